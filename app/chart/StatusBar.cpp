@@ -14,17 +14,30 @@ StatusBar::StatusBar(QWidget* parent) : QWidget(parent), background_(kit::AppThe
 
 void StatusBar::setBackgroundColor(const QColor& color)
 {
+    if (color != background_) shape_ = QImage();
     background_ = color;
     update();
 }
 
 void StatusBar::paintEvent(QPaintEvent*)
 {
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (shape_.size() != pixels || shape_.devicePixelRatio() != ratio) {
+        // Filled on a transparent picture and drawn over the chart, the shape blends as if it
+        // were filled there: a pixel the shape covers in part holds the colour scaled by its
+        // coverage, which goes over the chart as the fill's own blending puts it.
+        shape_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        shape_.setDevicePixelRatio(ratio);
+        shape_.fill(Qt::transparent);
+        QPainter fill(&shape_);
+        fill.setRenderHint(QPainter::Antialiasing);
+        fill.setPen(Qt::NoPen);
+        fill.setBrush(background_);
+        fill.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    }
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(background_);
-    p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    p.drawImage(QPointF(0, 0), shape_);
 }
 
 void StatusBar::mousePressEvent(QMouseEvent* event) { event->accept(); }

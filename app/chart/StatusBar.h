@@ -3,6 +3,7 @@
 // middle shows the selected object's information; touches on it never reach the chart.
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 
 #include <functional>
@@ -23,6 +24,10 @@ protected:
 
 private:
     QColor background_;
+    // The bar's rounded shape in its colour, painted once for its size and colour: the bar is
+    // painted again for every frame of the chart under it, and filling the antialiased shape
+    // anew each time cost more than drawing the kept picture.
+    QImage shape_;
 };
 
 }  // namespace app

@@ -19,6 +19,10 @@ public:
     virtual int height() const = 0;
     // The GL framebuffer that draws reach the surface through.
     virtual unsigned framebuffer() const = 0;
+    // Whether the framebuffer's colour buffer keeps its pixels in blue, green, red, alpha order
+    // (a texture of GL_EXT_texture_format_BGRA8888) rather than as GL_RGBA8. Images copied to or
+    // from it are best made in the same order: GL copies between the two orders by drawing.
+    virtual bool colorIsBGRA() const { return false; }
     // Ends a frame: a window shows it; a headless surface waits until it is complete.
     virtual void present() = 0;
     // The group of contexts that share this context's textures, buffers and programs; null when

@@ -8,6 +8,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLWidget>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QTouchEvent>
@@ -40,6 +41,7 @@ public:
     int width() const override { return widget_.pixelWidth(); }
     int height() const override { return widget_.pixelHeight(); }
     unsigned framebuffer() const override { return widget_.framebuffer_; }
+    bool colorIsBGRA() const override { return widget_.colorTexture_ != 0; }
     void present() override { widget_.framePresented(); }
     const void* shareGroup() const override { return widget_.context() ? widget_.context()->shareGroup() : nullptr; }
 
@@ -109,8 +111,11 @@ private:
 
 namespace {
 Point Location(const QPointF& p) { return {p.x(), p.y()}; }
-// The pixel format GL_EXT_read_format_bgra adds to glReadPixels.
+// The pixel format GL_EXT_read_format_bgra adds to glReadPixels, which
+// GL_EXT_texture_format_BGRA8888 also takes as a texture's format.
 constexpr unsigned kGLBGRA = 0x80E1;
+// GL_ANGLE_pack_reverse_row_order: glReadPixels stores the last row first.
+constexpr unsigned kGLPackReverseRowOrder = 0x93A4;
 
 // Copies n pixels with the given bits set in each (the alpha byte of an opaque image), sixteen
 // bytes at a time where the processor has SSE2: a frame's rows pass through here once a frame.
@@ -162,20 +167,19 @@ void GLWidget::applyPresentation()
     const bool gl = requested_ == Presentation::GL ||
                     (requested_ == Presentation::Automatic && !IsSoftwareRenderer(renderer_.c_str()));
     if (gl == (frameView_ != nullptr)) return;
+    // The two ways keep their frames in colour buffers of their own kinds: the next frame is
+    // drawn into a new one.
+    frameHeld_ = false;
     if (gl) {
         frameView_ = new FrameView(*this);
         frameView_->setGeometry(rect());
         frameView_->show();
         // The raster way's image is no longer shown.
         frame_ = QImage();
+        frameRead_ = false;
     } else {
         delete frameView_;
         frameView_ = nullptr;
-        // The image is read again from the frame held.
-        if (frameHeld_ && framebuffer_) {
-            makeCurrent();
-            readFrame();
-        }
         update();
     }
 }
@@ -238,6 +242,8 @@ bool GLWidget::initialize()
     const auto* renderer = reinterpret_cast<const char*>(context_->functions()->glGetString(GL_RENDERER));
     renderer_ = renderer ? renderer : "";
     readsBGRA_ = context_->hasExtension("GL_EXT_read_format_bgra");
+    drawsBGRA_ = readsBGRA_ && context_->hasExtension("GL_EXT_texture_format_BGRA8888");
+    readsRowsReversed_ = context_->hasExtension("GL_ANGLE_pack_reverse_row_order");
     applyPresentation();
     return true;
 }
@@ -255,23 +261,45 @@ void GLWidget::doneCurrent()
     if (context_) context_->doneCurrent();
 }
 
+// The colour buffer is a renderbuffer of GL_RGBA8, which the GL way's child copies from; on the
+// raster way, where GL can draw into and read from a texture in the window's own byte order, it is
+// such a texture instead, so that reading the frame back is a copy of bytes rather than a swap of
+// red and blue in every pixel (GL_RGBA8 read as blue, green, red).
 bool GLWidget::prepareFramebuffer()
 {
     const int w = pixelWidth(), h = pixelHeight();
-    if (framebuffer_ && w == framebufferWidth_ && h == framebufferHeight_) return true;
+    const bool bgra = drawsBGRA_ && !frameView_;
+    if (framebuffer_ && w == framebufferWidth_ && h == framebufferHeight_ && bgra == (colorTexture_ != 0)) return true;
     releaseFramebuffer();
     // A new framebuffer holds no frame of ours.
-    frameHeld_ = false;
+    frameHeld_ = frameRead_ = false;
     QOpenGLFunctions* gl = context_->functions();
-    gl->glGenRenderbuffers(1, &color_);
-    gl->glBindRenderbuffer(GL_RENDERBUFFER, color_);
-    gl->glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    gl->glGenFramebuffers(1, &framebuffer_);
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    if (bgra) {
+        GLint bound = 0;
+        gl->glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        gl->glGenTextures(1, &colorTexture_);
+        gl->glBindTexture(GL_TEXTURE_2D, colorTexture_);
+        gl->glTexImage2D(GL_TEXTURE_2D, 0, kGLBGRA, w, h, 0, kGLBGRA, GL_UNSIGNED_BYTE, nullptr);
+        gl->glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+        gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colorTexture_, 0);
+        if (gl->glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            // GL offers the format without drawing into it: the renderbuffer from now on.
+            drawsBGRA_ = false;
+            gl->glDeleteTextures(1, &colorTexture_);
+            colorTexture_ = 0;
+        }
+    }
+    if (!colorTexture_) {
+        gl->glGenRenderbuffers(1, &color_);
+        gl->glBindRenderbuffer(GL_RENDERBUFFER, color_);
+        gl->glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        gl->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_);
+    }
     gl->glGenRenderbuffers(1, &depthStencil_);
     gl->glBindRenderbuffer(GL_RENDERBUFFER, depthStencil_);
     gl->glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
-    gl->glGenFramebuffers(1, &framebuffer_);
-    gl->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    gl->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_);
     gl->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthStencil_);
     gl->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthStencil_);
     if (gl->glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
@@ -288,8 +316,9 @@ void GLWidget::releaseFramebuffer()
     QOpenGLFunctions* gl = context_->functions();
     if (framebuffer_) gl->glDeleteFramebuffers(1, &framebuffer_);
     if (color_) gl->glDeleteRenderbuffers(1, &color_);
+    if (colorTexture_) gl->glDeleteTextures(1, &colorTexture_);
     if (depthStencil_) gl->glDeleteRenderbuffers(1, &depthStencil_);
-    framebuffer_ = color_ = depthStencil_ = 0;
+    framebuffer_ = color_ = colorTexture_ = depthStencil_ = 0;
     framebufferWidth_ = framebufferHeight_ = 0;
 }
 
@@ -308,7 +337,12 @@ void GLWidget::framePresented()
         if (!painting_) frameView_->update();
         return;
     }
-    readFrame();
+    // The frame is read when the window is painted: into the window's own pixels where it can be.
+    // It is finished here all the same, so that a presented frame is a drawn one: left to the
+    // paint, the wait for the rasterizer came after the display link's step, and while panning
+    // the next frame waited a refresh more.
+    frameRead_ = false;
+    context_->functions()->glFinish();
     // Inside paintEvent the frame is painted when onDraw returns.
     if (!painting_) update();
 }
@@ -320,7 +354,8 @@ void GLWidget::framePresented()
 // frame is read in that order into an image of the window's format, so that painting it into the
 // window's backing store copies the rows as they are instead of converting every pixel of the
 // frame on each paint. Such an image is opaque by its format: its alpha bytes are set while the
-// rows are turned, whatever alpha the chart's blending left in the framebuffer.
+// rows are turned, whatever alpha the chart's blending left in the framebuffer. Where GL stores
+// the rows last first, they are read in place and the alpha bytes set in one pass over them.
 void GLWidget::readFrame()
 {
     if (!framebuffer_) return;
@@ -335,10 +370,28 @@ void GLWidget::readFrame()
     gl->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
     uchar* bits = frame_.bits();
-    gl->glReadPixels(0, 0, w, h, readsBGRA_ ? kGLBGRA : GL_RGBA, GL_UNSIGNED_BYTE, bits);
-    // GL counts rows from the bottom.
     const size_t stride = size_t(frame_.bytesPerLine());
     const uint32_t opaque = readsBGRA_ ? 0xff000000u : 0u;
+    if (readsRowsReversed_) {
+        gl->glPixelStorei(kGLPackReverseRowOrder, GL_TRUE);
+        gl->glReadPixels(0, 0, w, h, readsBGRA_ ? kGLBGRA : GL_RGBA, GL_UNSIGNED_BYTE, bits);
+        gl->glPixelStorei(kGLPackReverseRowOrder, GL_FALSE);
+        if (opaque) {
+            if (stride == size_t(w) * 4) {
+                auto* pixels = reinterpret_cast<uint32_t*>(bits);
+                CopyPixels(pixels, pixels, w * h, opaque);
+            } else {
+                for (int y = 0; y < h; ++y) {
+                    auto* row = reinterpret_cast<uint32_t*>(bits + size_t(y) * stride);
+                    CopyPixels(row, row, w, opaque);
+                }
+            }
+        }
+        frameRead_ = true;
+        return;
+    }
+    gl->glReadPixels(0, 0, w, h, readsBGRA_ ? kGLBGRA : GL_RGBA, GL_UNSIGNED_BYTE, bits);
+    // GL counts rows from the bottom.
     uint32_t* row = flipRow_.data();
     int top = 0;
     for (int bottom = h - 1; top < bottom; ++top, --bottom) {
@@ -352,6 +405,7 @@ void GLWidget::readFrame()
         auto* middle = reinterpret_cast<uint32_t*>(bits + size_t(top) * stride);
         CopyPixels(middle, middle, w, opaque);
     }
+    frameRead_ = true;
 }
 
 QImage GLWidget::grabFramebuffer()
@@ -360,8 +414,9 @@ QImage GLWidget::grabFramebuffer()
         drawFrame();
         update();
     }
-    // The GL way keeps no image: the frame is read once here.
-    if (frameView_ && frameHeld_) {
+    // The GL way keeps no image, and the raster way reads its image only when it needs one: the
+    // frame is read here.
+    if (frameHeld_ && (frameView_ || !frameRead_)) {
         makeCurrent();
         readFrame();
     }
@@ -386,8 +441,7 @@ void GLWidget::drawFrame()
         if (onDraw) onDraw();
         // What was drawn without being presented is shown all the same.
         if (!frameHeld_) {
-            makeCurrent();
-            if (!frameView_) readFrame();
+            frameRead_ = false;
             frameHeld_ = true;
         }
     }
@@ -416,11 +470,17 @@ void GLWidget::paintEvent(QPaintEvent* event)
     if (frameView_) return;
     if (!frameHeld_ && isValid()) drawFrame();
     QPainter painter(this);
-    if (frame_.isNull() || frame_.width() != framebufferWidth_ || frame_.height() != framebufferHeight_) {
+    if (!frameHeld_ || !framebuffer_) {
         painter.fillRect(event->rect(), Qt::black);
         return;
     }
-    painter.drawImage(QPointF(0, 0), frame_);
+    if (!readFrameInto(painter, event->region())) {
+        if (!frameRead_) {
+            makeCurrent();
+            readFrame();
+        }
+        painter.drawImage(QPointF(0, 0), frame_);
+    }
     // The window's backing store is handed to the window system once this paint is over; a
     // repaint of a frame already shown (under a widget over the chart) is no new frame.
     if (!swapPending_ && shownFrame_ != presented_) {
@@ -428,6 +488,54 @@ void GLWidget::paintEvent(QPaintEvent* event)
         shownFrame_ = presented_;
         QMetaObject::invokeMethod(this, &GLWidget::notifySwapped, Qt::QueuedConnection);
     }
+}
+
+// Painting into the window's backing store (an image of the window's 32-bit pixels, the widget
+// at a whole-pixel place in it, one pixel a point), the frame is read straight into the region
+// to paint, each rectangle with its rows last first and its alpha bytes set: the frame passes
+// through memory once, where reading it into an image of its own and painting that image copied
+// it twice. Elsewhere (a picture of the widget, a scaled screen) it is not done.
+bool GLWidget::readFrameInto(QPainter& painter, const QRegion& region)
+{
+    if (!readsBGRA_ || !readsRowsReversed_) return false;
+    const int w = framebufferWidth_, h = framebufferHeight_;
+    if (w != width() || h != height()) return false;
+    QPaintEngine* engine = painter.paintEngine();
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image) return false;
+    // The painter has begun on the image: its pixels are the ones it paints.
+    auto* target = static_cast<QImage*>(device);
+    if (target->format() != QImage::Format_RGB32 && target->format() != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    const QTransform place = painter.deviceTransform();
+    if (place.type() > QTransform::TxTranslate || place.dx() != std::trunc(place.dx()) ||
+        place.dy() != std::trunc(place.dy()))
+        return false;
+    const int dx = int(place.dx()), dy = int(place.dy());
+    const QRect pixels = QRect(0, 0, w, h) & target->rect().translated(-dx, -dy);
+    const size_t stride = size_t(target->bytesPerLine());
+    if (stride % 4) return false;
+    uchar* bits = const_cast<uchar*>(target->constBits());
+    makeCurrent();
+    QOpenGLFunctions* gl = context_->functions();
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    gl->glPixelStorei(GL_PACK_ROW_LENGTH, GLint(stride / 4));
+    gl->glPixelStorei(kGLPackReverseRowOrder, GL_TRUE);
+    for (const QRect& part : region) {
+        const QRect r = part & pixels;
+        if (r.isEmpty()) continue;
+        uchar* first = bits + size_t(r.y() + dy) * stride + size_t(r.x() + dx) * 4;
+        // GL counts rows from the bottom; reversed, the rectangle's top row comes first.
+        gl->glReadPixels(r.x(), h - 1 - r.bottom(), r.width(), r.height(), kGLBGRA, GL_UNSIGNED_BYTE, first);
+        for (int y = 0; y < r.height(); ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(first + size_t(y) * stride);
+            CopyPixels(row, row, r.width(), 0xff000000u);
+        }
+    }
+    gl->glPixelStorei(kGLPackReverseRowOrder, GL_FALSE);
+    gl->glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    return true;
 }
 
 void GLWidget::notifySwapped()

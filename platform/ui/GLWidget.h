@@ -1,7 +1,8 @@
 // The widget that shows a GL-drawn view tree: an OpenGL ES 3 context of its own (sharing GL
 // objects with every other chart widget's) draws into a framebuffer object of the widget's pixel
-// size, and each presented frame is read back once into an image that the widget paints like
-// any other Qt widget. The window stays a plain raster window, so Qt composes the widgets that
+// size, and each presented frame is read back once when the widget is painted, straight into the
+// window's backing store where the widget paints into it (else into an image that the widget
+// paints like any other Qt widget). The window stays a plain raster window, so Qt composes the widgets that
 // lie over the chart in software only where they are, and hands the window's pixels to the
 // window system through its backing store (shared memory where the X server offers MIT-SHM)
 // instead of compositing the whole window with GL and sending every frame through the socket.
@@ -10,7 +11,7 @@
 //
 // A frame may be drawn whenever its view wants (from the run loop's display link): the surface
 // binds the widget's framebuffer object, which keeps its pixels between paints, and presenting
-// reads the frame back and asks Qt to show it. When Qt needs a picture the framebuffer does not
+// asks Qt to show it. When Qt needs a picture the framebuffer does not
 // hold (the first one, after a resize), onDraw is asked for a frame. Nothing ever draws into
 // framebuffer 0.
 //
@@ -36,6 +37,7 @@
 #include <vector>
 
 class QOffscreenSurface;
+class QPainter;
 class QOpenGLContext;
 class QOpenGLWidget;
 
@@ -107,6 +109,7 @@ private:
     void releaseFramebuffer();
     void framePresented();
     void readFrame();
+    bool readFrameInto(QPainter& painter, const QRegion& region);
     void drawFrame();
     void updateBounds();
     void notifySwapped();
@@ -115,13 +118,16 @@ private:
 
     std::unique_ptr<QOpenGLContext> context_;
     std::unique_ptr<QOffscreenSurface> offscreen_;
-    unsigned framebuffer_ = 0, color_ = 0, depthStencil_ = 0;
+    // The colour buffer is either the renderbuffer color_ or the texture colorTexture_.
+    unsigned framebuffer_ = 0, color_ = 0, colorTexture_ = 0, depthStencil_ = 0;
     int framebufferWidth_ = 0, framebufferHeight_ = 0;
     // The last presented frame, turned to rows top-down as the widget paints it, kept between
-    // frames; the row that turning it passes through; whether GL reads the window's byte order.
+    // frames; the row that turning it passes through; whether GL reads the window's byte order,
+    // draws into a texture of that order, and reads rows last first.
     QImage frame_;
     std::vector<uint32_t> flipRow_;
-    bool readsBGRA_ = false;
+    bool readsBGRA_ = false, drawsBGRA_ = false, readsRowsReversed_ = false;
+    bool frameRead_ = false;  // frame_ holds the frame the framebuffer holds
     std::unique_ptr<Surface> surface_;
     std::unique_ptr<Window> window_;
     MouseTouches mouse_;

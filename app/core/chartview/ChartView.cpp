@@ -104,6 +104,9 @@ void FeatureLonLat(CSkyChart& chart, CPlanetFeature* feature, CPlanet* body, int
     CartesianToSpherical(&display, lon, lat, &radius);
 }
 
+// The blue, green, red, alpha order of GL_EXT_texture_format_BGRA8888.
+constexpr GLenum kGLBGRA = 0x80E1;
+
 // Copies an image of the surface's size between two framebuffers, pixel for pixel, whatever
 // scissor the last frame left; the destination stays bound for drawing and reading.
 void CopyImage(GLuint from, GLuint to, int width, int height)
@@ -449,14 +452,20 @@ void ChartView::drawChartAndKeepIt()
 
 bool ChartView::makeKeptImage(int width, int height)
 {
-    if (keptFramebuffer_ && width == keptWidth_ && height == keptHeight_) return true;
+    // The image keeps the surface's order of colour bytes: between two orders GL copies by drawing.
+    const bool bgra = surface_->colorIsBGRA();
+    if (keptFramebuffer_ && width == keptWidth_ && height == keptHeight_ && bgra == keptBGRA_) return true;
     releaseKeptImage();
     if (width <= 0 || height <= 0) return false;
     GLint texture = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
     glGenTextures(1, &keptTexture_);
     glBindTexture(GL_TEXTURE_2D, keptTexture_);
-    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, width, height);
+    if (bgra)
+        glTexImage2D(GL_TEXTURE_2D, 0, kGLBGRA, width, height, 0, kGLBGRA, GL_UNSIGNED_BYTE, nullptr);
+    else
+        glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, width, height);
+    keptBGRA_ = bgra;
     glBindTexture(GL_TEXTURE_2D, GLuint(texture));
     glGenFramebuffers(1, &keptFramebuffer_);
     glBindFramebuffer(GL_FRAMEBUFFER, keptFramebuffer_);

@@ -265,6 +265,7 @@ private:
     bool inChartFrame_ = false;
     unsigned keptTexture_ = 0, keptFramebuffer_ = 0;
     int keptWidth_ = 0, keptHeight_ = 0;
+    bool keptBGRA_ = false;
     bool kept_ = false;
     uint64_t keptRevision_ = 0, keptContent_ = 0, drawnRevision_ = 0;
     bool verifiesKeptImage_ = false;

@@ -15,7 +15,9 @@
 //
 // Next to the frames per second stand the processor time per frame (every thread of the
 // process, llvmpipe's rasterizer threads included, which reads truer than wall time on a loaded
-// machine), and, for one frame of each kind, the pixels each of the chart's passes touches: the
+// machine), the processor time per frame of the window's thread alone (the thread that runs Qt's
+// loop, the chart's passes, the read-back and the painting of the window, where a frame's work
+// that no other thread can take shows), and, for one frame of each kind, the pixels each of the chart's passes touches: the
 // screen area of the primitives it submits (clipped to the view), blended or not, and the
 // milliseconds it takes with the GL queue drained at each pass.
 #include "AppBridge.h"
@@ -42,6 +44,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -65,6 +68,14 @@ double ProcessSeconds()
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+// The processor time of the calling thread: in the benchmark, the window's thread.
+double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
 // The area of a polygon clipped to the rectangle [0, w] x [0, h] (Sutherland-Hodgman).
@@ -372,11 +383,12 @@ void AtRest(benchmark::State& state, LiveChart* (*host)())
 {
     LiveChart* c = host();
     if (!Ready(state, c)) return;
-    const double cpu = ProcessSeconds();
+    const double cpu = ProcessSeconds(), windowCpu = ThreadSeconds();
     c->resetTimes();
     for (auto _ : state) c->frame();
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["cpu ms/frame"] = 1000 * (ProcessSeconds() - cpu) / double(state.iterations());
+    state.counters["window cpu ms/frame"] = 1000 * (ThreadSeconds() - windowCpu) / double(state.iterations());
     c->reportTimes(state);
     PassMeter meter;
     c->frame(&meter);
@@ -399,11 +411,12 @@ void WhilePanning(benchmark::State& state, LiveChart* (*host)())
         c->window->touchMove(1, p);
         c->frame(meter, false);
     };
-    const double cpu = ProcessSeconds();
+    const double cpu = ProcessSeconds(), windowCpu = ThreadSeconds();
     c->resetTimes();
     for (auto _ : state) move(nullptr);
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["cpu ms/frame"] = 1000 * (ProcessSeconds() - cpu) / double(state.iterations());
+    state.counters["window cpu ms/frame"] = 1000 * (ThreadSeconds() - windowCpu) / double(state.iterations());
     c->reportTimes(state);
     c->window->touchUp(1, p);
     c->delegate->chartView()->stopZoom();

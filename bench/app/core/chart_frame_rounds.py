@@ -22,7 +22,7 @@ CASES = [
     "AtRest/ChartScreen/real_time",
     "WhilePanning/ChartScreen/real_time",
 ]
-FIGURES = ["fps", "cpu ms/frame", "ms wait", "ms draw", "ms show"]
+FIGURES = ["fps", "cpu ms/frame", "window cpu ms/frame", "ms wait", "ms draw", "ms show"]
 
 
 def run(program, cores, threads, min_time):
@@ -60,7 +60,7 @@ def main():
     for case in CASES:
         for figure in FIGURES:
             a = [r[case][figure] for r in after if case in r]
-            line = "%-36s %-13s after median %7.2f lowest %7.2f" % (case, figure, statistics.median(a), min(a))
+            line = "%-36s %-19s after median %7.2f lowest %7.2f" % (case, figure, statistics.median(a), min(a))
             if before:
                 b = [r[case][figure] for r in before if case in r]
                 ratios = [x / y if y else float("nan") for x, y in zip(a, b)]

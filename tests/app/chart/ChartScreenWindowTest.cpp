@@ -14,6 +14,7 @@
 #include "ZenitharaAppDelegate.h"
 
 #include <gtest/gtest.h>
+#include <QBackingStore>
 #include <QLabel>
 #include <QScreen>
 #include <QTest>
@@ -42,6 +43,20 @@ void OpenChartScreen(appfixture::ChartWindow& program, app::ChartScreen*& screen
         {"--time", "2026-12-14T22:00Z", "--lat", "48.85", "--lon", "2.35", "--fov", "60", "--center", "83.8,-5"}));
     screen->setController(program.delegate->chartViewController());
     fnd::RunLoop::main().runFor(1);
+}
+
+// The chart screen at 800 x 560 with its frames read back into the raster window.
+void OpenReadBackChartScreen(appfixture::ChartWindow& program, app::ChartScreen*& screen)
+{
+    OpenChartScreen(program, screen, 800, 560,
+                    [](ui::GLWidget* chart) { chart->setPresentation(ui::GLWidget::Presentation::Raster); });
+}
+
+void CloseChartScreen(appfixture::ChartWindow& program, app::ChartScreen* screen)
+{
+    screen->setController(nullptr);
+    program.delegate.reset();
+    fnd::UserDefaults::standard().removeObjectForKey("DisplayLocationAndDate");
 }
 
 TEST(ChartScreenWindow, ReadOutsOverTheLiveChart)
@@ -104,9 +119,7 @@ TEST(ChartScreenWindow, ReadBackAndGLCompositionShowOnePicture)
     if (!why.empty()) GTEST_SKIP() << why;
     appfixture::ChartWindow program;
     app::ChartScreen* screen = nullptr;
-    ASSERT_NO_FATAL_FAILURE(OpenChartScreen(program, screen, 800, 560, [](ui::GLWidget* chart) {
-        chart->setPresentation(ui::GLWidget::Presentation::Raster);
-    }));
+    ASSERT_NO_FATAL_FAILURE(OpenReadBackChartScreen(program, screen));
     ui::MainWindow* window = program.window.get();
     ui::GLWidget* chart = program.chart;
     app::ZenitharaAppDelegate& delegate = *program.delegate;
@@ -154,9 +167,49 @@ TEST(ChartScreenWindow, ReadBackAndGLCompositionShowOnePicture)
     const QImage picture = chart->grabFramebuffer();
     EXPECT_EQ(picture.size(), QSize(chart->width(), chart->height()) * chart->devicePixelRatioF());
 
-    screen->setController(nullptr);
-    program.delegate.reset();
-    fnd::UserDefaults::standard().removeObjectForKey("DisplayLocationAndDate");
+    CloseChartScreen(program, screen);
+}
+
+// On the read-back way the frame is read straight into the window's pixels, only where Qt repaints:
+// a repaint of a part of the chart (under a widget that changed) puts the frame's own pixels
+// there, at their places. The oracle is the window's picture, which paints the chart from an
+// image of the whole frame; the part is on odd pixels in the middle of the sky.
+TEST(ChartScreenWindow, APartRepaintedShowsTheFrameInPlace)
+{
+    const std::string why = appfixture::ChartWindowSkipReason();
+    if (!why.empty()) GTEST_SKIP() << why;
+    appfixture::ChartWindow program;
+    app::ChartScreen* screen = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenReadBackChartScreen(program, screen));
+    const int presented = program.chart->presentedFrames();
+    program.delegate->chartView()->drawImmediately(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return program.chart->shownFrame() > presented; }, 5000));
+    ui::MainWindow* window = program.window.get();
+    ui::GLWidget* chart = program.chart;
+    // The window's pixels of the part are spoilt, then the part alone is repainted.
+    const QRect part(301, 207, 123, 77);
+    QImage* store = static_cast<QImage*>(window->backingStore()->paintDevice());
+    ASSERT_EQ(store->devType(), QInternal::Image);
+    const QPoint at = chart->mapTo(window, part.topLeft());
+    for (int y = 0; y < part.height(); ++y)
+        for (int x = 0; x < part.width(); ++x) store->setPixel(at.x() + x, at.y() + y, qRgb(255, 0, 255));
+    chart->repaint(part);
+    QTest::qWait(100);
+    const QImage shown = window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage drawn = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), drawn.size());
+    int differing = 0, lit = 0;
+    for (int y = 0; y < part.height(); ++y)
+        for (int x = 0; x < part.width(); ++x) {
+            const QPoint p = at + QPoint(x, y);
+            if (shown.pixel(p) != drawn.pixel(p)) ++differing;
+            if (qGray(drawn.pixel(p)) > 40) ++lit;
+        }
+    EXPECT_EQ(differing, 0);
+    // The part shows some of the sky's stars and lines, not a uniform black.
+    EXPECT_GT(lit, 20);
+
+    CloseChartScreen(program, screen);
 }
 
 // Which renderers are software rasterizers (read back) and which are hardware (shown with GL).

@@ -6,8 +6,12 @@
 #include "ChartScreenFixture.h"
 #include "HUDFormats.h"
 #include "Settings.h"
+#include "StatusBar.h"
 
 #include <QLabel>
+#include <QPainter>
+
+#include <iterator>
 
 namespace {
 
@@ -153,3 +157,34 @@ TEST_F(ChartScreenFixture, PlaceReadOutSaysEastOrWestAndNamesCoordinatesOnce)
 }
 
 }  // namespace
+
+// The read-out's bar keeps its rounded shape between paints: at every size and colour the bar
+// takes (a longer read-out, a faded read-out, night vision), what it paints over the chart is, to
+// the byte, the shape filled there directly. The chart under it is a pattern of colours.
+TEST_F(ChartScreenFixture, TheReadOutsBarKeepsItsShapeAsFilledInPlace)
+{
+    showAt(900, 600);
+    app::StatusBar* bar = screen->onScreenStatusBar();
+    const QColor colours[] = {QColor(40, 40, 40, 200), QColor(90, 0, 0, 5), QColor(0, 0, 0, 255)};
+    const QSize sizes[] = {{300, 32}, {361, 32}, {361, 32}, {240, 30}};
+    for (size_t i = 0; i < std::size(sizes); i++) {
+        const QColor colour = colours[i % std::size(colours)];
+        bar->setBackgroundColor(colour);
+        bar->resize(sizes[i]);
+        // Painted twice: the second paint draws the kept shape.
+        for (int paint = 0; paint < 2; paint++) {
+            QImage shown(bar->size(), QImage::Format_RGB32), filled(bar->size(), QImage::Format_RGB32);
+            for (int y = 0; y < shown.height(); y++)
+                for (int x = 0; x < shown.width(); x++) shown.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, 90));
+            filled = shown.copy();
+            bar->render(&shown, {}, {}, {});
+            QPainter p(&filled);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(colour);
+            p.drawRoundedRect(QRectF(bar->rect()), bar->height() / 2.0, bar->height() / 2.0);
+            p.end();
+            EXPECT_EQ(shown, filled) << "size " << i << ", paint " << paint;
+        }
+    }
+}
