@@ -46,7 +46,7 @@ QApplication& Application()
 // Runs scripts/seed-sky-events; its standard output.
 std::string Seed(const std::string& arguments) { return cloudtest::seedSkyEvents(arguments); }
 
-class SpecialEventsServer : public ::testing::Test {
+class SavedSkyEventsServer : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -88,7 +88,7 @@ protected:
     }
 };
 
-TEST_F(SpecialEventsServer, ListsTheLatestTwoThousandAndOpensByMap)
+TEST_F(SavedSkyEventsServer, ListsTheLatestTwoThousandAndOpensByMap)
 {
     const std::string ids = Seed("events 2500 2450000.5");
     ASSERT_EQ(std::count(ids.begin(), ids.end(), '\n'), 2500);
@@ -114,7 +114,7 @@ TEST_F(SpecialEventsServer, ListsTheLatestTwoThousandAndOpensByMap)
     EXPECT_EQ(saved->geocentricSkyEvent()->title(), "Event 2490");
 }
 
-TEST_F(SpecialEventsServer, PublishedRecordsAreReadOnlyForUsers)
+TEST_F(SavedSkyEventsServer, PublishedRecordsAreReadOnlyForUsers)
 {
     const std::string id = Seed("event '{\"title\": \"Published\", \"jdStart\": 2460409.15}'");
     ASSERT_FALSE(id.empty());
@@ -127,7 +127,7 @@ TEST_F(SpecialEventsServer, PublishedRecordsAreReadOnlyForUsers)
     EXPECT_GE(rest.send("DELETE", "classes/StaticSavedSkyEvent/" + objectId, nullptr, session).status, 400);
 }
 
-TEST_F(SpecialEventsServer, OfflineTheListHoldsTheBuiltInEclipse)
+TEST_F(SavedSkyEventsServer, OfflineTheListHoldsTheBuiltInEclipse)
 {
     Seed("events 3 2460000.5");
     // No server at this address.
@@ -141,7 +141,7 @@ TEST_F(SpecialEventsServer, OfflineTheListHoldsTheBuiltInEclipse)
     EXPECT_TRUE(Find<events::SavedSkyEventViewController>());
 }
 
-TEST_F(SpecialEventsServer, TheConfiguredRecordTitlesTheEclipsePage)
+TEST_F(SavedSkyEventsServer, TheConfiguredRecordTitlesTheEclipsePage)
 {
     {
         events::EclipseViewController page;
@@ -168,7 +168,7 @@ TEST_F(SpecialEventsServer, TheConfiguredRecordTitlesTheEclipsePage)
 // opens its record's screen, the saved event screen for a record with a map and the event detail
 // screen for one without; an empty identifier does the same for the configuration's featured
 // event; an identifier no record carries, or no featured event, ends in the special events list.
-TEST_F(SpecialEventsServer, TheFeaturedEventCommandOpensTheNamedOrFeaturedEventOrTheList)
+TEST_F(SavedSkyEventsServer, TheFeaturedEventCommandOpensTheNamedOrFeaturedEventOrTheList)
 {
     const auto idOf = [](const std::string& out) { return out.substr(0, out.find('\n')); };
     const std::string path = idOf(
