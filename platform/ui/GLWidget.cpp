@@ -130,6 +130,15 @@ void CopyPixels(uint32_t* to, const uint32_t* from, int n, uint32_t set)
 #endif
     for (; i < n; ++i) to[i] = from[i] | set;
 }
+
+// Sets the alpha byte of every pixel of a rectangle of rows read in place, stride bytes apart.
+void MakeRowsOpaque(uchar* first, size_t stride, int width, int rows)
+{
+    for (int y = 0; y < rows; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(first + size_t(y) * stride);
+        CopyPixels(row, row, width, 0xff000000u);
+    }
+}
 }  // namespace
 
 GLWidget::Presentation GLWidget::RequestedPresentation()
@@ -376,17 +385,7 @@ void GLWidget::readFrame()
         gl->glPixelStorei(kGLPackReverseRowOrder, GL_TRUE);
         gl->glReadPixels(0, 0, w, h, readsBGRA_ ? kGLBGRA : GL_RGBA, GL_UNSIGNED_BYTE, bits);
         gl->glPixelStorei(kGLPackReverseRowOrder, GL_FALSE);
-        if (opaque) {
-            if (stride == size_t(w) * 4) {
-                auto* pixels = reinterpret_cast<uint32_t*>(bits);
-                CopyPixels(pixels, pixels, w * h, opaque);
-            } else {
-                for (int y = 0; y < h; ++y) {
-                    auto* row = reinterpret_cast<uint32_t*>(bits + size_t(y) * stride);
-                    CopyPixels(row, row, w, opaque);
-                }
-            }
-        }
+        if (opaque) MakeRowsOpaque(bits, stride, w, h);
         frameRead_ = true;
         return;
     }
@@ -528,10 +527,7 @@ bool GLWidget::readFrameInto(QPainter& painter, const QRegion& region)
         uchar* first = bits + size_t(r.y() + dy) * stride + size_t(r.x() + dx) * 4;
         // GL counts rows from the bottom; reversed, the rectangle's top row comes first.
         gl->glReadPixels(r.x(), h - 1 - r.bottom(), r.width(), r.height(), kGLBGRA, GL_UNSIGNED_BYTE, first);
-        for (int y = 0; y < r.height(); ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(first + size_t(y) * stride);
-            CopyPixels(row, row, r.width(), 0xff000000u);
-        }
+        MakeRowsOpaque(first, stride, r.width(), r.height());
     }
     gl->glPixelStorei(kGLPackReverseRowOrder, GL_FALSE);
     gl->glPixelStorei(GL_PACK_ROW_LENGTH, 0);

@@ -2,18 +2,18 @@
 // objects with every other chart widget's) draws into a framebuffer object of the widget's pixel
 // size, and each presented frame is read back once when the widget is painted, straight into the
 // window's backing store where the widget paints into it (else into an image that the widget
-// paints like any other Qt widget). The window stays a plain raster window, so Qt composes the widgets that
-// lie over the chart in software only where they are, and hands the window's pixels to the
-// window system through its backing store (shared memory where the X server offers MIT-SHM)
-// instead of compositing the whole window with GL and sending every frame through the socket.
+// paints like any other Qt widget). The window stays a plain raster window, so Qt composes the
+// widgets that lie over the chart in software only where they are, and hands the window's pixels
+// to the window system through its backing store (shared memory where the X server offers
+// MIT-SHM) instead of compositing the whole window with GL and sending every frame through the
+// socket.
 // Mouse (through MouseTouches), wheel and touch-screen events become the window's touches and
 // scrolls; keys go on to the parent.
 //
 // A frame may be drawn whenever its view wants (from the run loop's display link): the surface
 // binds the widget's framebuffer object, which keeps its pixels between paints, and presenting
-// asks Qt to show it. When Qt needs a picture the framebuffer does not
-// hold (the first one, after a resize), onDraw is asked for a frame. Nothing ever draws into
-// framebuffer 0.
+// asks Qt to show it. When Qt needs a picture the framebuffer does not hold (the first one, after
+// a resize), onDraw is asked for a frame. Nothing ever draws into framebuffer 0.
 //
 // That read-back suits a software rasterizer, where a window composed with GL is far slower than
 // a raster one; on a hardware GL it costs a transfer of the whole frame every time. There the
