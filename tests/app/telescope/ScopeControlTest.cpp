@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <AppTheme.h>
+#include <Calendars.h>
 #include <ChartScopeControls.h>
 #include <CINDIClient.h>
 #include <GoToCoordsViewController.h>
@@ -846,8 +847,15 @@ TEST_F(IndiPads, HeldPadMovesTheSimulatorAndReleaseStopsIt)
     panel->setScopeMotionRate(4);
     // The simulator defines its place as (0, 0) and reports its home at the pole on a later tick,
     // where moving north turns over the pole: it is synced to a place of its own first, and the
-    // test starts once the mount reports it.
-    const double syncRa = 6 * kHourToRadFull, syncDec = 20 * kDegree;
+    // test starts once the mount reports it. The place is three hours west of its meridian, by its
+    // own site and the clock: it models a German mount's axes, and pointing east (the mount on
+    // the pier's west side) its north and south motions turn the other way.
+    const INDI::PropertyNumber site =
+        telescope->indiClient()->getDevice(IndiServerPeer::kSimulator).getNumber("GEOGRAPHIC_COORD");
+    ASSERT_TRUE(site.isValid());
+    const double jd = CurrentJulianDate();
+    const double siderealTime = eraGmst06(jd, 0, jd, 0) + site.findWidgetByName("LONG")->getValue() * kDegree;
+    const double syncRa = eraAnp(siderealTime - 3 * kHourToRadFull), syncDec = 20 * kDegree;
     ASSERT_EQ(session->perform([&](CTelescope& t) { return t.syncRaDec(syncRa, syncDec); }), ScopeSuccess);
     auto start = read();
     for (int i = 0; i < 200 && eraSeps(start.first, start.second, syncRa, syncDec) > 1 * kArcminute; i++) {
