@@ -207,9 +207,13 @@ int CDevice::connectIndiDevice()
     if (result != ScopeSuccess) return result;
     CINDIClient* client = indiClient();
     const int seconds = static_cast<int>(timeoutMs / 1000);
+    // A server announces a device with its first property, and the connect request goes out on
+    // the device's connection switch, which may follow a while later on the library's thread (the
+    // library drops a request for a device without it): both are waited for within the time-out.
     INDI::BaseDevice device = client->getDevice(deviceName.c_str());
-    for (int again = 0; !device.isValid() && timeoutMs >= 1000 && again < seconds; again++) {
-        SleepMs(1000);
+    for (double deadline = GetTimeMs() + timeoutMs;
+         !(device.isValid() && device.getSwitch("CONNECTION").isValid()) && GetTimeMs() < deadline;) {
+        SleepMs(20);
         device = client->getDevice(deviceName.c_str());
     }
     if (!device.isValid()) return ScopeLinkNotConfigured;

@@ -5,7 +5,8 @@
 // driver only a moment after announcing the device (the list of telescopes waits for it),
 // one announcing positions off the sky (the driver refuses each as a bad reply), one whose mount
 // defines its properties only well after it reported itself connected (the capabilities still
-// count them all).
+// count them all), one defining a device's connection switch a while after announcing the device
+// (the connect request waits for the switch).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -41,6 +42,13 @@ std::string Coordinates(const std::string& device, const std::string& ra, const 
            "</defNumber><defNumber name=\"DEC\" label=\"Dec\" format=\"%010.6m\" min=\"-90\" max=\"90\" step=\"0\">" +
            dec + "</defNumber></defNumberVector>\n";
 }
+
+// The mount's driver description: a telescope (and guider) driver.
+const std::string kMountDriverInfo =
+    "<defTextVector device=\"Mount\" name=\"DRIVER_INFO\" label=\"Driver\" group=\"General\" state=\"Idle\" "
+    "perm=\"ro\" timeout=\"60\"><defText name=\"DRIVER_NAME\" label=\"Name\">Mount</defText><defText "
+    "name=\"DRIVER_EXEC\" label=\"Exec\">mount</defText><defText name=\"DRIVER_VERSION\" label=\"Version\">1.0"
+    "</defText><defText name=\"DRIVER_INTERFACE\" label=\"Interface\">5</defText></defTextVector>\n";
 
 // Accepts one client and sends it the stream (made on its thread), then keeps the connection
 // open until stopped.
@@ -349,12 +357,7 @@ TEST(HostileIndiServer, TheTelescopeListWaitsForTheDriversDescription)
             !SendAll(client, SwitchVector("def", "CONNECTION", {"CONNECT", "DISCONNECT"}, "DISCONNECT", "Idle")))
             return;
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        SendAll(client,
-                "<defTextVector device=\"Mount\" name=\"DRIVER_INFO\" label=\"Driver\" group=\"General\" "
-                "state=\"Idle\" perm=\"ro\" timeout=\"60\"><defText name=\"DRIVER_NAME\" label=\"Name\">Mount"
-                "</defText><defText name=\"DRIVER_EXEC\" label=\"Exec\">mount</defText><defText "
-                "name=\"DRIVER_VERSION\" label=\"Version\">1.0</defText><defText name=\"DRIVER_INTERFACE\" "
-                "label=\"Interface\">5</defText></defTextVector>\n");
+        SendAll(client, kMountDriverInfo);
     });
     CDeviceConnection link(1001, "127.0.0.1", server.port);
     link.timeoutMs = 30000;  // a bound only
@@ -363,4 +366,32 @@ TEST(HostileIndiServer, TheTelescopeListWaitsForTheDriversDescription)
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].deviceName, "Mount");
     link.closeLink();
+}
+
+TEST(HostileIndiServer, TheConnectRequestWaitsForTheConnectionSwitch)
+{
+    // A server announces a device with its driver's description and defines its connection switch
+    // a while later: the connect request, which goes out on that switch, waits for it (sent
+    // before, it would be dropped and the mount never connect).
+    std::string received;
+    ScriptedIndiServer server([&](int client) {
+        size_t at = ReadUntil(client, received, 0, "getProperties");
+        if (at == std::string::npos || !SendAll(client, kMountDriverInfo)) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        if (!SendAll(client, SwitchVector("def", "CONNECTION", {"CONNECT", "DISCONNECT"}, "DISCONNECT", "Idle")))
+            return;
+        const std::string connected = SwitchVector("set", "CONNECTION", {"CONNECT", "DISCONNECT"}, "CONNECT", "Ok");
+        at = ReadUntil(client, received, at, "</newSwitchVector>");
+        if (at == std::string::npos || !SendAll(client, connected + Coordinates("Mount", "1", "2"))) return;
+        at = ReadUntil(client, received, at, "</newSwitchVector>");
+        if (at != std::string::npos) SendAll(client, connected);
+    });
+    CTelescope t;
+    t.scopeId = 1001;
+    t.protocolId = 1001;
+    t.setHost("127.0.0.1", server.port);
+    t.deviceName = "Mount";
+    t.timeoutMs = 30000;  // a bound only
+    EXPECT_EQ(t.open(nullptr, nullptr), ScopeSuccess);
+    t.indiClient()->disconnectServer();
 }
