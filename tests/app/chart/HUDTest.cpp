@@ -173,10 +173,10 @@ TEST_F(ChartScreenFixture, TheReadOutsBarKeepsItsShapeAsFilledInPlace)
         bar->resize(sizes[i]);
         // Painted twice: the second paint draws the kept shape.
         for (int paint = 0; paint < 2; paint++) {
-            QImage shown(bar->size(), QImage::Format_RGB32), filled(bar->size(), QImage::Format_RGB32);
+            QImage shown(bar->size(), QImage::Format_RGB32);
             for (int y = 0; y < shown.height(); y++)
                 for (int x = 0; x < shown.width(); x++) shown.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, 90));
-            filled = shown.copy();
+            QImage filled = shown.copy();
             bar->render(&shown, {}, {}, {});
             QPainter p(&filled);
             p.setRenderHint(QPainter::Antialiasing);
