@@ -3,6 +3,7 @@
 #include "SkyMath.h"
 
 #include <cmath>
+#include <iterator>
 #include <sys/time.h>
 
 double CurrentJulianDate()
@@ -26,9 +27,9 @@ double JulianDateToYear(double jd) { return 2000.0 + (jd - kJ2000) / 365.25; }
 
 namespace {
 
-// Delta T in seconds, 1620 to 2025 in steps of five years: to 1995 every fifth year of Meeus,
+// Delta T in seconds, 1620 to 2015 in steps of five years: to 1995 every fifth year of Meeus,
 // Astronomical Algorithms (2nd ed.), table 10.A (after Stephenson & Morrison 1984); 2000 to 2015
-// the observed values of the IERS; 2020 and 2025 the predictions the table was made with.
+// the observed values of the IERS.
 constexpr int kDeltaTFirstYear = 1620;
 constexpr int kDeltaTStepYears = 5;
 constexpr float kDeltaTTable[] = {
@@ -40,25 +41,31 @@ constexpr float kDeltaTTable[] = {
     1.61,  -3.24, -5.40, -5.79, -5.87, -6.47, -2.77, 3.86,  10.46, 17.20,  // 1870
     21.16, 23.62, 24.02, 23.93, 24.33, 26.77, 29.16, 29.15, 33.15, 35.73,  // 1920
     40.18, 45.48, 50.54, 54.34, 56.86, 60.78, 63.83, 64.69, 66.07, 67.64,  // 1970
-    70.0,  73.0,  // 2020
 };
+constexpr int kDeltaTTableEndYear = kDeltaTFirstYear + kDeltaTStepYears * (std::size(kDeltaTTable) - 1);
 
-}  // namespace
+// From 2015 on, TT - UT1 as measured on the first of January of each year (the U.S. Naval
+// Observatory's deltat.data; 2015 to 2022 agree to 0.1 ms with TT - UTC - (UT1 - UTC) of the IERS
+// EOP 14 C04 series, with TT - UTC = 69.184 s since 2017).
+constexpr int kMeasuredFirstYear = 2015;
+constexpr float kMeasuredDeltaT[] = {
+    67.6439, 68.1024, 68.5927, 68.9676, 69.2202, 69.3612,  // 2015
+    69.3594, 69.2945, 69.2039, 69.1752, 69.1377, 69.1099,  // 2021
+};
+constexpr int kMeasuredLastYear = kMeasuredFirstYear + std::size(kMeasuredDeltaT) - 1;
+static_assert(kDeltaTTableEndYear == kMeasuredFirstYear, "the measured values continue the table");
 
-double DeltaT(int formula, double jd)
+// Beyond the measured values the long-term formulas take over; the difference at the last
+// measured instant fades out over this many years, so that delta T has no step there.
+constexpr double kFadeYears = 100.0;
+
+// Delta T of the long-term formulas, with t in centuries from 2000 (Meeus, chapter 10):
+//   0  before 948 a parabola about 1820 (after Stephenson 1997); from 948 Stephenson &
+//      Morrison (1984).
+//   1  Stephenson & Houlden (1986).
+//   2  Chapront, Chapront-Touze & Francou (1997), with Meeus's correction after 2000.
+double DeltaTFormula(int formula, double y)
 {
-    double y = JulianDateToYear(jd);
-    if (y >= 1620.0 && y < 2025.0) {
-        int i = static_cast<int>((y - kDeltaTFirstYear) / kDeltaTStepYears);
-        double f = (y - (kDeltaTFirstYear + kDeltaTStepYears * i)) / kDeltaTStepYears;
-        return kDeltaTTable[i] * (1.0 - f) + kDeltaTTable[i + 1] * f;
-    }
-    // Outside the table, with t in centuries from 2000 (Meeus, chapter 10):
-    //   0  before 948 a parabola about 1820 (after Stephenson 1997); from 948 Stephenson &
-    //      Morrison (1984). It takes over at 2025.0 some 4 s below the table's last value; that
-    //      step is kept on purpose.
-    //   1  Stephenson & Houlden (1986).
-    //   2  Chapront, Chapront-Touze & Francou (1997), with Meeus's correction after 2000.
     double t = (y - 2000.0) / 100.0;
     switch (formula) {
     case 0: {
@@ -84,6 +91,29 @@ double DeltaT(int formula, double jd)
     }
     default: return 0.0;
     }
+}
+
+}  // namespace
+
+double DeltaT(int formula, double jd)
+{
+    const double y = JulianDateToYear(jd);
+    if (y >= kDeltaTFirstYear && y < kDeltaTTableEndYear) {
+        int i = static_cast<int>((y - kDeltaTFirstYear) / kDeltaTStepYears);
+        double f = (y - (kDeltaTFirstYear + kDeltaTStepYears * i)) / kDeltaTStepYears;
+        return kDeltaTTable[i] * (1.0 - f) + kDeltaTTable[i + 1] * f;
+    }
+    if (y >= kMeasuredFirstYear && y < kMeasuredLastYear) {
+        int i = static_cast<int>(y - kMeasuredFirstYear);
+        double f = y - (kMeasuredFirstYear + i);
+        return kMeasuredDeltaT[i] * (1.0 - f) + kMeasuredDeltaT[i + 1] * f;
+    }
+    const bool knownFormula = formula >= 0 && formula <= 2;
+    if (knownFormula && y >= kMeasuredLastYear && y < kMeasuredLastYear + kFadeYears) {
+        const double step = kMeasuredDeltaT[std::size(kMeasuredDeltaT) - 1] - DeltaTFormula(formula, kMeasuredLastYear);
+        return DeltaTFormula(formula, y) + step * (1.0 - (y - kMeasuredLastYear) / kFadeYears);
+    }
+    return DeltaTFormula(formula, y);
 }
 
 double GreenwichSiderealTime(double jdUT)

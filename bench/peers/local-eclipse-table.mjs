@@ -2,8 +2,12 @@
 // astronomy-engine, as the saved sky event tests compare them:
 //   node local-eclipse-table.mjs '[{"latitude": 32.78, "longitude": -96.8, "after": 2460408.5}, ...]'
 // prints one record per place: its kind ("partial", "annular", "total"), the contacts that exist
-// (Julian dates, UT) and the share of the Sun's disc hidden at the peak (obscuration).
+// (Julian dates, UT) and the share of the Sun's disc hidden at the peak (obscuration). Delta T is
+// the measured one near the present, as the engine's.
 import * as Astronomy from 'astronomy-engine';
+import { measuredDeltaT } from './measured-delta-t.mjs';
+
+Astronomy.SetDeltaTFunction(measuredDeltaT(Astronomy.DeltaT_EspenakMeeus));
 
 const J2000 = 2451545.0;
 const places = JSON.parse(process.argv[2]);

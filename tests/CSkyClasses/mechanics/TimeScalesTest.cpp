@@ -4,6 +4,12 @@
 #include <erfa.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+
 namespace {
 
 TEST(TimeScales, SiderealTimeAgreesWithErfaGmst82)
@@ -21,11 +27,54 @@ TEST(TimeScales, SiderealTimeAgreesWithErfaGmst82)
 TEST(TimeScales, DeltaTTableAndFormulas)
 {
     EXPECT_NEAR(DeltaT(0, JulianYearToJD(2000.0)), 63.83, 1e-4);
-    EXPECT_NEAR(DeltaT(0, JulianYearToJD(2025.0)), 50.6 + 16.875 + 1.40625, 1e-9);
     EXPECT_NEAR(DeltaT(0, JulianYearToJD(2002.5)), (63.83 + 64.69) / 2, 1e-4);
     EXPECT_NEAR(DeltaT(0, JulianYearToJD(1820.0)), 12.0, 1e-9);
     EXPECT_NEAR(DeltaT(0, JulianYearToJD(500.0)), 31.0 * 13.2 * 13.2, 1e-6);
     EXPECT_EQ(DeltaT(7, JulianYearToJD(3000.0)), 0.0);
+    // A century past the measured values the long-term formulas hold alone.
+    EXPECT_NEAR(DeltaT(0, JulianYearToJD(2200.0)), 50.6 + 135.0 + 90.0, 1e-9);
+}
+
+// Near the present delta T is what was measured: TT - UT1 of the IERS EOP 14 C04 series (as
+// Debian's python3-astropy ships it), day by day from 2015 to the series' end, to the tenth of a
+// second (the engine interpolates yearly values between the first days of January).
+TEST(TimeScales, DeltaTFollowsTheMeasuredEarthRotation)
+{
+    const char* path = "/usr/lib/python3/dist-packages/astropy/utils/iers/data/eopc04_IAU2000.62-now";
+    std::ifstream series(path);
+    if (!series) GTEST_SKIP() << "the IERS EOP C04 series of python3-astropy is missing: " << path;
+    std::string line;
+    int days = 0;
+    double largest = 0;
+    while (std::getline(series, line)) {
+        std::istringstream fields(line);
+        int year, month, day;
+        double mjd, x, y, ut1MinusUtc;
+        if (!(fields >> year >> month >> day >> mjd >> x >> y >> ut1MinusUtc) || year < 2015) continue;
+        // TT - UTC is 32.184 s + TAI - UTC: 36 s from mid-2015, 37 s from 2017.
+        const double taiMinusUtc = mjd >= 57754 ? 37 : mjd >= 57204 ? 36 : 35;
+        const double measured = 32.184 + taiMinusUtc - ut1MinusUtc;
+        const double jd = mjd + 2400000.5;
+        largest = std::max(largest, std::fabs(DeltaT(0, jd) - measured));
+        ++days;
+    }
+    EXPECT_GT(days, 2800);
+    EXPECT_LT(largest, 0.1);
+}
+
+// Past the measured values the formula takes over without a step, and every formula agrees with
+// the measured value there.
+TEST(TimeScales, DeltaTIsContinuousWhereTheFormulaTakesOver)
+{
+    for (int formula : {0, 1, 2}) {
+        double previous = DeltaT(formula, JulianYearToJD(2020.0)), largestStep = 0;
+        for (double year = 2020.0; year < 2140.0; year += 1.0 / 365.25) {
+            const double value = DeltaT(formula, JulianYearToJD(year));
+            largestStep = std::max(largestStep, std::fabs(value - previous));
+            previous = value;
+        }
+        EXPECT_LT(largestStep, 0.01) << "formula " << formula;
+    }
 }
 
 TEST(TimeScales, EpochsAndWeekday)

@@ -91,6 +91,8 @@ TEST_F(LocalCircumstances, TimingRowsAgreeWithAstronomyEngine)
     };
     const SkyEvent total2024 = Published(16, 2460409.15417, 2460409.26204, 2460409.36597);
     const SkyEvent annular2024 = Published(32, 2460586.2, 2460586.3, 2460586.4);
+    // 2023 October 14: the global first contact, greatest eclipse and last contact in UT.
+    const SkyEvent annular2023 = Published(32, 2460232.1277, 2460232.2497, 2460232.3716);
     const Case cases[] = {
         {"Dallas, in totality",
          32.7767,
@@ -114,6 +116,15 @@ TEST_F(LocalCircumstances, TimingRowsAgreeWithAstronomyEngine)
          -67.73,
          -3,
          annular2024,
+         5,
+         {"Start of Partial Eclipse", "Start of Annular Eclipse", "Maximum Eclipse", "End of Annular Eclipse",
+          "End of Partial Eclipse"},
+         "Annular Solar Eclipse Visible From This Location"},
+        {"Albuquerque, annular",
+         35.0844,
+         -106.6504,
+         -6,
+         annular2023,
          5,
          {"Start of Partial Eclipse", "Start of Annular Eclipse", "Maximum Eclipse", "End of Annular Eclipse",
           "End of Partial Eclipse"},
@@ -148,11 +159,13 @@ TEST_F(LocalCircumstances, TimingRowsAgreeWithAstronomyEngine)
         const std::vector<std::string> contacts =
             c.rows == 5 ? std::vector<std::string>{"partialBegin", "totalBegin", "peak", "totalEnd", "partialEnd"}
                         : std::vector<std::string>{"partialBegin", "peak", "partialEnd"};
-        // The engine's contacts come up to 6 s from the peer's (Dallas's second and third contacts,
-        // Los Angeles's maximum) and the total phase's duration 7.3 s: they are held to 8 s.
+        // Both sides take the measured delta T. The engine's contacts come up to 8.3 s from the
+        // peer's (Dallas's third contact) and Dallas's total phase 7 s shorter than the peer's:
+        // the engine's 3 min 51 s is the duration published for Dallas (below), the peer's is
+        // 3 min 58 s. The contacts are held to 9 s of the peer.
         for (int row = 0; row < c.rows; ++row)
             EXPECT_NEAR(LocalEventCircumstances::eventJulianDateForRow(local, row), p[contacts[row]].get<double>(),
-                        8 * kSecond)
+                        9 * kSecond)
                 << contacts[row];
         const std::string timing = LocalEventCircumstances::eventTimingForChosenLocation(local, place);
         if (c.rows == 5) {
@@ -162,6 +175,8 @@ TEST_F(LocalCircumstances, TimingRowsAgreeWithAstronomyEngine)
             ASSERT_TRUE(std::regex_match(timing, m, std::regex("Eclipse Duration: (\\d+) minutes (\\d+) seconds")))
                 << timing;
             EXPECT_NEAR(std::stoi(m[1]) * 60 + std::stoi(m[2]), peerSeconds, 8);
+            // Dallas's totality as published with the eclipse's maps: 3 min 51 s.
+            if (c.latitude == 32.7767) EXPECT_NEAR(std::stoi(m[1]) * 60 + std::stoi(m[2]), 231, 1);
         } else {
             std::smatch m;
             ASSERT_TRUE(std::regex_match(timing, m, std::regex("Percent Eclipsed: (\\d+\\.\\d\\d)%"))) << timing;
