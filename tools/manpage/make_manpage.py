@@ -31,7 +31,9 @@ FILES = [
      "Preferences: the user defaults (UserDefaults.json), the widget's shared suite, the local "
      "record store, and the secret file when no secret service runs."),
     ("~/.cache/zenithara", "Caches: downloaded catalogues, survey images and weather replies."),
-    ("/usr/share/zenithara", "The program's data: sky catalogues, ephemerides, shaders, sounds and help pages."),
+    ("/usr/share/zenithara",
+     "The program's data: sky catalogues, ephemerides, shaders, sounds and help pages (share/zenithara "
+     "under the prefix it was installed with, such as ~/.local)."),
 ]
 
 ENVIRONMENT = [
