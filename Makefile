@@ -40,7 +40,6 @@ install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX) --component desktop
 	-command -v update-mime-database >/dev/null && update-mime-database $(PREFIX)/share/mime
 	-command -v update-desktop-database >/dev/null && update-desktop-database $(PREFIX)/share/applications
-	-command -v gtk-update-icon-cache >/dev/null && gtk-update-icon-cache -q -t $(PREFIX)/share/icons/hicolor
 	autostart=$${XDG_CONFIG_HOME:-$(HOME)/.config}/autostart; test -e $$autostart/zenithara-widget.desktop || \
 	  install -D -m 644 $(PREFIX)/share/zenithara/autostart/zenithara-widget.desktop $$autostart/zenithara-widget.desktop
 
