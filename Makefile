@@ -35,7 +35,10 @@ run: data
 # the AppStream description and the manual page under PREFIX (default ~/.local; sudo make install
 # PREFIX=/usr/local for every user), refreshes the desktop's caches of them, and puts the widget's
 # autostart entry into the user's autostart folder, off until switched on in the session settings.
-install: build
+# What the install takes: the programs, the sky data, the event maps and the desktop's files.
+INSTALL_TARGETS = zenithara zenithara-widget desktop_files eventmaps
+install: data
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(INSTALL_TARGETS)
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX) --component program
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX) --component desktop
 	-command -v update-mime-database >/dev/null && update-mime-database $(PREFIX)/share/mime
@@ -46,7 +49,8 @@ install: build
 .PHONY: package docs
 # The Debian package of the same files (build/zenithara_<version>_amd64.deb), its dependencies
 # taken from the libraries the programs load.
-package: build
+package: data
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(INSTALL_TARGETS)
 	cd $(BUILD_DIR) && cpack -G DEB
 
 # The documentation's pictures (docs/images), scaled down from those the last test run wrote
