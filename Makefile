@@ -31,15 +31,33 @@ run: data
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target zenithara
 	$(BUILD_DIR)/zenithara $(ARGS)
 
-# Registers this build's program with the desktop (its URL schemes, its .skyset and .skylist
-# documents and its quick actions) under PREFIX (default ~/.local), and the desktop widget with an
-# autostart entry that starts it with the session once the user switches it on.
-install: build
-	cmake --install $(BUILD_DIR) --component desktop --prefix $(PREFIX)
+# Installs the program, the widget, their data, the desktop entries, the document types, the icons,
+# the AppStream description and the manual page under PREFIX (default ~/.local; sudo make install
+# PREFIX=/usr/local for every user), refreshes the desktop's caches of them, and puts the widget's
+# autostart entry into the user's autostart folder, off until switched on in the session settings.
+# What the install takes: the programs, the sky data, the event maps and the desktop's files.
+INSTALL_TARGETS = zenithara zenithara-widget desktop_files eventmaps
+install: data
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(INSTALL_TARGETS)
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX) --component program
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX) --component desktop
 	-command -v update-mime-database >/dev/null && update-mime-database $(PREFIX)/share/mime
 	-command -v update-desktop-database >/dev/null && update-desktop-database $(PREFIX)/share/applications
 	autostart=$${XDG_CONFIG_HOME:-$(HOME)/.config}/autostart; test -e $$autostart/zenithara-widget.desktop || \
 	  install -D -m 644 $(PREFIX)/share/zenithara/autostart/zenithara-widget.desktop $$autostart/zenithara-widget.desktop
+
+.PHONY: package docs
+# The Debian package of the same files (build/zenithara_<version>_amd64.deb), its dependencies
+# taken from the libraries the programs load.
+package: data
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(INSTALL_TARGETS)
+	cd $(BUILD_DIR) && cpack -G DEB
+
+# The documentation's pictures (docs/images), scaled down from those the last test run wrote
+# (make test, or the test programs named in docs/pictures.txt).
+docs: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target scale_picture
+	tools/pictures/docs-pictures $(BUILD_DIR) docs
 
 # The tests' temporary files go into a folder of the build tree that is removed when the run ends,
 # so that nothing of them remains in the system's temporary folders. The fuzz tests and the shards

@@ -2,7 +2,9 @@
 // the program's answers to its command line.
 #include "AppBridge.h"
 #include "EngineBridge.h"
+#include "EngineTranslation.h"
 #include "LaunchOptions.h"
+#include "Paths.h"
 
 #include <erfa.h>
 #include <gtest/gtest.h>
@@ -36,6 +38,32 @@ TEST(AppBridge, BundleIsTheExecutablesFolder)
     // A 300-character path is kept as its first 255 characters, then cut at its last "/".
     const std::string longPath = "/" + std::string(250, 'a') + "/" + std::string(48, 'b');
     EXPECT_EQ(Bundle(longPath), longPath.substr(0, 251));
+}
+
+// Installed, the program lies in <prefix>/bin and its data in <prefix>/share/zenithara, which
+// then serves as the bundle of the sky data and of the interface's resources alike. A bin folder
+// without that data folder, or with sky data of its own, is a bundle as any other folder.
+TEST(AppBridge, InstalledProgramFindsItsDataInTheSharedFolder)
+{
+    namespace fs = std::filesystem;
+    const fs::path prefix = fs::path(testing::TempDir()) / "app-bridge-prefix";
+    fs::remove_all(prefix);
+    fs::create_directories(prefix / "bin");
+    const std::string program = (prefix / "bin" / "zenithara").string();
+    EXPECT_EQ(Bundle(program), (prefix / "bin").string());
+
+    fs::create_directories(prefix / "share" / "zenithara" / "SkyData");
+    const std::string data = (prefix / "share" / "zenithara").string();
+    EXPECT_EQ(Bundle(program), data);
+    EXPECT_EQ(fnd::Paths::bundleDirectory(), data);
+    EXPECT_EQ(Bundle((prefix / "bin" / ".." / "bin" / "zenithara").string()), data);
+
+    fs::create_directories(prefix / "bin" / "SkyData");
+    EXPECT_EQ(Bundle(program), (prefix / "bin").string());
+
+    fnd::Paths::setBundleDirectory("");
+    kit::SetStringTablesFolder(ZENITHARA_SOURCE_DIR "/resources");
+    fs::remove_all(prefix);
 }
 
 TEST(LaunchOptions, TimeMatchesErfa)
