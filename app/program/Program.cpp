@@ -179,9 +179,8 @@ void Program::joinScreens()
     // The telescope session, on the telescope and chart of launch, with the selected preset; the
     // machine's motion sensors, started by the launch.
     delegate.setTelescopeSessionMaker([](ZenitharaAppDelegate& d) { TelescopeSession::installInApplication(d); });
-    delegate.setMotionManagerMaker([motion = services_.motion]() -> std::unique_ptr<MotionManager> {
-        return motion ? motion() : nullptr;
-    });
+    delegate.setMotionManagerMaker(
+        [motion = services_.motion]() -> std::unique_ptr<MotionManager> { return motion ? motion() : nullptr; });
     delegate.launch(chart_->window(), options_);
     delegate.connectWindow(window_, *chart_);
 
@@ -202,7 +201,8 @@ void Program::joinScreens()
     // Sky events open in the event detail screen.
     delegate.setEventOpener(&events::EventDetailViewController::showEvent_parent);
     // The events finder: the Observe menu, the Events quick action and the tonight events link.
-    screens.setOpener("eventsFinder", [](QWidget* from) { events::EventsFinderViewController::showEventsFinder(from); });
+    screens.setOpener("eventsFinder",
+                      [](QWidget* from) { events::EventsFinderViewController::showEventsFinder(from); });
     // Published sky events: the main and Observe menus' special events and the eclipse page.
     events::JoinSkyEventScreens(screens);
     // The user's images (the toolbar's Gallery) and the imaging schedules, whose targets open
@@ -250,8 +250,8 @@ void Program::joinTelescope()
     ui::GLWidget* chart = chart_;
     ui::MainWindow& window = window_;
     ScreenDirectory& screens = ScreenDirectory::shared();
-    cameraSession_ = std::make_unique<CameraSession>(
-        [] { return presets::SelectedCameraSettings(UserProfile::userProfile()); });
+    cameraSession_ =
+        std::make_unique<CameraSession>([] { return presets::SelectedCameraSettings(UserProfile::userProfile()); });
     CameraSession::setApplication(cameraSession_.get());
     TelescopeSession* session = delegate.telescopeSession();
     if (!session) return;
@@ -276,9 +276,10 @@ void Program::joinTelescope()
     chartScreen.setScopeButtonShown = [screen](bool shown) {
         screen->slewRateButton()->setVisible(shown);
         if (kit::KVToolbarButton* b = screen->toolbar()->button(105))
-            b->crossFadeImage(ChartArtwork::tinted(ChartArtwork::imageNamed(shown ? "v7-Close-outlined" : "v7-Telescope"),
-                                                   kit::AppTheme::defaultTintColor()),
-                              ChartScopeControls::kScopeButtonFadeSeconds);
+            b->crossFadeImage(
+                ChartArtwork::tinted(ChartArtwork::imageNamed(shown ? "v7-Close-outlined" : "v7-Telescope"),
+                                     kit::AppTheme::defaultTintColor()),
+                ChartScopeControls::kScopeButtonFadeSeconds);
     };
     chartScreen.showScopePresets = [screen] { ScreenDirectory::shared().open("telescopeMountConfiguration", screen); };
     chartScreen.updateHUD = [screen] { screen->updateHUD(); };
@@ -311,34 +312,8 @@ void Program::joinTelescope()
     cradloMode_ = std::make_unique<CradloChartMode>(std::move(dock));
 
     // The panel's hooks into the chart screen, set when the panel is made.
-    controls->setPanelCreatedHandler([controls, controller, &delegate, session, chart, &window, screen,
-                                      dockMode = cradloMode_.get()](ScopeControlViewController& panel) {
-        ScopeControlViewController::ChartHooks hooks;
-        hooks.toggleCradloTracking = [dockMode] { dockMode->toggleCradloTracking(); };
-        hooks.showCradloMenu = [dockMode](QWidget* sender) { dockMode->showCradloMenu(sender); };
-        hooks.cradloUnavailableReason = [dockMode] { return dockMode->unavailableReason(); };
-        hooks.statusBarFrame = [screen] { return screen->onScreenStatusBar()->geometry(); };
-        hooks.setSlewRateButtonTitle = [screen](const std::string& title) {
-            screen->slewRateButton()->setText(QString::fromStdString(title));
-        };
-        hooks.startPanToTelescope = [controller] { controller->pSkyChart()->centerOnTelescope(); };
-        hooks.stopCompassOrGyro = [controller] { controller->stopCompassOrGyro(); };
-        hooks.scopeControlVisible = [controls] { return controls->scopeControlsVisible(); };
-        hooks.tiltToSlew = [controller] { return controller->settings()->scopeTiltToSlew; };
-        hooks.presets = [] {
-            std::vector<EquipmentSettings::Ptr> all;
-            for (const auto& record : presets::EquipmentSettingsList(UserProfile::userProfile()))
-                if (auto preset = std::dynamic_pointer_cast<EquipmentSettings>(record)) all.push_back(preset);
-            return all;
-        };
-        hooks.selectPreset = [controller](const EquipmentSettings::Ptr& p) {
-            presets::SetSelectedScopeSettings(p);
-            controller->settings()->applyFOVs();
-        };
-        hooks.stopTimeFlow = [controller] { controller->timeFlowStopTimeFlowTimer(); };
-        hooks.showQVAlignPanel = [controls](bool show) { controls->showQVAlignPanel(show); };
-        hooks.showActivity = [&delegate](bool on, bool fullScreen) { delegate.showActivity(on, fullScreen); };
-        panel.setChartHooks(std::move(hooks));
+    controls->setPanelCreatedHandler([this, session, chart, &window](ScopeControlViewController& panel) {
+        panel.setChartHooks(scopePanelHooks());
         // Every delivered poll refreshes the panel. The arrow keys on the chart drive the pads;
         // the window losing focus, hiding or closing stops the mount.
         session->setPollDeliveredHandler([&panel] { panel.updateScopeController(); });
@@ -381,6 +356,42 @@ void Program::joinTelescope()
     screen->updateButtonAvailability();
 }
 
+// The telescope panel's hooks into the chart screen, the phone dock's mode and the presets.
+ScopeControlViewController::ChartHooks Program::scopePanelHooks() const
+{
+    ChartScopeControls* controls = scopeControls_.get();
+    CradloChartMode* dockMode = cradloMode_.get();
+    ChartViewController* controller = delegate_->chartViewController();
+    ChartScreen* screen = screen_;
+    ZenitharaAppDelegate& delegate = *delegate_;
+    ScopeControlViewController::ChartHooks hooks;
+    hooks.toggleCradloTracking = [dockMode] { dockMode->toggleCradloTracking(); };
+    hooks.showCradloMenu = [dockMode](QWidget* sender) { dockMode->showCradloMenu(sender); };
+    hooks.cradloUnavailableReason = [dockMode] { return dockMode->unavailableReason(); };
+    hooks.statusBarFrame = [screen] { return screen->onScreenStatusBar()->geometry(); };
+    hooks.setSlewRateButtonTitle = [screen](const std::string& title) {
+        screen->slewRateButton()->setText(QString::fromStdString(title));
+    };
+    hooks.startPanToTelescope = [controller] { controller->pSkyChart()->centerOnTelescope(); };
+    hooks.stopCompassOrGyro = [controller] { controller->stopCompassOrGyro(); };
+    hooks.scopeControlVisible = [controls] { return controls->scopeControlsVisible(); };
+    hooks.tiltToSlew = [controller] { return controller->settings()->scopeTiltToSlew; };
+    hooks.presets = [] {
+        std::vector<EquipmentSettings::Ptr> all;
+        for (const auto& record : presets::EquipmentSettingsList(UserProfile::userProfile()))
+            if (auto preset = std::dynamic_pointer_cast<EquipmentSettings>(record)) all.push_back(preset);
+        return all;
+    };
+    hooks.selectPreset = [controller](const EquipmentSettings::Ptr& p) {
+        presets::SetSelectedScopeSettings(p);
+        controller->settings()->applyFOVs();
+    };
+    hooks.stopTimeFlow = [controller] { controller->timeFlowStopTimeFlowTimer(); };
+    hooks.showQVAlignPanel = [controls](bool show) { controls->showQVAlignPanel(show); };
+    hooks.showActivity = [&delegate](bool on, bool fullScreen) { delegate.showActivity(on, fullScreen); };
+    return hooks;
+}
+
 // Voice control: spoken commands press the telescope panel's buttons (the panel is made on first
 // use, so a command finds none before) and an ambiguous name opens the search results list.
 // Leaving lets go of the panel.
@@ -417,8 +428,7 @@ void Program::joinVoice(bool join)
         return session && session->scopeOpen() && session->telescope().isSlewing;
     };
     panel.setScopeMotionRate = [](int rate) {
-        if (auto preset = presets::SelectedScopeSettings(UserProfile::userProfile()))
-            preset->setScopeMotionRate(rate);
+        if (auto preset = presets::SelectedScopeSettings(UserProfile::userProfile())) preset->setScopeMotionRate(rate);
     };
     voice.setScopePanel(std::move(panel));
 }
@@ -466,9 +476,7 @@ std::vector<std::string> Program::unsetHooks() const
     std::vector<std::string> names;
     AddUnset(names, "chart", kit::Utility::installedChartHooks().unset());
     if (!navigator_->hasFeaturedEventOpener()) names.push_back("navigator.featuredEvent");
-    if (scopeControls_)
-        if (const ScopeControlViewController* panel = scopeControls_->scopeControlViewController())
-            AddUnset(names, "scopePanel", panel->chartHooks().unset());
+    if (scopeControls_) AddUnset(names, "scopePanel", scopePanelHooks().unset());
     return names;
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "LaunchOptions.h"
+#include "ScopeControlViewController.h"
 #include "Utility.h"
 
 #include <functional>
@@ -73,12 +74,14 @@ public:
     ZenitharaAppDelegate& delegate() const { return *delegate_; }
     ScreenNavigator& navigator() const { return *navigator_; }
     ScreenDirectory& directory() const;
-    // The telescope's panel and the phone dock's mode (null without a telescope session).
+    // The telescope's panel, the phone dock's mode and the camera strip (null without a telescope
+    // session).
     ChartScopeControls* scopeControls() const { return scopeControls_.get(); }
     CradloChartMode* cradloMode() const { return cradloMode_.get(); }
+    ChartCameraStrip* cameraStrip() const { return cameraStrip_.get(); }
 
     // The hooks that screens call and that this program left unset, "<group>.<hook>" each: the
-    // kit's chart hooks, the navigator's, and the telescope panel's once the panel is made.
+    // kit's chart hooks, the navigator's and the telescope panel's.
     std::vector<std::string> unsetHooks() const;
 
 private:
@@ -90,6 +93,8 @@ private:
     void joinDevices();
     void joinTelescope();
     void joinVoice(bool join);
+    // The telescope panel's hooks into the chart screen (the panel gets them when it is made).
+    ScopeControlViewController::ChartHooks scopePanelHooks() const;
     void joinWindow();
 
     ui::MainWindow& window_;

@@ -1,7 +1,7 @@
 #include "SettingsViewController.h"
 
-#include "AppTheme.h"
 #include "AppearanceSettingsViewController.h"
+#include "AppTheme.h"
 #include "ChartView.h"
 #include "ChartViewController.h"
 #include "CSkyChart.h"
@@ -373,9 +373,10 @@ void SettingsViewController::showSavedSettings() { selectRow(3, 0); }
 void SettingsViewController::showToolbarOrder()
 {
     selectRow(2, 0);
-    auto* page = split_ ? dynamic_cast<AppearanceSettingsViewController*>(
-                              split_->detailNavigationController()->topViewController())
-                        : nullptr;
+    auto* page =
+        split_
+            ? dynamic_cast<AppearanceSettingsViewController*>(split_->detailNavigationController()->topViewController())
+            : nullptr;
     if (page && page->toolbarCell()) page->didSelect(page->toolbarCell());
 }
 

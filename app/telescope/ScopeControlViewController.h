@@ -87,7 +87,6 @@ public:
         hooks_ = std::move(hooks);
         updateConnectButtonAvailability();
     }
-    const ChartHooks& chartHooks() const { return hooks_; }
 
     // --- Refresh --------------------------------------------------------------------------------
     void updateScopeController();
