@@ -71,10 +71,13 @@ namespace {
 
 using screenlookup::FindScreen;
 
-// Entries that open nothing yet and belong to work under way elsewhere: each names its entry
-// and what is missing. An entry listed here and working again fails the test, so the list only
-// shrinks.
-const std::map<std::string, std::string> kKnownGaps = {};
+// Known gaps, joined by work under way elsewhere: entries that open nothing yet ("<group> <entry>")
+// and directory screens that no entry opens yet, each with what is missing. A gap that is closed
+// fails the test until it leaves its list, so the lists only shrink.
+const std::map<std::string, std::string> kKnownGapEntries = {};
+const std::map<std::string, std::string> kKnownGapScreens = {
+    {"eclipse", "the events finder's eclipse rows, the saved events and the eclipse URL do not open it yet"},
+};
 
 // The reasons for which an entry may stand disabled in this walk: screens the program has no
 // destination for, and commands that need what the walk's machine lacks. Any other disabled entry
@@ -97,16 +100,14 @@ const std::map<std::string, std::string> kOpenedInsideScreens = {
     {"dateAndTimeSettings", "the time flow bar's advanced controls"},
     {"lightPollution", "the tonight screen's light-pollution header"},
     {"accountUserNames", "the share composer, when no name is set"},
-    {"observingList", "the selection's list button"},
-    {"objectList", "the selection's list button"},
-    {"galaxyView", "the selection's radial menu"},
-    {"highlightedListGalaxyView", "the highlighted list's sheet"},
-    {"graphView", "the selection's radial menu"},
-    {"observingListPicker", "the selection's radial menu"},
-    {"selectionObservations", "the selection's pull-down menu"},
-    {"featuredEvent", "the tonight screen's featured event"},
-    {"eclipse", "the special events list"},
-    {"apolloMissions", "the help hub"},
+    {"observingList", "the chart's highlighted-list sheet"},
+    {"objectList", "the chart's highlighted-list sheet"},
+    {"highlightedListGalaxyView", "the chart's highlighted-list sheet"},
+    {"graphView", "the object information's Graph Object"},
+    {"featuredEvent", "the chart's special-event button"},
+    // These two screens' own entries make them directly, past the directory.
+    {"observingListPicker", "the object information's Add To Observing List"},
+    {"apolloMissions", "the on-demand data page's Apollo row"},
 };
 
 std::string ClassName(const QWidget* widget)
@@ -136,6 +137,13 @@ std::string Plain(const QString& text)
     return t.toStdString();
 }
 
+// A disabled action's reason: its tooltip (Qt gives the action's text when none is set) or else
+// its status tip.
+QString ActionReason(const QAction* action)
+{
+    return action->toolTip() == action->text() ? action->statusTip() : action->toolTip();
+}
+
 // Lets the program answer: the main loop's virtual clock and the toolkit's events.
 void Settle(int rounds = 4)
 {
@@ -153,6 +161,7 @@ struct ChartState {
     bool flowing = false;
     bool mainMenu = false;
     bool selectionPanel = false;
+    bool orbit = false;
 };
 
 struct Row {
@@ -223,6 +232,7 @@ protected:
         s.flowing = program->delegate().chartViewController()->timeFlowIsFlowing();
         s.mainMenu = screen().mainMenuShowing();
         s.selectionPanel = screen().selectionMenuShowing();
+        s.orbit = chart->isInOrbitMode();
         return s;
     }
 
@@ -235,6 +245,7 @@ protected:
         if (a.lon != b.lon || a.lat != b.lat) words.push_back("chart centre moved");
         if (a.fov != b.fov) words.push_back("field of view changed");
         if (a.flowing != b.flowing) words.push_back(b.flowing ? "time flow started" : "time flow stopped");
+        if (a.orbit != b.orbit) words.push_back(b.orbit ? "orbit mode on" : "orbit mode off");
         // A menu or panel that hides as its entry is chosen acts only for its own close entry.
         if (a.mainMenu != b.mainMenu && (b.mainMenu || closing))
             words.push_back(b.mainMenu ? "main menu shown" : "main menu hidden");
@@ -334,11 +345,11 @@ protected:
             std::vector<std::string> keys;
             row.result = observe(title.empty() ? entry : title, closing, trigger, &keys);
             for (const std::string& key : keys) opened.insert(key);
-            const auto gap = kKnownGaps.find(group + " " + entry);
+            const auto gap = kKnownGapEntries.find(group + " " + entry);
             if (row.result.empty()) {
-                row.fault = gap == kKnownGaps.end();
+                row.fault = gap == kKnownGapEntries.end();
                 row.result = row.fault ? "OPENS NOTHING" : "known gap: " + gap->second;
-            } else if (gap != kKnownGaps.end()) {
+            } else if (gap != kKnownGapEntries.end()) {
                 row.fault = true;
                 row.result += " (listed as a known gap: take it off the list)";
             }
@@ -492,6 +503,16 @@ TEST_F(ProgramWalk, EveryEntryOpensItsScreenOrSaysWhyNot)
         walk("quick action", action.title, true, {},
              [&delegate, type = action.type] { delegate.performActionForShortcutItem(type); });
 
+    // The selection's pull-down menu (the toolbar's Selection), each action on a fresh menu; last,
+    // as its Orbit leaves the chart in orbit mode.
+    const int selectionActions = int(chartScreen.selectionPullDownMenu()->actions().size());
+    for (int i = 0; i < selectionActions; ++i) {
+        QAction* action = chartScreen.selectionPullDownMenu()->actions().at(i);
+        walk(
+            "selection menu", Plain(action->text()), action->isEnabled(), ActionReason(action),
+            [action] { action->trigger(); }, Plain(action->text()));
+    }
+
     // Quit closes the window.
     ASSERT_NE(quit, nullptr);
     const std::vector<std::string> unset = program->unsetHooks();
@@ -508,10 +529,12 @@ TEST_F(ProgramWalk, EveryEntryOpensItsScreenOrSaysWhyNot)
     for (const Row& r : rows) EXPECT_FALSE(r.fault) << r.group << " " << r.entry << ": " << r.result;
     for (const auto& [key, reached] : directoryKeys) {
         if (reached) {
-            EXPECT_FALSE(kOpenedInsideScreens.count(key)) << key << " opens from an entry now: take it off the list";
+            EXPECT_FALSE(kOpenedInsideScreens.count(key) || kKnownGapScreens.count(key))
+                << key << " opens from an entry now: take it off its list";
             continue;
         }
-        EXPECT_TRUE(kOpenedInsideScreens.count(key)) << "no entry opens the directory's \"" << key << "\"";
+        EXPECT_TRUE(kOpenedInsideScreens.count(key) || kKnownGapScreens.count(key))
+            << "no entry opens the directory's \"" << key << "\"";
     }
     for (const std::string& hook : unset)
         EXPECT_TRUE(kKnownUnsetHooks.count(hook)) << "the screens call " << hook << ", which the program never set";
@@ -519,6 +542,16 @@ TEST_F(ProgramWalk, EveryEntryOpensItsScreenOrSaysWhyNot)
         if (panelMade || hook.rfind("scopePanel.", 0) != 0)
             EXPECT_TRUE(std::find(unset.begin(), unset.end(), hook) != unset.end())
                 << hook << " is set now: take it off the list";
+    std::printf("\ndirectory screens no walked entry opened:\n");
+    for (const auto& [key, reached] : directoryKeys) {
+        if (reached) continue;
+        const auto inside = kOpenedInsideScreens.find(key);
+        const auto gap = kKnownGapScreens.find(key);
+        std::printf("  %-28s %s\n", key.c_str(),
+                    inside != kOpenedInsideScreens.end() ? ("from " + inside->second).c_str()
+                    : gap != kKnownGapScreens.end()      ? ("known gap: " + gap->second).c_str()
+                                                         : "NO ENTRY OPENS IT");
+    }
     std::printf("\nhooks left unset: %zu (", unset.size());
     for (const std::string& hook : unset) std::printf(" %s", hook.c_str());
     std::printf(" )\n");
