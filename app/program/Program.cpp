@@ -94,7 +94,10 @@ void Program::prepareApplication(QApplication& application)
 ScreenDirectory& Program::directory() const { return ScreenDirectory::shared(); }
 
 Program::Program(ui::MainWindow& window, const LaunchOptions& options, DeviceServices services)
-    : window_(window), options_(options), services_(std::move(services))
+    : window_(window),
+      options_(options),
+      services_(std::move(services)),
+      directoryBefore_(ScreenDirectory::shared().entries())
 {}
 
 std::unique_ptr<Program> Program::assemble(ui::MainWindow& window, const LaunchOptions& options,
@@ -527,6 +530,13 @@ Program::~Program()
     camera_.reset();
     navigator_.reset();
     kit::Utility::setChartHooks({});
+    // The openers the program set reach into what it held.
+    for (const ScreenDirectory::Entry& entry : std::vector<ScreenDirectory::Entry>(screens.entries())) {
+        const ScreenDirectory::Opener* before = nullptr;
+        for (const ScreenDirectory::Entry& was : directoryBefore_)
+            if (was.key == entry.key) before = &was.opener;
+        screens.setOpener(entry.key, before ? *before : nullptr);
+    }
 }
 
 }  // namespace app

@@ -4,7 +4,8 @@
 // directory's openers, the kit's chart hooks, the device services, the telescope session with its
 // panel, the phone dock's mode and the camera strip, voice control and the window's life cycle.
 // Its destructor takes all of it apart again, in the order the parts need (the delegate goes
-// while the chart widget's GL context still exists, so the window must outlive the program).
+// while the chart widget's GL context still exists, so the window must outlive the program), and
+// leaves the screen directory's openers as it found them.
 //
 // A test may hand other device services (scripted sensors, a recorded camera, a fixed network
 // name); the wiring is always this one.
@@ -12,6 +13,7 @@
 
 #include "LaunchOptions.h"
 #include "ScopeControlViewController.h"
+#include "ScreenDirectory.h"
 #include "Utility.h"
 
 #include <functional>
@@ -36,7 +38,6 @@ class ChartScopeControls;
 class ChartScreen;
 class CradloChartMode;
 class MotionManager;
-class ScreenDirectory;
 class ScreenNavigator;
 class ZenitharaAppDelegate;
 
@@ -104,6 +105,8 @@ private:
     ChartScreen* screen_ = nullptr;
     ChartMenuBar* menuBar_ = nullptr;
     kit::Utility::ChartHooks chartHooks_;
+    // The directory's openers as the program found them, put back when it goes.
+    std::vector<ScreenDirectory::Entry> directoryBefore_;
     // URL commands, quick actions and notifications open the directory's screens over the chart
     // screen; the navigator outlives the delegate that holds it, and the camera the chart screen
     // that borrows it.

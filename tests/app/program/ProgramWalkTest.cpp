@@ -27,6 +27,7 @@
 #include "KVTableViewCell.h"
 #include "KVToolbarButton.h"
 #include "KVViewController.h"
+#include "LoopbackServices.h"
 #include "MainMenuViewController.h"
 #include "MotionManager.h"
 #include "ObserveMenuController.h"
@@ -177,12 +178,8 @@ protected:
         if (!why.empty()) GTEST_SKIP() << why;
         appfixture::UseProgramBundle();
         // Every web service of the program answers from a closed port on this machine.
+        appfixture::PointWebServicesAtLoopback();
         fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
-        for (const char* key : {"FeaturedArticleHost", "PictureOfTheDaySite", "CalendarAPIHost", "CalendarWebHost",
-                                "FeatureArticlesHost", "ApolloMissionsHost", "OnDemandDataHost", "ClubEventsHost",
-                                "MapSearchHost", "AnnouncementHost", "ArticlesHost", "AstroWeatherHost",
-                                "ElementsServerURL", "MakerWebServerURL", "AccountWebHost", "StorePageURL"})
-            defaults.setString(key, "http://127.0.0.1:9");
         defaults.setBool("QuickQVHelpShownV7Lite", true);
         defaults.synchronize();
         app::Program::prepareApplication(appfixture::QtTestApplication());
