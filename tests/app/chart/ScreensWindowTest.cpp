@@ -7,6 +7,7 @@
 // set-up wizard's steps). The program is the one start-up assembles (app::Program), screens and
 // all. Skips without a display.
 #include "AppTheme.h"
+#include "AssembledProgram.h"
 #include "ChartScreen.h"
 #include "ChartViewController.h"
 #include "ChartWindow.h"
@@ -22,10 +23,8 @@
 #include "EventsFinderViewController.h"
 #include "InfoScreens.h"
 #include "KVTableView.h"
-#include "LoopbackServices.h"
 #include "NavigationController.h"
 #include "PainterWarnings.h"
-#include "Program.h"
 #include "RunLoop.h"
 #include "ScopeConfigurationViewController.h"
 #include "ScopeTypeAndMountSettingsViewController.h"
@@ -164,21 +163,11 @@ TEST(ScreensWindow, EveryScreenPaintsWithoutPainterWarnings)
     if (!why.empty()) GTEST_SKIP() << why;
     appfixture::UseProgramBundle();
     kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
-    // The program as start-up assembles it, with no motion sensors and no camera; its web services
-    // answer from a closed port here.
-    appfixture::PointWebServicesAtLoopback();
+    // The program as start-up assembles it, with the fixture's device services.
     ui::MainWindow window;
-    const char* argv[] = {"zenithara", "--time", "2026-12-16T21:00Z", "--lat", "48.85", "--lon", "2.35"};
-    app::LaunchOptions options;
-    std::string error;
-    ASSERT_TRUE(app::LaunchOptions::Parse(int(std::size(argv)), argv, &options, &error)) << error;
-    options.width = 1024;
-    options.height = 700;
-    app::Program::DeviceServices devices;
-    devices.networkName = [](std::function<void(std::optional<std::string>)> answer) { answer(std::nullopt); };
-    std::unique_ptr<app::Program> program = app::Program::assemble(window, options, std::move(devices), &error);
-    ASSERT_NE(program, nullptr) << error;
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    std::unique_ptr<app::Program> program;
+    ASSERT_NO_FATAL_FAILURE(appfixture::AssembleProgram(
+        window, 1024, 700, {"--time", "2026-12-16T21:00Z", "--lat", "48.85", "--lon", "2.35"}, &program));
     app::ChartScreen* screen = &program->screen();
     app::ChartViewController* controller = program->delegate().chartViewController();
     QWidget* main = &window;

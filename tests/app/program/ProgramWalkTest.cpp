@@ -10,8 +10,9 @@
 // one for which an entry may stand disabled (an unjoined screen), a screen of the directory that
 // no entry opens, and a hook that the screens call but the program left unset.
 // The table is printed for the record. The device services are the fixture's: no motion sensors,
-// no camera, a fixed network name.
+// no camera, no Wi-Fi network.
 #include "AppTheme.h"
+#include "AssembledProgram.h"
 #include "CameraSource.h"
 #include "ChartCameraStrip.h"
 #include "ChartMenuBar.h"
@@ -27,7 +28,6 @@
 #include "KVTableViewCell.h"
 #include "KVToolbarButton.h"
 #include "KVViewController.h"
-#include "LoopbackServices.h"
 #include "MainMenuViewController.h"
 #include "MotionManager.h"
 #include "ObserveMenuController.h"
@@ -177,27 +177,13 @@ protected:
         const std::string why = appfixture::ChartWindowSkipReason();
         if (!why.empty()) GTEST_SKIP() << why;
         appfixture::UseProgramBundle();
-        // Every web service of the program answers from a closed port on this machine.
-        appfixture::PointWebServicesAtLoopback();
-        fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
-        defaults.setBool("QuickQVHelpShownV7Lite", true);
-        defaults.synchronize();
+        fnd::UserDefaults::standard().setBool("QuickQVHelpShownV7Lite", true);
         app::Program::prepareApplication(appfixture::QtTestApplication());
         kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
-
-        app::Program::DeviceServices devices;
-        devices.networkName = [](std::function<void(std::optional<std::string>)> answer) { answer("walk"); };
-        const char* argv[] = {"zenithara", "--time", "2026-12-16T21:00Z", "--lat", "48.85", "--lon", "2.35"};
-        app::LaunchOptions options;
-        std::string error;
-        ASSERT_TRUE(app::LaunchOptions::Parse(int(std::size(argv)), argv, &options, &error)) << error;
-        options.width = 1200;
-        options.height = 760;
         window = std::make_unique<ui::MainWindow>();
         window->setWindowTitle("Zenithara");
-        program = app::Program::assemble(*window, options, std::move(devices), &error);
-        ASSERT_NE(program, nullptr) << error;
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_NO_FATAL_FAILURE(appfixture::AssembleProgram(
+            *window, 1200, 760, {"--time", "2026-12-16T21:00Z", "--lat", "48.85", "--lon", "2.35"}, &program));
         Settle();
         // The Moon is selected: the selection's entries act on it.
         app::ChartViewController* controller = program->delegate().chartViewController();
