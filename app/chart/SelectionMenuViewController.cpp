@@ -4,6 +4,7 @@
 #include "ChartScreen.h"
 #include "ChartViewController.h"
 #include "Localized.h"
+#include "ScreenDirectory.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -46,7 +47,11 @@ void SelectionMenuViewController::updateLabelsAndIcons()
     const ChartViewController::CenterObjectButtonState centre =
         controller ? controller->centerObjectButtonState() : ChartViewController::CenterObjectButtonState{};
     centerObjectButton_->setEnabled(centre.enabled);
+    centerObjectButton_->setToolTip(centre.enabled ? QString() : Localized(centre.disabledReason.c_str()));
     centerObjectButton_->setText(Localized(centre.title.c_str()));
+    // Tonight's schedule has no screen in this program: the button says so instead of only
+    // closing the panel.
+    ScreenDirectory::shared().describe(*addToScheduleButton_, "tonightsSchedule");
     closeButton_->setText(QString::fromStdString(controller ? controller->selectedObjectName() : std::string()));
     const bool night = kit::AppTheme::isNightVision();
     const QColor text = night ? QColor(255, 0, 0) : kit::AppTheme::defaultTintColor();

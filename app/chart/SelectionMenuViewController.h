@@ -1,7 +1,8 @@
 // The selection panel: a small rounded panel that slides up from below the chart to stand above
 // the toolbar, with the selected object's name (a button that closes the panel), "Object Info",
-// "Center Object" (the telescope's GoTo of the selection, or the cancel of one in progress) and
-// "Add To Tonight's Schedule". ChartScreen::showSelectionMenu places it.
+// "Center Object" (the telescope's GoTo of the selection, or the cancel of one in progress; while
+// disabled its tooltip says why) and "Add To Tonight's Schedule" (disabled with its reason while
+// the program has no tonight's schedule). ChartScreen::showSelectionMenu places it.
 #pragma once
 
 #include "KVViewController.h"

@@ -111,8 +111,12 @@ public:
         std::function<bool()> allowRotation;  // the chart settings' rotation switch
         std::function<int()> lastDeviceOrientation;  // 1 portrait, 2 upside down, 3 and 4 landscape
         bool tablet = true;  // a desktop window is a large screen
+        // The names of the hooks left empty.
+        std::vector<std::string> unset() const;
     };
     static void setChartHooks(ChartHooks hooks);
+    // The hooks set now, and the names of those left empty.
+    static ChartHooks installedChartHooks();
     // An object's designation and name joined by style: 1 "D - N", 2 "N - D", 3 D, 4 N.
     static std::string nameForObject_style(SkyObjectID object, int style);
     // The next rise or set (by flag) of the planet or moon of that number for the chart's

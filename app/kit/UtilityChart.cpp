@@ -49,6 +49,17 @@ void Utility::setChartHooks(ChartHooks hooks)
     gChartHooks = std::move(hooks);
 }
 
+Utility::ChartHooks Utility::installedChartHooks() { return chartHooks(); }
+
+std::vector<std::string> Utility::ChartHooks::unset() const
+{
+    std::vector<std::string> names;
+    if (!chart) names.push_back("chart");
+    if (!allowRotation) names.push_back("allowRotation");
+    if (!lastDeviceOrientation) names.push_back("lastDeviceOrientation");
+    return names;
+}
+
 std::string Utility::nameForObject_style(SkyObjectID object, int style)
 {
     const ChartHooks hooks = chartHooks();

@@ -27,6 +27,13 @@ void JoinScreens(app::ScreenDirectory& screens, std::function<app::ChartViewCont
         if (auto* root = SettingsViewController::showSettings(parent)) root->showNotificationsSettings();
     });
     screens.setOpener("settings", [](QWidget* parent) { SettingsViewController::showSettings(parent); });
+    // File › Saved Settings… and Edit › Configure Toolbar… open their pages inside the root.
+    screens.setOpener("savedSettings", [](QWidget* parent) {
+        if (auto* root = SettingsViewController::showSettings(parent)) root->showSavedSettings();
+    });
+    screens.setOpener("toolbarOrder", [](QWidget* parent) {
+        if (auto* root = SettingsViewController::showSettings(parent)) root->showToolbarOrder();
+    });
     screens.setOpener("dateAndTimeSettings", [](QWidget* parent) {
         if (SettingsViewController* page = SettingsViewController::showSettings(parent))
             page->showDateAndTimeSettings();

@@ -1,5 +1,6 @@
 #include "SettingsViewController.h"
 
+#include "AppearanceSettingsViewController.h"
 #include "AppTheme.h"
 #include "ChartView.h"
 #include "ChartViewController.h"
@@ -367,6 +368,17 @@ void SettingsViewController::showAccountSettings() { selectRow(4, 0); }
 void SettingsViewController::showOnDemandData() { selectRow(0, 0); }
 void SettingsViewController::showDateAndTimeSettings() { selectRow(1, 0); }
 void SettingsViewController::showNotificationsSettings() { selectRow(2, 1); }
+void SettingsViewController::showSavedSettings() { selectRow(3, 0); }
+
+void SettingsViewController::showToolbarOrder()
+{
+    selectRow(2, 0);
+    auto* page =
+        split_
+            ? dynamic_cast<AppearanceSettingsViewController*>(split_->detailNavigationController()->topViewController())
+            : nullptr;
+    if (page && page->toolbarCell()) page->didSelect(page->toolbarCell());
+}
 
 void SettingsViewController::doneTouched_withCompletion(std::function<void()> completion)
 {

@@ -70,6 +70,9 @@ public:
     void showOnDemandData();
     void showDateAndTimeSettings();
     void showNotificationsSettings();
+    void showSavedSettings();
+    // The appearance page with its toolbar order page open over it.
+    void showToolbarOrder();
     void showScopeConfigurationsSettings() {}
 
     // The "Date & Time" value: "Current Time" in real time, else the chart's date without the

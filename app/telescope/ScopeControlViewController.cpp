@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace app {
 
@@ -59,6 +60,31 @@ QPushButton* MakeButton(const char* title, QWidget* parent)
 }
 
 }  // namespace
+
+std::vector<std::string> ScopeControlViewController::ChartHooks::unset() const
+{
+    const std::pair<bool, const char*> hooks[] = {{bool(locateGuide), "locateGuide"},
+                                                  {bool(setLocateGuide), "setLocateGuide"},
+                                                  {bool(startPanToTelescope), "startPanToTelescope"},
+                                                  {bool(stopCompassOrGyro), "stopCompassOrGyro"},
+                                                  {bool(setSlewRateButtonTitle), "setSlewRateButtonTitle"},
+                                                  {bool(scopeControlVisible), "scopeControlVisible"},
+                                                  {bool(tiltToSlew), "tiltToSlew"},
+                                                  {bool(presets), "presets"},
+                                                  {bool(selectPreset), "selectPreset"},
+                                                  {bool(stopTimeFlow), "stopTimeFlow"},
+                                                  {bool(showCradloMenu), "showCradloMenu"},
+                                                  {bool(toggleCradloTracking), "toggleCradloTracking"},
+                                                  {bool(cradloUnavailableReason), "cradloUnavailableReason"},
+                                                  {bool(showQVAlignPanel), "showQVAlignPanel"},
+                                                  {bool(showActivity), "showActivity"},
+                                                  {bool(showAlertWithMessage), "showAlertWithMessage"},
+                                                  {bool(statusBarFrame), "statusBarFrame"}};
+    std::vector<std::string> names;
+    for (const auto& [set, name] : hooks)
+        if (!set) names.push_back(name);
+    return names;
+}
 
 ScopeControlViewController::ScopeControlViewController(TelescopeSession& session,
                                                        TelescopeSession::PresetProvider selectedPreset,

@@ -72,6 +72,8 @@ public:
         std::function<void(const std::string&)> showAlertWithMessage;
         // The on-screen status bar's frame in the chart view (the autoguider strip goes under it).
         std::function<QRect()> statusBarFrame;
+        // The names of the hooks left empty.
+        std::vector<std::string> unset() const;
     };
 
     // The pads are placed in chartHost (the chart view); the session is borrowed and outlives

@@ -86,6 +86,13 @@ std::string PictureSiteHomeURL(std::string_view site)
     return URLByAppendingVantroRefCode(url + "/");
 }
 
+std::string PictureArchiveURL(std::string_view site)
+{
+    std::string url(site);
+    while (!url.empty() && url.back() == '/') url.pop_back();
+    return URLByAppendingVantroRefCode(url + "/iotd/archive/");
+}
+
 bool HasPlateSolution(const nlohmann::json& record)
 {
     if (!record.is_object()) return false;

@@ -27,6 +27,8 @@ std::string URLByAppendingVantroRefCode(std::string_view url);
 std::optional<std::string> PictureAuthorPageURL(std::string_view site, const nlohmann::json& record);
 std::optional<std::string> PicturePageURL(std::string_view site, const nlohmann::json& record);
 std::string PictureSiteHomeURL(std::string_view site);
+// The site's archive of past pictures (site + "/iotd/archive/"), with the referral item.
+std::string PictureArchiveURL(std::string_view site);
 
 // Where the picture lies on the sky: angles in radians, the chart's field in degrees.
 struct PicturePlacement {

@@ -1004,7 +1004,8 @@ bool TonightAtAGlanceViewController::headerOpensAPage(Section section)
     case Section::Calendar:
     case Section::SolarSystem:
     case Section::DeepSky:
-    case Section::Article: return true;
+    case Section::Article:
+    case Section::PictureOfTheDay: return true;
     case Section::Events: return app::ScreenDirectory::shared().isAvailable("eventsFinder");
     case Section::FeaturedEvent: return app::ScreenDirectory::shared().isAvailable("specialEvents");
     case Section::AstroWeather: return app::ScreenDirectory::shared().isAvailable("observingConditions");
@@ -1037,6 +1038,17 @@ void TonightAtAGlanceViewController::viewAllButtonTapped(Section section)
             stack->pushViewController(articles);
         else
             delete articles;
+        break;
+    }
+    case Section::PictureOfTheDay: {
+        // The picture site's archive of past pictures, in the in-app browser on this screen's stack.
+        auto* browser = new tonight::WebBrowserViewController;
+        browser->setHome(tonight::PictureArchiveURL(FeaturedHosts::pictureSite()));
+        browser->setWindowTitle(Localized(InfoOf(section).headerTitle));
+        if (ui::NavigationController* stack = info::NavigationControllerOf(this))
+            stack->pushViewController(browser);
+        else
+            tonight::WebBrowserViewController::present(browser, this);
         break;
     }
     case Section::FeaturedEvent: app::ScreenDirectory::shared().open("specialEvents", this); break;

@@ -39,7 +39,8 @@ struct ObjectRow {
 class TonightRows {
 public:
     static constexpr int kCapacity = 16;
-    // The Part's texts for an empty rise or set.
+    // The rise or set time as given, or "Does not rise" / "Does not set" (localized) when it is
+    // empty.
     static std::string objectRiseTimeString(const std::string& text);
     static std::string objectSetTimeString(const std::string& text);
 

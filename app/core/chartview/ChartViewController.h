@@ -303,6 +303,7 @@ public:
     struct CenterObjectButtonState {
         bool enabled = false;
         std::string title = "Center Object";
+        std::string disabledReason = "No telescope is connected.";  // why it is disabled
     };
     CenterObjectButtonState centerObjectButtonState() const;
     // Pronunciations and audio tours of the selection, as the application delegate found them

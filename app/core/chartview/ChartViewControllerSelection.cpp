@@ -281,6 +281,7 @@ ChartViewController::CenterObjectButtonState ChartViewController::centerObjectBu
     if (!telescopeConnected()) return state;
     const int32_t task = HalcyonCachedTaskState();
     state.enabled = task != -1;
+    state.disabledReason = state.enabled ? std::string() : "The telescope cannot center an object now.";
     if (task == kCenteringTaskState) state.title = "Cancel Centering";
     if (pSkyChart()->telescopeController().isSlewing()) state.title = "Cancel Centering";
     return state;

@@ -97,6 +97,7 @@ bool ScreenDirectory::open(const std::string& key, QWidget* from) const
 {
     const Entry* e = entry(key);
     if (!e || !e->opener) return false;
+    ++openCounts_[key];
     e->opener(from);
     return true;
 }

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ public:
     // Opens the entry's screen; false (and nothing happens) when it has no opener.
     bool open(const std::string& key, QWidget* from) const;
     const std::vector<Entry>& entries() const { return entries_; }
+    // How often each entry was opened (through open()) since the process started: a walk of the
+    // program's menus reads which screens an entry reached, and which ones none reached.
+    const std::map<std::string, int>& openCounts() const { return openCounts_; }
 
     // "<title> is not available yet."
     static QString unavailableTooltip(const QString& title);
@@ -46,6 +50,7 @@ private:
     Entry* find(const std::string& key);
 
     std::vector<Entry> entries_;
+    mutable std::map<std::string, int> openCounts_;
 };
 
 }  // namespace app

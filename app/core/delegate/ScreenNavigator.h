@@ -40,6 +40,7 @@ public:
     using FeaturedEventOpener = std::function<void(QWidget* parent, const std::string& identifier)>;
     void setFeaturedEventOpener(FeaturedEventOpener opener) { featuredEvent_ = std::move(opener); }
     void showFeaturedEvent(const std::string& identifier) override;
+    bool hasFeaturedEventOpener() const { return bool(featuredEvent_); }
     // A settings document shown in a second chart screen without being kept.
     using SettingsViewer = std::function<void(QWidget* parent, const std::string& path, const std::string& title)>;
     void setSettingsViewer(SettingsViewer viewer) { settingsViewer_ = std::move(viewer); }

@@ -4,8 +4,10 @@
 // a fault, and none may be heard. The screens are joined to the screen directory as the program
 // joins them, and every entry that can open is opened, with the pages reached from the screens
 // (settings pages, the events finder's event and filter pages, the preset list's editor and the
-// set-up wizard's steps). Skips without a display.
+// set-up wizard's steps). The program is the one start-up assembles (app::Program), screens and
+// all. Skips without a display.
 #include "AppTheme.h"
+#include "AssembledProgram.h"
 #include "ChartScreen.h"
 #include "ChartViewController.h"
 #include "ChartWindow.h"
@@ -161,18 +163,16 @@ TEST(ScreensWindow, EveryScreenPaintsWithoutPainterWarnings)
     if (!why.empty()) GTEST_SKIP() << why;
     appfixture::UseProgramBundle();
     kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
-    appfixture::ChartWindow program;
-    app::ChartScreen* screen = nullptr;
-    ASSERT_NO_FATAL_FAILURE(program.open(1024, 700, [&screen](ui::GLWidget* chart) {
-        screen = new app::ChartScreen(nullptr, chart);
-        return screen;
-    }));
-    ASSERT_NO_FATAL_FAILURE(program.launch({"--time", "2026-12-16T21:00Z", "--lat", "48.85", "--lon", "2.35"}));
-    app::ChartViewController* controller = program.delegate->chartViewController();
-    screen->setController(controller);
-    QWidget* main = program.window.get();
+    // The program as start-up assembles it, with the fixture's device services.
+    ui::MainWindow window;
+    std::unique_ptr<app::Program> program;
+    ASSERT_NO_FATAL_FAILURE(appfixture::AssembleProgram(
+        window, 1024, 700, {"--time", "2026-12-16T21:00Z", "--lat", "48.85", "--lon", "2.35"}, &program));
+    app::ChartScreen* screen = &program->screen();
+    app::ChartViewController* controller = program->delegate().chartViewController();
+    QWidget* main = &window;
     SkyObjectID moon;
-    program.delegate->skyData()->fillSkyObjectID(&moon, kSolarSystemFile, 0, 10, 0, "", 0);
+    program->delegate().skyData()->fillSkyObjectID(&moon, kSolarSystemFile, 0, 10, 0, "", 0);
     controller->pSkyChart()->setSelectedObject(&moon);
     ASSERT_NE(controller->pSkyChart()->selectedObject(), nullptr);
 
@@ -184,15 +184,7 @@ TEST(ScreensWindow, EveryScreenPaintsWithoutPainterWarnings)
         bool ownWindow;
         std::function<void()> open;
     };
-    // The screens joined as the program joins them; the directory's openers are put back after.
-    app::ScreenDirectory& directory = app::ScreenDirectory::shared();
-    const std::vector<app::ScreenDirectory::Entry> before = directory.entries();
-    settings::JoinScreens(directory, [&program] { return program.delegate->chartViewController(); });
-    info::JoinScreens(directory, [&program] { return program.delegate->chartViewController()->pSkyChart(); });
-    app::JoinEquipmentScreens(*program.delegate, directory);
-    directory.setOpener("eventsFinder",
-                        [](QWidget* from) { events::EventsFinderViewController::showEventsFinder(from); });
-    program.delegate->setEventOpener(&events::EventDetailViewController::showEvent_parent);
+    app::ScreenDirectory& directory = program->directory();
 
     std::vector<Screen> screens = {
         {"the chart", false, [] {}},
@@ -239,10 +231,7 @@ TEST(ScreensWindow, EveryScreenPaintsWithoutPainterWarnings)
         }
     }
     kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
-    events::EventsFinderViewController::waitUntilSearchesEnd();
-    app::LeaveEquipmentScreens(directory);
-    for (const app::ScreenDirectory::Entry& entry : before) directory.setOpener(entry.key, entry.opener);
-    program.delegate.reset();
+    program.reset();
 }
 
 }  // namespace

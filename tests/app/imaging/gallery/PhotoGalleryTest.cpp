@@ -301,7 +301,8 @@ TEST_F(Gallery, SelectionModeCountsAndHidesTheContextMenu)
     EXPECT_EQ(screen->numberOfSelections(), 0);
 }
 
-// Limited access behaves as full access; without access each alert tells the Part's texts.
+// Limited access behaves as full access; without access the select button names the access state,
+// and each alert asks for photo access, the second one naming the current authorization level.
 TEST_F(Gallery, AccessStates)
 {
     addThree();

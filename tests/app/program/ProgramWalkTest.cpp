@@ -1,0 +1,596 @@
+// The program as start-up assembles it (app::Program, the composition root that main() calls),
+// walked entry by entry in a window under a real window system (ctest runs this under Xvfb, in a
+// home of its own). The entries are read from the program itself: the menu bar's commands, the
+// toolbar's buttons, the main menu's and the Observe menu's rows, the settings root's rows, the
+// selection panel's buttons and the desktop file's quick actions; the URL commands of the
+// program's scheme that the navigator serves are listed below. Each is
+// triggered, and what it did is read back: the screen that appeared (its class and title), the
+// chart state it changed, or, for a disabled entry, the reason its tooltip gives. The test fails on
+// an enabled entry that does nothing, a disabled one that does not say why or whose reason is not
+// one for which an entry may stand disabled (an unjoined screen), a screen of the directory that
+// no entry opens, and a hook that the screens call but the program left unset.
+// The table is printed for the record. The device services are the fixture's: no motion sensors,
+// no camera, no Wi-Fi network.
+#include "AppTheme.h"
+#include "AssembledProgram.h"
+#include "CameraSource.h"
+#include "ChartCameraStrip.h"
+#include "ChartMenuBar.h"
+#include "ChartScopeControls.h"
+#include "ChartScreen.h"
+#include "ChartScreenToolbar.h"
+#include "ChartViewController.h"
+#include "ChartWindow.h"
+#include "CSkyChart.h"
+#include "CSkyDatabase.h"
+#include "CustomSplitViewController.h"
+#include "KVNavigationController.h"
+#include "KVTableViewCell.h"
+#include "KVToolbarButton.h"
+#include "KVViewController.h"
+#include "MainMenuViewController.h"
+#include "MotionManager.h"
+#include "ObserveMenuController.h"
+#include "Program.h"
+#include "SavedSettingsListViewController.h"
+#include "ScreenDirectory.h"
+#include "ScreenLookup.h"
+#include "SelectionMenuViewController.h"
+#include "SettingsViewController.h"
+#include "TimeFlowView.h"
+#include "TonightAtAGlanceViewController.h"
+#include "TonightSections.h"
+#include "ToolbarOrderViewController.h"
+#include "URLCommands.h"
+#include "UserDefaults.h"
+#include "WebBrowserViewController.h"
+#include "ZenitharaAppDelegate.h"
+
+#include <cxxabi.h>
+#include <gtest/gtest.h>
+#include <QAction>
+#include <QApplication>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+namespace {
+
+using screenlookup::FindScreen;
+
+// Known gaps, joined by work under way elsewhere: entries that open nothing yet ("<group> <entry>")
+// and directory screens that no entry opens yet, each with what is missing. A gap that is closed
+// fails the test until it leaves its list, so the lists only shrink.
+const std::map<std::string, std::string> kKnownGapEntries = {};
+const std::map<std::string, std::string> kKnownGapScreens = {
+    {"eclipse", "the events finder's eclipse rows, the saved events and the eclipse URL do not open it yet"},
+};
+
+// The reasons for which an entry may stand disabled in this walk: screens the program has no
+// destination for, and commands that need what the walk's machine lacks. Any other disabled entry
+// is a screen the program left unjoined.
+const std::map<std::string, std::string> kDisabledOnPurpose = {
+    {"Tonight's Schedule is not available yet.", "the program has no tonight's schedule"},
+    {"No telescope is connected.", "the walk connects no telescope"},
+};
+
+// Hooks that the screens call and the program does not set yet, with what sets them.
+const std::map<std::string, std::string> kKnownUnsetHooks = {
+    {"scopePanel.locateGuide", "the push-to locate guide is not joined to the chart yet"},
+    {"scopePanel.setLocateGuide", "the push-to locate guide is not joined to the chart yet"},
+    {"scopePanel.showAlertWithMessage", "the panel's alerts are not joined yet"},
+};
+
+// Directory entries that open from inside other screens rather than from an entry of the walk,
+// with the screen they open from.
+const std::map<std::string, std::string> kOpenedInsideScreens = {
+    {"dateAndTimeSettings", "the time flow bar's advanced controls"},
+    {"lightPollution", "the tonight screen's light-pollution header"},
+    {"accountUserNames", "the share composer, when no name is set"},
+    {"observingList", "the chart's highlighted-list sheet"},
+    {"objectList", "the chart's highlighted-list sheet"},
+    {"highlightedListGalaxyView", "the chart's highlighted-list sheet"},
+    {"graphView", "the object information's Graph Object"},
+    {"featuredEvent", "the chart's special-event button"},
+    // These two screens' own entries make them directly, past the directory.
+    {"observingListPicker", "the object information's Add To Observing List"},
+    {"apolloMissions", "the on-demand data page's Apollo row"},
+};
+
+std::string ClassName(const QWidget* widget)
+{
+    const char* mangled = typeid(*widget).name();
+    int status = 0;
+    char* plain = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string name = status == 0 && plain ? plain : mangled;
+    std::free(plain);
+    return name;
+}
+
+int Depth(const QWidget* widget)
+{
+    int depth = 0;
+    for (const QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) ++depth;
+    return depth;
+}
+
+std::string Plain(const QString& text)
+{
+    // A menu title's mnemonic goes; a doubled ampersand stands for one.
+    QString t = text;
+    t.replace("&&", QChar(1));
+    t.remove('&');
+    t.replace(QChar(1), '&');
+    return t.toStdString();
+}
+
+// A disabled action's reason: its tooltip (Qt gives the action's text when none is set) or else
+// its status tip.
+QString ActionReason(const QAction* action)
+{
+    return action->toolTip() == action->text() ? action->statusTip() : action->toolTip();
+}
+
+// Lets the program answer: the main loop's virtual clock and the toolkit's events.
+void Settle(int rounds = 4)
+{
+    for (int i = 0; i < rounds; ++i) {
+        fnd::RunLoop::main().runFor(0.4);
+        QCoreApplication::processEvents();
+    }
+}
+
+// The chart state that commands acting on the chart change.
+struct ChartState {
+    bool night = false;
+    bool fullScreen = false;
+    double lon = 0, lat = 0, fov = 0;
+    bool flowing = false;
+    bool mainMenu = false;
+    bool selectionPanel = false;
+    bool orbit = false;
+};
+
+struct Row {
+    std::string group, entry, result;
+    bool fault = false;
+};
+
+class ProgramWalk : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string why = appfixture::ChartWindowSkipReason();
+        if (!why.empty()) GTEST_SKIP() << why;
+        appfixture::UseProgramBundle();
+        fnd::UserDefaults::standard().setBool("QuickQVHelpShownV7Lite", true);
+        app::Program::prepareApplication(appfixture::QtTestApplication());
+        kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
+        window = std::make_unique<ui::MainWindow>();
+        window->setWindowTitle("Zenithara");
+        ASSERT_NO_FATAL_FAILURE(appfixture::AssembleProgram(
+            *window, 1200, 760, {"--time", "2026-12-16T21:00Z", "--lat", "48.85", "--lon", "2.35"}, &program));
+        Settle();
+        // The Moon is selected: the selection's entries act on it.
+        app::ChartViewController* controller = program->delegate().chartViewController();
+        SkyObjectID moon;
+        program->delegate().skyData()->fillSkyObjectID(&moon, kSolarSystemFile, 0, 10, 0, "", 0);
+        controller->pSkyChart()->setSelectedObject(&moon);
+        controller->updateSelectedObject();
+        program->menuBar().updateAvailability();
+        Settle();
+    }
+
+    void TearDown() override
+    {
+        program.reset();
+        window.reset();
+    }
+
+    app::ChartScreen& screen() { return program->screen(); }
+
+    ChartState state()
+    {
+        ChartState s;
+        s.night = kit::AppTheme::isNightVision();
+        s.fullScreen = window->isFullScreen();
+        CSkyChart* chart = program->delegate().chartViewController()->pSkyChart();
+        s.lon = chart->getDisplayCenterLon();
+        s.lat = chart->getDisplayCenterLat();
+        s.fov = chart->getDisplayFOV();
+        s.flowing = program->delegate().chartViewController()->timeFlowIsFlowing();
+        s.mainMenu = screen().mainMenuShowing();
+        s.selectionPanel = screen().selectionMenuShowing();
+        s.orbit = chart->isInOrbitMode();
+        return s;
+    }
+
+    // What changed between two states, in words; empty when nothing did.
+    static std::string Changes(const ChartState& a, const ChartState& b, bool closing)
+    {
+        std::vector<std::string> words;
+        if (a.night != b.night) words.push_back(b.night ? "night vision on" : "night vision off");
+        if (a.fullScreen != b.fullScreen) words.push_back(b.fullScreen ? "full screen" : "window");
+        if (a.lon != b.lon || a.lat != b.lat) words.push_back("chart centre moved");
+        if (a.fov != b.fov) words.push_back("field of view changed");
+        if (a.flowing != b.flowing) words.push_back(b.flowing ? "time flow started" : "time flow stopped");
+        if (a.orbit != b.orbit) words.push_back(b.orbit ? "orbit mode on" : "orbit mode off");
+        // A menu or panel that hides as its entry is chosen acts only for its own close entry.
+        if (a.mainMenu != b.mainMenu && (b.mainMenu || closing))
+            words.push_back(b.mainMenu ? "main menu shown" : "main menu hidden");
+        if (a.selectionPanel != b.selectionPanel && (b.selectionPanel || closing))
+            words.push_back(b.selectionPanel ? "selection panel shown" : "selection panel hidden");
+        std::string text;
+        for (const std::string& w : words) text += (text.empty() ? "" : ", ") + w;
+        return text;
+    }
+
+    // Runs the trigger and says what it did: "<class> “<title>”" of the screen that appeared (the
+    // innermost new screen with a title, else the innermost new window or screen, else the
+    // outermost new widget), the chart state it changed, and the directory entries it opened.
+    std::string observe(const std::string& title, bool closing, const std::function<void()>& trigger,
+                        std::vector<std::string>* keys)
+    {
+        std::set<QWidget*> before;
+        for (QWidget* w : QApplication::allWidgets())
+            if (w->isVisible()) before.insert(w);
+        const ChartState was = state();
+        const std::map<std::string, int> counts = program->directory().openCounts();
+        trigger();
+        Settle();
+        std::vector<QPointer<QWidget>> fresh;
+        for (QWidget* w : QApplication::allWidgets())
+            if (w->isVisible() && !before.count(w) && w->windowType() != Qt::ToolTip) fresh.emplace_back(w);
+        const QWidget* best = nullptr;
+        int bestRank = -1;
+        const QString named = QString::fromStdString(title).remove(QChar(0x2026)).trimmed();
+        for (const QPointer<QWidget>& w : fresh) {
+            if (!w) continue;
+            const bool screenLike = dynamic_cast<const kit::KVViewController*>(w.data()) || w->isWindow();
+            const QString own = w->windowTitle();
+            const bool same = !own.isEmpty() && own.compare(named, Qt::CaseInsensitive) == 0;
+            const bool matches = !own.isEmpty() && !named.isEmpty() &&
+                                 (own.contains(named, Qt::CaseInsensitive) || named.contains(own, Qt::CaseInsensitive));
+            // The screen titled as the entry first, then one whose title holds the entry's or is
+            // held in it, then titled screens, then untitled ones, then any widget (outermost
+            // first).
+            const int rank = screenLike ? (same             ? 4000
+                                           : matches        ? 3000
+                                           : !own.isEmpty() ? 2000
+                                                            : 1000) +
+                                              Depth(w)
+                                        : 500 - Depth(w);
+            if (rank > bestRank) best = w, bestRank = rank;
+        }
+        std::string what;
+        if (best) {
+            what = ClassName(best);
+            QString title = best->windowTitle();
+            if (title.isEmpty() && best->isWindow()) title = best->window()->windowTitle();
+            if (!title.isEmpty()) what += " \u201c" + title.toStdString() + "\u201d";
+        }
+        const std::string changed = Changes(was, state(), closing);
+        if (!changed.empty()) what += (what.empty() ? "" : "; ") + changed;
+        if (keys)
+            for (const auto& [key, count] : program->directory().openCounts()) {
+                const auto it = counts.find(key);
+                if (it == counts.end() || it->second < count) keys->push_back(key);
+            }
+        undo(was);
+        return what;
+    }
+
+    // Closes what the last entry opened and turns back what it toggled.
+    void undo(const ChartState& was)
+    {
+        for (int round = 0; round < 3; ++round) {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top != window.get() && top->isVisible()) top->close();
+            screen().hideMenus();
+            screen().hideSelectionMenu();
+            for (int i = 0; i < 5 && screen().closeFrontmost(); ++i) {}
+            if (screen().timeFlowView()->isShown()) screen().timeFlowView()->showTimeFlow(false);
+            if (app::ChartScopeControls* controls = program->scopeControls())
+                if (controls->scopeControlsVisible()) controls->showScopeControl(false);
+            if (app::ChartCameraStrip* strip = program->cameraStrip())
+                if (strip->isShown()) strip->toggle();
+            Settle(2);
+        }
+        if (kit::AppTheme::isNightVision() != was.night) screen().toggleNightVision();
+        if (window->isFullScreen() != was.fullScreen) window->showNormal();
+        if (program->delegate().chartViewController()->timeFlowIsFlowing() != was.flowing)
+            app::ChartMenuBar::toggleTimeFlow(screen());
+        Settle(2);
+    }
+
+    // One entry: disabled with its reason, or triggered and observed.
+    void walk(const std::string& group, const std::string& entry, bool enabled, const QString& reason,
+              const std::function<void()>& trigger, const std::string& title = {}, bool closing = false)
+    {
+        Row row{group, entry, {}, false};
+        if (!enabled) {
+            row.result = disabledResult(reason, &row.fault);
+        } else {
+            std::vector<std::string> keys;
+            row.result = observe(title.empty() ? entry : title, closing, trigger, &keys);
+            for (const std::string& key : keys) opened.insert(key);
+            const auto gap = kKnownGapEntries.find(group + " " + entry);
+            if (row.result.empty()) {
+                row.fault = gap == kKnownGapEntries.end();
+                row.result = row.fault ? "OPENS NOTHING" : "known gap: " + gap->second;
+            } else if (gap != kKnownGapEntries.end()) {
+                row.fault = true;
+                row.result += " (listed as a known gap: take it off the list)";
+            }
+        }
+        rows.push_back(row);
+    }
+
+    // A disabled entry's row: its reason, a fault when it gives none or when the reason is not one
+    // for which an entry may stand disabled.
+    static std::string disabledResult(const QString& reason, bool* fault)
+    {
+        const std::string why = reason.trimmed().toStdString();
+        *fault = why.empty() || !kDisabledOnPurpose.count(why);
+        if (why.empty()) return "disabled without a reason";
+        return "disabled: " + why + (*fault ? " (the screen exists: join it, or list the reason)" : "");
+    }
+
+    void print() const
+    {
+        std::printf("\n%-14s | %-44s | %s\n", "group", "entry", "screen opened, state changed or reason disabled");
+        for (const Row& r : rows)
+            std::printf("%-14s | %-44s | %s%s\n", r.group.c_str(), r.entry.c_str(), r.fault ? "FAULT: " : "",
+                        r.result.c_str());
+        std::fflush(stdout);
+    }
+
+    std::unique_ptr<ui::MainWindow> window;
+    std::unique_ptr<app::Program> program;
+    std::vector<Row> rows;
+    std::set<std::string> opened;
+};
+
+TEST_F(ProgramWalk, EveryEntryOpensItsScreenOrSaysWhyNot)
+{
+    app::ChartScreen& chartScreen = screen();
+
+    // The menu bar, menu by menu (Quit comes last, on its own).
+    QAction* quit = nullptr;
+    program->menuBar().updateAvailability();
+    for (QAction* menuAction : window->menuBar()->actions()) {
+        QMenu* menu = menuAction->menu();
+        if (!menu) continue;
+        emit menu->aboutToShow();
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator()) continue;
+            if (action->objectName() == "quit") {
+                quit = action;
+                continue;
+            }
+            walk(
+                "menu bar", Plain(menu->title()) + " \u203a " + Plain(action->text()), action->isEnabled(),
+                action->toolTip() == action->text() ? action->statusTip() : action->toolTip(),
+                [action] { action->trigger(); }, Plain(action->text()));
+        }
+    }
+
+    // The toolbar's buttons as laid out.
+    chartScreen.layoutToolbarIcons();
+    for (int tag : chartScreen.toolbar()->visibleTags()) {
+        kit::KVToolbarButton* button = chartScreen.toolbar()->button(tag);
+        const QString title = button->text().isEmpty() ? button->toolTip() : button->text();
+        walk(
+            "toolbar", Plain(title) + " (" + std::to_string(tag) + ")", button->isEnabled(), button->toolTip(),
+            [button] { button->click(); }, Plain(title));
+    }
+
+    // The main menu's buttons, each on a freshly shown menu.
+    chartScreen.showMainMenu();
+    Settle();
+    app::MainMenuViewController* mainMenu = chartScreen.currentMainMenuController();
+    ASSERT_NE(mainMenu, nullptr);
+    std::vector<QString> mainTitles;
+    for (QPushButton* b : mainMenu->findChildren<QPushButton*>()) mainTitles.push_back(b->text());
+    chartScreen.hideMainMenu();
+    Settle();
+    for (size_t i = 0; i < mainTitles.size(); ++i) {
+        chartScreen.showMainMenu();
+        Settle();
+        QPushButton* b = chartScreen.currentMainMenuController()->findChildren<QPushButton*>().at(int(i));
+        walk("main menu", Plain(b->text()), b->isEnabled(), b->toolTip(), [b] { b->click(); });
+    }
+
+    // The Observe menu's rows, each on a freshly shown menu.
+    for (int row = 0; row < app::ObserveMenuController::kRowCount; ++row) {
+        chartScreen.showObservingMore();
+        Settle();
+        auto* observe = FindScreen<app::ObserveMenuController>();
+        ASSERT_NE(observe, nullptr);
+        auto* list = observe->findChild<QListWidget*>();
+        ASSERT_NE(list, nullptr);
+        QListWidgetItem* item = list->item(row);
+        walk("Observe menu", Plain(item->text()), item->flags() & Qt::ItemIsEnabled, item->toolTip(), [list, item] {
+            const QRect at = list->visualItemRect(item);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at.center());
+        });
+    }
+
+    // The settings root's rows, in one settings window.
+    ASSERT_TRUE(program->directory().open("settings", &chartScreen));
+    Settle();
+    settings::SettingsViewController* root = settings::SettingsViewController::current();
+    ASSERT_NE(root, nullptr);
+    for (int section = 0; section < root->numberOfSections(); ++section)
+        for (int r = 0; r < root->numberOfRowsInSection(section); ++r) {
+            kit::KVTableViewCell* cell = root->cellAt(section, r);
+            ui::NavigationController* detail = root->splitViewController()->detailNavigationController();
+            QWidget* page = detail->topViewController();
+            Row row{"settings", root->rowTitle(section, r).toStdString(), {}, false};
+            if (!cell->isEnabled()) {
+                row.result = disabledResult(cell->toolTip(), &row.fault);
+            } else {
+                root->selectRow(section, r);
+                Settle();
+                QWidget* now = detail->topViewController();
+                if (now && now != page) {
+                    row.result = ClassName(now) + " \u201c" + now->windowTitle().toStdString() + "\u201d";
+                } else {
+                    row.fault = true;
+                    row.result = "OPENS NOTHING";
+                }
+            }
+            rows.push_back(row);
+        }
+    root->doneTouched();
+    Settle();
+    undo(state());
+
+    // The selection panel's buttons, each on a freshly shown panel.
+    for (int i = 0; i < 4; ++i) {
+        chartScreen.showSelectionMenu();
+        Settle();
+        app::SelectionMenuViewController* panel = chartScreen.currentSelectionMenuController();
+        ASSERT_NE(panel, nullptr);
+        QPushButton* buttons[] = {panel->objectInfoButton(), panel->centerObjectButton(), panel->addToScheduleButton(),
+                                  panel->closeButton()};
+        QPushButton* b = buttons[i];
+        const char* names[] = {"object info", "centre object", "add to schedule", "close (the object's name)"};
+        walk(
+            "selection", std::string(names[i]) + ": " + Plain(b->text()), b->isEnabled(), b->toolTip(),
+            [b] { b->click(); }, Plain(b->text()), b == panel->closeButton());
+    }
+
+    // The URL commands of the program's scheme, and the desktop file's quick actions.
+    app::ZenitharaAppDelegate& delegate = program->delegate();
+    for (const char* command :
+         {"settings/iap", "settings/orbitra", "featuredevent", "tonight", "tonight/calendar", "tonight/events"}) {
+        const std::string url = app::URLCommands::schemes().front() + "://" + command;
+        walk("URL", url, true, {}, [&delegate, url] { delegate.applicationHandleOpenURL(url); });
+    }
+    for (const app::URLCommands::QuickAction& action : app::URLCommands::quickActions())
+        walk("quick action", action.title, true, {},
+             [&delegate, type = action.type] { delegate.performActionForShortcutItem(type); });
+
+    // The selection's pull-down menu (the toolbar's Selection), each action on a fresh menu; last,
+    // as its Orbit leaves the chart in orbit mode.
+    const int selectionActions = int(chartScreen.selectionPullDownMenu()->actions().size());
+    for (int i = 0; i < selectionActions; ++i) {
+        QAction* action = chartScreen.selectionPullDownMenu()->actions().at(i);
+        walk(
+            "selection menu", Plain(action->text()), action->isEnabled(), ActionReason(action),
+            [action] { action->trigger(); }, Plain(action->text()));
+    }
+
+    // Quit closes the window.
+    ASSERT_NE(quit, nullptr);
+    const std::vector<std::string> unset = program->unsetHooks();
+    const bool panelMade = program->scopeControls() != nullptr;
+    std::map<std::string, bool> directoryKeys;
+    for (const app::ScreenDirectory::Entry& e : program->directory().entries())
+        if (e.opener) directoryKeys[e.key] = opened.count(e.key) > 0;
+    quit->trigger();
+    Settle();
+    rows.push_back({"menu bar", "File \u203a Quit", window->isVisible() ? "OPENS NOTHING" : "the window closed",
+                    window->isVisible()});
+    print();
+
+    for (const Row& r : rows) EXPECT_FALSE(r.fault) << r.group << " " << r.entry << ": " << r.result;
+    for (const auto& [key, reached] : directoryKeys) {
+        if (reached) {
+            EXPECT_FALSE(kOpenedInsideScreens.count(key) || kKnownGapScreens.count(key))
+                << key << " opens from an entry now: take it off its list";
+            continue;
+        }
+        EXPECT_TRUE(kOpenedInsideScreens.count(key) || kKnownGapScreens.count(key))
+            << "no entry opens the directory's \"" << key << "\"";
+    }
+    for (const std::string& hook : unset)
+        EXPECT_TRUE(kKnownUnsetHooks.count(hook)) << "the screens call " << hook << ", which the program never set";
+    for (const auto& [hook, why] : kKnownUnsetHooks)
+        if (panelMade || hook.rfind("scopePanel.", 0) != 0)
+            EXPECT_TRUE(std::find(unset.begin(), unset.end(), hook) != unset.end())
+                << hook << " is set now: take it off the list";
+    std::printf("\ndirectory screens no walked entry opened:\n");
+    for (const auto& [key, reached] : directoryKeys) {
+        if (reached) continue;
+        const auto inside = kOpenedInsideScreens.find(key);
+        const auto gap = kKnownGapScreens.find(key);
+        std::printf("  %-28s %s\n", key.c_str(),
+                    inside != kOpenedInsideScreens.end() ? ("from " + inside->second).c_str()
+                    : gap != kKnownGapScreens.end()      ? ("known gap: " + gap->second).c_str()
+                                                         : "NO ENTRY OPENS IT");
+    }
+    std::printf("\nhooks left unset: %zu (", unset.size());
+    for (const std::string& hook : unset) std::printf(" %s", hook.c_str());
+    std::printf(" )\n");
+}
+
+// File › Saved Settings… and Edit › Configure Toolbar… open their pages inside the settings.
+TEST_F(ProgramWalk, SavedSettingsAndConfigureToolbarOpenTheirPages)
+{
+    for (const auto& [name, page] :
+         {std::pair{"savedSettings", "Saved Settings"}, {"toolbarOrder", "Configure Toolbar"}}) {
+        SCOPED_TRACE(name);
+        QAction* action = program->menuBar().action(name);
+        ASSERT_NE(action, nullptr);
+        ASSERT_TRUE(action->isEnabled()) << action->toolTip().toStdString();
+        action->trigger();
+        Settle();
+        settings::SettingsViewController* root = settings::SettingsViewController::current();
+        ASSERT_NE(root, nullptr);
+        QWidget* top = root->splitViewController()->detailNavigationController()->topViewController();
+        ASSERT_NE(top, nullptr);
+        EXPECT_TRUE(top->isVisible());
+        EXPECT_EQ(top->windowTitle().toStdString(), page);
+        if (std::string(name) == "savedSettings") {
+            EXPECT_NE(dynamic_cast<settings::SavedSettingsListViewController*>(top), nullptr) << ClassName(top);
+        } else {
+            auto* order = dynamic_cast<app::ToolbarOrderViewController*>(top);
+            ASSERT_NE(order, nullptr) << ClassName(top);
+            // The toolbar's order is the delegate's, one row per entry.
+            EXPECT_EQ(size_t(order->table()->count()), program->delegate().toolbarIconTags().size());
+        }
+        root->doneTouched();
+        Settle();
+        EXPECT_EQ(settings::SettingsViewController::current(), nullptr);
+    }
+}
+
+// The tonight screen's picture-of-the-day header opens the picture site's archive in the in-app
+// browser, on the tonight screen's stack.
+TEST_F(ProgramWalk, TheTonightPictureHeaderOpensThePictureArchive)
+{
+    ASSERT_TRUE(program->directory().open("tonight", &screen()));
+    Settle();
+    auto* tonight = FindScreen<tonightscreen::TonightAtAGlanceViewController>();
+    ASSERT_NE(tonight, nullptr);
+    QAbstractButton* header = tonight->headerButton(tonightscreen::Section::PictureOfTheDay);
+    ASSERT_NE(header, nullptr);
+    ASSERT_TRUE(header->isEnabled()) << header->toolTip().toStdString();
+    header->click();
+    Settle();
+    ui::NavigationController* stack = screenlookup::StackOf(tonight);
+    ASSERT_NE(stack, nullptr);
+    auto* browser = dynamic_cast<tonight::WebBrowserViewController*>(stack->topViewController());
+    ASSERT_NE(browser, nullptr) << ClassName(stack->topViewController());
+    EXPECT_TRUE(browser->isVisible());
+    EXPECT_EQ(browser->home(), "http://127.0.0.1:9/iotd/archive/?r=VANTRO");
+    EXPECT_EQ(browser->windowTitle().toStdString(), "AstroBin Image of the Day");
+}
+
+}  // namespace
