@@ -19,6 +19,7 @@
 #include "CSkyChart.h"
 #include "CTelescope.h"
 #include "DeviceCameraSource.h"
+#include "DeviceLocator.h"
 #include "DialogPlacement.h"
 #include "EquipmentListScreens.h"
 #include "EquipmentPresets.h"
@@ -39,6 +40,7 @@
 #include "Paths.h"
 #include "RunLoop.h"
 #include "ScopeControlViewController.h"
+#include "ScopePanelChartHooks.h"
 #include "ScreenDirectory.h"
 #include "ScreenNavigator.h"
 #include "SensorMotionManager.h"
@@ -257,7 +259,15 @@ int main(int argc, char** argv)
         DevicePointing devicePointing;
         // The phone dock's preferences join the defaults the delegate registers.
         app::CradloViewController::initCradloUserDefaults();
+        // The machine's position (GeoClue through Qt Positioning), asked without waiting; it
+        // outlives the delegate, whose settings ask it at launch.
+        app::DeviceLocator deviceLocator;
         app::ZenitharaAppDelegate delegate;
+        {
+            // "Current Location" at start and "Use Device Location" of the saved event screens.
+            deviceLocator.installAsLocationService([&delegate] { return delegate.chartViewController(); });
+            events::JoinDeviceLocation(&deviceLocator);
+        }
         {
             delegate.setNavigator(&navigator);
             delegate.setConnectingScopeQuery([&delegate] {
@@ -393,7 +403,6 @@ int main(int argc, char** argv)
                 hooks.setSlewRateButtonTitle = [screen](const std::string& title) {
                     screen->slewRateButton()->setText(QString::fromStdString(title));
                 };
-                hooks.startPanToTelescope = [controller] { controller->pSkyChart()->centerOnTelescope(); };
                 hooks.stopCompassOrGyro = [controller] { controller->stopCompassOrGyro(); };
                 hooks.scopeControlVisible = [controls] { return controls->scopeControlsVisible(); };
                 hooks.tiltToSlew = [controller] { return controller->settings()->scopeTiltToSlew; };
@@ -411,6 +420,9 @@ int main(int argc, char** argv)
                 hooks.stopTimeFlow = [controller] { controller->timeFlowStopTimeFlowTimer(); };
                 hooks.showQVAlignPanel = [controls](bool show) { controls->showQVAlignPanel(show); };
                 hooks.showActivity = [&delegate](bool on, bool fullScreen) { delegate.showActivity(on, fullScreen); };
+                // The locate guide of a push-to or dock GoTo, the pan to the telescope and the
+                // panel's alerts reach the chart here.
+                app::JoinScopePanelToChart(hooks, *controller);
                 panel.setChartHooks(std::move(hooks));
                 // Every delivered poll refreshes the panel. The arrow keys on the chart drive the
                 // pads; the window losing focus, hiding or closing stops the mount.
@@ -512,6 +524,8 @@ int main(int argc, char** argv)
         app::LeaveEquipmentScreens(app::ScreenDirectory::shared());
         settings::LeaveScreens();
         JoinVoiceControl(*screen, delegate, nullptr);
+        events::JoinDeviceLocation(nullptr);
+        deviceLocator.uninstallLocationService();
         for (const char* key : {"halcyonCamera", "cameraControl", "importImages"})
             app::ScreenDirectory::shared().setOpener(key, nullptr);
         app::UserProfile::userProfile().setPhotoDeleter(nullptr);
