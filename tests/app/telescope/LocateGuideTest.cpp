@@ -1,7 +1,7 @@
 // GoTo on a push-to mount through the telescope panel joined to the chart as the program joins it
 // (JoinScopePanelToChart): the scripted LX200 mount, set up as push-to, is never commanded; the
 // chart pans to the telescope and draws the locate guide, the pointer toward the selection, in its
-// frames until GoTo is pressed again.
+// frames until GoTo is pressed again. The panel's alert hook shows the kit's alert.
 #include "SessionFixture.h"
 
 #include <ChartView.h>
@@ -10,7 +10,9 @@
 #include <ReticlePixels.h>
 #include <ScopeControlViewController.h>
 #include <ScopePanelChartHooks.h>
+#include <VisibleAlert.h>
 
+#include <QApplication>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -89,6 +91,17 @@ TEST_F(LocateGuide, PushToGoToPansAndDrawsTheGuideOnTheChart)
     EXPECT_EQ(panel->goToButton()->text(), "Locate");
     const pgl::Frame plain = drawFrame();
     EXPECT_GT(changed(guided, plain), 15) << "the guide's pointer was drawn";
+
+    // The panel's alert with a message alone is the kit's alert.
+    app::ScopeControlViewController::ChartHooks more;
+    app::JoinScopePanelToChart(more, *controller);
+    ASSERT_TRUE(more.showAlertWithMessage);
+    more.showAlertWithMessage("Alignment complete.");
+    fnd::RunLoop::main().runFor(0.1);
+    QApplication::processEvents();
+    const auto [title, message] = alerttest::TakeAlert();
+    EXPECT_TRUE(title.contains("Alignment complete.") || message.contains("Alignment complete."))
+        << title.toStdString() << " / " << message.toStdString();
 }
 
 }  // namespace
