@@ -8,6 +8,7 @@
 #include "CSkyChart.h"
 #include "CSkyDatabase.h"
 #include "CSkyObject.h"
+#include "CTelescope.h"
 #include "EngineStrings.h"
 #include "HelpListViewController.h"
 #include "KVAlertController.h"
@@ -17,6 +18,7 @@
 #include "RunLoop.h"
 #include "Settings.h"
 #include "SkyConstants.h"
+#include "SkyMath.h"
 #include "SkyObjects.h"
 #include "UserDefaults.h"
 #include "Utility.h"
@@ -25,6 +27,7 @@
 #include <QEvent>
 #include <QLabel>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -87,6 +90,7 @@ CradloChartMode::~CradloChartMode()
         screen_->shutdown();
         screen_.reset();
     }
+    restoreTelescopeMarker();
 }
 
 // ---- Install, show, hide, uninstall ---------------------------------------------------------
@@ -160,6 +164,7 @@ void CradloChartMode::uninstallCradloViewController()
         screen_.reset();
     }
     cameraVisible_ = false;
+    restoreTelescopeMarker();
     controller->setCradloViewInstalled(false);
     if (Settings* settings = controller->settings()) {
         settings->preventAutoLock = savedPreventAutoLock_;
@@ -380,8 +385,77 @@ bool CradloChartMode::selectHighlightedObject(double, double, double)
     return true;
 }
 
-void CradloChartMode::setTelescopeMarker(float, float, float, bool, bool)
+bool CradloChartMode::chartPanning() const
 {
+    const ChartView* view = services_.controller->chartView();
+    return view && view->panningInProgress();
+}
+
+void CradloChartMode::panToTelescope()
+{
+    if (ChartView* view = services_.controller->chartView()) view->startPanToTelescope();
+}
+
+bool CradloChartMode::selectedObject(double* ra, double* dec) const
+{
+    CSkyChart* chart = services_.controller->pSkyChart();
+    CSkyObject* object = chart->selectedObject();
+    if (!object) return false;
+    Vector3 v;
+    object->getPosition(&v.x);
+    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
+        chart->computeObject(object);
+        object->getPosition(&v.x);
+    }
+    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return false;
+    double radius;
+    CartesianToSpherical(&v, ra, dec, &radius);
+    return true;
+}
+
+void CradloChartMode::setTelescopeMarker(float red, float green, float blue, bool onTarget, bool positionKnown)
+{
+    CSkyChart* chart = services_.controller->pSkyChart();
+    CTelescope* telescope = services_.telescope ? services_.telescope : chart->telescope();
+    const float* colour = chart->style().telescopeColor;
+    if (!savedMarker_) {
+        SavedMarker saved{{colour[0], colour[1], colour[2]}, true, false};
+        if (telescope) saved.crosshairs = telescope->drawCrosshairs, saved.extra = telescope->markerExtra;
+        savedMarker_ = saved;
+    }
+    // The style changes only with the colour: every motion reading comes here.
+    if (colour[0] != red || colour[1] != green || colour[2] != blue)
+        chart->changeStyle([red, green, blue](ChartStyle& style) {
+            style.telescopeColor[0] = red;
+            style.telescopeColor[1] = green;
+            style.telescopeColor[2] = blue;
+        });
+    if (telescope) {
+        telescope->drawCrosshairs = onTarget;
+        telescope->markerExtra = positionKnown;
+    }
+    if (services_.controller->chartView()) services_.controller->chartView()->setNeedsDisplay();
+}
+
+void CradloChartMode::restoreTelescopeMarker()
+{
+    if (!savedMarker_ || !services_.controller) return;
+    const SavedMarker saved = *savedMarker_;
+    savedMarker_.reset();
+    CSkyChart* chart = services_.controller->pSkyChart();
+    if (!chart) return;
+    chart->changeStyle(
+        [&saved](ChartStyle& style) { std::copy(saved.colour, saved.colour + 3, style.telescopeColor); });
+    if (CTelescope* telescope = services_.telescope ? services_.telescope : chart->telescope()) {
+        telescope->drawCrosshairs = saved.crosshairs;
+        telescope->markerExtra = saved.extra;
+    }
+    if (services_.controller->chartView()) services_.controller->chartView()->setNeedsDisplay();
+}
+
+void CradloChartMode::setPushToGuidance(bool on)
+{
+    services_.controller->pSkyChart()->setShowSelectionPointer(on);
     if (services_.controller->chartView()) services_.controller->chartView()->setNeedsDisplay();
 }
 

@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QLabel;
@@ -106,11 +107,19 @@ public:
     // ---- The dock engine's view of the chart ----
     bool cameraViewVisible() const override { return cameraVisible_; }
     double sunAltitude() const override;
+    bool chartPanning() const override;
     void setTelescopePosition(double ra, double dec) override;
+    void panToTelescope() override;
     bool lockedOnTelescope() const override;
     void centreOnTelescope(double displayRotation) override;
     bool selectHighlightedObject(double ra, double dec, double radius) override;
+    bool selectedObject(double* ra, double* dec) const override;
+    // The reticle's colour becomes the chart's telescope colour; on target the dock's reticle has
+    // its crosshair ticks (else its circles are dashed), and a known position adds the corner
+    // brackets. What the chart and the telescope drew before returns when the mode ends.
     void setTelescopeMarker(float red, float green, float blue, bool onTarget, bool positionKnown) override;
+    // Push-to guidance is the chart's locate guide: the arrow toward the selected object.
+    void setPushToGuidance(bool on) override;
     int theme() const override;
     void centreChanged() override;
     void showStatus(const std::string& text) override;
@@ -125,11 +134,18 @@ public:
 private:
     bool telescopeOpen() const;
     void connectScope();
+    void restoreTelescopeMarker();
 
     Services services_;
     std::unique_ptr<CradloViewController> screen_;
     bool cameraVisible_ = false;
     bool savedPreventAutoLock_ = false, savedAllowRotation_ = true;
+    // The chart's telescope colour and the telescope's marker flags before the dock's marker.
+    struct SavedMarker {
+        float colour[3];
+        bool crosshairs, extra;
+    };
+    std::optional<SavedMarker> savedMarker_;
     QPointer<QObject> hostWatcher_;
 };
 

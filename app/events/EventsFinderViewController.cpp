@@ -4,6 +4,7 @@
 #include "ChartViewController.h"
 #include "CSkyChart.h"
 #include "DispatchQueue.h"
+#include "EclipsePageOffer.h"
 #include "EventDetailViewController.h"
 #include "EventFinderRowDelegate.h"
 #include "EventsFinderModel.h"
@@ -130,6 +131,12 @@ EventsFinderViewController::EventsFinderViewController(QWidget* parent)
             [this](const QModelIndex& index) { tableView_didSelectRowAtIndexPath(index.row()); });
     connect(mainTable_, &QListView::activated, this,
             [this](const QModelIndex& index) { tableView_didSelectRowAtIndexPath(index.row()); });
+    // A solar eclipse's row also opens the eclipse page, counting down to that eclipse.
+    OfferEclipsePage(mainTable_, this, [this](int row) -> std::shared_ptr<app::SavedSkyEvent> {
+        const SkyEvent* event = model_->eventAt(row);
+        if (!event || !IsSolarEclipseKind(event->type, event->subType)) return nullptr;
+        return SavedSkyEventForFoundEvent(*event);
+    });
 
     filter_ = new QAction(TrEventsFinderViewController("Filter"), this);
     filter_->setObjectName("filterButton");

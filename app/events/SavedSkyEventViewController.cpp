@@ -59,6 +59,12 @@ SavedSkyEventViewController::DeviceLocator& Locator()
     return locator;
 }
 
+std::string& LocatorUnavailableReason()
+{
+    static std::string reason;
+    return reason;
+}
+
 CSkyChart* MainChartSavedSkyEventViewController()
 {
     app::ChartViewController* controller = app::ChartViewController::currentController();
@@ -150,7 +156,11 @@ void EventTimesModel::reload()
 
 void SavedSkyEventViewController::setReverseGeocoder(ReverseGeocoder geocoder) { Geocoder() = std::move(geocoder); }
 
-void SavedSkyEventViewController::setDeviceLocator(DeviceLocator locator) { Locator() = std::move(locator); }
+void SavedSkyEventViewController::setDeviceLocator(DeviceLocator locator, std::string unavailableReason)
+{
+    Locator() = std::move(locator);
+    LocatorUnavailableReason() = std::move(unavailableReason);
+}
 
 void SavedSkyEventViewController::setObserverSource(ObserverSource source) { Observers() = std::move(source); }
 
@@ -198,6 +208,12 @@ SavedSkyEventViewController::SavedSkyEventViewController(QWidget* parent)
     content_->addLayout(buttons);
     connect(viewingGuideButton_, &QPushButton::clicked, this, [this] { showViewingGuideTapped(); });
     connect(useDeviceLocationButton_, &QPushButton::clicked, this, [this] { useDeviceLocationTapped(); });
+    if (!Locator() || !LocatorUnavailableReason().empty()) {
+        useDeviceLocationButton_->setEnabled(false);
+        useDeviceLocationButton_->setToolTip(LocatorUnavailableReason().empty()
+                                                 ? app::Localized("This computer's position is not available.")
+                                                 : QString::fromStdString(LocatorUnavailableReason()));
+    }
     connect(audioTimerButton_, &QPushButton::clicked, this, [this] {
         // The button's state is the notifications' state, not the click's.
         audioTimerButton_->setChecked(audioTimerButton_->isSelected());

@@ -78,9 +78,11 @@ public:
     using ReverseGeocoder = std::function<void(double latitude, double longitude, GeocodeCompletion completion)>;
     // The reverse geocoder of every screen (none by default: the nearest city names the place).
     static void setReverseGeocoder(ReverseGeocoder geocoder);
-    // The machine's position (degrees) for "Use Device Location"; none by default.
+    // The machine's position (degrees) for "Use Device Location"; none by default. Without one,
+    // or with a reason why the machine's position cannot be had, the button of the screens made
+    // afterwards is disabled with the reason as its tip.
     using DeviceLocator = std::function<void(std::function<void(double latitude, double longitude)> found)>;
-    static void setDeviceLocator(DeviceLocator locator);
+    static void setDeviceLocator(DeviceLocator locator, std::string unavailableReason = {});
     // The observer the local circumstances start from: the live chart's by default (none without a
     // chart). Its instant and patterns are kept; its place and zone become the viewing place's.
     using ObserverSource = std::function<std::optional<ObserverState>()>;

@@ -1,5 +1,6 @@
 #include "SkyEventScreens.h"
 
+#include "DeviceLocator.h"
 #include "EclipseViewController.h"
 #include "EventDetailViewController.h"
 #include "EventScreens.h"
@@ -46,6 +47,19 @@ void JoinSkyEventScreens(app::ScreenDirectory& screens)
                       [](QWidget* from) { StaticSavedSkyEventsViewController::showSpecialEvents(from); });
     screens.setOpener("featuredEvent", [](QWidget* from) { ShowFeaturedEventInItsOwnView(from); });
     screens.setOpener("eclipse", [](QWidget* from) { EclipseViewController::showEclipse(from); });
+}
+
+void JoinDeviceLocation(app::DeviceLocator* locator)
+{
+    if (!locator) {
+        SavedSkyEventViewController::setDeviceLocator(nullptr);
+        return;
+    }
+    SavedSkyEventViewController::setDeviceLocator(
+        [locator](std::function<void(double latitude, double longitude)> found) {
+            locator->locate([found](const dev::DeviceLocation& fix) { found(fix.latitude, fix.longitude); });
+        },
+        locator->unavailableReason());
 }
 
 void ShowSavedSkyEvent(QWidget* from, std::shared_ptr<app::SavedSkyEvent> event)

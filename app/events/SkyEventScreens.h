@@ -9,6 +9,7 @@
 class QWidget;
 
 namespace app {
+class DeviceLocator;
 class SavedSkyEvent;
 class ScreenDirectory;
 }  // namespace app
@@ -16,6 +17,9 @@ class ScreenDirectory;
 namespace events {
 
 void JoinSkyEventScreens(app::ScreenDirectory& screens);
+// "Use Device Location" of the saved event screens made from now on asks the locator for the
+// machine's position (disabled with the locator's reason when it has none); null lets go.
+void JoinDeviceLocation(app::DeviceLocator* locator);
 
 // The event's own screen over from: the saved sky event screen for an event with a map, the event
 // detail screen for any other, and the special events list without an event.

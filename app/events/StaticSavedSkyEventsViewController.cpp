@@ -1,6 +1,7 @@
 #include "StaticSavedSkyEventsViewController.h"
 
 #include "AppTheme.h"
+#include "EclipsePageOffer.h"
 #include "EclipseViewController.h"
 #include "EventDetailViewController.h"
 #include "EventScreens.h"
@@ -149,6 +150,13 @@ StaticSavedSkyEventsViewController::StaticSavedSkyEventsViewController(QWidget* 
     layout->addWidget(table_);
     connect(table_, &QListView::clicked, this,
             [this](const QModelIndex& index) { tableView_didSelectRowAtIndexPath(index.row()); });
+    // A solar eclipse's record also opens the eclipse page, counting down to that eclipse.
+    OfferEclipsePage(table_, this, [this](int row) -> std::shared_ptr<app::SavedSkyEvent> {
+        const auto& events = model_->events();
+        if (row < 0 || size_t(row) >= events.size() || !events[size_t(row)]) return nullptr;
+        const std::shared_ptr<app::SavedSkyEvent>& event = events[size_t(row)];
+        return IsSolarEclipseKind(event->type(), event->subType()) ? event : nullptr;
+    });
     app::StaticSavedSkyEvent::load();
     applyTheme();
 }

@@ -14,6 +14,7 @@
 #include "CSkyChart.h"
 #include "CTelescope.h"
 #include "DeviceCameraSource.h"
+#include "DeviceLocator.h"
 #include "DialogPlacement.h"
 #include "EquipmentListScreens.h"
 #include "EquipmentPresets.h"
@@ -31,6 +32,7 @@
 #include "MainWindow.h"
 #include "ObservingConditionsScreens.h"
 #include "ScopeControlViewController.h"
+#include "ScopePanelChartHooks.h"
 #include "ScreenDirectory.h"
 #include "ScreenNavigator.h"
 #include "SensorMotionManager.h"
@@ -162,8 +164,14 @@ void Program::joinScreens()
     navigator_ = std::make_unique<ScreenNavigator>(screens, [screen = screen_] { return screen; });
     // The phone dock's preferences join the defaults the delegate registers.
     CradloViewController::initCradloUserDefaults();
+    // The machine's position (GeoClue through Qt Positioning), asked without waiting; it outlives
+    // the delegate, whose settings ask it at launch.
+    deviceLocator_ = std::make_unique<DeviceLocator>();
     delegate_ = std::make_unique<ZenitharaAppDelegate>();
     ZenitharaAppDelegate& delegate = *delegate_;
+    // "Current Location" at start and "Use Device Location" of the saved event screens.
+    deviceLocator_->installAsLocationService([&delegate] { return delegate.chartViewController(); });
+    events::JoinDeviceLocation(deviceLocator_.get());
     delegate.setNavigator(navigator_.get());
     delegate.setConnectingScopeQuery([&delegate] {
         const TelescopeSession* session = delegate.telescopeSession();
@@ -375,7 +383,6 @@ ScopeControlViewController::ChartHooks Program::scopePanelHooks() const
     hooks.setSlewRateButtonTitle = [screen](const std::string& title) {
         screen->slewRateButton()->setText(QString::fromStdString(title));
     };
-    hooks.startPanToTelescope = [controller] { controller->pSkyChart()->centerOnTelescope(); };
     hooks.stopCompassOrGyro = [controller] { controller->stopCompassOrGyro(); };
     hooks.scopeControlVisible = [controls] { return controls->scopeControlsVisible(); };
     hooks.tiltToSlew = [controller] { return controller->settings()->scopeTiltToSlew; };
@@ -392,6 +399,9 @@ ScopeControlViewController::ChartHooks Program::scopePanelHooks() const
     hooks.stopTimeFlow = [controller] { controller->timeFlowStopTimeFlowTimer(); };
     hooks.showQVAlignPanel = [controls](bool show) { controls->showQVAlignPanel(show); };
     hooks.showActivity = [&delegate](bool on, bool fullScreen) { delegate.showActivity(on, fullScreen); };
+    // The locate guide of a push-to or dock GoTo, the pan to the telescope and the panel's alerts
+    // reach the chart here.
+    JoinScopePanelToChart(hooks, *controller);
     return hooks;
 }
 
@@ -515,6 +525,8 @@ Program::~Program()
     LeaveEquipmentScreens(screens);
     settings::LeaveScreens();
     joinVoice(false);
+    events::JoinDeviceLocation(nullptr);
+    deviceLocator_->uninstallLocationService();
     for (const char* key : {"halcyonCamera", "cameraControl", "importImages"}) screens.setOpener(key, nullptr);
     UserProfile::userProfile().setPhotoDeleter(nullptr);
     SkyObjectImage::setObjectNamer(nullptr);
@@ -527,6 +539,7 @@ Program::~Program()
     // still exists; then the camera it borrowed and the navigator it held.
     cameraSession_.reset();
     delegate_.reset();
+    deviceLocator_.reset();
     camera_.reset();
     navigator_.reset();
     kit::Utility::setChartHooks({});

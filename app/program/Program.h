@@ -37,6 +37,7 @@ class ChartMenuBar;
 class ChartScopeControls;
 class ChartScreen;
 class CradloChartMode;
+class DeviceLocator;
 class MotionManager;
 class ScreenNavigator;
 class ZenitharaAppDelegate;
@@ -112,6 +113,7 @@ private:
     // that borrows it.
     std::unique_ptr<ScreenNavigator> navigator_;
     std::unique_ptr<CameraSource> camera_;
+    std::unique_ptr<DeviceLocator> deviceLocator_;
     std::unique_ptr<ZenitharaAppDelegate> delegate_;
     std::unique_ptr<CameraSession> cameraSession_;
     std::unique_ptr<ChartScopeControls> scopeControls_;

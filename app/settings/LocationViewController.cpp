@@ -215,6 +215,11 @@ LocationViewController::LocationViewController(QWidget* parent) : SettingsSubvie
         return made;
     };
     currentLocationBtn_ = button("Use Current Location", "currentLocationBtn", [this] { getLocationAutomatically(); });
+    // Without a location service the button says why it cannot be used.
+    if (const std::string why = dev::LocationManager::unavailableReason(); !why.empty()) {
+        currentLocationBtn_->setEnabled(false);
+        currentLocationBtn_->setToolTip(QString::fromStdString(why));
+    }
     pickLocationBtn_ = button("Choose Location From List", "pickLocationBtn", [this] { showLocationGroupPicker(); });
     pickLocationFromMapBtn_ = button("Choose Location From Map", "pickLocationFromMapBtn", [this] { showMapPicker(); });
     saveLocationBtn_ = button("Save", "saveLocationBtn", [] {});

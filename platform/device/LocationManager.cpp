@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QGeoPositionInfoSource>
 #include <QNmeaPositionInfoSource>
 #include <QObject>
@@ -112,6 +113,24 @@ void LocationManager::setFactory(std::function<std::unique_ptr<LocationManager>(
 }
 
 std::unique_ptr<LocationManager> LocationManager::makeSystemManager() { return std::make_unique<QtLocationManager>(); }
+
+std::string LocationManager::unavailableReason() { return Factory() ? std::string() : systemUnavailableReason(); }
+
+std::string LocationManager::systemUnavailableReason()
+{
+    const char* nmea = std::getenv("ZENITHARA_NMEA_FILE");
+    if (nmea && *nmea)
+        return QFileInfo(QString::fromLocal8Bit(nmea)).isReadable() ? std::string()
+                                                                    : "The recorded positions file cannot be read.";
+    const QStringList sources = QGeoPositionInfoSource::availableSources();
+    if (sources.isEmpty()) return "This computer has no positioning plugin.";
+    if (!sources.contains("geoclue2")) return {};
+    // GeoClue is started by the system bus when asked; its service file says it is installed.
+    for (const char* folder : {"/usr/share/dbus-1/system-services", "/usr/local/share/dbus-1/system-services",
+                               "/usr/lib/dbus-1/system-services"})
+        if (QFileInfo::exists(QString(folder) + "/org.freedesktop.GeoClue2.service")) return {};
+    return "This computer has no location service (GeoClue is not installed).";
+}
 
 void ScriptedLocationManager::requestWhenInUseAuthorization()
 {

@@ -64,6 +64,14 @@ public:
     static std::unique_ptr<LocationManager> make();
     static void setFactory(std::function<std::unique_ptr<LocationManager>()> factory);
     static std::unique_ptr<LocationManager> makeSystemManager();
+    // Why the system's manager cannot find this machine's position, or empty when it can: with
+    // ZENITHARA_NMEA_FILE set, whether that file can be read; otherwise whether Qt has a
+    // positioning plugin and the desktop's location service (GeoClue) is installed. Reads no
+    // more than a few file names.
+    static std::string systemUnavailableReason();
+    // The same for the managers make() gives: empty while a factory is installed (its managers
+    // decide), else the system's reason.
+    static std::string unavailableReason();
 
 protected:
     LocationManagerDelegate* delegate_ = nullptr;

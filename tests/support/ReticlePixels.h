@@ -17,10 +17,20 @@
 
 namespace reticletest {
 
-// Pixels of the reticle's colour within radius of the J2000 direction's place in a new frame of
-// the view, which is also written as a PNG to the path to look at; -1 when there is no frame.
+// A new frame of the view, drawn at once and read back.
+inline pgl::Frame DrawFrame(ui::Window& window, app::ChartView& view)
+{
+    view.layoutSubviews();  // ready to draw without running the loop (which would poll)
+    view.drawImmediately(true);
+    EXPECT_TRUE(window.surface().makeCurrent());
+    return pgl::ReadFrame(window.surface());
+}
+
+// Pixels of the reticle's colour (its violet, or the colour given) within radius of the J2000
+// direction's place in a new frame of the view, which is also written as a PNG to the path to
+// look at; -1 when there is no frame.
 inline int ReticlePixelsNear(ui::Window& window, app::ChartView& view, CSkyDatabase* database, double ra, double dec,
-                             const std::string& picture, int radius = 12)
+                             const std::string& picture, int radius = 12, const float* colour = nullptr)
 {
     CSkyChart* chart = view.chart();
     // The chart draws a frame only while an object is selected: the Sun, far from the reticle.
@@ -29,10 +39,8 @@ inline int ReticlePixelsNear(ui::Window& window, app::ChartView& view, CSkyDatab
         database->fillSkyObjectID(&sun, kSolarSystemFile, 0, 0, 0, "", 0);
         chart->setSelectedObject(&sun);
     }
-    view.layoutSubviews();  // ready to draw without running the loop (which would poll)
-    view.drawImmediately(true);
-    if (!window.surface().makeCurrent()) return -1;
-    const pgl::Frame frame = pgl::ReadFrame(window.surface());
+    const pgl::Frame frame = DrawFrame(window, view);
+    if (frame.empty()) return -1;
     Vector3 aim;
     SphericalToCartesian(&aim, ra, dec, 1);
     float x = 0, y = 0;
@@ -44,8 +52,15 @@ inline int ReticlePixelsNear(ui::Window& window, app::ChartView& view, CSkyDatab
         for (int px = int(x) - radius; px <= int(x) + radius; px++) {
             if (px < 0 || py < 0 || px >= frame.width || py >= frame.height) continue;
             const uint8_t* p = frame.pixel(px, py);
-            // The reticle's violet (0.45, 0.38, 0.82), blended over a dark sky.
-            if (p[2] > 90 && p[2] > p[1] + 40 && p[0] > p[1]) count++;
+            if (colour) {
+                // A colour of full and empty channels (the phone dock's red, yellow or green).
+                bool match = true;
+                for (int i = 0; i < 3; i++) match = match && (colour[i] > 0.5f ? p[i] > 120 : p[i] < 100);
+                if (match) count++;
+            } else if (p[2] > 90 && p[2] > p[1] + 40 && p[0] > p[1]) {
+                // The reticle's violet (0.45, 0.38, 0.82), blended over a dark sky.
+                count++;
+            }
         }
     return count;
 }

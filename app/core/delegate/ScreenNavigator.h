@@ -33,6 +33,7 @@ public:
     void showNotificationsSettings() override { open(kNotificationsSettingsKey); }
     void showCalendar() override { open("calendar"); }
     void showEventsFinder() override { open("eventsFinder"); }
+    void showEclipsePage() override { open("eclipse"); }
     void showTonightAtAGlancePanel() override { open("tonight"); }
     void showSearch() override { open("search"); }
     // A featured event is shown by its identifier, which a directory entry cannot carry: the

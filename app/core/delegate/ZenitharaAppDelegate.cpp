@@ -1023,6 +1023,10 @@ void ZenitharaAppDelegate::showEventsFinder()
 {
     if (navigator_) navigator_->showEventsFinder();
 }
+void ZenitharaAppDelegate::showEclipsePage()
+{
+    if (navigator_) navigator_->showEclipsePage();
+}
 void ZenitharaAppDelegate::showTonightAtAGlancePanel()
 {
     if (navigator_) navigator_->showTonightAtAGlancePanel();

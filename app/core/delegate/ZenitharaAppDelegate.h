@@ -301,6 +301,7 @@ public:
     void showFeaturedEvent(const std::string& identifier) override;
     void showCalendar() override;
     void showEventsFinder() override;
+    void showEclipsePage() override;
     void showTonightAtAGlancePanel() override;
     void showSearch() override;
     void showNotificationsSettings() override;

@@ -74,6 +74,8 @@ URLAction CommandAction(std::string_view afterScheme)
     } else if (word == "featuredevent") {
         action.kind = Kind::ShowFeaturedEvent;
         action.argument = argument;
+    } else if (word == "eclipse") {
+        if (components.size() == 1) action.kind = Kind::ShowEclipse;
     } else if (word == "tonight") {
         if (argument == "calendar")
             action.kind = Kind::ShowCalendar;
@@ -250,6 +252,7 @@ void URLCommands::perform(const URLAction& action)
     case Kind::ShowFeaturedEvent: target_.showFeaturedEvent(action.argument); break;
     case Kind::ShowCalendar: target_.showCalendar(); break;
     case Kind::ShowEventsFinder: target_.showEventsFinder(); break;
+    case Kind::ShowEclipse: target_.showEclipsePage(); break;
     case Kind::ShowTonight: target_.showTonightAtAGlancePanel(); break;
     case Kind::ShowSearch: target_.showSearch(); break;
     }

@@ -35,6 +35,7 @@ struct URLAction {
         ShowFeaturedEvent,  // argument: the event identifier (may be empty)
         ShowCalendar,
         ShowEventsFinder,
+        ShowEclipse,  // the eclipse page
         ShowTonight,
         ShowSearch,  // quick action only
     };
@@ -76,6 +77,7 @@ public:
         virtual void showFeaturedEvent(const std::string& /*identifier*/) {}
         virtual void showCalendar() {}
         virtual void showEventsFinder() {}
+        virtual void showEclipsePage() {}
         virtual void showTonightAtAGlancePanel() {}
         virtual void showSearch() {}
         // The notifications page of the settings (asked for by a notification's settings link).

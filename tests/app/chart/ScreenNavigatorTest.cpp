@@ -40,8 +40,8 @@ protected:
         return opened;
     }
 
-    static constexpr const char* kKeys[] = {"search",       "calendar",        "eventsFinder",         "tonight",
-                                            "onDemandData", "accountSettings", "notificationsSettings"};
+    static constexpr const char* kKeys[] = {"search",       "calendar",        "eventsFinder",          "tonight",
+                                            "onDemandData", "accountSettings", "notificationsSettings", "eclipse"};
     // Qt's application comes before the first widget.
     ui::Application& application_ = appfixture::QtTestApplication();
     QWidget chartScreen;
@@ -59,6 +59,7 @@ TEST_F(ScreenNavigatorTest, URLCommandsOpenTheirScreensOverTheChartScreen)
         {"zenithara://tonight", {"tonight"}},
         {"zenitharapro7://tonight/calendar", {"calendar"}},
         {"zenithara://tonight/event", {"eventsFinder"}},
+        {"zenithara://eclipse", {"eclipse"}},
         {"zenithara://settings/iap", {"onDemandData"}},
         {"zenitharaplus://settings/orbitra", {"accountSettings"}},
         {"zenithara://settings/orbitra/more", {}},

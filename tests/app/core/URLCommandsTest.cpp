@@ -50,6 +50,7 @@ struct RecordingTarget : app::URLCommands::Target {
     void showFeaturedEvent(const std::string& id) override { calls.push_back("featured [" + id + "]"); }
     void showCalendar() override { calls.push_back("calendar"); }
     void showEventsFinder() override { calls.push_back("events"); }
+    void showEclipsePage() override { calls.push_back("eclipse"); }
     void showTonightAtAGlancePanel() override { calls.push_back("tonight"); }
     void showSearch() override { calls.push_back("search"); }
     void askToBeginFollowingObservingStatus(const std::string& user) override { calls.push_back("follow " + user); }
@@ -91,6 +92,8 @@ TEST_F(URLCommandsTest, CommandTableOfEveryScheme)
         {"zenithara://settings/help", {}},
         {"zenitharapro7://featuredevent", {"featured []"}},
         {"zenithara://featuredevent/ev%2042", {"featured [ev 42]"}},
+        {"zenitharaplus://eclipse", {"eclipse"}},
+        {"zenithara://eclipse/2024", {}},
         {"zenithara://Tonight", {}},
         {"zenithara://unknown/tonight", {}},
         {"zenithara://", {}},

@@ -213,10 +213,12 @@ TEST_F(CradloDockFlow, FromThePanelThroughTheAssistantToTracking)
               0.1);
     EXPECT_LT(AngularSeparationLonLat(chart()->telescopeRA(), chart()->telescopeDec(), targetRA, targetDec) / kDeg,
               0.1);
-    // The chart, centred on the telescope, draws its reticle on the target star.
+    // The chart, centred on the telescope, draws its reticle on the target star, in the dock's
+    // colour of a found position.
     chart()->centerOnTelescope();
+    EXPECT_EQ(chart()->style().telescopeColor[1], 1.0f) << "yellow or green: the position is found";
     EXPECT_GT(reticletest::ReticlePixelsNear(*window, *view, sky.database(), targetRA, targetDec,
-                                             kPictures + "tracking-reticle.png"),
+                                             kPictures + "tracking-reticle.png", 12, chart()->style().telescopeColor),
               20);
 
     // The menu from the panel's "more" button, with its solving switches locked.

@@ -76,9 +76,7 @@ using screenlookup::FindScreen;
 // and directory screens that no entry opens yet, each with what is missing. A gap that is closed
 // fails the test until it leaves its list, so the lists only shrink.
 const std::map<std::string, std::string> kKnownGapEntries = {};
-const std::map<std::string, std::string> kKnownGapScreens = {
-    {"eclipse", "the events finder's eclipse rows, the saved events and the eclipse URL do not open it yet"},
-};
+const std::map<std::string, std::string> kKnownGapScreens = {};
 
 // The reasons for which an entry may stand disabled in this walk: screens the program has no
 // destination for, and commands that need what the walk's machine lacks. Any other disabled entry
@@ -89,11 +87,7 @@ const std::map<std::string, std::string> kDisabledOnPurpose = {
 };
 
 // Hooks that the screens call and the program does not set yet, with what sets them.
-const std::map<std::string, std::string> kKnownUnsetHooks = {
-    {"scopePanel.locateGuide", "the push-to locate guide is not joined to the chart yet"},
-    {"scopePanel.setLocateGuide", "the push-to locate guide is not joined to the chart yet"},
-    {"scopePanel.showAlertWithMessage", "the panel's alerts are not joined yet"},
-};
+const std::map<std::string, std::string> kKnownUnsetHooks = {};
 
 // Directory entries that open from inside other screens rather than from an entry of the walk,
 // with the screen they open from.
@@ -477,8 +471,8 @@ TEST_F(ProgramWalk, EveryEntryOpensItsScreenOrSaysWhyNot)
 
     // The URL commands of the program's scheme, and the desktop file's quick actions.
     app::ZenitharaAppDelegate& delegate = program->delegate();
-    for (const char* command :
-         {"settings/iap", "settings/orbitra", "featuredevent", "tonight", "tonight/calendar", "tonight/events"}) {
+    for (const char* command : {"settings/iap", "settings/orbitra", "featuredevent", "tonight", "tonight/calendar",
+                                "tonight/events", "eclipse"}) {
         const std::string url = app::URLCommands::schemes().front() + "://" + command;
         walk("URL", url, true, {}, [&delegate, url] { delegate.applicationHandleOpenURL(url); });
     }

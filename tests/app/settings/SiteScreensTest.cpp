@@ -22,6 +22,7 @@
 #include "MapTileCache.h"
 #include "MapView.h"
 #include "NightVisionPicture.h"
+#include "NmeaSentence.h"
 #include "ObservingSite.h"
 #include "RecordClasses.h"
 #include "RunLoop.h"
@@ -176,20 +177,14 @@ TEST_F(SiteFixture, ChartModeWritesThePlaceTheNameAndNormalisesTheFields)
 TEST_F(SiteFixture, CurrentLocationFromARecordedNmeaFileTakesThePlacesOwnStandardZone)
 {
     // Paris, 35 m, on 15 July 2026: the place's standard time is UTC+1 whatever the machine's zone.
-    auto sentence = [](const std::string& body) {
-        unsigned char sum = 0;
-        for (char c : body) sum ^= static_cast<unsigned char>(c);
-        char tail[8];
-        std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
-        return "$" + body + tail;
-    };
     const std::string path = std::string(std::getenv("ZENITHARA_HOME")) + "/paris.nmea";
     std::filesystem::create_directories(std::getenv("ZENITHARA_HOME"));
     {
         std::ofstream nmea(path, std::ios::binary);
         for (const char* time : {"120000.00", "120001.00", "120002.00"}) {
-            nmea << sentence(std::string("GPRMC,") + time + ",A,4851.396,N,00221.132,E,0.0,0.0,150726,,,A");
-            nmea << sentence(std::string("GPGGA,") + time + ",4851.396,N,00221.132,E,1,08,0.9,35.0,M,46.9,M,,");
+            nmea << nmeatest::Sentence(std::string("GPRMC,") + time + ",A,4851.396,N,00221.132,E,0.0,0.0,150726,,,A");
+            nmea << nmeatest::Sentence(std::string("GPGGA,") + time +
+                                       ",4851.396,N,00221.132,E,1,08,0.9,35.0,M,46.9,M,,");
         }
     }
     setenv("ZENITHARA_NMEA_FILE", path.c_str(), 1);
