@@ -1,8 +1,9 @@
 // The rows the tonight screen takes from the sky engine, against an independent library
 // (astronomy-engine, through the table bench/peers/tonight-card-table.mjs writes into the build):
-// the Sun and Moon card at Paris in December, at Tromsø in June (no astronomical night, no sunset)
-// and at Sydney; the object rows' rise and set texts and descriptions; the row colours. The chart's
-// time is left as it was.
+// the Sun and Moon card of the night that begins on the chart's day at Paris, Denver and Sydney in
+// December and in June, and at Tromsø in June (no astronomical night, no sunset); the object rows'
+// rise and set of that night, texts and descriptions; the row colours. The chart's time is left as
+// it was.
 #include "CObjectInfo.h"
 #include "CPlanet.h"
 #include "CSkyChart.h"
@@ -72,7 +73,7 @@ TEST_F(TonightRowsTest, SunAndMoonCardMatchesAnIndependentLibrary)
     std::ifstream file(TONIGHT_PEER_TABLE);
     if (!file) GTEST_SKIP() << "no table of expected values (node or the benchmark peers are missing)";
     const nlohmann::json table = nlohmann::json::parse(file);
-    ASSERT_EQ(table["cases"].size(), 3u);
+    ASSERT_EQ(table["cases"].size(), 7u);
     for (const nlohmann::json& c : table["cases"]) {
         SCOPED_TRACE(c["name"].get<std::string>());
         placeChart(c);
@@ -127,6 +128,7 @@ TEST_F(TonightRowsTest, ObjectRowsAtTheThreePlaces)
     if (!file) GTEST_SKIP() << "no table of expected values (node or the benchmark peers are missing)";
     const nlohmann::json table = nlohmann::json::parse(file);
     std::vector<tonightscreen::ObjectRow> parisDeepSky;
+    int comparedPlanets = 0;
     for (const nlohmann::json& place : table["cases"]) {
         SCOPED_TRACE(place["name"].get<std::string>());
         placeChart(place);
@@ -139,7 +141,10 @@ TEST_F(TonightRowsTest, ObjectRowsAtTheThreePlaces)
         EXPECT_LE(deep.size(), 16u);
         if (place["name"] == "Paris in December") parisDeepSky = deep;
 
-        // The planets' rows rise and set on the chart's local day as the independent library has it.
+        // The planets' rows rise and set in the night as the independent library has it; at 70° N
+        // a planet meets the horizon at a grazing angle, and the same error of place is twice as
+        // long in time.
+        const double tolerance = std::fabs(place["latitude"].get<double>()) > 60 ? 2 * kMinute : kMinute;
         int planets = 0;
         for (const nlohmann::json& planet : place["planets"]) {
             SkyObjectID id;
@@ -152,11 +157,12 @@ TEST_F(TonightRowsTest, ObjectRowsAtTheThreePlaces)
                     if (planet[key].is_null())
                         EXPECT_FALSE(std::isfinite(jd)) << key;
                     else
-                        EXPECT_NEAR(jd, planet[key].get<double>(), kMinute) << key;
+                        EXPECT_NEAR(jd, planet[key].get<double>(), tolerance) << key;
                 }
             }
         }
-        EXPECT_GE(planets, 3) << "most planets are in the night's list";
+        EXPECT_GE(planets, 1) << "planets are in the night's list";
+        comparedPlanets += planets;
 
         int circumpolarClusters = 0;
         for (const auto* rows : {&solar, &deep})
@@ -184,6 +190,7 @@ TEST_F(TonightRowsTest, ObjectRowsAtTheThreePlaces)
             EXPECT_GT(circumpolarClusters, 0) << "the best objects include clusters that never set at 49° N";
         }
     }
+    EXPECT_GE(comparedPlanets, 15) << "most planets are in the nights' lists";
     ASSERT_FALSE(parisDeepSky.empty());
     const std::vector<tonightscreen::ObjectRow>& deep = parisDeepSky;
 
