@@ -2,8 +2,9 @@
 // (astronomy-engine, through the table bench/peers/tonight-card-table.mjs writes into the build):
 // the Sun and Moon card of the night that begins on the chart's day at Paris, Denver and Sydney in
 // December and in June, and at Tromsø in June (no astronomical night, no sunset); the object rows'
-// rise and set of that night, texts and descriptions; the row colours. The chart's time is left as
-// it was.
+// rise and set of that night, texts and descriptions; the card again at three places on two dates
+// against PyEphem (a table night-events.py made); the row colours. The chart's time is left as it
+// was.
 #include "CObjectInfo.h"
 #include "CPlanet.h"
 #include "CSkyChart.h"
@@ -119,6 +120,51 @@ TEST_F(TonightRowsTest, SunAndMoonCardMatchesAnIndependentLibrary)
         EXPECT_EQ(card.moonIlluminationAge, expected);
         // The bundle has no picture per phase: the Moon's own.
         EXPECT_EQ(card.moonImage, "Icons/SolarSystem/Moon.jpg");
+    }
+}
+
+// The card and Saturn's setting of the night that begins on the chart's day against PyEphem, which
+// needs nothing at test time: the table is the output of night-events.py beside this file
+// (/usr/bin/python3 tests/app/tonightscreen/night-events.py, PyEphem 4.1.4), at local noon of three
+// places on two dates; Denver on 2026 December 17 is the evening whose Moon sets at 01:04 MST.
+TEST_F(TonightRowsTest, TheNightsEventsMatchPyEphem)
+{
+    constexpr double kNone = INFINITY;
+    struct Case {
+        const char* place;
+        double latitude, longitude, zoneHours, noon;
+        double events[7];  // sunset, dusk, moonrise, moonset, dawn, sunrise, Saturn's setting
+    };
+    const Case cases[] = {
+        // clang-format off
+    {"Denver", 39.7392, -104.9903, -7, 2461392.29167, {2461392.48437, 2461392.55159, 2461392.29504, 2461392.83670, 2461393.02683, 2461393.09408, 2461392.82727}},
+    {"Denver", 39.7392, -104.9903, -6, 2461213.25000, {2461213.60545, 2461213.69014, 2461213.29063, 2461213.78974, 2461213.89591, 2461213.98060, 2461213.33877}},
+    {"Paris", 48.8566, 2.3522, 1, 2461391.95833, {2461392.16320, 2461392.24354, 2461391.99034, 2461392.52979, 2461392.73835, 2461392.81872, 2461392.53099}},
+    {"Paris", 48.8566, 2.3522, 2, 2461212.91667, {2461213.33217, kNone, 2461212.97895, 2461213.48448, kNone, 2461213.65744, 2461213.04453}},
+    {"Sydney", -33.8688, 151.2093, 11, 2461391.54167, {2461391.87747, 2461391.94960, 2461391.57123, 2461392.08093, 2461392.20495, 2461392.27708, 2461392.11383}},
+    {"Sydney", -33.8688, 151.2093, 10, 2461212.58333, {2461212.78760, 2461212.84949, 2461212.55880, 2461213.06889, 2461213.31300, 2461213.37490, 2461212.61523}},
+        // clang-format on
+    };
+    const char* names[] = {"sunset", "dusk", "moonrise", "moonset", "dawn", "sunrise", "Saturn's setting"};
+    for (const Case& c : cases) {
+        placeChart(
+            {{"zoneHours", c.zoneHours}, {"longitude", c.longitude}, {"latitude", c.latitude}, {"noon", c.noon}});
+        SCOPED_TRACE(std::string(c.place) + " at " + std::to_string(c.noon));
+        const tonightscreen::SunAndMoonCard card = TonightRows::sunAndMoonCard(*chart);
+        ObjectInfoSettings settings = chart->objectInfoSettings();
+        settings.riseSetForNight = true;
+        const double saturnSet =
+            CObjectInfo(chart.get(), settings).getRiseSetTime(database->findPlanetByNumber(6), kEventSet);
+        const double found[] = {card.sunsetJD, card.duskJD,    card.moonriseJD, card.moonsetJD,
+                                card.dawnJD,   card.sunriseJD, saturnSet};
+        for (size_t i = 0; i < std::size(names); ++i) {
+            if (std::isinf(c.events[i]))
+                EXPECT_FALSE(std::isfinite(found[i])) << names[i];
+            else
+                EXPECT_NEAR(found[i], c.events[i], kMinute)
+                    << names[i] << ": " << (found[i] - c.events[i]) * 1440 << " min";
+        }
+        EXPECT_NE(card.moonset, "Does not set");
     }
 }
 
