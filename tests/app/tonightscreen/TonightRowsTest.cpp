@@ -146,10 +146,18 @@ TEST_F(TonightRowsTest, TheNightsEventsMatchPyEphem)
         // clang-format on
     };
     const char* names[] = {"sunset", "dusk", "moonrise", "moonset", "dawn", "sunrise", "Saturn's setting"};
-    for (const Case& c : cases) {
-        placeChart(
-            {{"zoneHours", c.zoneHours}, {"longitude", c.longitude}, {"latitude", c.latitude}, {"noon", c.noon}});
-        SCOPED_TRACE(std::string(c.place) + " at " + std::to_string(c.noon));
+    // At noon, and at 2 a.m. when the night is under way: the same night.
+    for (const auto& [c, hours] : [&] {
+             std::vector<std::pair<Case, double>> instants;
+             for (const Case& c : cases)
+                 for (double hours : {0.0, 14.0}) instants.emplace_back(c, hours);
+             return instants;
+         }()) {
+        placeChart({{"zoneHours", c.zoneHours},
+                    {"longitude", c.longitude},
+                    {"latitude", c.latitude},
+                    {"noon", c.noon + hours / 24}});
+        SCOPED_TRACE(std::string(c.place) + " at " + std::to_string(c.noon) + " + " + std::to_string(hours) + " h");
         const tonightscreen::SunAndMoonCard card = TonightRows::sunAndMoonCard(*chart);
         ObjectInfoSettings settings = chart->objectInfoSettings();
         settings.riseSetForNight = true;
