@@ -527,7 +527,7 @@ TEST_F(Startup, APlaceOfTheCommandLineTakesItsZone)
         {"Sydney", "-33.87", "151.21", 10, 11},
         {"Denver", "39.74", "-104.99", -7, -7},
         {"Tromsø", "69.65", "18.96", 1, 1},
-        // Mid-Atlantic, 1,200 km from the Azores: the zone of the nearest city's country whose
+        // Mid-Atlantic, some 1,500 km from the Azores: the zone of the nearest city's country whose
         // principal place is nearest (Atlantic/Azores, -1) and no daylight saving (no city within
         // 1,000 km keeps it), not the nautical zone of its longitude (-3).
         {"Atlantic", "30.0", "-40.0", -1, -1},
