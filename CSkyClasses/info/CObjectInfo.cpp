@@ -144,7 +144,25 @@ double CObjectInfo::getRiseSetTime(RiseSetSearch& search, CSkyObject* object, in
         const double diameter = body->getAngularDiameter();
         if (std::isfinite(diameter)) h -= diameter / 2.0;
     }
-    return search.find(object, event, h);
+    if (!settings_.riseSetForNight) return search.find(object, event, h);
+    const double start = nightStart(search.observer());
+    // The day from a sunrise may end a little before the next one: the Sun's rising is sought
+    // from the evening on.
+    if (event == kEventRise && IsSunObject(object)) return search.find(object, event, h, start + 0.5);
+    return search.find(object, event, h, start);
+}
+
+double CObjectInfo::nightStart(const ObserverState& observer)
+{
+    // The Sun's upper limb at the horizon with the standard refraction.
+    constexpr double kSunrise = -50.0 / 60.0 * kDegToRad;
+    const double t = observer.julianDate();
+    const double sunrise = SunRiseSetAround(observer, nullptr, nullptr, nullptr, kSunrise);
+    if (std::isfinite(sunrise) && sunrise <= t) return sunrise;
+    // A noon stated as a Julian date may come out a hair before the whole day: a tenth of a second
+    // counts as noon.
+    const double zone = observer.civilOffset();
+    return std::floor(t + zone + 1e-6) - zone;
 }
 
 double CObjectInfo::horizonAltitudeOf(const Vector3* direction) const

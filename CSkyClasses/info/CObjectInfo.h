@@ -13,6 +13,7 @@
 
 #include "SkyObjectID.h"
 
+class ObserverState;
 class RiseSetSearch;
 
 class CSkyMechanics;
@@ -89,6 +90,9 @@ struct ObjectInfoSettings {
     bool showDeepSkyProperNames = true;
     bool showConstellationAbbreviations = false;
     bool recompute = false;
+    // Rise, set and twilight of the night that begins this evening (nightStart) instead of the
+    // local calendar day: the tonight screen's and the observing planner's rows.
+    bool riseSetForNight = false;
     float sunAltitudeDegrees = 0.0f;  // the Sun's altitude of the last frame
     // The selection before the current one; empty when there was none.
     SkyObjectID previousSelected = {0xFFFF, 0xFFFFFFFF, 0xFFFF, 0, {0}, 0};
@@ -105,7 +109,13 @@ public:
     // Earth outside orbit mode has none (+infinity).
     double getRiseSetTime(CSkyObject* object, int event);
     // The same from a search made once for the chart's observer, for an object asked several times.
+    // With riseSetForNight, the event inside the day from nightStart, but the Sun's rising, which
+    // is that of the next morning.
     double getRiseSetTime(RiseSetSearch& search, CSkyObject* object, int event);
+    // The start of the observer's night that begins this evening (the night under way before
+    // sunrise): the latest sunrise at or before the instant; without one (polar day or night),
+    // the latest local noon.
+    static double nightStart(const ObserverState& observer);
     // Magnitude prefix, type, constellation or primary, optionally the rise and set line; 1 when
     // the object stands above the horizon (always in orbit mode).
     int getObjectSummary(CSkyObject* object, char* buffer, size_t size, bool magnitudePrefix, bool abbreviation,

@@ -171,9 +171,13 @@ void CObjectInfo::fillSolarSystemBasicInfo(CSkyObject* object, BasicObjectInfo* 
     else
         fillRiseSetTexts(object, row);
     if (IsSunObject(object)) {
-        RiseSetSearch search{ObserverState(*sky_)};
-        const double dawn = search.find(object, kEventRise, kAstronomicalTwilightAltitude, start);
-        const double dusk = search.find(object, kEventSet, kAstronomicalTwilightAltitude, start);
+        const ObserverState observer(*sky_);
+        RiseSetSearch search{observer};
+        // The night's: its evening's dusk and its morning's dawn.
+        const double night = settings_.riseSetForNight ? nightStart(observer) : start;
+        const double dawn = search.find(object, kEventRise, kAstronomicalTwilightAltitude,
+                                        settings_.riseSetForNight ? night + 0.5 : start);
+        const double dusk = search.find(object, kEventSet, kAstronomicalTwilightAltitude, night);
         sky_->formatDateTime(row->dawn, sizeof row->dawn, sky_->timeFormat(), dawn);
         sky_->formatDateTime(row->dusk, sizeof row->dusk, sky_->timeFormat(), dusk);
     }

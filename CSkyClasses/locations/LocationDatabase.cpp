@@ -68,6 +68,27 @@ char* FreeNameBuffer()
     return nullptr;
 }
 
+// The nearest of the cities city(first) to city(end - 1), as FindNearestCity answers.
+template <typename CityOf>
+double NearestOf(int first, int end, CityOf city, Location* out, double longitude, double latitude)
+{
+    // Only a strictly nearer city replaces the best one, so the first of equally near cities
+    // wins; a point that is not a number finds none.
+    const Location* nearest = nullptr;
+    double best = 0.0;
+    for (int i = first; i < end; i++) {
+        const Location& c = city(i);
+        double d = AngularSeparationLonLat(longitude, latitude, c.longitude * kDegToRad, c.latitude * kDegToRad);
+        if (nearest ? d < best : d >= 0.0) {
+            nearest = &c;
+            best = d;
+        }
+    }
+    if (!nearest) return -kPi;
+    if (out) *out = *nearest;
+    return best;
+}
+
 }  // namespace
 
 bool InitLocationDatabase(bool largeList)
@@ -209,23 +230,13 @@ int SearchLocations(const char* text, Location* out, int maximum)
 
 double FindNearestCity(int first, int end, Location* out, double longitude, double latitude)
 {
-    first = std::max(first, 0);
-    end = std::min(end, gCityCount);
-    // Only a strictly nearer city replaces the best one, so the first of equally near cities
-    // wins; a point that is not a number finds none.
-    const Location* nearest = nullptr;
-    double best = 0.0;
-    for (int i = first; i < end; i++) {
-        const Location& city = CityAt(i);
-        double d = AngularSeparationLonLat(longitude, latitude, city.longitude * kDegToRad, city.latitude * kDegToRad);
-        if (nearest ? d < best : d >= 0.0) {
-            nearest = &city;
-            best = d;
-        }
-    }
-    if (!nearest) return -kPi;
-    if (out) *out = *nearest;
-    return best;
+    return NearestOf(std::max(first, 0), std::min(end, gCityCount), CityAt, out, longitude, latitude);
+}
+
+double FindNearestAtlasCity(Location* out, double longitude, double latitude)
+{
+    return NearestOf(
+        0, kLargeCityCount, [](int i) -> const Location& { return kLargeCityList[i]; }, out, longitude, latitude);
 }
 
 bool ReadUserLocationsFromCSettings(const CSettings* list)

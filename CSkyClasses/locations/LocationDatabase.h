@@ -67,6 +67,8 @@ int SearchLocations(const char* text, Location* out, int maximum);
 // in [first, end) of the selected list, with that city's record in out; -3.141592653589 when the
 // range holds no city (out is then left as it was).
 double FindNearestCity(int first, int end, Location* out, double longitude, double latitude);
+// The same over every city of the atlas (the large list), whichever list is selected.
+double FindNearestAtlasCity(Location* out, double longitude, double latitude);
 
 // Replaces the user sites by the "UserLocation" objects of a settings list; appends one such
 // object per user site to a list (false for a null list, which cannot be appended to).

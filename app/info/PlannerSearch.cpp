@@ -112,7 +112,11 @@ std::vector<SkyObjectID> RunPlannerSearch(const CSkyDatabase& database, const Ob
         if (room > 0) {
             query.typeMin = categories[static_cast<size_t>(done)].minType;
             query.typeMax = categories[static_cast<size_t>(done)].maxType;
-            const auto found = SearchAllCatalogFiles(database, query, observer, room, &cancelled);
+            auto found = SearchAllCatalogFiles(database, query, observer, room, &cancelled);
+            // The observer stands on the Earth: it is never an object to observe.
+            SkyObjectID earth;
+            MakeEarthSkyObjectID(&earth);
+            std::erase_if(found, [&](const SkyObjectID& id) { return SkyObjectIDsEqual(&id, &earth); });
             ids.insert(ids.end(), found.begin(), found.begin() + std::min<std::ptrdiff_t>(found.size(), room));
         }
         if (progress) progress(done + 1, total);

@@ -21,6 +21,7 @@
 #include "PlannerTimeRangeViewController.h"
 #include "RangeSeekSlider.h"
 #include "SearchResultsViewController.h"
+#include "SkyObjectResultsModel.h"
 #include "Utility.h"
 
 #include <QBoxLayout>
@@ -462,6 +463,8 @@ void PlannerViewController::searchFinished(std::vector<SkyObjectID> ids)
     auto* results = new SearchResultsViewController;
     results->setNeedsDone(true);
     results->setObjectIDs(std::move(ids));
+    // A search of tonight lists the rising and setting of that night.
+    results->model()->setRiseSetForNight(useTonightAsDateRange_);
     if (ui::NavigationController* stack = NavigationControllerOf(this))
         stack->pushViewController(results);
     else

@@ -34,6 +34,12 @@ void SkyObjectResultsModel::refresh()
     if (count_ > 0) emit dataChanged(index(0), index(count_ - 1));
 }
 
+void SkyObjectResultsModel::setRiseSetForNight(bool on)
+{
+    riseSetForNight_ = on;
+    refresh();
+}
+
 QImage SkyObjectResultsModel::iconFor(CSkyChart* chart, const SkyObjectID* id)
 {
     QImage icon;
@@ -65,7 +71,10 @@ const SkyObjectResultsModel::Row& SkyObjectResultsModel::row(int index) const
         chart->getObjectLabelForID(id, text, sizeof text, 0);
         made.name = QString::fromUtf8(text);
         char summary[256] = {};
-        made.aboveHorizon = chart->getObjectSummaryForID(id, summary, sizeof summary, true, true, true) != 0;
+        ObjectInfoSettings settings = chart->objectInfoSettings();
+        settings.riseSetForNight = riseSetForNight_;
+        made.aboveHorizon =
+            CObjectInfo(chart, settings).getObjectSummaryForID(id, summary, sizeof summary, true, true, true) != 0;
         const QString lines = QString::fromUtf8(summary);
         const qsizetype breakAt = lines.indexOf('\n');
         made.detail = breakAt < 0 ? lines : lines.left(breakAt);

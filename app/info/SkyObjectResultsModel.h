@@ -34,6 +34,9 @@ public:
     const SkyObjectID* objectIDAt(int row) const;
     // The accessory every row shows (SkyObjectResultDelegate::Accessory); none by default.
     void setAccessory(int accessory) { accessory_ = accessory; }
+    // Rise and set lines of the night that begins this evening instead of the local calendar day
+    // (a search for tonight); off by default. Resets the rows.
+    void setRiseSetForNight(bool on);
 
     // The object's list icon, tinted in night vision; null when the ID does not resolve.
     static QImage iconFor(CSkyChart* chart, const SkyObjectID* id);
@@ -56,6 +59,7 @@ private:
     const SkyObjectID* ids_ = nullptr;
     int count_ = 0;
     int accessory_ = 0;
+    bool riseSetForNight_ = false;
     mutable std::vector<std::optional<Row>> rows_;
 };
 

@@ -397,7 +397,12 @@ void AccountViewController::signUpBtnTouched()
     OrbitraUserAccount::signUpCurrentUserWithEmail_password_confirmation_block(
         emailTF_->text().toStdString(), passwordTF_->text().toStdString(), passwordConfirmTF_->text().toStdString(),
         [this, alive = std::weak_ptr<bool>(alive_)](bool success, const fnd::Error*) {
-            if (!success) return;
+            if (!success) {
+                // A refused sign-up took the account back to what it was, and so goes the page
+                // (it may have shown the address while the server was asked).
+                if (alive.lock()) monitorAccountChanges();
+                return;
+            }
             fnd::UserDefaults::standard().setBool(app::UserProfile::kNoBackupKey, false);
             fnd::UserDefaults::standard().synchronize();
             if (const auto& restart = OrbitraUserAccount::hooks().restartPFUserSynchronizeTimer) restart();

@@ -42,6 +42,7 @@ std::vector<ObjectRow> RowsOf(CSkyChart& chart, Fill fill)
     ObserverSky sky{ObserverState(chart)};
     ObjectInfoSettings settings = chart.objectInfoSettings();
     settings.recompute = true;
+    settings.riseSetForNight = true;
     CObjectInfo info(&sky.mechanics(), settings);
     auto infos = std::make_unique<BasicObjectInfo[]>(TonightRows::kCapacity);
     const int count = std::clamp(fill(info, infos.get()), 0, TonightRows::kCapacity);
@@ -81,6 +82,7 @@ SunAndMoonCard TonightRows::sunAndMoonCard(CSkyChart& chart)
     if (!sun || !moon) return card;
     ObjectInfoSettings settings = chart.objectInfoSettings();
     settings.recompute = true;
+    settings.riseSetForNight = true;
     CObjectInfo info(&sky.mechanics(), settings);
     const double now = sky.origin().julianDate();
     sky.compute(sun);
@@ -93,9 +95,11 @@ SunAndMoonCard TonightRows::sunAndMoonCard(CSkyChart& chart)
     card.dusk = row.dusk;
     card.sunriseJD = row.riseJD;
     card.sunsetJD = row.setJD;
+    // The night's evening dusk and its next morning's dawn, as the texts give them.
     RiseSetSearch twilight(sky.origin());
-    card.dawnJD = twilight.find(sun, kEventRise, kAstronomicalTwilight, now);
-    card.duskJD = twilight.find(sun, kEventSet, kAstronomicalTwilight, now);
+    const double night = CObjectInfo::nightStart(sky.origin());
+    card.dawnJD = twilight.find(sun, kEventRise, kAstronomicalTwilight, night + 0.5);
+    card.duskJD = twilight.find(sun, kEventSet, kAstronomicalTwilight, night);
     info.fillSolarSystemBasicInfo(moon, &row, now, now + 1);
     card.moonrise = objectRiseTimeString(row.rise);
     card.moonset = objectSetTimeString(row.set);

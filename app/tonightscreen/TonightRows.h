@@ -1,8 +1,9 @@
 // The rows the tonight screen takes straight from the sky engine: the Sun and Moon card (the
-// Sun's rise, set and astronomical twilight, the Moon's rise, set, phase, illumination and age
-// for the day from the chart's time) and the night's best solar-system and deep-sky objects (at
-// most 16 each), with the texts and background colours their cells show. The chart's time and
-// place are read, never changed.
+// Sun's set and rise and astronomical twilight, the Moon's rise and set, of the night that begins
+// this evening; the Moon's phase, illumination and age at the chart's time) and the night's best
+// solar-system and deep-sky objects (at most 16 each, their rise and set of that night), with the
+// texts and background colours their cells show. The chart's time and place are read, never
+// changed.
 #pragma once
 
 #include "CObjectInfo.h"
@@ -44,8 +45,8 @@ public:
     static std::string objectRiseTimeString(const std::string& text);
     static std::string objectSetTimeString(const std::string& text);
 
-    // The card for the chart's time (the window [time, time + 1 day]); an empty card without the
-    // Sun or the Moon.
+    // The card of the night that begins on the evening of the chart's time (CObjectInfo::nightStart);
+    // an empty card without the Sun or the Moon.
     static SunAndMoonCard sunAndMoonCard(CSkyChart& chart);
     // The image a phase name gives when the bundle has it (imageExists answers for a bundle path).
     static std::string moonImageFor(const std::string& phase, bool (*imageExists)(const std::string& path));

@@ -63,6 +63,11 @@ void User::applySaveReply(const nlohmann::json& reply, const std::map<std::strin
     kept.erase("password");
     Object::applySaveReply(reply, kept);
     removeObjectForKey("password");
+    // The current user is kept in the local datastore as it was made current: a save that changed
+    // it (a new user name and address, the session a new password brings) is written there too,
+    // or the next start would take up the account as it was before.
+    Client& client = Client::shared();
+    if (client.currentUser().get() == this) client.setCurrentUser(client.currentUser());
 }
 
 void User::signUpInBackground(ResultBlock block)

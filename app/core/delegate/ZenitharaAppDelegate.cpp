@@ -3,6 +3,7 @@
 #include "AppBridge.h"
 #include "AppTheme.h"
 #include "AstroImageView.h"
+#include "AtlasPlaces.h"
 #include "Calendars.h"
 #include "ChartObservingStatusSource.h"
 #include "Client.h"
@@ -1205,6 +1206,14 @@ void ZenitharaAppDelegate::applyOptions(ChartView& view, const LaunchOptions& op
         const double longitude = options.longitude.value_or(chart->longitude() / kDegToRadFull);
         const double latitude = options.latitude.value_or(chart->latitude() / kDegToRadFull);
         chart->setLocation(longitude * kDegToRadFull, latitude * kDegToRadFull, 0.0);
+        // The place's own standard zone, as the location screen takes it (the daylight-saving rule
+        // follows the place by itself): the clocks keep the place's civil time.
+        const double hours =
+            AtlasPlaces::standardTimeZoneHours(latitude, longitude, (chart->julianDate() - 2440587.5) * 86400.0);
+        if (controller)
+            controller->setTimeZone(hours);
+        else
+            chart->setTimeZone(hours / 24.0);
         // A place of its own: the next start keeps it instead of asking for the device's.
         if (controller) controller->settings()->locationName = PlaceName(latitude, longitude);
     }

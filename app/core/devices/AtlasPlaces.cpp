@@ -85,6 +85,15 @@ std::string CountryText(int16_t code)
     return {char((code >> 8) & 0xff), char(code & 0xff)};
 }
 
+// The nearest city of the whole atlas, whichever list is selected: a small list may leave a
+// place's own country out (Tromsø's nearest city there is in another country and zone).
+std::optional<Location> NearestAtlasCity(double latitude, double longitude)
+{
+    Location city{};
+    if (FindNearestAtlasCity(&city, longitude * kDegToRadFull, latitude * kDegToRadFull) < 0) return std::nullopt;
+    return city;
+}
+
 }  // namespace
 
 std::optional<Location> AtlasPlaces::nearestCity(double latitude, double longitude, double* kilometres)
@@ -121,7 +130,7 @@ std::string AtlasPlaces::placemarkText(const AtlasPlacemark& placemark)
 
 std::optional<std::string> AtlasPlaces::timeZoneIdentifier(double latitude, double longitude)
 {
-    const std::optional<Location> city = nearestCity(latitude, longitude);
+    const std::optional<Location> city = NearestAtlasCity(latitude, longitude);
     if (!city) return std::nullopt;
     const std::string country = CountryText(city->country);
     const ZoneEntry* best = nullptr;
@@ -142,7 +151,7 @@ double AtlasPlaces::standardTimeZoneHours(double latitude, double longitude, dou
     if (std::optional<std::string> identifier = timeZoneIdentifier(latitude, longitude))
         if (std::optional<fnd::TimeZone> zone = fnd::TimeZone::named(*identifier))
             return zone->standardOffsetAt(date) / 3600.0;
-    const std::optional<Location> city = nearestCity(latitude, longitude);
+    const std::optional<Location> city = NearestAtlasCity(latitude, longitude);
     return city ? city->timeZone : 0;
 }
 

@@ -1,7 +1,8 @@
 // What the built-in city atlas tells of a place, so that no web service is asked: the nearest
 // city, a name for the place (reverse geocoding), and the place's standard time zone from the tz
-// database: the zone of the nearest city's country whose principal place (zone1970.tab) lies
-// nearest, with its standard offset through ICU. The atlas must be set up (InitLocationDatabase).
+// database: the zone of the country of the atlas's nearest city (of the whole atlas, whichever
+// list is selected) whose principal place (zone1970.tab) lies nearest, with its standard offset
+// through ICU. The atlas must be set up (InitLocationDatabase).
 #pragma once
 
 #include "LocationDatabase.h"

@@ -9,12 +9,14 @@
 #include "ChartView.h"
 #include "ChartViewController.h"
 #include "Client.h"
+#include "CSettings.h"
 #include "CSkyChart.h"
 #include "CTelescope.h"
 #include "Frame.h"
 #include "LaunchOptions.h"
 #include "ListMgr.h"
 #include "ObjectList.h"
+#include "ObserverState.h"
 #include "ObservingStatus.h"
 #include "OrbitraUserAccount.h"
 #include "PFUserSynchronizeTimer.h"
@@ -501,6 +503,49 @@ TEST_F(Startup, TheWidgetDocumentIsPublishedForTheWidget)
         EXPECT_TRUE(day["moon"]["illumination"].is_string());
         EXPECT_FALSE(day.contains("tonight"));
     }
+}
+
+// A place of the command line takes the standard zone of the place, as the location screen takes
+// it (the tz database's zone of the nearest city's country), and its daylight-saving rule: at
+// start, and handed to the program running at London as a second start hands it over. The zone
+// goes into the settings document with the place.
+TEST_F(Startup, APlaceOfTheCommandLineTakesItsZone)
+{
+    // Mid-December: daylight saving is kept in the southern summer only.
+    if (!launch({"--headless", "--time", "2026-12-17T12:00Z", "--lat", "-33.87", "--lon", "151.21"})) {
+        if (skipped) GTEST_SKIP() << skipped;
+        return;
+    }
+    CSkyChart* chart = delegate.chartView()->chart();
+    EXPECT_NEAR(chart->timeZone() * 24, 10.0, 1e-9) << "given at start";
+    struct Case {
+        const char *place, *latitude, *longitude;
+        double zone, civil;  // hours east of Greenwich: standard, and on the day
+    };
+    const Case cases[] = {
+        {"London", "51.51", "-0.13", 0, 0},
+        {"Sydney", "-33.87", "151.21", 10, 11},
+        {"Denver", "39.74", "-104.99", -7, -7},
+        {"Tromsø", "69.65", "18.96", 1, 1},
+        // Mid-Atlantic, some 1,500 km from the Azores: the zone of the nearest city's country whose
+        // principal place is nearest (Atlantic/Azores, -1) and no daylight saving (no city within
+        // 1,000 km keeps it), not the nautical zone of its longitude (-3).
+        {"Atlantic", "30.0", "-40.0", -1, -1},
+    };
+    for (const Case& c : cases) {
+        const char* const argv[] = {"zenithara", "--lat", c.latitude, "--lon", c.longitude};
+        app::LaunchOptions options;
+        std::string error;
+        ASSERT_TRUE(app::LaunchOptions::Parse(5, argv, &options, &error)) << error;
+        delegate.applyLaunchOptions(options);
+        EXPECT_NEAR(chart->timeZone() * 24, c.zone, 1e-9) << c.place;
+        EXPECT_NEAR(ObserverState(*chart).civilOffset() * 24, c.civil, 1e-9) << c.place;
+    }
+    ASSERT_TRUE(delegate.chartViewController()->saveDefaultSettings());
+    CSettings* document = ReadCSettingsFile(app::ZenitharaAppDelegate::currentSettingsPath().c_str());
+    ASSERT_NE(document, nullptr);
+    EXPECT_NEAR(CSettings::getDouble(document, "TimeZone", 0, NAN), -1.0, 1e-6);
+    DeleteCSettingsTree(document);
 }
 
 }  // namespace

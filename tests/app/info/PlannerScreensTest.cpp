@@ -1,6 +1,7 @@
 // The observing planner's screens over the default catalogues: the form read into criteria, the
 // search on its worker with its alert, results, cancel and the chart left alone, and the time
-// range and location screens handing their choices to the planner.
+// range and location screens handing their choices to the planner; the planets of tonight with the
+// rising and setting of that night against an independent library, and never the Earth.
 #include "InfoTestFixture.h"
 
 #include "KVButton.h"
@@ -18,13 +19,18 @@
 #include "RadioButtonTableViewCell.h"
 #include "ScreenPicture.h"
 #include "SearchResultsViewController.h"
+#include "SkyObjectResultsModel.h"
 #include "UserProfile.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
+#include <fstream>
+#include <regex>
 
 using info::PlannerLocationViewController;
 using info::PlannerTimeRangeViewController;
@@ -219,6 +225,86 @@ TEST_F(PlannerScreensTest, WithoutAstronomicalNightTonightAsksForAnotherRange)
     EXPECT_FALSE(s.planner->searching());
     ASSERT_EQ(alerts().size(), 1);
     EXPECT_TRUE(alerts().front().startsWith("Planner: There is no astronomical night"));
+}
+
+// The planets of tonight at the chart's place, searched at local noon of three places on two dates
+// (the table of the tonight card's test, from astronomy-engine): each row's rising and setting are
+// those of the night that begins that evening, to the minute, and the Earth is not one of them.
+// Paris in June has no astronomical night, and so no tonight to search.
+TEST_F(PlannerScreensTest, TonightsPlanetsRiseAndSetInTheNightAndLeaveTheEarthOut)
+{
+    std::ifstream file(TONIGHT_PEER_TABLE);
+    if (!file) GTEST_SKIP() << "no table of expected values (node or the benchmark peers are missing)";
+    const nlohmann::json table = nlohmann::json::parse(file);
+    CSkyChart* sky = chart();
+    sky->setTimeFormat("%H:%M");
+    SkyObjectID earth;
+    MakeEarthSkyObjectID(&earth);
+    int searched = 0, compared = 0;
+    for (const nlohmann::json& place : table["cases"]) {
+        if (place["dusk"].is_null()) continue;
+        SCOPED_TRACE(place["name"].get<std::string>());
+        ++searched;
+        sky->setTimeZone(place["zoneHours"].get<double>() / 24);
+        sky->setDSTRule(0);
+        sky->setLocation(place["longitude"].get<double>() * M_PI / 180, place["latitude"].get<double>() * M_PI / 180,
+                         0);
+        controller->setJulianDate(place["noon"].get<double>());
+        PlannerStack s;
+        s.select("Planets");
+        s.planner->searchBtn()->click();
+        s.finish();
+        auto* results = dynamic_cast<info::SearchResultsViewController*>(s.stack.topViewController());
+        ASSERT_NE(results, nullptr);
+        info::SkyObjectResultsModel* model = results->model();
+        ASSERT_GT(model->rowCount(), 0);
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const SkyObjectID* id = model->objectIDAt(row);
+            EXPECT_FALSE(SkyObjectIDsEqual(id, &earth)) << "the Earth is listed";
+            const QString line = model->data(model->index(row), info::SkyObjectResultsModel::kRiseSetRole).toString();
+            for (const nlohmann::json& planet : place["planets"]) {
+                SkyObjectID planetID;
+                ASSERT_TRUE(Sky::shared().database()->getPlanetSkyObjectID(planet["number"].get<int>(), &planetID));
+                if (!SkyObjectIDsEqual(id, &planetID)) continue;
+                SCOPED_TRACE(planet["body"].get<std::string>() + ": " + line.toStdString());
+                ++compared;
+                for (const char* key : {"rise", "set"}) {
+                    const std::regex pattern(std::string(key[0] == 'r' ? "Rises" : "Sets") + " (\\d\\d:\\d\\d)");
+                    std::smatch shown;
+                    const std::string text = line.toStdString();
+                    if (planet[key].is_null()) {
+                        EXPECT_FALSE(std::regex_search(text, shown, pattern)) << key;
+                        continue;
+                    }
+                    ASSERT_TRUE(std::regex_search(text, shown, pattern)) << key;
+                    // The local time of the event, to the minute.
+                    const double jd = planet[key].get<double>();
+                    std::vector<std::string> minutes;
+                    for (double t : {jd - 1.0 / 1440, jd, jd + 1.0 / 1440}) {
+                        char local[16];
+                        sky->formatDateTime(local, sizeof local, "%H:%M", t);
+                        minutes.push_back(local);
+                    }
+                    EXPECT_NE(std::find(minutes.begin(), minutes.end(), shown[1].str()), minutes.end())
+                        << key << " " << shown[1].str() << " vs " << minutes[1];
+                }
+            }
+        }
+    }
+    EXPECT_EQ(searched, 5);
+    EXPECT_GE(compared, 10) << "most of the table's planets are among tonight's";
+
+    // Nor is the Earth found from any location, where no altitude leaves it out.
+    PlannerStack s;
+    s.select("Planets");
+    s.planner->setSiteToAnyLocation();
+    s.planner->searchBtn()->click();
+    s.finish();
+    auto* results = dynamic_cast<info::SearchResultsViewController*>(s.stack.topViewController());
+    ASSERT_NE(results, nullptr);
+    EXPECT_GE(results->numObjects(), 7);
+    for (int row = 0; row < results->model()->rowCount(); ++row)
+        EXPECT_FALSE(SkyObjectIDsEqual(results->model()->objectIDAt(row), &earth)) << "the Earth is listed";
 }
 
 TEST_F(PlannerScreensTest, TheLocationScreenFindsTheSiteByIdentityThenName)

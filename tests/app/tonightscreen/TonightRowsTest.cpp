@@ -1,8 +1,10 @@
 // The rows the tonight screen takes from the sky engine, against an independent library
 // (astronomy-engine, through the table bench/peers/tonight-card-table.mjs writes into the build):
-// the Sun and Moon card at Paris in December, at Tromsø in June (no astronomical night, no sunset)
-// and at Sydney; the object rows' rise and set texts and descriptions; the row colours. The chart's
-// time is left as it was.
+// the Sun and Moon card of the night that begins on the chart's day at Paris, Denver and Sydney in
+// December and in June, and at Tromsø in June (no astronomical night, no sunset); the object rows'
+// rise and set of that night, texts and descriptions; the card again at three places on two dates
+// against PyEphem (a table night-events.py made); the row colours. The chart's time is left as it
+// was.
 #include "CObjectInfo.h"
 #include "CPlanet.h"
 #include "CSkyChart.h"
@@ -72,7 +74,7 @@ TEST_F(TonightRowsTest, SunAndMoonCardMatchesAnIndependentLibrary)
     std::ifstream file(TONIGHT_PEER_TABLE);
     if (!file) GTEST_SKIP() << "no table of expected values (node or the benchmark peers are missing)";
     const nlohmann::json table = nlohmann::json::parse(file);
-    ASSERT_EQ(table["cases"].size(), 3u);
+    ASSERT_EQ(table["cases"].size(), 7u);
     for (const nlohmann::json& c : table["cases"]) {
         SCOPED_TRACE(c["name"].get<std::string>());
         placeChart(c);
@@ -121,12 +123,66 @@ TEST_F(TonightRowsTest, SunAndMoonCardMatchesAnIndependentLibrary)
     }
 }
 
+// The card and Saturn's setting of the night that begins on the chart's day against PyEphem, which
+// needs nothing at test time: the table is the output of night-events.py beside this file
+// (/usr/bin/python3 tests/app/tonightscreen/night-events.py, PyEphem 4.1.4), at local noon of three
+// places on two dates; Denver on 2026 December 17 is the evening whose Moon sets at 01:04 MST.
+TEST_F(TonightRowsTest, TheNightsEventsMatchPyEphem)
+{
+    constexpr double kNone = INFINITY;
+    struct Case {
+        const char* place;
+        double latitude, longitude, zoneHours, noon;
+        double events[7];  // sunset, dusk, moonrise, moonset, dawn, sunrise, Saturn's setting
+    };
+    const Case cases[] = {
+        // clang-format off
+    {"Denver", 39.7392, -104.9903, -7, 2461392.29167, {2461392.48437, 2461392.55159, 2461392.29504, 2461392.83670, 2461393.02683, 2461393.09408, 2461392.82727}},
+    {"Denver", 39.7392, -104.9903, -6, 2461213.25000, {2461213.60545, 2461213.69014, 2461213.29063, 2461213.78974, 2461213.89591, 2461213.98060, 2461213.33877}},
+    {"Paris", 48.8566, 2.3522, 1, 2461391.95833, {2461392.16320, 2461392.24354, 2461391.99034, 2461392.52979, 2461392.73835, 2461392.81872, 2461392.53099}},
+    {"Paris", 48.8566, 2.3522, 2, 2461212.91667, {2461213.33217, kNone, 2461212.97895, 2461213.48448, kNone, 2461213.65744, 2461213.04453}},
+    {"Sydney", -33.8688, 151.2093, 11, 2461391.54167, {2461391.87747, 2461391.94960, 2461391.57123, 2461392.08093, 2461392.20495, 2461392.27708, 2461392.11383}},
+    {"Sydney", -33.8688, 151.2093, 10, 2461212.58333, {2461212.78760, 2461212.84949, 2461212.55880, 2461213.06889, 2461213.31300, 2461213.37490, 2461212.61523}},
+        // clang-format on
+    };
+    const char* names[] = {"sunset", "dusk", "moonrise", "moonset", "dawn", "sunrise", "Saturn's setting"};
+    // At noon, and at 2 a.m. when the night is under way: the same night.
+    for (const auto& [c, hours] : [&] {
+             std::vector<std::pair<Case, double>> instants;
+             for (const Case& c : cases)
+                 for (double hours : {0.0, 14.0}) instants.emplace_back(c, hours);
+             return instants;
+         }()) {
+        placeChart({{"zoneHours", c.zoneHours},
+                    {"longitude", c.longitude},
+                    {"latitude", c.latitude},
+                    {"noon", c.noon + hours / 24}});
+        SCOPED_TRACE(std::string(c.place) + " at " + std::to_string(c.noon) + " + " + std::to_string(hours) + " h");
+        const tonightscreen::SunAndMoonCard card = TonightRows::sunAndMoonCard(*chart);
+        ObjectInfoSettings settings = chart->objectInfoSettings();
+        settings.riseSetForNight = true;
+        const double saturnSet =
+            CObjectInfo(chart.get(), settings).getRiseSetTime(database->findPlanetByNumber(6), kEventSet);
+        const double found[] = {card.sunsetJD, card.duskJD,    card.moonriseJD, card.moonsetJD,
+                                card.dawnJD,   card.sunriseJD, saturnSet};
+        for (size_t i = 0; i < std::size(names); ++i) {
+            if (std::isinf(c.events[i]))
+                EXPECT_FALSE(std::isfinite(found[i])) << names[i];
+            else
+                EXPECT_NEAR(found[i], c.events[i], kMinute)
+                    << names[i] << ": " << (found[i] - c.events[i]) * 1440 << " min";
+        }
+        EXPECT_NE(card.moonset, "Does not set");
+    }
+}
+
 TEST_F(TonightRowsTest, ObjectRowsAtTheThreePlaces)
 {
     std::ifstream file(TONIGHT_PEER_TABLE);
     if (!file) GTEST_SKIP() << "no table of expected values (node or the benchmark peers are missing)";
     const nlohmann::json table = nlohmann::json::parse(file);
     std::vector<tonightscreen::ObjectRow> parisDeepSky;
+    int comparedPlanets = 0;
     for (const nlohmann::json& place : table["cases"]) {
         SCOPED_TRACE(place["name"].get<std::string>());
         placeChart(place);
@@ -139,7 +195,10 @@ TEST_F(TonightRowsTest, ObjectRowsAtTheThreePlaces)
         EXPECT_LE(deep.size(), 16u);
         if (place["name"] == "Paris in December") parisDeepSky = deep;
 
-        // The planets' rows rise and set on the chart's local day as the independent library has it.
+        // The planets' rows rise and set in the night as the independent library has it; at 70° N
+        // a planet meets the horizon at a grazing angle, and the same error of place is twice as
+        // long in time.
+        const double tolerance = std::fabs(place["latitude"].get<double>()) > 60 ? 2 * kMinute : kMinute;
         int planets = 0;
         for (const nlohmann::json& planet : place["planets"]) {
             SkyObjectID id;
@@ -152,11 +211,12 @@ TEST_F(TonightRowsTest, ObjectRowsAtTheThreePlaces)
                     if (planet[key].is_null())
                         EXPECT_FALSE(std::isfinite(jd)) << key;
                     else
-                        EXPECT_NEAR(jd, planet[key].get<double>(), kMinute) << key;
+                        EXPECT_NEAR(jd, planet[key].get<double>(), tolerance) << key;
                 }
             }
         }
-        EXPECT_GE(planets, 3) << "most planets are in the night's list";
+        EXPECT_GE(planets, 1) << "planets are in the night's list";
+        comparedPlanets += planets;
 
         int circumpolarClusters = 0;
         for (const auto* rows : {&solar, &deep})
@@ -184,6 +244,7 @@ TEST_F(TonightRowsTest, ObjectRowsAtTheThreePlaces)
             EXPECT_GT(circumpolarClusters, 0) << "the best objects include clusters that never set at 49° N";
         }
     }
+    EXPECT_GE(comparedPlanets, 15) << "most planets are in the nights' lists";
     ASSERT_FALSE(parisDeepSky.empty());
     const std::vector<tonightscreen::ObjectRow>& deep = parisDeepSky;
 

@@ -222,10 +222,11 @@ protected:
         kit::Keychain::setBackend(nullptr);
     }
 
-    void startClient()
+    // A client with the local datastore at store (a new one when empty), as a started program has.
+    void startClient(const std::string& store = "")
     {
         cloud::Client::reset();
-        cloud::Client::configure(configuration(temporaryStore()));
+        cloud::Client::configure(configuration(store.empty() ? temporaryStore() : store));
         UserProfile& profile = UserProfile::userProfile();
         profile.setParseServerConnected(true);
         profile.setParseServerConnectionUpdated(true);
@@ -257,6 +258,19 @@ protected:
         QApplication::setActiveWindow(stack_);
         QApplication::processEvents();
         return page;
+    }
+
+    // An observing site of the current user, once the server has it; none when it was not saved.
+    app::ZNPFObject::Ptr addSite(const std::string& title)
+    {
+        auto site = app::ZNPFObject::object(TestSite::kClassName);
+        site->setObject("title", title);
+        bool added = false;
+        UserProfile& profile = UserProfile::userProfile();
+        profile.addUserObject_toArray_withBlock(site, &profile.collectionForKey("observingSites"),
+                                                [&](bool success, const fnd::Error*) { added = success; });
+        const bool saved = Until([&] { return added && !site->objectId().empty() && !site->isDirty(); });
+        return saved ? site : nullptr;
     }
 
     // A signed-up account of the server (made by another client), its e-mail and password.
@@ -577,14 +591,9 @@ TEST_F(AccountPages, DeletionRemovesAllDataAndAsksOnceForSeveralApplications)
     autoLogin();
     const cloud::User::Ptr doomed = cloud::User::currentUser();
     const std::string doomedId = doomed->objectId();
-    auto site = app::ZNPFObject::object(TestSite::kClassName);
-    site->setObject("title", "Backyard");
-    bool added = false;
+    const app::ZNPFObject::Ptr site = addSite("Backyard");
+    ASSERT_TRUE(site);
     UserProfile& profile = UserProfile::userProfile();
-    profile.addUserObject_toArray_withBlock(site, &profile.collectionForKey("observingSites"),
-                                            [&](bool success, const fnd::Error*) { added = success; });
-    ASSERT_TRUE(Until([&] { return added; }));
-    ASSERT_TRUE(Until([&] { return !site->objectId().empty() && !site->isDirty(); }));
     // Three applications have used the account.
     app::ZNPFObjectClass::List& infos = profile.collectionForKey(app::UserClientInfo::kCollectionKey);
     ASSERT_FALSE(infos.empty());
@@ -767,6 +776,89 @@ TEST_F(AccountPages, ContinuingWithoutLoggingInStartsANewAutomaticAccount)
     EXPECT_TRUE(OrbitraUserAccount::isOpaque(after.get()));
     EXPECT_NE(after->objectId(), before->objectId());
     settle();
+}
+
+// A sign-up on the account page survives a restart: the next start (the same local datastore and
+// secret store, a new client) finds the signed-up account with its identifier and its record, and
+// nothing is copied to a new account. Before it, a sign-up the server refuses leaves the account's
+// name as it was, also for the next start. Run by run-with-keyring, the credentials go to the
+// desktop's secret store on a private D-Bus session; otherwise to the fallback file.
+TEST_F(AccountPages, ASignUpSurvivesARestart)
+{
+    const bool keyring = std::getenv("ZENITHARA_TEST_KEYRING") != nullptr;
+    const std::string store = temporaryStore(), keychainFile = temporaryStore("keychain.json");
+    // The program's start as far as the account goes: its secret store, its client, the automatic log-in.
+    const auto start = [&] {
+        kit::Keychain::setBackend(keyring ? kit::Keychain::makeSecretServiceBackend(keychainFile)
+                                          : kit::Keychain::makeFileBackend(keychainFile));
+        ASSERT_TRUE(kit::Keychain::backend()) << "the private session's secret service answers";
+        startClient(store);
+        autoLogin();
+    };
+    start();
+    const cloud::User::Ptr opaque = cloud::User::currentUser();
+    ASSERT_TRUE(OrbitraUserAccount::isOpaque(opaque.get()));
+    const std::string id = opaque->objectId(), generated = opaque->username();
+    const app::ZNPFObject::Ptr site = addSite("Backyard");
+    ASSERT_TRUE(site);
+    UserProfile& profile = UserProfile::userProfile();
+
+    auto* page = open(new AccountViewController);
+    const auto signUp = [&](const std::string& email, const std::string& password) {
+        page->emailTF()->setText(QString::fromStdString(email));
+        page->passwordTF()->setText(QString::fromStdString(password));
+        page->passwordConfirmTF()->setText(QString::fromStdString(password));
+        page->signUpBtn()->click();
+    };
+    const std::string password = "pw-" + cloud::makeUUID();
+    signUp("not-an-address", password);
+    EXPECT_EQ(answer("OK").title, "Could Not Sign Up");
+    EXPECT_EQ(opaque->username(), generated) << "a refused sign-up keeps the account's name";
+    EXPECT_EQ(opaque->email(), "");
+    EXPECT_FALSE(page->showingSignedUp());
+
+    const std::string email = uniqueName("restart") + "@example.org";
+    signUp(email, password);
+    EXPECT_EQ(answer("OK").title, "Thank you for signing up!");
+    ASSERT_TRUE(Until([&] { return page->showingSignedUp(); }));
+    settle();
+    CloseWindows();
+
+    // The program quits and starts again.
+    log_.clear();
+    start();
+    const cloud::User::Ptr user = cloud::User::currentUser();
+    EXPECT_EQ(user->objectId(), id) << "the same account";
+    EXPECT_TRUE(OrbitraUserAccount::isSignedUp(user.get()));
+    EXPECT_EQ(user->email(), email);
+    EXPECT_EQ(user->username(), email);
+    for (const char* text : {"damaged", "converted", "must sign in again", "DATA COPY"})
+        EXPECT_FALSE(std::any_of(log_.begin(), log_.end(), [&](auto& l) { return l.find(text) != l.npos; })) << text;
+    // The account's one record, on the server as for the program: nothing was copied.
+    Rest rest;
+    const nlohmann::json where = {{"user", {{"__type", "Pointer"}, {"className", "_User"}, {"objectId", id}}}};
+    Rest::Reply records = rest.sendAsMaster(
+        "GET", "classes/UserObservingSite?where=" + httplib::detail::encode_query_param(where.dump()), nullptr);
+    ASSERT_EQ(records.status, 200) << records.body.dump();
+    ASSERT_EQ(records.body["results"].size(), 1u) << records.body.dump();
+    EXPECT_EQ(records.body["results"][0].value("objectId", ""), site->objectId());
+    ASSERT_EQ(profile.collectionForKey("observingSites").size(), 1u);
+    EXPECT_EQ(profile.collectionForKey("observingSites").front()->objectId(), site->objectId());
+    // The credentials are read back from the secret store, and log the account in again once its
+    // session has ended elsewhere; no password reaches the fallback file while the service keeps it.
+    const auto credentials = OrbitraUserAccount::getCredentialsFromKeychain();
+    ASSERT_TRUE(credentials);
+    EXPECT_EQ((*credentials)["username"], email);
+    EXPECT_EQ((*credentials)["password"], password);
+    if (keyring) EXPECT_FALSE(std::filesystem::exists(keychainFile));
+    EXPECT_EQ(rest.send("POST", "logout", nlohmann::json::object(), user->sessionToken()).status, 200);
+    log_.clear();
+    start();
+    EXPECT_EQ(cloud::User::currentUser()->objectId(), id);
+    EXPECT_TRUE(OrbitraUserAccount::isSignedUp(cloud::User::currentUser().get()));
+    EXPECT_FALSE(OrbitraUserAccount::currentUserHasInvalidToken());
+    EXPECT_TRUE(std::any_of(log_.begin(), log_.end(), [](auto& l) { return l.find("re-authenticating") != l.npos; }));
+    EXPECT_EQ(profile.collectionForKey("observingSites").size(), 1u);
 }
 
 // The settings root's Account and Storage rows open the pages ("Sign Up Now" opens the first).
