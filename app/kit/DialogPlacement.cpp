@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QMainWindow>
 #include <QScreen>
 #include <QWidget>
 
@@ -57,6 +58,21 @@ void DialogPlacement::place(QWidget& window)
     const QRect frame = placed(window.size(), parent, screen->availableGeometry());
     window.resize(frame.size().expandedTo(window.minimumSize()));
     window.move(frame.topLeft());
+}
+
+void DialogPlacement::makeSecondaryWindow(QWidget& window, QWidget* parent)
+{
+    if (!parent) parent = mainWindow();
+    if (parent == &window || (parent && window.isAncestorOf(parent))) parent = nullptr;
+    // The window system marks a window transient for its parent only when it is of a dialog type.
+    window.setParent(parent, (window.windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
+}
+
+QWidget* DialogPlacement::mainWindow()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(window) && window->isVisible()) return window;
+    return nullptr;
 }
 
 void DialogPlacement::install(QApplication& application)

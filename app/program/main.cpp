@@ -486,6 +486,7 @@ int main(int argc, char** argv)
             };
         chart->setFocus();
         delegate.chartView()->setNeedsDisplay();
+        application.quitOnTerminationSignals();  // SIGTERM and SIGINT quit as the Quit command does
         status = application.exec();
         // A finder's search that is still running reads the sky database, which goes with the
         // delegate.
