@@ -27,7 +27,8 @@ public:
     static void place(QWidget& window);
     // Makes the widget a secondary window over parent (over the program's main window when parent
     // is null): a dialog-type window, transient for the parent's window, so that the window system
-    // keeps it above that window; it blocks nothing unless its modality is set.
+    // keeps it above that window; it blocks nothing unless its modality is set. An Escape that no
+    // widget of the window takes closes it.
     static void makeSecondaryWindow(QWidget& window, QWidget* parent);
     // The program's main window: the first shown top-level main window, or null.
     static QWidget* mainWindow();

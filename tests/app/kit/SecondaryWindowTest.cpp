@@ -1,8 +1,8 @@
 // Screens presented over the main window are secondary windows of it: of a dialog type, so that
 // the window system marks them transient for the main window and keeps them above it, and they
 // block nothing (the main window still takes a click while one is shown). A parentless
-// presentation goes over the main window, and the same screen presented twice over the same
-// window replaces the first rather than piling up.
+// presentation goes over the main window, the same screen presented twice over the same window
+// replaces the first rather than piling up, and Escape closes the screen.
 #include "DialogPlacement.h"
 #include "KitTestSupport.h"
 #include "KVNavigationController.h"
@@ -56,9 +56,11 @@ TEST_F(SecondaryWindow, APresentedScreenIsTransientForTheMainWindowAndBlocksNoth
         EXPECT_TRUE(stack.isNull());
         ASSERT_FALSE(again.isNull());
         EXPECT_TRUE(again->isVisible());
-        again->close();
+        // Escape closes the screen, never the main window.
+        QTest::keyClick(again.data(), Qt::Key_Escape);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(again.isNull());
+        EXPECT_TRUE(main.isVisible());
     }
 }
 
