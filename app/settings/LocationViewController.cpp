@@ -166,6 +166,7 @@ LocationViewController::LocationViewController(QWidget* parent) : SettingsSubvie
         return made;
     };
     locationNameTF_ = field("locationNameTF");
+    kit::KVTextField::limitLength(locationNameTF_);
     latitudeTF_ = field("latitudeTF");
     longitudeTF_ = field("longitudeTF");
     altitudeTF_ = field("altitudeTF");
