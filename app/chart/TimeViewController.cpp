@@ -582,6 +582,13 @@ double TimeViewController::eventDate(Event event) const
 void TimeViewController::eventTouched(Event event)
 {
     segControlChanged(1);
+    // Now is real time again: the chart follows the clock rather than stopping at this minute.
+    if (event == kNowEvent) {
+        realTimeSwitch_->setOn(true);
+        toggleRealtime();
+        updateTime();
+        return;
+    }
     const double jd = eventDate(event);
     if (!std::isfinite(jd) || jd == 0) {
         kit::Utility::showAlertWithTitle_message(

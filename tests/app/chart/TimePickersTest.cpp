@@ -246,6 +246,12 @@ TEST_F(TimePickersTest, EventJumpsCutToTheMinuteAndReportEventsThatDoNotOccur)
     EXPECT_EQ(int(chart()->day()), 15);
     EXPECT_GE(chart()->hour(), 7);
     EXPECT_LE(chart()->hour(), 9);
+    EXPECT_FALSE(controller->realTime());
+    // Now returns to real time: the switch and the chart follow the clock from the present on.
+    page.eventTouched(TimeViewController::kNowEvent);
+    EXPECT_TRUE(controller->realTime());
+    EXPECT_TRUE(page.realTimeSwitch()->isOn());
+    EXPECT_NEAR(chart()->julianDate(), CurrentJulianDate(), 2.0 / 1440);
 }
 
 TEST_F(TimePickersTest, ZoneListIsSearchableAndDoneReturnsTheSelectedZone)
