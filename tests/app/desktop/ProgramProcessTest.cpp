@@ -162,11 +162,13 @@ TEST_F(ProgramProcess, EveryScreenIsTransientForTheMainWindowAndSigtermSavesTheS
     const xcb_window_t mainWindow = x.windowsOf(pid).front();
 
     // The tonight panel (with a changed field of view in the same command line), the events
-    // finder, the calendar and on-demand data, each opened as a command handed to the program.
+    // finder, the calendar, on-demand data and the account settings, each opened as a command
+    // handed to the program.
     const std::vector<std::vector<std::string>> commands = {{"--fov", "12", "zenithara://tonight"},
                                                             {"zenithara://tonight/events"},
                                                             {"zenithara://tonight/calendar"},
-                                                            {"zenithara://settings/iap"}};
+                                                            {"zenithara://settings/iap"},
+                                                            {"zenithara://settings/orbitra"}};
     for (const auto& command : commands) {
         SCOPED_TRACE(command.back());
         const size_t before = windowCount();
