@@ -63,6 +63,19 @@ public:
         }
         return shown;
     }
+    // Asks the window to close as a window manager's close button does (WM_DELETE_WINDOW).
+    void askToClose(xcb_window_t window)
+    {
+        xcb_client_message_event_t message = {};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = atom("WM_PROTOCOLS");
+        message.data.data32[0] = atom("WM_DELETE_WINDOW");
+        message.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+        xcb_flush(connection_);
+    }
     // WM_TRANSIENT_FOR of the window, when it has one.
     std::optional<uint32_t> transientFor(xcb_window_t window)
     {
@@ -146,6 +159,22 @@ protected:
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     size_t windowCount() { return x.windowsOf(pid).size(); }
+    // Waits for the program to end; its exit status.
+    int exitStatus()
+    {
+        int status = -1;
+        EXPECT_EQ(waitpid(pid, &status, 0), pid);
+        pid = -1;
+        return status;
+    }
+    double savedFieldOfView()
+    {
+        CSettings* document = ReadCSettingsFile((home / "Documents" / "[CurrentSettings].skyset").c_str());
+        if (!document) return NAN;
+        const double fov = CSettings::getDouble(document, "DisplayFOV", 0, NAN);
+        DeleteCSettingsTree(document);
+        return fov;
+    }
 
     XServer x;
     fs::path home;
@@ -191,14 +220,27 @@ TEST_F(ProgramProcess, EveryScreenIsTransientForTheMainWindowAndSigtermSavesTheS
     // A SIGTERM (a log-out, a shutdown) ends the program as Quit does: it exits normally, having
     // written the field of view it was handed.
     ASSERT_EQ(kill(pid, SIGTERM), 0);
-    int status = -1;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    pid = -1;
+    const int status = exitStatus();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    CSettings* document = ReadCSettingsFile((home / "Documents" / "[CurrentSettings].skyset").c_str());
-    ASSERT_NE(document, nullptr);
-    EXPECT_NEAR(CSettings::getDouble(document, "DisplayFOV", 0, NAN), 12, 1e-6);
-    DeleteCSettingsTree(document);
+    EXPECT_NEAR(savedFieldOfView(), 12, 1e-6);
+}
+
+// The screens block nothing, so the main window may close while they are open: the program then
+// ends as after Quit, the screens going with it.
+TEST_F(ProgramProcess, ClosingTheMainWindowWithScreensOpenEndsTheProgramCleanly)
+{
+    pid = start({"--size", "800x600", "--fov", "60"});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(WaitUntil([&] { return windowCount() == 1; })) << "the main window shows";
+    const xcb_window_t mainWindow = x.windowsOf(pid).front();
+    ASSERT_NO_FATAL_FAILURE(handOff({"--fov", "20", "zenithara://tonight"}));
+    ASSERT_TRUE(WaitUntil([&] { return windowCount() == 2; }));
+    ASSERT_NO_FATAL_FAILURE(handOff({"zenithara://tonight/events"}));
+    ASSERT_TRUE(WaitUntil([&] { return windowCount() == 3; }));
+    x.askToClose(mainWindow);
+    const int status = exitStatus();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_NEAR(savedFieldOfView(), 20, 1e-6);
 }
 
 }  // namespace
