@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace {
@@ -41,20 +42,66 @@ bool InUserRange(int index) { return gUserLocations && index >= 0 && index < gUs
 
 bool InCountryIndex(int entry) { return entry >= 0 && entry < static_cast<int>(gCountryIndex.size()); }
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+// The base letters of U+00C0 to U+00FF (null: not a letter, kept as it is).
+const char* const kLatin1Folds[64] = {
+    "a", "a", "a", "a", "a", "a", "ae", "c",     "e", "e", "e", "e", "i", "i", "i",  "i",  // C0
+    "d", "n", "o", "o", "o", "o", "o",  nullptr, "o", "u", "u", "u", "u", "y", "th", "ss",  // D0
+    "a", "a", "a", "a", "a", "a", "ae", "c",     "e", "e", "e", "e", "i", "i", "i",  "i",  // E0
+    "d", "n", "o", "o", "o", "o", "o",  nullptr, "o", "u", "u", "u", "u", "y", "th", "y",  // F0
+};
+// The base letters of U+0100 to U+017F, sixteen a line as the Unicode chart has them.
+constexpr char kLatinExtendedAFolds[] =
+    "AaAaAaCcCcCcCcDd"
+    "DdEeEeEeEeEeGgGg"
+    "GgGgHhHhIiIiIiIi"
+    "IiIiJjKkkLlLlLlL"
+    "lLlNnNnNnnNnOoOo"
+    "OoOoRrRrRrSsSsSs"
+    "SsTtTtTtUuUuUuUu"
+    "UuUuWwYyYZzZzZzs";
 
-// True when text contains part, ASCII letters compared without regard to case.
-bool ContainsFolded(const char* text, const char* part)
+}  // namespace
+
+std::string FoldForSearch(const char* text)
 {
-    if (!text) return false;
-    for (;; text++) {
-        const char* t = text;
-        const char* p = part;
-        while (*p && *t && FoldAscii(*t) == FoldAscii(*p)) t++, p++;
-        if (!*p) return true;
-        if (!*text) return false;
+    std::string folded;
+    if (!text) return folded;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++) {
+        const unsigned char c = *p;
+        if (c >= 'A' && c <= 'Z') {
+            folded += char(c - 'A' + 'a');
+            continue;
+        }
+        // Two-byte UTF-8 sequences of U+00C0 to U+017F: lead bytes C3 to C5.
+        if (c >= 0xC3 && c <= 0xC5 && (p[1] & 0xC0) == 0x80) {
+            const int code = ((c & 0x1F) << 6) | (p[1] & 0x3F);
+            const char* base = nullptr;
+            char one[2] = {0, 0};
+            if (code >= 0xC0 && code <= 0xFF) {
+                base = kLatin1Folds[code - 0xC0];
+            } else if (code >= 0x100 && code <= 0x17F) {
+                if (code == 0x132 || code == 0x133)
+                    base = "ij";
+                else if (code == 0x152 || code == 0x153)
+                    base = "oe";
+                else {
+                    const char letter = kLatinExtendedAFolds[code - 0x100];
+                    one[0] = letter >= 'A' && letter <= 'Z' ? char(letter - 'A' + 'a') : letter;
+                    base = one;
+                }
+            }
+            if (base) {
+                folded += base;
+                p++;
+                continue;
+            }
+        }
+        folded += char(c);
     }
+    return folded;
 }
+
+namespace {
 
 // The first name buffer no user site in use points to. A buffer is told free by ownership and
 // not by its text, so a site with an empty name keeps its buffer to itself.
@@ -220,11 +267,16 @@ void ClearUserLocations()
 int SearchLocations(const char* text, Location* out, int maximum)
 {
     if (!text || !out || maximum <= 0) return 0;
+    const std::string wanted = FoldForSearch(text);
+    const auto matches = [&wanted](const char* name) {
+        return name && FoldForSearch(name).find(wanted) != std::string::npos;
+    };
     int found = 0;
     for (int i = 0; i < gUserLocationCount && found < maximum; i++)
-        if (ContainsFolded(gUserLocations[i].name, text)) out[found++] = gUserLocations[i];
-    for (int i = 0; i < gCityCount && found < maximum; i++)
-        if (ContainsFolded(CityAt(i).name, text)) out[found++] = CityAt(i);
+        if (matches(gUserLocations[i].name)) out[found++] = gUserLocations[i];
+    // Every city of the atlas is found by its name, also where the small list is browsed.
+    for (int i = 0; i < kLargeCityCount && found < maximum; i++)
+        if (matches(kLargeCityList[i].name)) out[found++] = kLargeCityList[i];
     return found;
 }
 

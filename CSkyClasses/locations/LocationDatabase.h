@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class CSettings;
 
@@ -59,9 +60,14 @@ bool SetUserLocation(int index, const Location* location);
 bool InsertUserLocation(int index, const Location* location);
 void ClearUserLocations();
 
-// Copies the user sites and then the cities whose name contains text (ASCII letters compared
-// without regard to case), in that order, at most maximum of them; returns the number copied.
+// Copies the user sites and then the cities of the whole atlas (the large list, whichever list
+// is selected) whose name contains text, both folded by FoldForSearch, in that order, at most
+// maximum of them; returns the number copied.
 int SearchLocations(const char* text, Location* out, int maximum);
+// UTF-8 text as a search compares it: ASCII letters in lower case, and the Latin letters with
+// diacritics (U+00C0 to U+017F) as their base letters ("Tromsø" as "tromso", "Æ" as "ae", "ß" as
+// "ss"); anything else as it is.
+std::string FoldForSearch(const char* text);
 
 // Smallest angular distance (radians) from (longitude, latitude in radians) to a city with index
 // in [first, end) of the selected list, with that city's record in out; -3.141592653589 when the

@@ -141,10 +141,23 @@ ChartMenuBar::ChartMenuBar(QMainWindow& window, ChartScreen& screen)
     for (QMenu* menu : bar->findChildren<QMenu*>())
         connect(menu, &QMenu::aboutToShow, this, [this, night, full] {
             updateAvailability();
+            updateIcons();
             night->setChecked(kit::AppTheme::isNightVision());
             full->setChecked(window_.isFullScreen());
         });
     updateAvailability();
+    iconTint_ = kit::AppTheme::defaultTintColor();
+}
+
+void ChartMenuBar::updateIcons()
+{
+    const QColor tint = kit::AppTheme::defaultTintColor();
+    if (tint == iconTint_) return;
+    iconTint_ = tint;
+    for (const Command& c : commands_)
+        if (c.toolbarTag)
+            if (const ToolbarTag* tag = FindToolbarTag(c.toolbarTag, true))
+                c.action->setIcon(AppIcons::icon(tag->image));
 }
 
 QAction* ChartMenuBar::add(QMenu* menu, const char* name, const QString& title, const std::string& key, int toolbarTag,

@@ -8,6 +8,7 @@
 // not take the key itself (a text field keeps its letters and arrows).
 #pragma once
 
+#include <QColor>
 #include <QObject>
 #include <QString>
 
@@ -43,6 +44,9 @@ public:
     // Enables the commands whose screens can open now (the program joins screens after the menu
     // bar is made); run again whenever a menu opens.
     void updateAvailability();
+    // Draws the commands' icons in the theme's tint again when the theme changed since they were
+    // drawn (night vision's red); run whenever a menu opens.
+    void updateIcons();
 
     // Steps the chart's centre by a tenth of the view toward the given side (dx, dy of -1, 0 or
     // 1; dy of -1 is up).
@@ -57,6 +61,8 @@ private:
     QMainWindow& window_;
     ChartScreen& screen_;
     std::vector<Command> commands_;
+    // The tint the icons were drawn in.
+    QColor iconTint_;
 };
 
 }  // namespace app

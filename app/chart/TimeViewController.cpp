@@ -84,7 +84,8 @@ TimeViewController::TimeViewController(ChartViewController* controller, QWidget*
     setWindowTitle(Localized("Date & Time"));
     setHelpFilename("Date & Time.html");
     auto* layout = new QVBoxLayout(this);
-    timeDateControl_ = new kit::KVSegmentedControl({Localized("Time and Date")}, this);
+    // The picker's page and the numeric fields with the era (every year the engine takes).
+    timeDateControl_ = new kit::KVSegmentedControl({Localized("Time and Date"), Localized("Advanced")}, this);
     timeDateControl_->sendsEventForTapOnSelected = true;
     timeDateControl_->setValueChangedHandler([this](int index) { segControlChanged(index); });
     layout->addWidget(timeDateControl_);
@@ -264,6 +265,7 @@ void TimeViewController::segControlChanged(int index)
 {
     if (index != 0 && index != 1) return;
     page_ = index;
+    if (timeDateControl_->selectedSegmentIndex() != index) timeDateControl_->setSelectedSegmentIndex(index);
     pickerPage_->setVisible(index == 0);
     dstView_->setVisible(index == 0);
     advancedPicker_->setVisible(index == 1);
@@ -582,6 +584,13 @@ double TimeViewController::eventDate(Event event) const
 void TimeViewController::eventTouched(Event event)
 {
     segControlChanged(1);
+    // Now is real time again: the chart follows the clock rather than stopping at this minute.
+    if (event == kNowEvent) {
+        realTimeSwitch_->setOn(true);
+        toggleRealtime();
+        updateTime();
+        return;
+    }
     const double jd = eventDate(event);
     if (!std::isfinite(jd) || jd == 0) {
         kit::Utility::showAlertWithTitle_message(

@@ -84,6 +84,7 @@ public:
     void showTimeZonePicker();
 
     kit::KVDatePicker* timeDatePicker() const { return timeDatePicker_; }
+    kit::KVSegmentedControl* timeDateControl() const { return timeDateControl_; }
     QLineEdit* field(Field f) const { return fields_[f]; }
     kit::KVButton* stepButton(Field f, int sign) const { return sign > 0 ? upButtons_[f] : downButtons_[f]; }
     kit::KVButton* adBCButton() const { return adBCButton_; }

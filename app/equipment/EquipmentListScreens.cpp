@@ -1,5 +1,6 @@
 #include "EquipmentListScreens.h"
 
+#include "DialogPlacement.h"
 #include "EquipmentUserListViewController.h"
 #include "FOVIndicatorEditViewController.h"
 #include "FOVIndicatorsViewController.h"
@@ -18,7 +19,7 @@ void OpenInWindow(QWidget* parent, Screen* screen)
 {
     screen->setHandlesDone(true);
     auto* stack = new kit::KVNavigationController(screen, parent);
-    stack->setWindowFlag(Qt::Window);
+    kit::DialogPlacement::makeSecondaryWindow(*stack, parent);
     stack->setAttribute(Qt::WA_DeleteOnClose);
     stack->setWindowTitle(screen->windowTitle());
     stack->resize(480, 640);

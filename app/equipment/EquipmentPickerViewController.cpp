@@ -1,5 +1,6 @@
 #include "EquipmentPickerViewController.h"
 
+#include "DialogPlacement.h"
 #include "EquipmentCommon.h"
 
 #include <AppTheme.h>
@@ -236,7 +237,7 @@ void EquipmentPickerViewController::showPickerForType(const char* type, bool gui
     list->setDelegate(this);
     if (!pushPage(list)) {
         list->setAttribute(Qt::WA_DeleteOnClose);
-        list->setParent(this, Qt::Window);
+        kit::DialogPlacement::makeSecondaryWindow(*list, this);
         list->show();
     }
 }

@@ -1,5 +1,6 @@
 #include "EquipmentUserListViewController.h"
 
+#include "DialogPlacement.h"
 #include "EquipmentCommon.h"
 
 #include "EquipmentEditViewController.h"
@@ -104,7 +105,7 @@ void EquipmentUserListViewController::openItem(int section, int row)
     if (QWidget* editor = EquipmentEditViewController::viewControllerForObject(item)) {
         if (!pushPage(editor)) {
             editor->setAttribute(Qt::WA_DeleteOnClose);
-            editor->setParent(this, Qt::Window);
+            kit::DialogPlacement::makeSecondaryWindow(*editor, this);
             editor->show();
         }
     }

@@ -1,5 +1,6 @@
 #include "FOVIndicatorEditViewController.h"
 
+#include "DialogPlacement.h"
 #include "EquipmentCommon.h"
 
 #include "EquipmentNumbers.h"
@@ -269,7 +270,7 @@ void FOVIndicatorEditViewController::openEquipmentPicker()
     picker->setFovIndicator(indicator_);
     if (!pushPage(picker)) {
         picker->setAttribute(Qt::WA_DeleteOnClose);
-        picker->setParent(this, Qt::Window);
+        kit::DialogPlacement::makeSecondaryWindow(*picker, this);
         picker->show();
     }
 }
@@ -279,7 +280,7 @@ void FOVIndicatorEditViewController::openOrientation()
     auto* page = new FOVIndicatorSubOptionsViewController(indicator_);
     if (!pushPage(page)) {
         page->setAttribute(Qt::WA_DeleteOnClose);
-        page->setParent(this, Qt::Window);
+        kit::DialogPlacement::makeSecondaryWindow(*page, this);
         page->show();
     }
 }
@@ -324,7 +325,7 @@ void FOVIndicatorEditViewController::startFieldRotation()
     panel_ = panel;
     if (!pushPage(panel)) {
         panel->setAttribute(Qt::WA_DeleteOnClose);
-        panel->setParent(this, Qt::Window);
+        kit::DialogPlacement::makeSecondaryWindow(*panel, this);
         panel->show();
     }
 }

@@ -1,5 +1,6 @@
 #include "FOVIndicatorsViewController.h"
 
+#include "DialogPlacement.h"
 #include "EquipmentCommon.h"
 
 #include "FOVIndicatorEditViewController.h"
@@ -154,7 +155,7 @@ void FOVIndicatorsViewController::settingsTouched()
     auto* page = new settings::FOVIndicatorsSettingsViewController;
     if (!pushPage(page)) {
         page->setAttribute(Qt::WA_DeleteOnClose);
-        page->setParent(this, Qt::Window);
+        kit::DialogPlacement::makeSecondaryWindow(*page, this);
         page->show();
     }
 }
@@ -221,7 +222,7 @@ void FOVIndicatorsViewController::pushEditor(const app::FOVIndicator::Ptr& indic
     editor->setFovIndicator(indicator);
     if (!pushPage(editor)) {
         editor->setAttribute(Qt::WA_DeleteOnClose);
-        editor->setParent(this, Qt::Window);
+        kit::DialogPlacement::makeSecondaryWindow(*editor, this);
         editor->show();
     }
 }

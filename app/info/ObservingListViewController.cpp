@@ -5,8 +5,10 @@
 #include "CSkyChart.h"
 #include "DSSViewerViewController.h"
 #include "InfoScreens.h"
+#include "KVLabel.h"
 #include "KVSwitch.h"
 #include "KVTableViewCell.h"
+#include "KVTextField.h"
 #include "ObservingList.h"
 #include "SkyObjectDictionary.h"
 #include "SkyObjectObservation.h"
@@ -156,7 +158,7 @@ private:
 
 ObservingListViewController::ObservingListViewController(QWidget* parent)
     : KVViewController(parent),
-      observingListNameLabel_(new QLabel(this)),
+      observingListNameLabel_(new kit::ElidingLabel(this)),
       observingListNameTF_(new QLineEdit(this)),
       descriptionNotesLabel_(new QLabel(tr("Description / Notes"), this)),
       observingListDescriptionTV_(new QPlainTextEdit(this)),
@@ -187,6 +189,7 @@ ObservingListViewController::ObservingListViewController(QWidget* parent)
     nameRow->addWidget(observingListNameLabel_, 1);
     observingListNameTF_->setObjectName("observingListNameTF");
     observingListNameTF_->setPlaceholderText(tr("Observing List Name"));
+    kit::KVTextField::limitLength(observingListNameTF_);
     observingListNameTF_->hide();
     connect(observingListNameTF_, &QLineEdit::editingFinished, this, [this] { textFieldDidEndEditing(); });
     nameRow->addWidget(observingListNameTF_, 1);

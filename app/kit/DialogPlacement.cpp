@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QMainWindow>
 #include <QScreen>
 #include <QWidget>
 
@@ -34,6 +36,23 @@ private:
     static constexpr const char* kPlaced = "kitDialogPlaced";
 };
 
+// Closes the secondary window it watches on an Escape that nothing inside the window took.
+class EscapeCloser : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || !object->isWidgetType()) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* window = static_cast<QWidget*>(object);
+        if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier || !window->isWindow()) return false;
+        window->close();
+        return true;
+    }
+};
+
 }  // namespace
 
 QRect DialogPlacement::placed(QSize size, const QRect& parent, const QRect& available, int margin)
@@ -57,6 +76,25 @@ void DialogPlacement::place(QWidget& window)
     const QRect frame = placed(window.size(), parent, screen->availableGeometry());
     window.resize(frame.size().expandedTo(window.minimumSize()));
     window.move(frame.topLeft());
+}
+
+void DialogPlacement::makeSecondaryWindow(QWidget& window, QWidget* parent)
+{
+    if (!parent) parent = mainWindow();
+    if (parent == &window || (parent && window.isAncestorOf(parent))) parent = nullptr;
+    // The window system marks a window transient for its parent only when it is of a dialog type.
+    window.setParent(parent, (window.windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
+    // Escape closes the front-most screen (a key a widget of the screen took stays its own).
+    static auto* closer = new EscapeCloser(QCoreApplication::instance());
+    window.removeEventFilter(closer);
+    window.installEventFilter(closer);
+}
+
+QWidget* DialogPlacement::mainWindow()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(window) && window->isVisible()) return window;
+    return nullptr;
 }
 
 void DialogPlacement::install(QApplication& application)

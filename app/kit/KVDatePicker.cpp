@@ -13,6 +13,10 @@ KVDatePicker::KVDatePicker(QWidget* parent) : KVDatePicker(QDateTime::currentDat
 KVDatePicker::KVDatePicker(const QDateTime& dateTime, QWidget* parent) : QDateTimeEdit(dateTime, parent)
 {
     setCalendarPopup(true);
+    // Qt's own floor (the first day of the year 100) rather than its default of 14 September 1752:
+    // every year the picker can show is enterable. Earlier years (and those before the common era)
+    // are entered in the numeric fields of the advanced time controls.
+    setMinimumDateTime(QDateTime(QDate(100, 1, 1), QTime(0, 0), dateTime.timeSpec()));
     setAccessibleName(QStringLiteral("Date and time"));
     setDisplayFormat(QStringLiteral("yyyy-MM-dd  HH:mm"));
     colorize();

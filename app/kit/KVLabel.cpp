@@ -2,6 +2,11 @@
 
 #include "AppTheme.h"
 
+#include <QPainter>
+#include <QStyle>
+
+#include <algorithm>
+
 namespace kit {
 
 KVLabel::KVLabel(const QString& text, QWidget* parent) : QLabel(text, parent)
@@ -37,6 +42,32 @@ bool KVLabel::setTextColor(const QColor& color)
     palette.setColor(QPalette::WindowText, color);
     setPalette(palette);
     return true;
+}
+
+QSize ElidingLabel::sizeHint() const
+{
+    QSize size = QLabel::sizeHint();
+    size.setWidth(std::min(size.width(), kWidestHint));
+    return size;
+}
+
+QSize ElidingLabel::minimumSizeHint() const
+{
+    QSize size = QLabel::minimumSizeHint();
+    const QMargins margins = contentsMargins();
+    size.setWidth(std::min(size.width(), fontMetrics().horizontalAdvance(QStringLiteral("W…")) + margins.left() +
+                                             margins.right() + 2 * margin()));
+    return size;
+}
+
+void ElidingLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    const QString firstLine = text().section(QLatin1Char('\n'), 0, 0);
+    const QString shown = fontMetrics().elidedText(firstLine, Qt::ElideRight, area.width());
+    style()->drawItemText(&painter, area, int(alignment()) | Qt::TextSingleLine, palette(), isEnabled(), shown,
+                          foregroundRole());
 }
 
 }  // namespace kit

@@ -2,6 +2,7 @@
 
 #include "AppTheme.h"
 #include "BorderedView.h"
+#include "DialogPlacement.h"
 #include "KVViewController.h"
 #include "Utility.h"
 
@@ -23,10 +24,14 @@ KVNavigationController::KVNavigationController(QWidget* root, QWidget* parent) :
 KVNavigationController* KVNavigationController::presentModally(QWidget* root, QWidget* parent, const char* objectName,
                                                                std::function<void()> done, QSize size)
 {
+    if (!parent) parent = DialogPlacement::mainWindow();
+    // The same screen presented again over the same window takes the place of the one shown.
+    if (parent && objectName && *objectName)
+        for (auto* shown : parent->findChildren<KVNavigationController*>(objectName, Qt::FindDirectChildrenOnly))
+            if (shown->isWindow() && shown->isVisible()) shown->close();
     auto* stack = new KVNavigationController(root, parent);
     stack->setObjectName(objectName);
-    stack->setWindowFlag(Qt::Window);
-    stack->setWindowModality(Qt::WindowModal);
+    DialogPlacement::makeSecondaryWindow(*stack, parent);
     stack->setAttribute(Qt::WA_DeleteOnClose);
     if (done) {
         // The button belongs to the window, whose bar shows it; it calls done for the root screen

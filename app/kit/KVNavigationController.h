@@ -17,9 +17,10 @@ class KVNavigationController : public ui::NavigationController {
 public:
     explicit KVNavigationController(QWidget* root, QWidget* parent = nullptr);
 
-    // A new stack with root as its screen, presented over parent as a window-modal window that
-    // is deleted when it closes; with a done action, a Done button on the right of its bar
-    // calls it. The stack is shown at the given size.
+    // A new stack with root as its screen, presented over parent (the main window when null) as
+    // a secondary window that stays above it without blocking it and is deleted when it closes; a
+    // stack of the same object name shown over the same parent closes first. With a done action,
+    // a Done button on the right of its bar calls it. The stack is shown at the given size.
     static KVNavigationController* presentModally(QWidget* root, QWidget* parent, const char* objectName,
                                                   std::function<void()> done, QSize size);
 

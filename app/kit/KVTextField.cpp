@@ -3,6 +3,12 @@
 #include "AppTheme.h"
 #include "KVColor.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+
+#include <functional>
+
 namespace kit {
 
 namespace {
@@ -47,6 +53,50 @@ KVTextField::KVTextField(QWidget* parent) : QLineEdit(parent)
 {
     setStyle(this);
     colors_ = std::make_unique<KVThemeColors>(std::nullopt, QColor(Qt::black), this);
+}
+
+void KVTextField::limitLength(QLineEdit* field, int max)
+{
+    if (!field || max <= 0) return;
+    field->setMaxLength(max);
+    field->setToolTip(QCoreApplication::translate("KVTextField", "At most %1 characters").arg(max));
+    QLabel* counter = field->findChild<QLabel*>(QStringLiteral("lengthCounter"), Qt::FindDirectChildrenOnly);
+    if (!counter) {
+        counter = new QLabel(field);
+        counter->setObjectName(QStringLiteral("lengthCounter"));
+        counter->setAttribute(Qt::WA_TransparentForMouseEvents);
+        counter->hide();
+    }
+    const auto update = [field, counter, max] {
+        const int length = int(field->text().size());
+        const bool near = length >= max - max / 5;
+        counter->setVisible(near);
+        if (!near) {
+            field->setTextMargins(0, 0, 0, 0);
+            return;
+        }
+        counter->setText(QStringLiteral("%1/%2").arg(length).arg(max));
+        counter->setForegroundRole(QPalette::PlaceholderText);
+        counter->adjustSize();
+        const int right = 6;
+        counter->move(field->width() - counter->width() - right, (field->height() - counter->height()) / 2);
+        field->setTextMargins(0, 0, counter->width() + right, 0);
+    };
+    QObject::connect(field, &QLineEdit::textChanged, counter, update);
+    // The count keeps its place at the right end when the field is resized.
+    struct Resized : QObject {
+        std::function<void()> update;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Resize) update();
+            return false;
+        }
+    };
+    auto* resized = new Resized;
+    resized->setParent(counter);
+    resized->update = update;
+    field->installEventFilter(resized);
+    update();
 }
 
 void KVTextField::setStyle(QLineEdit* field)

@@ -18,6 +18,12 @@ public:
 
     // The kit's look for any text field (shape, font, colours).
     static void setStyle(QLineEdit* field);
+    // The most characters a name the user types (a site's, a list's, a session's) may have.
+    static constexpr int kNameMaxLength = 100;
+    // Bounds the field to max characters and shows the limit: the tooltip names it, and once the
+    // text comes within a fifth of it a count "n/max" stands at the field's right end (at the
+    // bound, so a longer paste that was cut says so). The count is the child "lengthCounter".
+    static void limitLength(QLineEdit* field, int max = kNameMaxLength);
     // Colours any text field for the current theme (no accessory bar on a desktop).
     static void addDoneToolbarToField(QLineEdit* field);
     void keyboardDoneButtonTapped() { clearFocus(); }

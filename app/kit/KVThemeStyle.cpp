@@ -18,6 +18,7 @@
 #include <QStyleFactory>
 #include <QToolTip>
 
+#include <algorithm>
 #include <vector>
 
 namespace kit {
@@ -72,9 +73,28 @@ ThemeColors ColorsForTheme(int theme)
 
 QString Css(const QColor& color) { return color.name(QColor::HexRgb); }
 
+// The picture in shades of one red: each pixel's brightest channel scales the colour's red, its
+// alpha is kept (a white cross on a grey disc stays a bright cross on a dimmer disc).
+QPixmap Tinted(const QPixmap& pixmap, const QColor& color)
+{
+    QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); y++) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); x++) {
+            const QRgb p = line[x];
+            const int bright = std::max({qRed(p), qGreen(p), qBlue(p)});
+            line[x] = qRgba(bright * color.red() / 255, 0, 0, qAlpha(p));
+        }
+    }
+    QPixmap tinted = QPixmap::fromImage(image);
+    tinted.setDevicePixelRatio(pixmap.devicePixelRatio());
+    return tinted;
+}
+
 // Qt draws a text field's caret by inverting what lies under it, which over a dark field is
 // white. In night vision the style gives that caret no width, and the painter below draws the
-// caret instead, as a line of the field's text colour.
+// caret instead, as a line of the field's text colour. The field's clear button, white or grey
+// in the base style, takes the field's text colour in night vision.
 class NightCaretStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
@@ -83,6 +103,29 @@ public:
     {
         if (metric == PM_TextCursorWidth && AppTheme::isNightVision()) return 0;
         return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override
+    {
+        const QIcon icon = QProxyStyle::standardIcon(which, option, widget);
+        if (which != SP_LineEditClearButton || !AppTheme::isNightVision()) return icon;
+        QIcon red;
+        for (const int side : {16, 24, 32, 48}) red.addPixmap(Tinted(icon.pixmap(side), nightText(option, widget)));
+        return red;
+    }
+    QPixmap standardPixmap(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override
+    {
+        const QPixmap pixmap = QProxyStyle::standardPixmap(which, option, widget);
+        if (which != SP_LineEditClearButton || !AppTheme::isNightVision()) return pixmap;
+        return Tinted(pixmap, nightText(option, widget));
+    }
+
+private:
+    static QColor nightText(const QStyleOption* option, const QWidget* widget)
+    {
+        const QColor text = option   ? option->palette.color(QPalette::Text)
+                            : widget ? widget->palette().color(QPalette::Text)
+                                     : QApplication::palette().color(QPalette::Text);
+        return KVThemeStyle::isNightVisionColor(text) ? text : QColor(Qt::red);
     }
 };
 
@@ -216,6 +259,11 @@ void KVThemeStyle::reloadForThemeChange(QApplication& application)
     const std::vector<QPointer<QWidget>> open(widgets.begin(), widgets.end());
     for (QWidget* widget : open) {
         if (!widget) continue;
+        // A text field takes its clear button's picture from the style when the button is made.
+        if (auto* field = qobject_cast<QLineEdit*>(widget); field && field->isClearButtonEnabled()) {
+            field->setClearButtonEnabled(false);
+            field->setClearButtonEnabled(true);
+        }
         if (auto* cell = dynamic_cast<KVTableViewCell*>(widget))
             cell->colorize();
         else if (auto* table = dynamic_cast<KVTableView*>(widget))

@@ -97,6 +97,8 @@ int main(int argc, char** argv)
         instance->onArguments = [&program](const std::vector<std::string>& handed) {
             program->takeCommandLine(handed);
         };
+    // SIGTERM and SIGINT (a log-out, a shutdown, kill) quit as the Quit command does.
+    application.quitOnTerminationSignals();
     const int status = application.exec();
     if (instance) instance->onArguments = nullptr;
     // The program goes before the window, whose chart widget's GL context its chart still uses.

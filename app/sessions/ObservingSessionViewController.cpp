@@ -88,6 +88,7 @@ ObservingSessionViewController::ObservingSessionViewController(app::ZNPFObject::
     setWindowTitle(tr("Observing Session"));
     nameField_ = new kit::KVTextField;
     nameField_->setObjectName("sessionNameTF");
+    kit::KVTextField::limitLength(nameField_);
     commentsView_ = new kit::KVTextView;
     commentsView_->setObjectName("commentsTV");
     commentsView_->setMinimumHeight(120);

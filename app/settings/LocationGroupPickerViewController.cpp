@@ -47,11 +47,11 @@ std::vector<PlaceRecord> LocationGroupPickerViewController::searchPlaces(
     const QString& text, const std::vector<std::shared_ptr<app::ObservingSite>>& sites, int maximum)
 {
     std::vector<PlaceRecord> results;
-    const QString wanted = text.toLower();
+    const std::string wanted = FoldForSearch(text.toUtf8().constData());
     for (const auto& site : sites) {
         if (int(results.size()) >= maximum) break;
         if (!site || !site->isDataAvailable() || site->isDeleted()) continue;
-        if (!QString::fromStdString(site->name()).toLower().contains(wanted)) continue;
+        if (FoldForSearch(site->name().c_str()).find(wanted) == std::string::npos) continue;
         Location place{};
         site->convertToLocation(&place);
         results.emplace_back(place);  // the name is copied out of the site's buffer here

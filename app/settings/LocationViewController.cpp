@@ -31,7 +31,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 namespace settings {
@@ -166,6 +165,7 @@ LocationViewController::LocationViewController(QWidget* parent) : SettingsSubvie
         return made;
     };
     locationNameTF_ = field("locationNameTF");
+    kit::KVTextField::limitLength(locationNameTF_);
     latitudeTF_ = field("latitudeTF");
     longitudeTF_ = field("longitudeTF");
     altitudeTF_ = field("altitudeTF");
@@ -351,10 +351,19 @@ void LocationViewController::getLocationAutomatically()
 
 void LocationViewController::authorizationStep()
 {
-    if (!locationMgr_ || !dev::LocationManager::isAuthorized(locationMgr_->authorizationStatus())) return;
-    // The fields are emptied before updates start: a source may deliver its first fix at once.
-    locationNameTF_->setText(L(app::Settings::kCurrentLocation));
-    for (kit::KVTextField* emptied : {latitudeTF_, longitudeTF_, altitudeTF_, timeZoneTF_}) emptied->clear();
+    if (!locationMgr_) return;
+    const dev::AuthorizationStatus status = locationMgr_->authorizationStatus();
+    if (status == dev::AuthorizationStatus::Denied || status == dev::AuthorizationStatus::Restricted) {
+        locationMgr_->setDelegate(nullptr);
+        locationMgr_.reset();
+        kit::Utility::showAlertWithTitle_message(
+            L("Location Unavailable"),
+            L("The location service of this computer is not allowed to give its position. The place stays as it "
+              "was."));
+        return;
+    }
+    if (!dev::LocationManager::isAuthorized(status)) return;
+    // The fields keep the place until a fix replaces them (or a failure says why none came).
     locationMgr_->startUpdatingLocation();
 }
 
@@ -372,14 +381,18 @@ void LocationViewController::locationManager_didUpdateLocations(dev::LocationMan
     // The standard offset of the place's own zone, whatever zone the machine is set to.
     const double hours = app::AtlasPlaces::standardTimeZoneHours(last.latitude, last.longitude, Now());
     setTextFieldsWithLatitude_longitude_altitude_timeZone_locationName(
-        last.latitude, last.longitude, last.altitude.value_or(0), hours, locationNameTF_->text());
+        last.latitude, last.longitude, last.altitude.value_or(0), hours, L(app::Settings::kCurrentLocation));
     saveToSettingsOrSite();
 }
 
 void LocationViewController::locationManager_didFailWithError(dev::LocationManager* manager, const fnd::Error& error)
 {
-    std::fprintf(stderr, "Location manager failed: %s\n", error.description().c_str());
     if (manager) manager->stopUpdatingLocation();
+    if (manager != locationMgr_.get()) return;
+    kit::Utility::showAlertWithTitle_message(
+        L("Location Unavailable"),
+        L("The current location could not be found (%1). The place stays as it was.")
+            .arg(QString::fromStdString(error.message.empty() ? error.description() : error.message)));
 }
 
 // MARK: - Pickers

@@ -5,11 +5,33 @@
 
 #include <QCoreApplication>
 #include <QOpenGLContext>
+#include <QSocketNotifier>
 #include <QSurfaceFormat>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace ui {
+
+namespace {
+
+// The write end of the pipe the termination signals are told through.
+volatile std::sig_atomic_t signalWriteEnd = -1;
+
+void TellTerminationSignal(int number)
+{
+    const int saved = errno;
+    const char byte = char(number);
+    // A full pipe already holds a byte that wakes the loop.
+    if (signalWriteEnd >= 0 && ::write(signalWriteEnd, &byte, 1) < 0) {}
+    errno = saved;
+}
+
+}  // namespace
 
 int& Application::Prepare(int& argc)
 {
@@ -37,7 +59,38 @@ Application::Application(int& argc, char** argv) : QApplication(Prepare(argc), a
     driver_ = std::make_unique<RunLoopDriver>(fnd::RunLoop::main());
 }
 
-Application::~Application() { driver_.reset(); }
+Application::~Application()
+{
+    if (signalPipe_[0] >= 0) {
+        std::signal(SIGTERM, SIG_DFL);
+        std::signal(SIGINT, SIG_DFL);
+        signalWriteEnd = -1;
+        ::close(signalPipe_[0]);
+        ::close(signalPipe_[1]);
+    }
+    driver_.reset();
+}
+
+void Application::quitOnTerminationSignals()
+{
+    if (signalPipe_[0] >= 0 || ::pipe2(signalPipe_, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    auto* notifier = new QSocketNotifier(signalPipe_[0], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this] {
+        char bytes[16];
+        while (::read(signalPipe_[0], bytes, sizeof bytes) > 0) {}
+        // As the Quit command: the windows close (the main window's last closing ends the loop),
+        // and the loop ends even if a window kept itself open.
+        closeAllWindows();
+        quit();
+    });
+    signalWriteEnd = signalPipe_[1];
+    struct sigaction action = {};
+    action.sa_handler = &TellTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
 
 bool Application::hasDisplay()
 {

@@ -3,6 +3,7 @@
 #include "ChartView.h"
 #include "ChartViewController.h"
 #include "CSkyChart.h"
+#include "DialogPlacement.h"
 #include "GLWidget.h"
 #include "KVNavigationController.h"
 #include "Settings.h"
@@ -83,7 +84,7 @@ ViewSettingsChartScreen* ViewSettingsChartScreen::showSettingsAtPath(CSkyDatabas
     if (!title.empty()) screen->setWindowTitle(QString::fromStdString(title));
     auto* stack = new kit::KVNavigationController(screen, parent);
     stack->setObjectName("viewSettingsStack");
-    stack->setWindowFlag(Qt::Window);
+    kit::DialogPlacement::makeSecondaryWindow(*stack, parent);
     stack->setWindowModality(Qt::WindowModal);
     stack->setAttribute(Qt::WA_DeleteOnClose);
     stack->setWindowTitle(screen->windowTitle());

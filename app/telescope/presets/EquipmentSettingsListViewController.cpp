@@ -1,5 +1,6 @@
 #include "EquipmentSettingsListViewController.h"
 
+#include "DialogPlacement.h"
 #include "EquipmentPresets.h"
 #include "ImagerConfigurationViewController.h"
 #include "LumisightExplorerSettingsViewController.h"
@@ -517,7 +518,7 @@ void EquipmentSettingsListViewController::showPage(QWidget* page)
         stack->pushViewController(page);
         return;
     }
-    page->setParent(this, Qt::Window);
+    kit::DialogPlacement::makeSecondaryWindow(*page, this);
     page->show();
 }
 

@@ -1,5 +1,6 @@
 #include "ScopeOptionsViewController.h"
 
+#include "DialogPlacement.h"
 #include "TypedNumbers.h"
 
 #include <KVButton.h>
@@ -231,7 +232,7 @@ void ScopeOptionsViewController::showReadoutRates()
     QObject::connect(list, &QObject::destroyed, this, [this, list] {
         if (readoutRateVC_ == list) readoutRateVC_ = nullptr;
     });
-    if (!pushPage(list)) list->setParent(this, Qt::Window);
+    if (!pushPage(list)) kit::DialogPlacement::makeSecondaryWindow(*list, this);
 }
 
 void ScopeOptionsViewController::itemPicked_fromTable(int row, kit::KVTableView* table)

@@ -2,6 +2,7 @@
 
 #include "CameraSession.h"
 #include "ChartViewController.h"
+#include "DialogPlacement.h"
 #include "EquipmentPresets.h"
 #include "EquipmentSettingsEditViewController.h"
 #include "EquipmentSettingsListViewController.h"
@@ -89,7 +90,7 @@ void JoinEquipmentScreens(ZenitharaAppDelegate& delegate, ScreenDirectory& scree
     screens.setOpener("telescopeMountConfiguration", [hooks](QWidget* parent) {
         auto* list = new app::EquipmentSettingsListViewController(hooks);
         auto* stack = new kit::KVNavigationController(list, parent);
-        stack->setWindowFlag(Qt::Window);
+        kit::DialogPlacement::makeSecondaryWindow(*stack, parent);
         stack->setAttribute(Qt::WA_DeleteOnClose);
         stack->setWindowTitle(QCoreApplication::translate("ChartScreen", "Telescope Mount Configuration"));
         stack->resize(480, 640);

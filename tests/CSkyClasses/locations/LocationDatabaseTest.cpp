@@ -238,6 +238,27 @@ TEST_P(LocationDatabaseTest, SearchFindsSitesFirstThenCitiesWithoutRegardToCase)
     EXPECT_EQ(SearchLocations("a", found, 0), 0);
 }
 
+// A search folds case and diacritics on both sides and reaches every city of the atlas, also
+// while the small list is browsed: Tromsø (in the large list only) is found typed either way.
+TEST_P(LocationDatabaseTest, SearchFoldsDiacriticsAndCaseAndReachesTheWholeAtlas)
+{
+    const struct {
+        const char* typed;
+        const char* city;
+    } cases[] = {{"Tromsø", "Tromsø"}, {"tromso", "Tromsø"}, {"TROMSØ", "Tromsø"}, {"sao paulo", "São Paulo"},
+                 {"zurich", "Zürich"}, {"Kraków", "Kraków"}, {"krakow", "Kraków"}};
+    for (const auto& c : cases) {
+        Location found[32];
+        const int n = SearchLocations(c.typed, found, 32);
+        bool present = false;
+        for (int i = 0; i < n; i++) present |= std::strcmp(found[i].name, c.city) == 0;
+        EXPECT_TRUE(present) << c.typed << " finds " << c.city;
+    }
+    EXPECT_EQ(FoldForSearch("Ærøskøbing Straße Łódź Œuvre"), "aeroskobing strasse lodz oeuvre");
+    // Other scripts are compared as they are.
+    EXPECT_EQ(FoldForSearch("Москва"), "Москва");
+}
+
 TEST_P(LocationDatabaseTest, NearestCityOfAListedCityIsItselfAtDistanceZero)
 {
     Location city{};

@@ -8,6 +8,7 @@
 #include "ChartScreenToolbar.h"
 #include "CoachMarksView.h"
 #include "DialogPlacement.h"
+#include "KVNavigationController.h"
 #include "KVSearchBar.h"
 #include "KVToolbarButton.h"
 #include "MainMenuViewController.h"
@@ -20,6 +21,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
@@ -304,7 +306,27 @@ TEST_F(DesktopForm, ShortcutsDoWhatTheirCommandsDo)
     EXPECT_EQ(field->text(), "n");
     EXPECT_EQ(kit::AppTheme::isNightVision(), night);
     delete field;
-    // Ctrl+Q quits.
+    // One rule for quitting, whatever was used before: a screen opened and closed with Escape
+    // (which closes the front-most screen, never the window), the chart clicked, then Escape and
+    // a plain Q on the main window leave it open; Ctrl+Q quits.
+    QPointer<kit::KVNavigationController> stack = kit::KVNavigationController::presentModally(
+        new QLabel("Tonight"), screen.get(), "escapeStack", {}, QSize(200, 150));
+    settle();
+    ASSERT_TRUE(stack && stack->isVisible());
+    QTest::keyClick(stack.data(), Qt::Key_Escape);
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(stack.isNull()) << "Escape closed the screen";
+    EXPECT_TRUE(mainWindow->isVisible());
+    // The window system gives the main window back its activation when the screen closes.
+    mainWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mainWindow.get()));
+    QTest::mouseClick(screen->chartWidget(), Qt::LeftButton, {}, screen->chartWidget()->rect().center());
+    settle();
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::Key_Q)}) {
+        press(keys);
+        EXPECT_TRUE(mainWindow->isVisible()) << keys.toString().toStdString();
+    }
     press(QKeySequence(Qt::CTRL | Qt::Key_Q));
     EXPECT_FALSE(mainWindow->isVisible());
 }

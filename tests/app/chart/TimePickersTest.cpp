@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTimeZone>
+#include <QToolButton>
 
 #include <cmath>
 
@@ -221,6 +222,38 @@ TEST_F(TimePickersTest, PageEditsEraHourStepsAndJulianDate)
     EXPECT_EQ(page.fieldsFromUI().second, 0);
 }
 
+// Years before 1752 are enterable: the pickers take every year from 100 (Qt's floor) on, and the
+// Date & Time page's second segment, Advanced, opens the numeric fields with the era for any
+// year the engine takes.
+TEST_F(TimePickersTest, EarlyYearsAreEnterableInThePickersAndTheAdvancedFields)
+{
+    placeChart(0, 0, 0);
+    controller->setJulianDate(CalendarToJulianDate(2025, 1, 15, 12, 0, 0, kCalendarMixed, 0));
+    TimeViewController page(controller.get());
+    page.show();
+    EXPECT_EQ(page.timeDatePicker()->minimumDate(), QDate(100, 1, 1));
+    page.timeDatePicker()->setDate(QDate(1600, 6, 1));
+    EXPECT_EQ(page.timeDatePicker()->date().year(), 1600);
+    EXPECT_EQ(chart()->year(), 1600);
+    app::TimeDatePickerViewController picker;
+    EXPECT_EQ(picker.datePicker()->minimumDate(), QDate(100, 1, 1));
+    picker.datePicker()->setDate(QDate(1066, 10, 14));
+    EXPECT_EQ(picker.datePicker()->date().year(), 1066);
+
+    // Advanced, without an event pressed first: 44 BCE typed in the year field.
+    ASSERT_EQ(page.timeDateControl()->numberOfSegments(), 2);
+    page.timeDateControl()->segmentAt(1)->click();
+    EXPECT_EQ(page.page(), 1);
+    EXPECT_TRUE(page.field(TimeViewController::kYear)->isVisible());
+    EXPECT_TRUE(page.adBCButton()->isVisible());
+    page.field(TimeViewController::kYear)->setText("44");
+    page.field(TimeViewController::kYear)->editingFinished();
+    if (!page.adBCButton()->isSelected()) page.adBCButton()->click();
+    EXPECT_EQ(chart()->year(), -43) << "44 BCE is the astronomical year -43";
+    page.timeDateControl()->segmentAt(0)->click();
+    EXPECT_EQ(page.page(), 0);
+}
+
 TEST_F(TimePickersTest, EventJumpsCutToTheMinuteAndReportEventsThatDoNotOccur)
 {
     // Longyearbyen at midsummer: the Sun never sets.
@@ -246,6 +279,12 @@ TEST_F(TimePickersTest, EventJumpsCutToTheMinuteAndReportEventsThatDoNotOccur)
     EXPECT_EQ(int(chart()->day()), 15);
     EXPECT_GE(chart()->hour(), 7);
     EXPECT_LE(chart()->hour(), 9);
+    EXPECT_FALSE(controller->realTime());
+    // Now returns to real time: the switch and the chart follow the clock from the present on.
+    page.eventTouched(TimeViewController::kNowEvent);
+    EXPECT_TRUE(controller->realTime());
+    EXPECT_TRUE(page.realTimeSwitch()->isOn());
+    EXPECT_NEAR(chart()->julianDate(), CurrentJulianDate(), 2.0 / 1440);
 }
 
 TEST_F(TimePickersTest, ZoneListIsSearchableAndDoneReturnsTheSelectedZone)

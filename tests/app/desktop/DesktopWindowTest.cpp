@@ -229,6 +229,20 @@ TEST(DesktopWindow, MainWindowSettingsAndInformationDayAndNight)
             dialog->close();
             run(0.2);
         }
+        if (night) {
+            // The menus' icons, drawn by day, take the theme's red once night vision is on.
+            QMenu* sky = nullptr;
+            for (QAction* entry : window->menuBar()->actions())
+                if (entry->menu() && entry->menu()->actions().contains(menuBar->action("tonight"))) sky = entry->menu();
+            ASSERT_NE(sky, nullptr);
+            sky->popup(window->mapToGlobal(QPoint(40, 40)));
+            run(0.3);
+            const QImage menuPicture = ui::ScreenPicture::grab(*sky);
+            ASSERT_TRUE(menuPicture.save(QString::fromStdString(folder + "sky-menu-" + size + "-night.png")));
+            EXPECT_LE(MeasurePicture(menuPicture, 255).peakOther, 25) << "the Sky menu";
+            sky->close();
+            run(0.2);
+        }
         for (const auto& [name, picture] : pictures) {
             const std::string path = folder + name + "-" + size + "-" + theme + ".png";
             ASSERT_TRUE(picture.save(QString::fromStdString(path))) << path;

@@ -12,6 +12,7 @@
 #include "KVNavigationController.h"
 #include "KVSwitch.h"
 #include "KVTableViewCellDelegate.h"
+#include "KVTextField.h"
 #include "ListMgr.h"
 #include "ListSettingsViewController.h"
 #include "NavigationController.h"
@@ -36,9 +37,11 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeView>
 
 #include <cmath>
@@ -244,6 +247,47 @@ TEST_F(ObservingListEditing, AMoveUnderASortGivesTheListTheShownOrderAndKeepsDup
     QApplication::processEvents();
     EXPECT_EQ(names(list->sortedObjects()), expected);
     EXPECT_EQ(list->count(), 4);
+}
+
+// A name of 50,000 characters (from a file or another device) neither widens the list's window nor
+// pushes its buttons out of it, in the list and in the lists window: it is cut with "…" where it
+// is shown. Where a name is typed it is bounded, and the field shows the bound once it is near.
+TEST_F(ObservingListEditing, AVeryLongNameIsElidedAndATypedOneIsBounded)
+{
+    const std::string longName(50000, 'W');
+    auto list = userList(longName.c_str(), {"M31"}, "list-long");
+    ObservingListViewController* screen = shown(new ObservingListViewController);
+    screen->setObservingList(list);
+    QApplication::processEvents();
+    QWidget* window = screen->window();
+    EXPECT_LE(window->minimumSizeHint().width(), 480);
+    EXPECT_LE(window->width(), 480);
+    const QRect more(screen->moreButton()->mapTo(window, QPoint(0, 0)), screen->moreButton()->size());
+    EXPECT_TRUE(window->rect().contains(more)) << "the More button stays inside the window";
+    auto* lists = shown(new info::ObservingListsViewController);
+    QApplication::processEvents();
+    EXPECT_LE(lists->window()->minimumSizeHint().width(), 480);
+    EXPECT_LE(lists->window()->width(), 480);
+
+    // Typing (or pasting) a name: at most a hundred characters, with the count shown at the bound.
+    screen->setEditing(true);
+    QLineEdit* field = screen->observingListNameTF();
+    field->clear();
+    QTest::keyClicks(field, "Messier");
+    auto* counter = field->findChild<QLabel*>("lengthCounter");
+    ASSERT_NE(counter, nullptr);
+    EXPECT_FALSE(counter->isVisible()) << "no count far from the bound";
+    field->selectAll();
+    field->insert(QString(50000, QLatin1Char('x')));
+    EXPECT_EQ(field->text().size(), kit::KVTextField::kNameMaxLength);
+    EXPECT_TRUE(counter->isVisible());
+    EXPECT_EQ(counter->text(), QString("100/100"));
+    EXPECT_FALSE(field->toolTip().isEmpty());
+    screen->setEditing(false);
+    EXPECT_EQ(list->title().size(), size_t(kit::KVTextField::kNameMaxLength));
+    lists->window()->close();
+    window->close();
+    QApplication::processEvents();
 }
 
 TEST_F(ObservingListEditing, EditingUnderAFilterIsRefusedAndADeletionRedrawsTheHighlightOnLeaving)

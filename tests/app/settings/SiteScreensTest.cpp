@@ -194,11 +194,12 @@ TEST_F(SiteFixture, CurrentLocationFromARecordedNmeaFileTakesThePlacesOwnStandar
     spin();
     ASSERT_TRUE(page->locationMgr());
     ASSERT_EQ(page->locationMgr()->authorizationStatus(), dev::AuthorizationStatus::AuthorizedWhenInUse);
-    for (int i = 0; i < 100 && page->latitudeTF()->text().isEmpty(); ++i) {
+    // The fields keep the place shown until the fix comes.
+    EXPECT_FALSE(page->latitudeTF()->text().isEmpty());
+    for (int i = 0; i < 100 && std::fabs(chart()->latitude() / kDegToRadFull - 48.8566) > 1e-3; ++i) {
         fnd::RunLoop::main().runFor(0.1);
         QTest::qWait(20);
     }
-    ASSERT_FALSE(page->latitudeTF()->text().isEmpty());
     unsetenv("ZENITHARA_NMEA_FILE");
     EXPECT_NEAR(chart()->latitude() / kDegToRadFull, 48.8566, 1e-4);
     EXPECT_NEAR(chart()->longitude() / kDegToRadFull, 2.3522, 1e-4);
@@ -217,7 +218,7 @@ TEST_F(SiteFixture, ScriptedPositionsAndRefusedAuthorisation)
     type(page->locationNameTF(), "Backyard");
     const double latitude = chart()->latitude();
 
-    // Refused: nothing is emptied, nothing is written.
+    // Refused: nothing is emptied, nothing is written, and an alert says why.
     script->answer = dev::AuthorizationStatus::Denied;
     script->locations = {{-34.9285, 138.6007, 50.0, 0}};
     page->getLocationAutomatically();
@@ -225,6 +226,21 @@ TEST_F(SiteFixture, ScriptedPositionsAndRefusedAuthorisation)
     EXPECT_EQ(page->locationNameTF()->text(), "Backyard");
     EXPECT_FALSE(page->latitudeTF()->text().isEmpty());
     EXPECT_DOUBLE_EQ(chart()->latitude(), latitude);
+    EXPECT_EQ(alerttest::TakeAlert().first, "Location Unavailable");
+
+    // Allowed, but the service fails: the fields keep the place, and an alert says so.
+    script->status = dev::AuthorizationStatus::AuthorizedWhenInUse;
+    script->failure = fnd::Error{"Location", 1, "no position from any source"};
+    const QString shownLatitude = page->latitudeTF()->text();
+    page->getLocationAutomatically();
+    spin();
+    EXPECT_EQ(page->latitudeTF()->text(), shownLatitude);
+    EXPECT_EQ(page->locationNameTF()->text(), "Backyard");
+    EXPECT_DOUBLE_EQ(chart()->latitude(), latitude);
+    const auto failed = alerttest::TakeAlert();
+    EXPECT_EQ(failed.first, "Location Unavailable");
+    EXPECT_TRUE(failed.second.contains("no position from any source")) << failed.second.toStdString();
+    script->failure.reset();
 
     // Allowed (Adelaide, a half-hour zone; July is its winter, but the standard offset is asked).
     script->status = dev::AuthorizationStatus::NotDetermined;
