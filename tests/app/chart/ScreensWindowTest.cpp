@@ -21,6 +21,7 @@
 #include "EventsFinderViewController.h"
 #include "InfoScreens.h"
 #include "KVTableView.h"
+#include "MissingPeer.h"
 #include "NavigationController.h"
 #include "PainterWarnings.h"
 #include "RunLoop.h"
@@ -158,7 +159,7 @@ void CloseWindowsBut(QWidget* main)
 TEST(ScreensWindow, EveryScreenPaintsWithoutPainterWarnings)
 {
     const std::string why = appfixture::ChartWindowSkipReason();
-    if (!why.empty()) GTEST_SKIP() << why;
+    if (!why.empty()) SKIP_MISSING_PEER() << why;
     appfixture::UseProgramBundle();
     kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
     appfixture::ChartWindow program;

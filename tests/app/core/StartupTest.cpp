@@ -14,6 +14,7 @@
 #include "Frame.h"
 #include "LaunchOptions.h"
 #include "ListMgr.h"
+#include "MissingPeer.h"
 #include "ObjectList.h"
 #include "ObservingStatus.h"
 #include "OrbitraUserAccount.h"
@@ -182,7 +183,7 @@ TEST_F(Startup, AHeadlessFrameShowsTheSkyNotTheOpeningCover)
 {
     // Paris at noon in June: a bright daylight sky toward the south.
     if (!launch({"--headless", "--time", "2026-06-21T12:00Z", "--lat", "48.85", "--lon", "2.35"})) {
-        if (skipped) GTEST_SKIP() << skipped;
+        if (skipped) SKIP_MISSING_PEER() << skipped;
         return;
     }
     EXPECT_EQ(delegate.blackView(), nullptr);
@@ -208,7 +209,7 @@ TEST_F(Startup, AQuickActionOfTheCommandLineWaitsForTheScreens)
     delegate.setNavigator(&screens);
     if (!launch({"--headless", "--action", "Search"})) {
         delegate.setNavigator(nullptr);
-        if (skipped) GTEST_SKIP() << skipped;
+        if (skipped) SKIP_MISSING_PEER() << skipped;
         return;
     }
     screens.joined = true;
@@ -222,7 +223,7 @@ TEST_F(Startup, AQuickActionOfTheCommandLineWaitsForTheScreens)
 TEST_F(Startup, TheChartBorrowsTheTelescopeAndFollowsItWhileLocked)
 {
     if (!launch({"--snapshot", "unused.png"})) {
-        if (skipped) GTEST_SKIP() << skipped;
+        if (skipped) SKIP_MISSING_PEER() << skipped;
         return;
     }
     CSkyChart* chart = delegate.chartView()->chart();
@@ -261,7 +262,7 @@ TEST_F(Startup, CenteringOnTheNoonSunKeepsTheHorizonDisplay)
     eraC2s(sun, &ra, &dec);
     ra = eraAnp(ra);
     if (!launchAtHelsinkiNoonToward(ra, dec)) {
-        if (skipped) GTEST_SKIP() << skipped;
+        if (skipped) SKIP_MISSING_PEER() << skipped;
         return;
     }
     CSkyChart* chart = delegate.chartView()->chart();
@@ -288,7 +289,7 @@ TEST_F(Startup, CenteringBelowTheHorizonLooksDown)
                         kHelsinkiLat * ERFA_DD2R, 0, 0, 0, 0, 0, 0, 0.55, &ra, &dec),
               0);
     if (!launchAtHelsinkiNoonToward(ra, dec)) {
-        if (skipped) GTEST_SKIP() << skipped;
+        if (skipped) SKIP_MISSING_PEER() << skipped;
         return;
     }
     CSkyChart* chart = delegate.chartView()->chart();
@@ -305,7 +306,7 @@ namespace {
 TEST_F(Startup, TheListsSortAsTheSettingsDocumentSays)
 {
     if (!launch({"--headless"})) {
-        if (skipped) GTEST_SKIP() << skipped;
+        if (skipped) SKIP_MISSING_PEER() << skipped;
         return;
     }
     app::Settings& settings = *delegate.chartViewController()->settings();
@@ -322,7 +323,7 @@ TEST_F(Startup, TheListsSortAsTheSettingsDocumentSays)
 TEST_F(Startup, ReloadingTheInterfaceMakesOneOverlayAndKeepsTheDimmerOnTop)
 {
     if (!launch({"--headless"})) {
-        if (skipped) GTEST_SKIP() << skipped;
+        if (skipped) SKIP_MISSING_PEER() << skipped;
         return;
     }
     const int theme = app::ZenitharaAppDelegate::appTheme();
@@ -362,7 +363,7 @@ TEST_F(Startup, ReloadingTheInterfaceMakesOneOverlayAndKeepsTheDimmerOnTop)
 TEST_F(Startup, TheCloudTimerFollowsTheLifeCycle)
 {
     if (!launch({"--headless"})) {
-        if (skipped) GTEST_SKIP() << skipped;
+        if (skipped) SKIP_MISSING_PEER() << skipped;
         return;
     }
     cloud::Client::Configuration configuration;
@@ -415,7 +416,7 @@ struct StatusRecorder : cloudtest::ChartlessStatusSource {
 TEST_F(Startup, FollowingAndStatisticsFollowTheLifeCycle)
 {
     if (!launch({"--headless"})) {
-        if (skipped) GTEST_SKIP() << skipped;
+        if (skipped) SKIP_MISSING_PEER() << skipped;
         return;
     }
     cloud::Client::Configuration configuration;
@@ -476,7 +477,7 @@ TEST_F(Startup, FollowingAndStatisticsFollowTheLifeCycle)
 TEST_F(Startup, TheWidgetDocumentIsPublishedForTheWidget)
 {
     if (!launch({"--headless", "--lat", "48.85", "--lon", "2.35"})) {
-        if (skipped) GTEST_SKIP() << skipped;
+        if (skipped) SKIP_MISSING_PEER() << skipped;
         return;
     }
     fnd::UserDefaults* suite = fnd::AppGroup::suite();
@@ -526,7 +527,7 @@ std::pair<long, int> Light(const pgl::Frame& frame)
 TEST_F(Startup, EveryKeyOfADocumentTakesEffect)
 {
     if (!launch({"--headless"})) {
-        if (skipped) GTEST_SKIP() << skipped;
+        if (skipped) SKIP_MISSING_PEER() << skipped;
         return;
     }
     const int theme = app::ZenitharaAppDelegate::appTheme();
@@ -635,7 +636,7 @@ TEST_F(Startup, DeviceMotionFollowsTheLifeCycle)
     ::testing::internal::CaptureStderr();
     if (!launch({"--headless"})) {
         ::testing::internal::GetCapturedStderr();
-        if (skipped) GTEST_SKIP() << skipped;
+        if (skipped) SKIP_MISSING_PEER() << skipped;
         return;
     }
     ASSERT_NE(motion, nullptr);
@@ -711,7 +712,7 @@ TEST_F(Startup, MotionIsReadFromAQuarterSecondAfterTheStart)
         return manager;
     });
     if (!launch({"--headless"})) {
-        if (skipped) GTEST_SKIP() << skipped;
+        if (skipped) SKIP_MISSING_PEER() << skipped;
         return;
     }
     ASSERT_NE(motion, nullptr);

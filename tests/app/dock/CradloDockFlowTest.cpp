@@ -6,6 +6,7 @@
 // reticle (its pixels in a drawn frame), on that star. Pictures of every page and of the menu, by
 // day and in night vision, go to build/pictures/dock/.
 #include "DockFixture.h"
+#include "MissingPeer.h"
 
 #include <AppTheme.h>
 #include <CradloCameraUtility.h>
@@ -45,7 +46,7 @@ protected:
     void SetUp() override
     {
         video = std::string(ZENITHARA_BUILD_DIR) + "/dockvideo/DockNight.avi";
-        if (!std::filesystem::exists(video)) GTEST_SKIP() << "the dock video is not recorded (target dockvideo)";
+        if (!std::filesystem::exists(video)) SKIP_MISSING_PEER() << "the dock video is not recorded (target dockvideo)";
         setenv("QT_MEDIA_BACKEND", "gstreamer", 0);
         mediatest::UseRuntimeFolderInHome();
         DockFixture::SetUp();
