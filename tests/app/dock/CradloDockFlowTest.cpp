@@ -214,7 +214,14 @@ TEST_F(CradloDockFlow, FromThePanelThroughTheAssistantToTracking)
               0.1);
     EXPECT_LT(AngularSeparationLonLat(chart()->telescopeRA(), chart()->telescopeDec(), targetRA, targetDec) / kDeg,
               0.1);
-    // The chart, centred on the telescope, draws its reticle on the target star.
+    // The chart, centred on the telescope, draws its reticle on the target star. The chart centres
+    // on the place the dock telescope reports, which takes the solved place on the session's own
+    // thread: the test waits for it there.
+    ASSERT_TRUE(mediatest::Pump([&] {
+        double ra = 0, dec = 0;
+        telescope->getLastRaDec(&ra, &dec);
+        return AngularSeparationLonLat(ra, dec, targetRA, targetDec) / kDeg < 0.1;
+    })) << "the dock telescope reports the solved place";
     chart()->centerOnTelescope();
     EXPECT_GT(reticletest::ReticlePixelsNear(*window, *view, sky.database(), targetRA, targetDec,
                                              kPictures + "tracking-reticle.png"),
