@@ -199,13 +199,15 @@ TEST_F(CradloDockFlow, FromThePanelThroughTheAssistantToTracking)
     // reading puts the telescope, and the chart's reticle, on the target star.
     utility->setFailurePause([](double) {});
     // The solver's limit is wall-clock time, which a loaded machine stretches; the test asks for
-    // the solution, not its speed.
+    // the solution, not its speed, and waits for it up to the test's own time limit.
     utility->setSolveTimeLimit(3600);
     utility->setExposure(2, 0.5f);
-    ASSERT_TRUE(mediatest::Pump([&] {
-        fnd::RunLoop::main().runFor(app::CradloViewController::kMotionInterval);
-        return utility->plateSolveSuccessCount() + utility->plateSolveFailCount() > 0;
-    }));
+    ASSERT_TRUE(mediatest::Pump(
+        [&] {
+            fnd::RunLoop::main().runFor(app::CradloViewController::kMotionInterval);
+            return utility->plateSolveSuccessCount() + utility->plateSolveFailCount() > 0;
+        },
+        240));
     ASSERT_EQ(utility->plateSolveSuccessCount(), 1);
     fnd::RunLoop::main().runFor(app::CradloViewController::kMotionInterval);
     EXPECT_TRUE(statusLine->text().startsWith("Telescope "))
