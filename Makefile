@@ -70,6 +70,8 @@ TEST_TMP = $(CURDIR)/$(BUILD_DIR)/test-tmp
 # each other.
 TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 # The object server's clusters of the tests are copies of one made there once (scripts/cloud-server).
+# The run ends with the count and the names of the tests that skipped (CTest's list of the tests
+# that did not run, from its log): with ZENITHARA_REQUIRE_PEERS set (as CI sets it) none may.
 CLOUD_TEMPLATE = $(CURDIR)/$(BUILD_DIR)/cloud-template
 SANITIZED_DIR = $(CURDIR)/$(BUILD_DIR)-sanitized
 SANITIZED_BUILD = tests/sanitized-build $(CURDIR) $(SANITIZED_DIR) $(CURDIR)/$(BUILD_DIR) $(JOBS)
@@ -77,8 +79,10 @@ test: build
 	if command -v clang++ >/dev/null; then $(SANITIZED_BUILD) test_CSkyClasses fuzz_targets; fi
 	rm -rf $(TEST_TMP) && mkdir -p $(TEST_TMP)
 	cd $(BUILD_DIR) && TMPDIR=$(TEST_TMP) TEST_TMPDIR=$(TEST_TMP) ZENITHARA_CLOUD_TEMPLATE=$(CLOUD_TEMPLATE) \
-	  ctest --output-on-failure -j $(TEST_JOBS); \
-	  status=$$?; rm -rf $(TEST_TMP); exit $$status
+	  ctest --output-on-failure -j $(TEST_JOBS) --output-log Testing/test-run.log; \
+	  status=$$?; rm -rf $(TEST_TMP); \
+	  echo "Skipped tests: $$(grep -c ' (Skipped)$$' Testing/test-run.log)"; grep ' (Skipped)$$' Testing/test-run.log; \
+	  exit $$status
 
 # The engine's tests once more under AddressSanitizer and UndefinedBehaviorSanitizer, which catch
 # reads of freed or foreign memory that a plain run lets pass, built with clang in one folder

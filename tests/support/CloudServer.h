@@ -3,6 +3,7 @@
 // make fresh users, wait on the main run loop, and stop, kill or restart the server's parts.
 #pragma once
 
+#include "MissingPeer.h"
 #include <Client.h>
 #include <RunLoop.h>
 #include <User.h>
@@ -167,19 +168,20 @@ inline cloud::User::Ptr signUp(const std::string& prefix = "user", const std::st
 }  // namespace cloudtest
 
 // Skips a test when no server was started (the fixture failed or the test runs alone).
-#define REQUIRE_CLOUD_SERVER()                                                                                     \
-    do {                                                                                                           \
-        if (!cloudtest::serverAvailable())                                                                         \
-            GTEST_SKIP() << "no object server (ZENITHARA_CLOUD_STATE): run through ctest or scripts/cloud-server"; \
+#define REQUIRE_CLOUD_SERVER()                                                                            \
+    do {                                                                                                  \
+        if (!cloudtest::serverAvailable())                                                                \
+            SKIP_MISSING_PEER()                                                                           \
+                << "no object server (ZENITHARA_CLOUD_STATE): run through ctest or scripts/cloud-server"; \
     } while (0)
 
 // Skips without a server, or when the main loop's clock is virtual (the client's retries wait on
 // it, and a test of the same program may have made it virtual for good; ctest runs each test in a
 // process of its own); gives the test a fresh home folder.
-#define PREPARE_REAL_CLOCK_CLOUD_TEST()                                                                    \
-    do {                                                                                                   \
-        REQUIRE_CLOUD_SERVER();                                                                            \
-        if (fnd::RunLoop::main().usesVirtualClock())                                                       \
-            GTEST_SKIP() << "the main loop runs on a virtual clock: run this test alone or through ctest"; \
-        setenv("ZENITHARA_HOME", cloudtest::temporaryStore("home").c_str(), 1);                            \
+#define PREPARE_REAL_CLOCK_CLOUD_TEST()                                                                           \
+    do {                                                                                                          \
+        REQUIRE_CLOUD_SERVER();                                                                                   \
+        if (fnd::RunLoop::main().usesVirtualClock())                                                              \
+            SKIP_MISSING_PEER() << "the main loop runs on a virtual clock: run this test alone or through ctest"; \
+        setenv("ZENITHARA_HOME", cloudtest::temporaryStore("home").c_str(), 1);                                   \
     } while (0)

@@ -27,10 +27,11 @@ inline void UseRuntimeFolderInHome()
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 0);
 }
 
-// Runs Qt's events and the main loop's work until the condition holds (a minute at most).
-inline bool Pump(const std::function<bool()>& condition)
+// Runs Qt's events and the main loop's work until the condition holds (a minute at most, or the
+// seconds given for work that a loaded machine stretches further).
+inline bool Pump(const std::function<bool()>& condition, int seconds = 60)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > end) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

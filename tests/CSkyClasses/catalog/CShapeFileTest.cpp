@@ -2,6 +2,7 @@
 // damaged copies (cut short, counts and lengths past the end, parts outside their points, a
 // foreign file) refused without reading past the end.
 #include "CShapeFile.h"
+#include "MissingPeer.h"
 #include "ShapeFileWriter.h"
 #include "TemporaryPaths.h"
 
@@ -109,7 +110,7 @@ TEST_F(ShapeFile, ReadsWhatAnotherWriterWrote)
         return std::vector<uint8_t>(text.begin(), text.end());
     }()));
     const std::string command = "/usr/bin/python3 " + script + " " + base("peer") + " 2>&1";
-    if (std::system(command.c_str()) != 0) GTEST_SKIP() << "python3-pyshp is not installed";
+    if (std::system(command.c_str()) != 0) SKIP_MISSING_PEER() << "python3-pyshp is not installed";
 
     CShapeFile file;
     ASSERT_TRUE(file.open(base("peer") + ".shp")) << file.error();

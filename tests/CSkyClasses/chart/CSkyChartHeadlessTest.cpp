@@ -6,6 +6,7 @@
 #include "ChartGL.h"
 #include "CSkyChart.h"
 #include "Frame.h"
+#include "MissingPeer.h"
 #include "TestBridge.h"
 
 #include <GLES3/gl3.h>
@@ -17,7 +18,7 @@ class HeadlessFrame : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!chartgl::MakeCurrent()) GTEST_SKIP() << "no OpenGL ES context";
+        if (!chartgl::MakeCurrent()) SKIP_MISSING_PEER() << "no OpenGL ES context";
         ASSERT_NE(InitBasicLightingProgram(chartgl::SourceShaderFolder().c_str(), false), 0u);
         ASSERT_TRUE(sky.ok());
         chart = std::make_unique<CSkyChart>(sky.database(), "");

@@ -8,6 +8,7 @@
 #include "DrawingFixture.h"
 #include "FrameImage.h"
 #include "GImage.h"
+#include "MissingPeer.h"
 
 #include <cstdio>
 
@@ -21,7 +22,7 @@ protected:
     {
         ChartDrawing::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        if (!sky_.ok()) GTEST_SKIP() << "the default sky data has not been built";
+        if (!sky_.ok()) SKIP_MISSING_PEER() << "the default sky data has not been built";
         chart = std::make_unique<drawing::ExposedChart>(sky_.database(), defaultsky::ImageFolder().c_str());
         setViewport(kWidth, kHeight);
         sky_.lookAtOrion(chart.get(), kWidth, kHeight, 40);

@@ -10,6 +10,7 @@
 #include "DrawingFixture.h"
 #include "FrameImage.h"
 #include "GImage.h"
+#include "MissingPeer.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -36,7 +37,7 @@ protected:
     {
         ChartDrawing::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        if (!sky_.ok()) GTEST_SKIP() << "the default sky data has not been built";
+        if (!sky_.ok()) SKIP_MISSING_PEER() << "the default sky data has not been built";
     }
     // A new chart over the default sky, looking at Orion.
     void newChart()

@@ -10,6 +10,7 @@
 #include "DrawingFixture.h"
 #include "FrameImage.h"
 #include "GImage.h"
+#include "MissingPeer.h"
 
 #include <cmath>
 #include <cstdio>
@@ -26,7 +27,7 @@ protected:
     {
         ChartDrawing::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        if (!sky_.ok()) GTEST_SKIP() << "the default sky data has not been built";
+        if (!sky_.ok()) SKIP_MISSING_PEER() << "the default sky data has not been built";
         ClearPlanetTextureIndex();
         ReadPlanetTextureIndex((defaultsky::ImageFolder() + "/SolarSystem/Index.txt").c_str());
         chart = std::make_unique<drawing::ExposedChart>(sky_.database(), defaultsky::ImageFolder().c_str());

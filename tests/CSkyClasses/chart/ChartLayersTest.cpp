@@ -4,6 +4,7 @@
 #include "ChartLayers.h"
 #include "DefaultSky.h"
 #include "DrawingFixture.h"
+#include "MissingPeer.h"
 
 #include <cstring>
 #include <functional>
@@ -49,7 +50,7 @@ class Layers : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!chartgl::MakeCurrent()) GTEST_SKIP() << "no OpenGL ES context";
+        if (!chartgl::MakeCurrent()) SKIP_MISSING_PEER() << "no OpenGL ES context";
         ASSERT_NE(InitBasicLightingProgram(chartgl::SourceShaderFolder().c_str(), false), 0u);
         ASSERT_TRUE(sky.ok());
         chart = std::make_unique<LayerChart>(sky.database(), "");

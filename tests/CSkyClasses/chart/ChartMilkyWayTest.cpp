@@ -6,6 +6,7 @@
 #include "DrawingFixture.h"
 #include "ImageFixtures.h"
 #include "MilkyWayOutline.h"
+#include "MissingPeer.h"
 
 #include <erfa.h>
 
@@ -194,7 +195,8 @@ TEST_F(MilkyWay, ParticleGalaxyFromAfar)
 TEST_F(MilkyWay, NightSkyWithTheHorizonAndTheRealImage)
 {
     const std::string images = std::string(ZENITHARA_SOURCE_DIR) + "/build/SkyImages";
-    if (!std::filesystem::exists(images + "/MilkyWay/Visible-Sandivor.jpg")) GTEST_SKIP() << "no default sky data";
+    if (!std::filesystem::exists(images + "/MilkyWay/Visible-Sandivor.jpg"))
+        SKIP_MISSING_PEER() << "no default sky data";
     mw_->releaseMilkyWayTextures(true);
     mw_->setImageDirectory(images.c_str());
     SkyObjectID sun;

@@ -9,6 +9,7 @@
 #include "DrawingFixture.h"
 #include "FrameImage.h"
 #include "GImage.h"
+#include "MissingPeer.h"
 
 #include <cmath>
 #include <cstdio>
@@ -25,7 +26,7 @@ protected:
     {
         ChartDrawing::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        if (!sky_.ok()) GTEST_SKIP() << "the default sky data has not been built";
+        if (!sky_.ok()) SKIP_MISSING_PEER() << "the default sky data has not been built";
         // The map index of the default images, as the chart view reads it at start-up.
         ClearPlanetTextureIndex();
         ASSERT_GT(ReadPlanetTextureIndex((defaultsky::ImageFolder() + "/SolarSystem/Index.txt").c_str()), 0);

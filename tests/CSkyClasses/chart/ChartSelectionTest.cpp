@@ -4,6 +4,7 @@
 #include "CSettings.h"
 #include "CSkyChart.h"
 #include "DrawingFixture.h"
+#include "MissingPeer.h"
 #include "TemporaryPaths.h"
 
 #include <gtest/gtest.h>
@@ -587,7 +588,7 @@ TEST_F(SelectedAsteroid, OnlyTheSelectedAsteroidKeepsATable)
 TEST_F(SelectedAsteroid, SelectionIntegratesTheOrbitWhenTheEphemerisCoversIt)
 {
     const std::string spk = std::string(ZENITHARA_BUILD_DIR) + "/SkyData/DE408/";
-    if (!std::filesystem::exists(spk + "2020.bsp")) GTEST_SKIP() << "the ephemeris files are not built";
+    if (!std::filesystem::exists(spk + "2020.bsp")) SKIP_MISSING_PEER() << "the ephemeris files are not built";
     chart_->setSPKFolder(spk.c_str());
     CPlanet* belt = body(11);
     ASSERT_NE(belt, nullptr);

@@ -11,6 +11,7 @@
 #include "Frame.h"
 #include "FrameImage.h"
 #include "GImage.h"
+#include "MissingPeer.h"
 
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
@@ -116,7 +117,7 @@ class ChartDrawing : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!chartgl::MakeCurrent()) GTEST_SKIP() << "no OpenGL ES context";
+        if (!chartgl::MakeCurrent()) SKIP_MISSING_PEER() << "no OpenGL ES context";
         ASSERT_NE(InitBasicLightingProgram(chartgl::SourceShaderFolder().c_str(), false), 0u);
         ASSERT_TRUE(sky.ok());
         chart = std::make_unique<ExposedChart>(sky.database(), "");

@@ -9,6 +9,7 @@
 #include "DefaultSkyDatabase.h"
 #include "Eclipses.h"
 #include "EventFixture.h"
+#include "MissingPeer.h"
 #include "ObserverState.h"
 #include "PlanetaryEvents.h"
 
@@ -32,10 +33,10 @@ protected:
     void SetUp() override
     {
         std::ifstream file(EVENT_PEER_TABLE);
-        if (!file) GTEST_SKIP() << "no table of expected values (node or the benchmark peers are missing)";
+        if (!file) SKIP_MISSING_PEER() << "no table of expected values (node or the benchmark peers are missing)";
         table = nlohmann::json::parse(file);
         database = OpenDefaultSkyDatabase();
-        if (!database) GTEST_SKIP() << "the default sky data has not been built";
+        if (!database) SKIP_MISSING_PEER() << "the default sky data has not been built";
         chart = std::make_unique<CSkyMechanics>(database.get());
         const std::string folder = DefaultSkyDataFolder();
         chart->setSPKFolder((folder + "/DE408/").c_str());

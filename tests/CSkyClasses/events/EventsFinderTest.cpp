@@ -5,6 +5,7 @@
 #include "EventFixture.h"
 #include "EventsFinder.h"
 #include "LunarTheory.h"
+#include "MissingPeer.h"
 #include "PlanetaryEvents.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +52,7 @@ std::vector<std::pair<int, double>> ReadUSNOPhases(int year)
 TEST_F(EventsFinder, MoonPhasesOf1980MatchTheNavalObservatory)
 {
     const auto published = ReadUSNOPhases(1980);
-    if (published.empty()) GTEST_SKIP() << "python3-ephem's USNO tables are not installed";
+    if (published.empty()) SKIP_MISSING_PEER() << "python3-ephem's USNO tables are not installed";
     ASSERT_EQ(published.size(), 50u);
     std::vector<SkyEvent> events;
     FindMoonPhaseEvents(0x0F, &events, 100, UT(1980, 1, 1), UT(1981, 1, 1));

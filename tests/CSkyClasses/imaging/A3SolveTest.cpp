@@ -10,6 +10,7 @@
 
 #include "CSkyMechanics.h"
 #include "DefaultSkyDatabase.h"
+#include "MissingPeer.h"
 #include "PhoneSolve.h"
 #include "SyntheticStarField.h"
 
@@ -30,7 +31,7 @@ double AngleDifference(double a, double b) { return std::fabs(std::remainder(a -
 
 TEST(A3Solve, CentroidsOfCleanFramesMatchTheTruth)
 {
-    if (Catalog().empty()) GTEST_SKIP() << "default sky data not built";
+    if (Catalog().empty()) SKIP_MISSING_PEER() << "default sky data not built";
     starfield::FieldPlan plan;
     plan.centerRA = 83.8 * kDegA3Solve;
     plan.centerDec = -5.4 * kDegA3Solve;
@@ -83,7 +84,7 @@ TEST_P(A3SolveFields, CentreAndRotation)
 {
     const FieldCase& c = GetParam();
     std::unique_ptr<CSkyDatabase> database = OpenDefaultSkyDatabase();
-    if (Catalog().empty() || !database) GTEST_SKIP() << "default sky data not built";
+    if (Catalog().empty() || !database) SKIP_MISSING_PEER() << "default sky data not built";
     starfield::FieldPlan plan;
     plan.centerRA = c.ra * kDegA3Solve;
     plan.centerDec = c.dec * kDegA3Solve;

@@ -17,6 +17,7 @@
 #include "CSkyMechanics.h"
 #include "DefaultSkyDatabase.h"
 #include "DockFrames.h"
+#include "MissingPeer.h"
 #include "SkyImage.h"
 #include "SkyMath.h"
 #include "SyntheticStarField.h"
@@ -205,7 +206,7 @@ TEST(SkyImageSolve, DockFrameSolvesToTheRenderedCentre)
 {
     std::unique_ptr<CSkyDatabase> database = OpenDefaultSkyDatabase();
     const auto& catalog = starfield::DefaultCatalog(ZENITHARA_BUILD_DIR);
-    if (catalog.empty() || !database) GTEST_SKIP() << "default sky data not built";
+    if (catalog.empty() || !database) SKIP_MISSING_PEER() << "default sky data not built";
     const dockframes::Site site;
     // Cygnus, high in the west.
     const double ra = 305 * kDegSkyImage, dec = 40 * kDegSkyImage;

@@ -13,6 +13,7 @@
 
 #include "CSkyMechanics.h"
 #include "DefaultSkyDatabase.h"
+#include "MissingPeer.h"
 #include "PhoneSolve.h"
 #include "SyntheticStarField.h"
 
@@ -58,10 +59,10 @@ TEST(SolveFieldPeer, SameFramesSameCentres)
 {
     std::unique_ptr<CSkyDatabase> database = OpenDefaultSkyDatabase();
     const auto& catalog = starfield::DefaultCatalog(ZENITHARA_BUILD_DIR);
-    if (!database || catalog.empty()) GTEST_SKIP() << "default sky data not built";
+    if (!database || catalog.empty()) SKIP_MISSING_PEER() << "default sky data not built";
     if (!HavePeer())
-        GTEST_SKIP() << "solve-field or the astrometry-data-tycho2-10-19 index files are not installed "
-                        "(scripts/install-deps installs them): no comparison made";
+        SKIP_MISSING_PEER() << "solve-field or the astrometry-data-tycho2-10-19 index files are not installed "
+                               "(scripts/install-deps installs them): no comparison made";
     const std::string folder =
         (std::filesystem::temp_directory_path() / ("solvefield-" + std::to_string(getpid()))).string();
     std::filesystem::create_directories(folder);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "LumisightStarMatcher.h"
+#include "MissingPeer.h"
 #include "StarMatch.h"
 #include "StarMatchCatalogue.h"
 #include "SyntheticStarField.h"
@@ -63,7 +64,7 @@ void LoadSkyAround(double ra0, double dec0, double scale, LumisightMatcher* thro
 
 TEST(StarMatch, SolvesCameraFieldsAgainstTheTruth)
 {
-    if (starfield::DefaultCatalog(ZENITHARA_BUILD_DIR).empty()) GTEST_SKIP() << "default sky data not built";
+    if (starfield::DefaultCatalog(ZENITHARA_BUILD_DIR).empty()) SKIP_MISSING_PEER() << "default sky data not built";
     struct Case {
         double ra, dec, field, angle;
         bool mirrored;
@@ -118,7 +119,7 @@ TEST(StarMatch, SolvesCameraFieldsAgainstTheTruth)
 TEST(LumisightStarMatcher, SolvesTheCameraStarListThroughTheEngineInterface)
 {
     const auto& catalog = starfield::DefaultCatalog(ZENITHARA_BUILD_DIR);
-    if (catalog.empty()) GTEST_SKIP() << "default sky data not built";
+    if (catalog.empty()) SKIP_MISSING_PEER() << "default sky data not built";
     starfield::FieldPlan plan;
     plan.centerRA = 201.3 * kDegStarMatch;
     plan.centerDec = -11.2 * kDegStarMatch;
@@ -184,7 +185,7 @@ TEST(LumisightStarMatcher, SolvesTheCameraStarListThroughTheEngineInterface)
 TEST(StarMatch, TheBuiltCataloguesSolveFieldsAllOverTheSky)
 {
     const std::filesystem::path built = std::filesystem::path(ZENITHARA_BUILD_DIR) / "SkyData";
-    if (!std::filesystem::exists(built / "QuadCatV0.apm")) GTEST_SKIP() << "default sky data not built";
+    if (!std::filesystem::exists(built / "QuadCatV0.apm")) SKIP_MISSING_PEER() << "default sky data not built";
     const auto read = [](const std::filesystem::path& path) {
         std::vector<uint8_t> bytes(std::filesystem::file_size(path));
         FILE* f = std::fopen(path.c_str(), "rb");

@@ -19,6 +19,7 @@
 
 #include "CSkyMechanics.h"
 #include "DefaultSkyDatabase.h"
+#include "MissingPeer.h"
 #include "PhoneSolve.h"
 #include "SurveyFrames.h"
 
@@ -62,9 +63,10 @@ Sky& TheSky()
     return sky;
 }
 
-#define REQUIRE_DATA()                                                                                             \
-    if (IndexStars().empty()) GTEST_SKIP() << "astrometry-data-tycho2-10-19 not installed (scripts/install-deps)"; \
-    if (!TheSky().chart) GTEST_SKIP() << "default sky data not built"
+#define REQUIRE_DATA()                                                                              \
+    if (IndexStars().empty())                                                                       \
+        SKIP_MISSING_PEER() << "astrometry-data-tycho2-10-19 not installed (scripts/install-deps)"; \
+    if (!TheSky().chart) SKIP_MISSING_PEER() << "default sky data not built"
 
 enum class Mode { Hinted, FieldOnly, Blind };
 const char* ModeName(Mode m) { return m == Mode::Hinted ? "hinted" : m == Mode::FieldOnly ? "field" : "blind"; }

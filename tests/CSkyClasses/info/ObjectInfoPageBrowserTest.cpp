@@ -6,6 +6,7 @@
 #include "CObjectInfo.h"
 #include "CSettings.h"
 #include "CSkyMechanics.h"
+#include "MissingPeer.h"
 #include "ObjectRoundTrip.h"
 #include "SkyObjects.h"
 #include "TemporaryPaths.h"
@@ -42,7 +43,7 @@ class PageInBrowser : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!fs::exists(kChromium)) GTEST_SKIP() << "chromium is not installed (scripts/deps.txt lists it)";
+        if (!fs::exists(kChromium)) SKIP_MISSING_PEER() << "chromium is not installed (scripts/deps.txt lists it)";
         folder_ = testpaths::MakeTemporaryFolder("objpage");
         for (const char* sheet : {"Onyx.css", "NightVision.css", "Classic.css"})
             fs::copy_file(fs::path(ZENITHARA_SOURCE_DIR) / "resources/html" / sheet, folder_ / sheet);

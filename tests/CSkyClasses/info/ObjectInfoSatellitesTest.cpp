@@ -5,6 +5,7 @@
 #include "CEventSearchContext.h"
 #include "CObjectInfo.h"
 #include "CSatellite.h"
+#include "MissingPeer.h"
 #include "ObjectInfoRowsFixture.h"
 #include "SatelliteElementSets.h"
 #include "SatelliteFlares.h"
@@ -128,7 +129,7 @@ protected:
 
 TEST_F(SatelliteInfo, PassGroupsAgreeWithThePeer)
 {
-    if (!PeerInstalled()) GTEST_SKIP() << "python3-ephem is not installed";
+    if (!PeerInstalled()) SKIP_MISSING_PEER() << "python3-ephem is not installed";
     const auto peer = Peer(StationArguments("passes", kBoulderStart, 1.0));
     ASSERT_GE(peer.size(), 5u);
     place(kBoulderLon, kBoulderLat, kBoulderHeight, kBoulderStart);
@@ -233,7 +234,7 @@ TEST_F(SatelliteInfo, PassGroupsAgreeWithThePeer)
 
 TEST_F(SatelliteInfo, TonightTimesComeFromTheFirstDarkSunlitPass)
 {
-    if (!PeerInstalled()) GTEST_SKIP() << "python3-ephem is not installed";
+    if (!PeerInstalled()) SKIP_MISSING_PEER() << "python3-ephem is not installed";
     const auto peer = Peer(StationArguments("passes", kBoulderStart, 1.0));
     ASSERT_GE(peer.size(), 2u);
     place(kBoulderLon, kBoulderLat, kBoulderHeight, kBoulderStart);
@@ -335,7 +336,7 @@ TEST_F(SatelliteInfo, PassesFoundWithinAMinuteAreReused)
 
 TEST_F(SatelliteInfo, ApparentMotionAgreesWithThePeer)
 {
-    if (!PeerInstalled()) GTEST_SKIP() << "python3-ephem is not installed";
+    if (!PeerInstalled()) SKIP_MISSING_PEER() << "python3-ephem is not installed";
     const auto passes = Peer(StationArguments("passes", kBoulderStart, 1.0));
     ASSERT_GE(passes.size(), 2u);
     // Two minutes before the high twilight pass culminates, and one minute after.

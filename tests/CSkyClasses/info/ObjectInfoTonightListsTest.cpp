@@ -12,6 +12,7 @@
 #include "DeepSkyDesignations.h"
 #include "DefaultSkyDatabase.h"
 #include "ListMgr.h"
+#include "MissingPeer.h"
 #include "ObjectInfoRowsFixture.h"
 #include "ObjectList.h"
 #include "SatelliteElementSets.h"
@@ -135,7 +136,7 @@ protected:
     }
     void SetUp() override
     {
-        if (!db_) GTEST_SKIP() << "the default sky data has not been built";
+        if (!db_) SKIP_MISSING_PEER() << "the default sky data has not been built";
         chart_->setLocation(0.0, kLatitudeObjectInfoTonightLists, 0.0);
         chart_->setJulianDate(kChartJDObjectInfoTonightLists);
     }

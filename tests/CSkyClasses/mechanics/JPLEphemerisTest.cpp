@@ -2,6 +2,7 @@
 // written by JPL's asc2eph), against JPL's testeph of pluto-jpl-eph, ERFA and a byte-swapped copy.
 #include "CSkyMechanics.h"
 #include "JPLEphemeris.h"
+#include "MissingPeer.h"
 
 #include <erfa.h>
 #include <gtest/gtest.h>
@@ -85,7 +86,7 @@ TEST(JPLEphemeris, HeaderOfTheBuiltFile)
 // reader and compares with a test-point file; here the test points are this reader's results.
 TEST(JPLEphemeris, AgreesWithJPLsTestProgram)
 {
-    if (!std::filesystem::exists(kTestEph)) GTEST_SKIP() << "pluto-jpl-eph is not installed";
+    if (!std::filesystem::exists(kTestEph)) SKIP_MISSING_PEER() << "pluto-jpl-eph is not installed";
     Handle h = Open(kDE);
     ASSERT_TRUE(h);
     const double start = JPLEphemerisConstant(h.get(), 0), end = JPLEphemerisConstant(h.get(), 8);

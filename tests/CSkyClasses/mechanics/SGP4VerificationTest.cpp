@@ -3,6 +3,7 @@
 // (SGP4-VER.TLE and tcppver.out). Every listed position is compared with the models; a time the
 // run steps through but lists no position for is one where the revised models stop with an error,
 // and a decayed satellite must give none there either.
+#include "MissingPeer.h"
 #include "SatelliteElementSets.h"
 #include "SGP4.h"
 
@@ -114,7 +115,8 @@ Tolerance ToleranceFor(int number, bool deep)
 // last listed at 50 minutes, 29141 at 420) give none at the run's later times.
 TEST(SGP4Verification, ModelsFollowTheVerificationRun)
 {
-    if (!std::filesystem::exists(kVerificationFolder + "/tcppver.out")) GTEST_SKIP() << "python3-sgp4 is missing";
+    if (!std::filesystem::exists(kVerificationFolder + "/tcppver.out"))
+        SKIP_MISSING_PEER() << "python3-sgp4 is missing";
     const std::vector<VerificationSet> sets = ReadVerificationRun();
     ASSERT_EQ(sets.size(), 33u);
     int compared = 0;
@@ -159,7 +161,8 @@ TEST(SGP4Verification, ModelsFollowTheVerificationRun)
 // first.
 TEST(SGP4Verification, SatelliteAboveTheSurfaceUntilItComesDown)
 {
-    if (!std::filesystem::exists(kVerificationFolder + "/tcppver.out")) GTEST_SKIP() << "python3-sgp4 is missing";
+    if (!std::filesystem::exists(kVerificationFolder + "/tcppver.out"))
+        SKIP_MISSING_PEER() << "python3-sgp4 is missing";
     const std::vector<VerificationSet> sets = ReadVerificationRun();
     const VerificationSet* minotaur = nullptr;
     for (const VerificationSet& set : sets)

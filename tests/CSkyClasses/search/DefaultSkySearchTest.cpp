@@ -10,6 +10,7 @@
 #include "DefaultSkyDatabase.h"
 #include "EngineStrings.h"
 #include "ListMgr.h"
+#include "MissingPeer.h"
 #include "SkyObjects.h"
 #include "TestBridge.h"
 
@@ -42,7 +43,7 @@ protected:
     }
     void SetUp() override
     {
-        if (!db_) GTEST_SKIP() << "the default sky data has not been built";
+        if (!db_) SKIP_MISSING_PEER() << "the default sky data has not been built";
         db_->resetSearchFilter();
         db_->setListAllMatches(true);
         ListMgr::setSkyDatabase(db_);

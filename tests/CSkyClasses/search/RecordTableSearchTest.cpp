@@ -7,6 +7,7 @@
 #include "CSkyObject.h"
 #include "CSkyRecordIdentities.h"
 #include "DefaultSkyDatabase.h"
+#include "MissingPeer.h"
 #include "SkyObjectID.h"
 #include "TemporaryPaths.h"
 
@@ -76,7 +77,7 @@ std::string Describe(const SkyObjectID& id)
 TEST(RecordTableSearch, NumberSearchesFindWhatDecodingFinds)
 {
     std::unique_ptr<CSkyDatabase> tables = OpenDefaultSkyDatabase();
-    if (!tables) GTEST_SKIP() << "the default sky data has not been built";
+    if (!tables) SKIP_MISSING_PEER() << "the default sky data has not been built";
     for (int file : kFilesWithTables) ASSERT_NE(tables->getDataFile(file)->recordIdentities(), nullptr) << file;
     TempFolder folder;
     std::unique_ptr<CSkyDatabase> decoding = OpenWithoutTables(folder.path);
@@ -117,7 +118,7 @@ TEST(RecordTableSearch, NumberSearchesFindWhatDecodingFinds)
 TEST(RecordTableSearch, TableOfAnotherOrDamagedFileIsRefused)
 {
     const fs::path deepSky = fs::path(DefaultSkyDataFolder()) / "DeepSky.skydat";
-    if (!fs::exists(deepSky)) GTEST_SKIP() << "the default sky data has not been built";
+    if (!fs::exists(deepSky)) SKIP_MISSING_PEER() << "the default sky data has not been built";
     TempFolder folder;
     CSkyDataFile catalogue(deepSky.c_str());
     ASSERT_GE(catalogue.readHeader(), 0);

@@ -1,4 +1,5 @@
 #include "CSettings.h"
+#include "MissingPeer.h"
 #include "TemporaryPaths.h"
 
 #include <gtest/gtest.h>
@@ -192,7 +193,7 @@ TEST(CSettings, IntegerDoubleAndVectorValues)
 TEST(CSettings, NumbersIgnoreTheProcessNumericLocale)
 {
     CommaLocale comma;
-    if (!comma.active()) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    if (!comma.active()) SKIP_MISSING_PEER() << "de_DE.UTF-8 is not installed";
     char check[16];
     snprintf(check, sizeof check, "%.1f", 0.5);
     ASSERT_STREQ(check, "0,5");  // the locale really prints a comma

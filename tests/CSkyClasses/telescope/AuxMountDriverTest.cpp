@@ -22,6 +22,7 @@
 #include "CTelescope.h"
 #include "LumisightEngine.h"
 #include "LumisightStarMatcher.h"
+#include "MissingPeer.h"
 #include "SocketUtilities.h"
 #include "StarMatchCatalogue.h"
 #include "TelescopeResults.h"
@@ -618,7 +619,7 @@ TEST_F(LumisightFixture, AutomaticAlignmentWithTheStarPatternMatcher)
     const auto& catalog = starfield::DefaultCatalog(ZENITHARA_BUILD_DIR);
     const std::filesystem::path built = std::filesystem::path(ZENITHARA_BUILD_DIR) / "SkyData";
     if (catalog.empty() || !std::filesystem::exists(built / "QuadCatV0.apm"))
-        GTEST_SKIP() << "default sky data not built";
+        SKIP_MISSING_PEER() << "default sky data not built";
     for (const char* name : {"QuadCatV0.apm", "StarCatV0.apm"})
         std::filesystem::copy_file(built / name, root / "Bundle" / "SkyData" / name,
                                    std::filesystem::copy_options::overwrite_existing);

@@ -15,6 +15,7 @@
 #include "CTelescope.h"
 #include "IndiDriver.h"
 #include "IndiServerPeer.h"
+#include "MissingPeer.h"
 #include "SocketUtilities.h"
 #include "TelescopeResults.h"
 #include "TimingSlack.h"
@@ -107,7 +108,7 @@ TEST(IndiDriver, SlewRateMembers)
 TEST(IndiDriver, OperatesTheSimulatorMount)
 {
     IndiServerPeer server;
-    if (!server.running) GTEST_SKIP() << "indiserver with indi_simulator_telescope is not available";
+    if (!server.running) SKIP_MISSING_PEER() << "indiserver with indi_simulator_telescope is not available";
     CTelescope t;
     ConfigureIndiDriver(t, server.port);
 
@@ -199,7 +200,7 @@ TEST(IndiDriver, OperatesTheSimulatorMount)
 TEST(IndiDriver, ServerLostMidSlewFailsWithinTheTimeoutAndReconnects)
 {
     IndiServerPeer server;
-    if (!server.running) GTEST_SKIP() << "indiserver with indi_simulator_telescope is not available";
+    if (!server.running) SKIP_MISSING_PEER() << "indiserver with indi_simulator_telescope is not available";
     CTelescope t;
     ConfigureIndiDriver(t, server.port);
     ASSERT_EQ(t.open(nullptr, nullptr), ScopeSuccess);
@@ -225,7 +226,7 @@ TEST(IndiDriver, ServerLostMidSlewFailsWithinTheTimeoutAndReconnects)
 TEST(IndiDriver, UnknownDeviceAndMissingPropertiesAreRefused)
 {
     IndiServerPeer server;
-    if (!server.running) GTEST_SKIP() << "indiserver with indi_simulator_telescope is not available";
+    if (!server.running) SKIP_MISSING_PEER() << "indiserver with indi_simulator_telescope is not available";
     CTelescope t;
     ConfigureIndiDriver(t, server.port);
     t.deviceName = "No Such Mount";

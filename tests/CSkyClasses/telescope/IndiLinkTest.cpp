@@ -10,6 +10,7 @@
 #include "CDevice.h"
 #include "CINDIClient.h"
 #include "IndiServerPeer.h"
+#include "MissingPeer.h"
 #include "ScriptedMount.h"
 #include "SocketUtilities.h"
 #include "TelescopeResults.h"
@@ -34,7 +35,7 @@ bool WaitForIndiLink(Condition condition)
 TEST(IndiLink, FindsConnectsAndSetsSiteAndTimeOnARealServer)
 {
     IndiServerPeer server;
-    if (!server.running) GTEST_SKIP() << "indiserver with indi_simulator_telescope is not available";
+    if (!server.running) SKIP_MISSING_PEER() << "indiserver with indi_simulator_telescope is not available";
 
     CDeviceConnection link(1001, "127.0.0.1", server.port);
     EXPECT_EQ(link.openLink(0, 'N', 8, 1), ScopeSuccess);

@@ -1,5 +1,6 @@
 #include "AngleFormats.h"
 #include "EngineStrings.h"
+#include "MissingPeer.h"
 #include "SkyMath.h"
 #include "TestBridge.h"
 
@@ -160,7 +161,7 @@ TEST(AngleFormats, ParsesTypedText)
 TEST(AngleFormats, NumbersIgnoreTheProcessNumericLocale)
 {
     std::string saved = setlocale(LC_NUMERIC, nullptr);
-    if (!setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    if (!setlocale(LC_NUMERIC, "de_DE.UTF-8")) SKIP_MISSING_PEER() << "de_DE.UTF-8 is not installed";
     EXPECT_EQ(Format(FormatHours, 0, Hms(5, 7, 30)), "05.125000h");
     EXPECT_EQ(Format(FormatDegrees2, 5, Dms(-0.5, 0, 0)), "-00° 30' 00.0\"");
     EXPECT_DOUBLE_EQ(ParseSexagesimal("12.5 30"), 13.0);

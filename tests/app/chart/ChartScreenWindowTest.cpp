@@ -7,6 +7,7 @@
 #include "ChartScreenToolbar.h"
 #include "ChartWindow.h"
 #include "KVLabel.h"
+#include "MissingPeer.h"
 #include "RunLoop.h"
 #include "ScreenPicture.h"
 #include "Settings.h"
@@ -62,7 +63,7 @@ void CloseChartScreen(appfixture::ChartWindow& program, app::ChartScreen* screen
 TEST(ChartScreenWindow, ReadOutsOverTheLiveChart)
 {
     const std::string why = appfixture::ChartWindowSkipReason();
-    if (!why.empty()) GTEST_SKIP() << why;
+    if (!why.empty()) SKIP_MISSING_PEER() << why;
     appfixture::ChartWindow program;
     app::ChartScreen* screen = nullptr;
     ASSERT_NO_FATAL_FAILURE(OpenChartScreen(program, screen, 1000, 640));
@@ -116,7 +117,7 @@ TEST(ChartScreenWindow, ReadOutsOverTheLiveChart)
 TEST(ChartScreenWindow, ReadBackAndGLCompositionShowOnePicture)
 {
     const std::string why = appfixture::ChartWindowSkipReason();
-    if (!why.empty()) GTEST_SKIP() << why;
+    if (!why.empty()) SKIP_MISSING_PEER() << why;
     appfixture::ChartWindow program;
     app::ChartScreen* screen = nullptr;
     ASSERT_NO_FATAL_FAILURE(OpenReadBackChartScreen(program, screen));
@@ -177,7 +178,7 @@ TEST(ChartScreenWindow, ReadBackAndGLCompositionShowOnePicture)
 TEST(ChartScreenWindow, APartRepaintedShowsTheFrameInPlace)
 {
     const std::string why = appfixture::ChartWindowSkipReason();
-    if (!why.empty()) GTEST_SKIP() << why;
+    if (!why.empty()) SKIP_MISSING_PEER() << why;
     appfixture::ChartWindow program;
     app::ChartScreen* screen = nullptr;
     ASSERT_NO_FATAL_FAILURE(OpenReadBackChartScreen(program, screen));

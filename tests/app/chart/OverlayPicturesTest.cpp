@@ -7,6 +7,7 @@
 #include "ChartScreenToolbar.h"
 #include "KeptPicture.h"
 #include "KVToolbarButton.h"
+#include "MissingPeer.h"
 
 #include <QEvent>
 #include <QImage>
@@ -78,7 +79,7 @@ protected:
 
 TEST_F(OverlayPictures, AChartFramePaintsNoneOfTheWidgetsOverIt)
 {
-    if (!window) GTEST_SKIP();
+    if (!window) SKIP_MISSING_PEER() << "no OpenGL ES surface";
     showExposed();
     chartFrame();
     QWidget* overlays[] = {screen->toolbar()->button(101), screen->toolbar(), screen->timeDateButton(),
@@ -105,7 +106,7 @@ TEST_F(OverlayPictures, AChartFramePaintsNoneOfTheWidgetsOverIt)
 
 TEST_F(OverlayPictures, EveryChangeShowsAtOnce)
 {
-    if (!window) GTEST_SKIP();
+    if (!window) SKIP_MISSING_PEER() << "no OpenGL ES surface";
     showExposed();
     const struct {
         const char* what;

@@ -23,6 +23,7 @@
 #include "EventsFinderViewController.h"
 #include "InfoScreens.h"
 #include "KVTableView.h"
+#include "MissingPeer.h"
 #include "NavigationController.h"
 #include "PainterWarnings.h"
 #include "RunLoop.h"
@@ -160,7 +161,7 @@ void CloseWindowsBut(QWidget* main)
 TEST(ScreensWindow, EveryScreenPaintsWithoutPainterWarnings)
 {
     const std::string why = appfixture::ChartWindowSkipReason();
-    if (!why.empty()) GTEST_SKIP() << why;
+    if (!why.empty()) SKIP_MISSING_PEER() << why;
     appfixture::UseProgramBundle();
     kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
     // The program as start-up assembles it, with the fixture's device services.

@@ -4,6 +4,7 @@
 #include "ChartScreenFixture.h"
 #include "ChartScreenToolbar.h"
 #include "KVToolbarButton.h"
+#include "MissingPeer.h"
 #include "NightVisionPicture.h"
 #include "NotificationCenter.h"
 #include "ScreenPicture.h"
@@ -64,7 +65,7 @@ TEST_F(ChartScreenFixture, NightVisionReturnsToTheThemeItReplaced)
 // chart screen's button or the kit alone.
 TEST_F(ChartScreenFixture, TheChartTakesTheNightColourStyleByEveryPath)
 {
-    if (!window) GTEST_SKIP();
+    if (!window) SKIP_MISSING_PEER() << "no OpenGL ES surface";
     app::Settings* settings = controller->settings();
     const std::function<void()> paths[] = {
         [&] { delegate->toggleNightVision(); }, [&] { screen->toggleNightVision(); },
@@ -88,7 +89,7 @@ TEST_F(ChartScreenFixture, TheChartTakesTheNightColourStyleByEveryPath)
 // vision, the chart's frame included.
 TEST_F(ChartScreenFixture, NightVisionPictureOfTheChartIsRedOnBlack)
 {
-    if (!window) GTEST_SKIP();
+    if (!window) SKIP_MISSING_PEER() << "no OpenGL ES surface";
     controller->centerObject_withAnimation(sky.bodyID(0), false);
     controller->setDisplayFOV(3);
     const std::string folder = ZENITHARA_BINARY_DIR "/pictures/chart-screen/";
@@ -117,7 +118,7 @@ TEST_F(ChartScreenFixture, NightVisionPictureOfTheChartIsRedOnBlack)
 // screen as the application does.
 TEST_F(ChartScreenFixture, ToolbarIconsAndTitlesTakeTheThemesTint)
 {
-    if (!window) GTEST_SKIP();
+    if (!window) SKIP_MISSING_PEER() << "no OpenGL ES surface";
     const QColor orange(255, 131, 0), white(255, 255, 255);
     const struct {
         int theme, style;
@@ -157,7 +158,7 @@ TEST_F(ChartScreenFixture, ToolbarIconsAndTitlesTakeTheThemesTint)
 // Pictures of the chart screen in every theme the application draws, for review.
 TEST_F(ChartScreenFixture, PicturesInEveryTheme)
 {
-    if (!window) GTEST_SKIP();
+    if (!window) SKIP_MISSING_PEER() << "no OpenGL ES surface";
     fnd::UserDefaults::standard().setBool("DisplayZoomButtons", true);
     controller->centerObject_withAnimation(sky.bodyID(0), false);
     controller->setDisplayFOV(3);

@@ -6,6 +6,7 @@
 #include "KVAlertController.h"
 #include "KVDatePicker.h"
 #include "KVSegmentedControl.h"
+#include "MissingPeer.h"
 #include "NightVisionPicture.h"
 #include "ScreenDirectory.h"
 #include "ScreenPicture.h"
@@ -267,7 +268,7 @@ TEST_F(TimeFlowTest, TimeLabelShowsSecondsWhileTheTimeButtonKeepsTheChartsFormat
 // narrower than the plain text; a 24-hour clock's time is drawn plainly. Pictures by day and night.
 TEST_F(TimeFlowTest, TimeButtonDrawsItsAmPmMarkerAtHalfSize)
 {
-    if (!window) GTEST_SKIP();
+    if (!window) SKIP_MISSING_PEER() << "no OpenGL ES surface";
     chart()->setTimeZone(0);
     chart()->setAutoDST(false);
     chart()->setTimeFormat("%I:%M %p");

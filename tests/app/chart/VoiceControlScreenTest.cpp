@@ -7,6 +7,7 @@
 #include "ChartScreenVoice.h"
 #include "KVToolbarButton.h"
 #include "ListMgr.h"
+#include "MissingPeer.h"
 #include "NightVisionPicture.h"
 #include "PocketSphinxRecognizer.h"
 #include "ScreenPicture.h"
@@ -193,8 +194,8 @@ TEST_F(VoiceControlScreen, DoneClosesTheFrontScreenOrEndsListeningOnTheChart)
 TEST_F(VoiceControlScreen, ASpokenPhraseAfterTheRecordButtonChangesTheChart)
 {
     const QString espeak = voicetest::EspeakPath();
-    if (espeak.isEmpty()) GTEST_SKIP() << "espeak-ng is not installed";
-    if (const std::string why = dev::PocketSphinxRecognizer().error(); !why.empty()) GTEST_SKIP() << why;
+    if (espeak.isEmpty()) SKIP_MISSING_PEER() << "espeak-ng is not installed";
+    if (const std::string why = dev::PocketSphinxRecognizer().error(); !why.empty()) SKIP_MISSING_PEER() << why;
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     realRecognizer = true;

@@ -4,6 +4,7 @@
 // subscribers of the first, and password-reset and verification mails reach the relay.
 #include "CloudRest.h"
 #include "CloudServer.h"
+#include "MissingPeer.h"
 #include "TemporaryPaths.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,7 @@ protected:
     {
         REQUIRE_CLOUD_SERVER();
         if (!run("command -v redis-server >/dev/null && /usr/bin/python3 -c 'import aiosmtpd' 2>/dev/null"))
-            GTEST_SKIP() << "redis-server or python3-aiosmtpd is not installed (scripts/install-deps)";
+            SKIP_MISSING_PEER() << "redis-server or python3-aiosmtpd is not installed (scripts/install-deps)";
         const std::string folder = testpaths::MakeTemporaryFolder("zenithara-own-server");
         ASSERT_FALSE(folder.empty());
         folder_ = folder;

@@ -4,6 +4,7 @@
 #include "EngineBridge.h"
 #include "EngineTranslation.h"
 #include "LaunchOptions.h"
+#include "MissingPeer.h"
 #include "Paths.h"
 
 #include <erfa.h>
@@ -148,7 +149,8 @@ TEST(LaunchOptions, AnUnknownOptionIsNamedAsSuch)
 // settings document, no preferences).
 TEST(LaunchOptions, ASnapshotOnACleanHomeChangesNothing)
 {
-    if (!std::filesystem::exists(ZENITHARA_BINARY_DIR "/SkyData/Stars.skydat")) GTEST_SKIP() << "no built catalogues";
+    if (!std::filesystem::exists(ZENITHARA_BINARY_DIR "/SkyData/Stars.skydat"))
+        SKIP_MISSING_PEER() << "no built catalogues";
     const char* own = std::getenv("ZENITHARA_HOME");
     const std::filesystem::path base = own ? own : ZENITHARA_BINARY_DIR "/test-home/snapshot";
     const std::filesystem::path home = base / "clean-home", picture = base / "sky.png";

@@ -8,6 +8,7 @@
 #include "ChartView.h"
 #include "ChartViewController.h"
 #include "CSkyChart.h"
+#include "MissingPeer.h"
 #include "RunLoop.h"
 #include "Window.h"
 
@@ -28,7 +29,7 @@ protected:
         if (!realClock) fnd::RunLoop::main().useVirtualClock();
         app::SetExecutablePath(ZENITHARA_SOURCE_DIR "/resources/zenithara");
         window = ui::Window::createHeadless(400, 300);
-        if (!window) GTEST_SKIP() << "no OpenGL ES surface";
+        if (!window) SKIP_MISSING_PEER() << "no OpenGL ES surface";
         ASSERT_TRUE(sky.ok());
         view = std::make_unique<app::ChartView>(sky.database(), &window->surface(), 1.0);
         controller = std::make_unique<app::ChartViewController>(view.get());

@@ -8,6 +8,7 @@
 #include "CSettings.h"
 #include "CTelescope.h"
 #include "ListMgr.h"
+#include "MissingPeer.h"
 #include "ObservingList.h"
 #include "ObservingSession.h"
 #include "ObservingSite.h"
@@ -90,7 +91,7 @@ protected:
         app::SetExecutablePath(ZENITHARA_SOURCE_DIR "/resources/zenithara");
         ASSERT_TRUE(sky.ok());
         window = ui::Window::createHeadless(400, 300);
-        if (!window) GTEST_SKIP() << "no OpenGL ES surface";
+        if (!window) SKIP_MISSING_PEER() << "no OpenGL ES surface";
         view = std::make_unique<app::ChartView>(sky.database(), &window->surface(), 1.0);
         controller = std::make_unique<app::ChartViewController>(view.get());
         controller->setRealTime(false);

@@ -11,6 +11,7 @@
 #include "CSkyChart.h"
 #include "CSkyDatabase.h"
 #include "CSkyDataWriter.h"
+#include "MissingPeer.h"
 #include "RunLoop.h"
 #include "SkyMath.h"
 #include "TemporaryPaths.h"
@@ -63,7 +64,7 @@ protected:
         ASSERT_NE(database->openSolarSystemFile("SolarSystem.skydat", true), nullptr);
 
         window = ui::Window::createHeadless(400, 300);
-        if (!window) GTEST_SKIP() << "no OpenGL ES surface";
+        if (!window) SKIP_MISSING_PEER() << "no OpenGL ES surface";
         view = std::make_unique<app::ChartView>(database.get(), &window->surface(), 1.0);
         controller = std::make_unique<app::ChartViewController>(view.get());
         controller->setRealTime(false);

@@ -3,6 +3,7 @@
 // pausing it and a gesture that changed the time ending real time, the drawn area's offsets,
 // the frame-rate report and frames skipped while the application is inactive.
 #include "AppCoreFixture.h"
+#include "MissingPeer.h"
 
 #include "CSettings.h"
 #include "SkyMath.h"
@@ -147,7 +148,7 @@ TEST(ChartViewMeteors, OnlyASelectedMeteorShowerRunsTheMarkerTick)
     fnd::RunLoop::main().useVirtualClock();
     app::SetExecutablePath(ZENITHARA_SOURCE_DIR "/resources/zenithara");
     std::unique_ptr<ui::Window> window = ui::Window::createHeadless(400, 300);
-    if (!window) GTEST_SKIP() << "no OpenGL ES surface";
+    if (!window) SKIP_MISSING_PEER() << "no OpenGL ES surface";
     // A meteor shower after the small sky's eleven bodies.
     chartfixtures::SkyFolder sky{[](CSkyDataWriter& writer) {
         CSettings* list = new CSettings("CommonName", "Perseids");

@@ -5,6 +5,7 @@
 #include "CSkyDatabase.h"
 #include "CSkyDataFile.h"
 #include "ElementsDownloader.h"
+#include "MissingPeer.h"
 
 #include <httplib.h>
 #include <Paths.h>
@@ -42,7 +43,7 @@ protected:
     void SetUp() override
     {
         catalogue = ReadAll(ZENITHARA_BINARY_DIR "/SkyData/SolarSystem.skydat");
-        if (catalogue.empty()) GTEST_SKIP() << "no built solar-system catalogue";
+        if (catalogue.empty()) SKIP_MISSING_PEER() << "no built solar-system catalogue";
         // Caches and preferences of this test process only (tests run side by side).
         own = testing::TempDir() + "elements-" + std::to_string(getpid());
         setenv("ZENITHARA_HOME", own.c_str(), 1);

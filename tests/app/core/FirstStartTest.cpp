@@ -9,6 +9,7 @@
 #include "LaunchOptions.h"
 #include "LocationDatabase.h"
 #include "LocationService.h"
+#include "MissingPeer.h"
 #include "RunLoop.h"
 #include "Window.h"
 #include "ZenitharaAppDelegate.h"
@@ -39,7 +40,7 @@ struct Document {
 
 TEST(FirstStart, TheProgramStartedAgainRestoresTheLastDocument)
 {
-    if (!fs::exists(ZENITHARA_BINARY_DIR "/SkyData/Stars.skydat")) GTEST_SKIP() << "no built catalogues";
+    if (!fs::exists(ZENITHARA_BINARY_DIR "/SkyData/Stars.skydat")) SKIP_MISSING_PEER() << "no built catalogues";
     const fs::path home = fs::path(ZENITHARA_BINARY_DIR) / "test-output" / "first-start-home";
     fs::remove_all(home);
     fs::create_directories(home);
@@ -95,7 +96,7 @@ TEST(FirstStart, TheProgramStartedAgainRestoresTheLastDocument)
 // Minimising or hiding the window (the background) and quitting save the current document.
 TEST(FirstStart, GoingToTheBackgroundAndQuittingSaveTheDocument)
 {
-    if (!fs::exists(ZENITHARA_BINARY_DIR "/SkyData/SolarSystem.skydat")) GTEST_SKIP() << "no built catalogues";
+    if (!fs::exists(ZENITHARA_BINARY_DIR "/SkyData/SolarSystem.skydat")) SKIP_MISSING_PEER() << "no built catalogues";
     const fs::path home = fs::path(ZENITHARA_BINARY_DIR) / "test-output" / "life-cycle-home";
     fs::remove_all(home);
     const char* previous = std::getenv("ZENITHARA_HOME");
@@ -122,7 +123,7 @@ TEST(FirstStart, GoingToTheBackgroundAndQuittingSaveTheDocument)
         setenv("ZENITHARA_HOME", kept.c_str(), 1);
     else
         unsetenv("ZENITHARA_HOME");
-    if (!window) GTEST_SKIP() << "no OpenGL ES surface";
+    if (!window) SKIP_MISSING_PEER() << "no OpenGL ES surface";
 }
 
 TEST(FirstStart, ATimeZoneNamesItsCityOrTheLargestCityOfItsOffset)

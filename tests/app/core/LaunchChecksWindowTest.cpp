@@ -11,6 +11,7 @@
 #include "LaunchOptions.h"
 #include "LoopbackHTTPServer.h"
 #include "MessagePanel.h"
+#include "MissingPeer.h"
 #include "OrbitraUserAccount.h"
 #include "RunLoop.h"
 #include "UserDefaults.h"
@@ -83,7 +84,7 @@ void ServeAnnouncement(appfixture::LoopbackServer& server)
 TEST(LaunchChecksWindow, AnnouncementFetchedAfterLaunchAndOnReturn)
 {
     std::string why = SkipReason();
-    if (!why.empty()) GTEST_SKIP() << why;
+    if (!why.empty()) SKIP_MISSING_PEER() << why;
 
     appfixture::LoopbackServer server;
     ServeAnnouncement(server);
@@ -132,7 +133,7 @@ TEST(LaunchChecksWindow, AnnouncementFetchedAfterLaunchAndOnReturn)
 TEST(LaunchChecksWindow, TheFirstLaunchOfAVersionCountsOneAndAsksNothing)
 {
     std::string why = SkipReason();
-    if (!why.empty()) GTEST_SKIP() << why;
+    if (!why.empty()) SKIP_MISSING_PEER() << why;
 
     appfixture::LoopbackServer server;
     ServeAnnouncement(server);
@@ -182,7 +183,7 @@ TEST(LaunchChecksWindow, TheFirstLaunchOfAVersionCountsOneAndAsksNothing)
 TEST(LaunchChecksWindow, AnObjectOpenedBelowTheHorizonIsSaidToBe)
 {
     std::string why = SkipReason();
-    if (!why.empty()) GTEST_SKIP() << why;
+    if (!why.empty()) SKIP_MISSING_PEER() << why;
     appfixture::ChartWindow shown;
     ASSERT_NO_FATAL_FAILURE(shown.open(640, 400));
     ASSERT_NO_FATAL_FAILURE(
@@ -203,7 +204,7 @@ TEST(LaunchChecksWindow, AnObjectOpenedBelowTheHorizonIsSaidToBe)
 TEST(LaunchChecksWindow, TheAccountsAlertsShowInTheWindow)
 {
     std::string why = SkipReason();
-    if (!why.empty()) GTEST_SKIP() << why;
+    if (!why.empty()) SKIP_MISSING_PEER() << why;
     appfixture::ChartWindow shown;
     ASSERT_NO_FATAL_FAILURE(shown.open(640, 400));
     ASSERT_NO_FATAL_FAILURE(shown.launch({"--time", "2026-12-16T12:00Z"}));

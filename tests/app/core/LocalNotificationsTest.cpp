@@ -4,6 +4,7 @@
 // a private session bus (run by dbus-run-session), which opens one.
 #include "DBusNotificationPresenter.h"
 #include "LocalNotifications.h"
+#include "MissingPeer.h"
 #include "QtTestApplication.h"
 #include "RunLoop.h"
 #include "UserDefaults.h"
@@ -321,7 +322,8 @@ public:
 
 TEST(NotificationsOnPrivateBus, DeliveredAtTheirTimesAndOpened)
 {
-    if (!std::getenv("ZENITHARA_PRIVATE_BUS")) GTEST_SKIP() << "runs only on the private bus of dbus-run-session";
+    if (!std::getenv("ZENITHARA_PRIVATE_BUS"))
+        SKIP_MISSING_PEER() << "runs only on the private bus of dbus-run-session";
     setenv("TZ", "UTC", 1);
     tzset();
     appfixture::QtTestApplication();

@@ -12,6 +12,7 @@
 #include "GLWidget.h"
 #include "LaunchOptions.h"
 #include "MainWindow.h"
+#include "MissingPeer.h"
 #include "NightVisionPicture.h"
 #include "QtTestApplication.h"
 #include "RunLoop.h"
@@ -34,11 +35,11 @@ protected:
     void SetUp() override
     {
         if (!std::filesystem::exists(ZENITHARA_BINARY_DIR "/SkyData/SolarSystem.skydat"))
-            GTEST_SKIP() << "no built catalogues";
+            SKIP_MISSING_PEER() << "no built catalogues";
         fnd::RunLoop::main().useVirtualClock();
         app::SetExecutablePath(ZENITHARA_BINARY_DIR "/zenithara");
         window = ui::Window::createHeadless(160, 120);
-        if (!window) GTEST_SKIP() << "no OpenGL ES surface";
+        if (!window) SKIP_MISSING_PEER() << "no OpenGL ES surface";
         const char* argv[] = {"zenithara", "--headless", "--time", "2026-12-21T10:18Z", "--lat", "60.17", "--lon",
                               "24.94",     "--fov",      "60"};
         app::LaunchOptions options;

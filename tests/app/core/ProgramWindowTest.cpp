@@ -10,6 +10,7 @@
 #include "CSkyChart.h"
 #include "CSkyDatabase.h"
 #include "Frame.h"
+#include "MissingPeer.h"
 #include "RunLoop.h"
 #include "ScreenPicture.h"
 #include "SkyObjects.h"
@@ -33,7 +34,7 @@ protected:
     void SetUp() override
     {
         const std::string why = appfixture::ChartWindowSkipReason();
-        if (!why.empty()) GTEST_SKIP() << why;
+        if (!why.empty()) SKIP_MISSING_PEER() << why;
         // The build tree is the program's bundle once the default catalogues are built there.
         built = appfixture::UseProgramBundle();
         ASSERT_NO_FATAL_FAILURE(program.open(640, 400));
@@ -75,7 +76,7 @@ protected:
 
 TEST_F(ProgramWindow, TheFirstFramesFadeInFromBlack)
 {
-    if (!built) GTEST_SKIP() << "no built catalogues";
+    if (!built) SKIP_MISSING_PEER() << "no built catalogues";
     // Paris at noon in June: a bright daylight sky toward the south.
     launch({"--time", "2026-06-21T12:00Z", "--lat", "48.85", "--lon", "2.35"});
     delegate->chartViewController()->setDisplayCoordSystem(2);

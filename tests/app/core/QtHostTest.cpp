@@ -8,6 +8,7 @@
 #include "ChartViewController.h"
 #include "CSkyChart.h"
 #include "EngineBridge.h"
+#include "MissingPeer.h"
 #include "QtTestApplication.h"
 #include "RunLoop.h"
 #include "Timer.h"
@@ -27,13 +28,13 @@ double NowJulianDate() { return fnd::RunLoop::main().date() / 86400.0 + 2440587.
 TEST(QtHost, TheEnginesClocksTickInsideQtsEventLoop)
 {
     fnd::RunLoop& loop = fnd::RunLoop::main();
-    if (loop.usesVirtualClock()) GTEST_SKIP() << "needs the real clock (run on its own)";
+    if (loop.usesVirtualClock()) SKIP_MISSING_PEER() << "needs the real clock (run on its own)";
     ui::Application& qt = appfixture::QtTestApplication();
     chartfixtures::SkyFolder sky;
     ASSERT_TRUE(sky.ok());
     app::SetExecutablePath(ZENITHARA_SOURCE_DIR "/resources/zenithara");
     auto window = ui::Window::createHeadless(160, 120);
-    if (!window) GTEST_SKIP() << "no OpenGL ES surface";
+    if (!window) SKIP_MISSING_PEER() << "no OpenGL ES surface";
     app::ChartView view(sky.database(), &window->surface(), 1.0);
     app::ChartViewController controller(&view);
     window->setRootView(&view);

@@ -9,6 +9,7 @@
 #include "CSkyChart.h"
 #include "Frame.h"
 #include "LaunchOptions.h"
+#include "MissingPeer.h"
 #include "RunLoop.h"
 #include "Window.h"
 #include "ZenitharaAppDelegate.h"
@@ -28,13 +29,13 @@ namespace {
 TEST(Snapshot, RelativeBundleFolderDrawsTheBuiltStars)
 {
     const std::filesystem::path data = ZENITHARA_BINARY_DIR "/SkyData/Stars.skydat";
-    if (!std::filesystem::exists(data)) GTEST_SKIP() << "no built catalogues";
+    if (!std::filesystem::exists(data)) SKIP_MISSING_PEER() << "no built catalogues";
     const std::string executable = std::filesystem::relative(ZENITHARA_BINARY_DIR "/zenithara").string();
     ASSERT_NE(executable.front(), '/');
     app::SetExecutablePath(executable.c_str());
 
     auto window = ui::Window::createHeadless(320, 240);
-    if (!window) GTEST_SKIP() << "no OpenGL ES surface";
+    if (!window) SKIP_MISSING_PEER() << "no OpenGL ES surface";
     const char* argv[] = {"zenithara", "--time", "2026-12-14T23:00Z", "--lat",  "48.85", "--lon", "2.35",
                           "--fov",     "40",     "--center",          "83.8,-5"};
     app::LaunchOptions options;
@@ -90,10 +91,11 @@ int BrightestNear(const pgl::Frame& frame, double x, double y, int radius)
 
 TEST(Snapshot, TonightsBrightStarsShineWhereErfaPutsThem)
 {
-    if (!std::filesystem::exists(ZENITHARA_BINARY_DIR "/SkyData/Stars.skydat")) GTEST_SKIP() << "no built catalogues";
+    if (!std::filesystem::exists(ZENITHARA_BINARY_DIR "/SkyData/Stars.skydat"))
+        SKIP_MISSING_PEER() << "no built catalogues";
     app::SetExecutablePath(ZENITHARA_BINARY_DIR "/zenithara");
     auto window = ui::Window::createHeadless(800, 600);
-    if (!window) GTEST_SKIP() << "no OpenGL ES surface";
+    if (!window) SKIP_MISSING_PEER() << "no OpenGL ES surface";
 
     // Paris, 14 December 2026 at 22:00 UT: Orion is up in the south-east.
     const double latDeg = 48.8566, lonDeg = 2.3522;

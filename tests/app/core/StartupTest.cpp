@@ -15,6 +15,7 @@
 #include "Frame.h"
 #include "LaunchOptions.h"
 #include "ListMgr.h"
+#include "MissingPeer.h"
 #include "ObjectList.h"
 #include "ObserverState.h"
 #include "ObservingStatus.h"
@@ -184,7 +185,7 @@ TEST_F(Startup, AHeadlessFrameShowsTheSkyNotTheOpeningCover)
 {
     // Paris at noon in June: a bright daylight sky toward the south.
     if (!launch({"--headless", "--time", "2026-06-21T12:00Z", "--lat", "48.85", "--lon", "2.35"})) {
-        if (skipped) GTEST_SKIP() << skipped;
+        if (skipped) SKIP_MISSING_PEER() << skipped;
         return;
     }
     EXPECT_EQ(delegate.blackView(), nullptr);
@@ -210,7 +211,7 @@ TEST_F(Startup, AQuickActionOfTheCommandLineWaitsForTheScreens)
     delegate.setNavigator(&screens);
     if (!launch({"--headless", "--action", "Search"})) {
         delegate.setNavigator(nullptr);
-        if (skipped) GTEST_SKIP() << skipped;
+        if (skipped) SKIP_MISSING_PEER() << skipped;
         return;
     }
     screens.joined = true;
@@ -224,7 +225,7 @@ TEST_F(Startup, AQuickActionOfTheCommandLineWaitsForTheScreens)
 TEST_F(Startup, TheChartBorrowsTheTelescopeAndFollowsItWhileLocked)
 {
     if (!launch({"--snapshot", "unused.png"})) {
-        if (skipped) GTEST_SKIP() << skipped;
+        if (skipped) SKIP_MISSING_PEER() << skipped;
         return;
     }
     CSkyChart* chart = delegate.chartView()->chart();
@@ -263,7 +264,7 @@ TEST_F(Startup, CenteringOnTheNoonSunKeepsTheHorizonDisplay)
     eraC2s(sun, &ra, &dec);
     ra = eraAnp(ra);
     if (!launchAtHelsinkiNoonToward(ra, dec)) {
-        if (skipped) GTEST_SKIP() << skipped;
+        if (skipped) SKIP_MISSING_PEER() << skipped;
         return;
     }
     CSkyChart* chart = delegate.chartView()->chart();
@@ -290,7 +291,7 @@ TEST_F(Startup, CenteringBelowTheHorizonLooksDown)
                         kHelsinkiLat * ERFA_DD2R, 0, 0, 0, 0, 0, 0, 0.55, &ra, &dec),
               0);
     if (!launchAtHelsinkiNoonToward(ra, dec)) {
-        if (skipped) GTEST_SKIP() << skipped;
+        if (skipped) SKIP_MISSING_PEER() << skipped;
         return;
     }
     CSkyChart* chart = delegate.chartView()->chart();
@@ -307,7 +308,7 @@ namespace {
 TEST_F(Startup, TheListsSortAsTheSettingsDocumentSays)
 {
     if (!launch({"--headless"})) {
-        if (skipped) GTEST_SKIP() << skipped;
+        if (skipped) SKIP_MISSING_PEER() << skipped;
         return;
     }
     app::Settings& settings = *delegate.chartViewController()->settings();
@@ -324,7 +325,7 @@ TEST_F(Startup, TheListsSortAsTheSettingsDocumentSays)
 TEST_F(Startup, ReloadingTheInterfaceMakesOneOverlayAndKeepsTheDimmerOnTop)
 {
     if (!launch({"--headless"})) {
-        if (skipped) GTEST_SKIP() << skipped;
+        if (skipped) SKIP_MISSING_PEER() << skipped;
         return;
     }
     const int theme = app::ZenitharaAppDelegate::appTheme();
@@ -364,7 +365,7 @@ TEST_F(Startup, ReloadingTheInterfaceMakesOneOverlayAndKeepsTheDimmerOnTop)
 TEST_F(Startup, TheCloudTimerFollowsTheLifeCycle)
 {
     if (!launch({"--headless"})) {
-        if (skipped) GTEST_SKIP() << skipped;
+        if (skipped) SKIP_MISSING_PEER() << skipped;
         return;
     }
     cloud::Client::Configuration configuration;
@@ -417,7 +418,7 @@ struct StatusRecorder : cloudtest::ChartlessStatusSource {
 TEST_F(Startup, FollowingAndStatisticsFollowTheLifeCycle)
 {
     if (!launch({"--headless"})) {
-        if (skipped) GTEST_SKIP() << skipped;
+        if (skipped) SKIP_MISSING_PEER() << skipped;
         return;
     }
     cloud::Client::Configuration configuration;
@@ -478,7 +479,7 @@ TEST_F(Startup, FollowingAndStatisticsFollowTheLifeCycle)
 TEST_F(Startup, TheWidgetDocumentIsPublishedForTheWidget)
 {
     if (!launch({"--headless", "--lat", "48.85", "--lon", "2.35"})) {
-        if (skipped) GTEST_SKIP() << skipped;
+        if (skipped) SKIP_MISSING_PEER() << skipped;
         return;
     }
     fnd::UserDefaults* suite = fnd::AppGroup::suite();
@@ -571,7 +572,7 @@ std::pair<long, int> Light(const pgl::Frame& frame)
 TEST_F(Startup, EveryKeyOfADocumentTakesEffect)
 {
     if (!launch({"--headless"})) {
-        if (skipped) GTEST_SKIP() << skipped;
+        if (skipped) SKIP_MISSING_PEER() << skipped;
         return;
     }
     const int theme = app::ZenitharaAppDelegate::appTheme();
@@ -680,7 +681,7 @@ TEST_F(Startup, DeviceMotionFollowsTheLifeCycle)
     ::testing::internal::CaptureStderr();
     if (!launch({"--headless"})) {
         ::testing::internal::GetCapturedStderr();
-        if (skipped) GTEST_SKIP() << skipped;
+        if (skipped) SKIP_MISSING_PEER() << skipped;
         return;
     }
     ASSERT_NE(motion, nullptr);
@@ -756,7 +757,7 @@ TEST_F(Startup, MotionIsReadFromAQuarterSecondAfterTheStart)
         return manager;
     });
     if (!launch({"--headless"})) {
-        if (skipped) GTEST_SKIP() << skipped;
+        if (skipped) SKIP_MISSING_PEER() << skipped;
         return;
     }
     ASSERT_NE(motion, nullptr);

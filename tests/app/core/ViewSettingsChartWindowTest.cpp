@@ -13,6 +13,7 @@
 #include "GLWidget.h"
 #include "KVNavigationController.h"
 #include "MainWindow.h"
+#include "MissingPeer.h"
 #include "NightVisionPicture.h"
 #include "RunLoop.h"
 #include "ScreenPicture.h"
@@ -46,7 +47,7 @@ protected:
     void SetUp() override
     {
         const std::string why = appfixture::ChartWindowSkipReason();
-        if (!why.empty()) GTEST_SKIP() << why;
+        if (!why.empty()) SKIP_MISSING_PEER() << why;
     }
 
     // The program's window with its chart widget, launched on a December evening in Paris

@@ -3,6 +3,7 @@
 // grammar, and interpreted on the chart; the effect (buttons pressed, message, sound, motion rate,
 // selection) must be the one the phrase itself has. Other speech and noise must end in the
 // not-recognised answer. The recognition rates are printed.
+#include "MissingPeer.h"
 #include "PocketSphinxRecognizer.h"
 #include "SpokenPhrases.h"
 #include "VoiceControlFixture.h"
@@ -53,9 +54,9 @@ protected:
         VoiceFixture::SetUp();
         if (IsSkipped()) return;
         espeak = voicetest::EspeakPath();
-        if (espeak.isEmpty()) GTEST_SKIP() << "espeak-ng is not installed";
+        if (espeak.isEmpty()) SKIP_MISSING_PEER() << "espeak-ng is not installed";
         recognizer = std::make_unique<dev::PocketSphinxRecognizer>();
-        if (!recognizer->error().empty()) GTEST_SKIP() << recognizer->error();
+        if (!recognizer->error().empty()) SKIP_MISSING_PEER() << recognizer->error();
         makeManager(recognizer.get(), nullptr);
         ASSERT_TRUE(recognizer->isAvailable()) << recognizer->error();
         ASSERT_TRUE(folder.isValid());

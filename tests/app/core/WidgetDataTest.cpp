@@ -5,6 +5,7 @@
 #include "ChartRevision.h"
 #include "ChartState.h"
 #include "LocalNotifications.h"
+#include "MissingPeer.h"
 #include "UserDefaults.h"
 #include "WidgetData.h"
 
@@ -221,7 +222,7 @@ TEST_F(WidgetDocument, EachNightTakesItsCalendarEntry)
 // the chart that is there then.
 TEST_F(WidgetDocument, TheCalendarIsAskedForTheMonthAndTheDocumentBuiltInItsAnswer)
 {
-    if (!window) GTEST_SKIP();
+    if (!window) SKIP_MISSING_PEER() << "no OpenGL ES surface";
     double asked[2] = {0, 0};
     TonightWidgetData::CalendarBlock answer;
     auto download = [&](const CSkyChart*, double minJD, double maxJD, TonightWidgetData::CalendarBlock block) {

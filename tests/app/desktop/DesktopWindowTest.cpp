@@ -16,6 +16,7 @@
 #include "DialogPlacement.h"
 #include "InfoScreens.h"
 #include "KVThemeStyle.h"
+#include "MissingPeer.h"
 #include "RunLoop.h"
 #include "ScreenDirectory.h"
 #include "ScreenPicture.h"
@@ -123,7 +124,7 @@ void ExpectContentReachableAtHeight(QWidget& window, int height, bool scrolls)
 TEST(DesktopWindow, MainWindowSettingsAndInformationDayAndNight)
 {
     const std::string why = appfixture::ChartWindowSkipReason();
-    if (!why.empty()) GTEST_SKIP() << why;
+    if (!why.empty()) SKIP_MISSING_PEER() << why;
     const bool built = appfixture::UseProgramBundle();
     fnd::UserDefaults::standard().setBool("QuickQVHelpShownV7Lite", true);
     kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);

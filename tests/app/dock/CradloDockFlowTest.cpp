@@ -6,6 +6,7 @@
 // reticle (its pixels in a drawn frame), on that star. Pictures of every page and of the menu, by
 // day and in night vision, go to build/pictures/dock/.
 #include "DockFixture.h"
+#include "MissingPeer.h"
 
 #include <AppTheme.h>
 #include <CradloCameraUtility.h>
@@ -45,7 +46,7 @@ protected:
     void SetUp() override
     {
         video = std::string(ZENITHARA_BUILD_DIR) + "/dockvideo/DockNight.avi";
-        if (!std::filesystem::exists(video)) GTEST_SKIP() << "the dock video is not recorded (target dockvideo)";
+        if (!std::filesystem::exists(video)) SKIP_MISSING_PEER() << "the dock video is not recorded (target dockvideo)";
         setenv("QT_MEDIA_BACKEND", "gstreamer", 0);
         mediatest::UseRuntimeFolderInHome();
         DockFixture::SetUp();
@@ -198,13 +199,15 @@ TEST_F(CradloDockFlow, FromThePanelThroughTheAssistantToTracking)
     // reading puts the telescope, and the chart's reticle, on the target star.
     utility->setFailurePause([](double) {});
     // The solver's limit is wall-clock time, which a loaded machine stretches; the test asks for
-    // the solution, not its speed.
+    // the solution, not its speed, and waits for it up to the test's own time limit.
     utility->setSolveTimeLimit(3600);
     utility->setExposure(2, 0.5f);
-    ASSERT_TRUE(mediatest::Pump([&] {
-        fnd::RunLoop::main().runFor(app::CradloViewController::kMotionInterval);
-        return utility->plateSolveSuccessCount() + utility->plateSolveFailCount() > 0;
-    }));
+    ASSERT_TRUE(mediatest::Pump(
+        [&] {
+            fnd::RunLoop::main().runFor(app::CradloViewController::kMotionInterval);
+            return utility->plateSolveSuccessCount() + utility->plateSolveFailCount() > 0;
+        },
+        240));
     ASSERT_EQ(utility->plateSolveSuccessCount(), 1);
     fnd::RunLoop::main().runFor(app::CradloViewController::kMotionInterval);
     EXPECT_TRUE(statusLine->text().startsWith("Telescope "))
@@ -214,7 +217,13 @@ TEST_F(CradloDockFlow, FromThePanelThroughTheAssistantToTracking)
     EXPECT_LT(AngularSeparationLonLat(chart()->telescopeRA(), chart()->telescopeDec(), targetRA, targetDec) / kDeg,
               0.1);
     // The chart, centred on the telescope, draws its reticle on the target star, in the dock's
-    // colour of a found position.
+    // colour of a found position. The chart centres on the place the dock telescope reports, which
+    // takes the solved place on the session's own thread: the test waits for it there.
+    ASSERT_TRUE(mediatest::Pump([&] {
+        double ra = 0, dec = 0;
+        telescope->getLastRaDec(&ra, &dec);
+        return AngularSeparationLonLat(ra, dec, targetRA, targetDec) / kDeg < 0.1;
+    })) << "the dock telescope reports the solved place";
     chart()->centerOnTelescope();
     EXPECT_EQ(chart()->style().telescopeColor[1], 1.0f) << "yellow or green: the position is found";
     EXPECT_GT(reticletest::ReticlePixelsNear(*window, *view, sky.database(), targetRA, targetDec,

@@ -21,6 +21,7 @@
 #include "KVRoundedButton.h"
 #include "KVSegmentedControl.h"
 #include "KVView.h"
+#include "MissingPeer.h"
 #include "NightVisionPicture.h"
 #include "RunLoop.h"
 #include "SavedSettingsListEntry.h"
@@ -68,9 +69,9 @@ protected:
     void SetUp() override
     {
         const std::string why = appfixture::ChartWindowSkipReason();
-        if (!why.empty()) GTEST_SKIP() << why;
+        if (!why.empty()) SKIP_MISSING_PEER() << why;
         if (!std::filesystem::exists(ZENITHARA_BINARY_DIR "/SkyData/SolarSystem.skydat"))
-            GTEST_SKIP() << "no built catalogues";
+            SKIP_MISSING_PEER() << "no built catalogues";
         appfixture::UseProgramBundle();
         kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
         ASSERT_NO_FATAL_FAILURE(program.open(800, 500));

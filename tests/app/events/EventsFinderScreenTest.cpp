@@ -19,6 +19,7 @@
 #include "KVDatePicker.h"
 #include "KVTableView.h"
 #include "KVThemeStyle.h"
+#include "MissingPeer.h"
 #include "NavigationController.h"
 #include "NightVisionPicture.h"
 #include "ObserveMenuController.h"
@@ -76,9 +77,9 @@ protected:
     void SetUp() override
     {
         const std::string why = appfixture::ChartWindowSkipReason();
-        if (!why.empty()) GTEST_SKIP() << why;
+        if (!why.empty()) SKIP_MISSING_PEER() << why;
         if (!std::filesystem::exists(ZENITHARA_BINARY_DIR "/SkyData/SolarSystem.skydat"))
-            GTEST_SKIP() << "no built catalogues";
+            SKIP_MISSING_PEER() << "no built catalogues";
         appfixture::UseProgramBundle();
         // As the program does: the theme's palette and style sheet on every widget.
         kit::KVThemeStyle::install(*qApp);

@@ -10,6 +10,7 @@
 #include "EventSearchConfiguration.h"
 #include "EventsFinder.h"
 #include "LocationDatabase.h"
+#include "MissingPeer.h"
 #include "ObserverState.h"
 #include "PlanetaryEvents.h"
 #include "UserDefaults.h"
@@ -217,7 +218,7 @@ protected:
     void SetUp() override
     {
         database = OpenDefaultSkyDatabase();
-        if (!database) GTEST_SKIP() << "the default sky data has not been built";
+        if (!database) SKIP_MISSING_PEER() << "the default sky data has not been built";
         chart = std::make_unique<CSkyMechanics>(database.get());
         const std::string folder = DefaultSkyDataFolder();
         chart->setSPKFolder((folder + "/DE408/").c_str());
@@ -253,7 +254,7 @@ const SkyEvent* Nearest(const std::vector<SkyEvent>& events, uint64_t type, uint
 TEST_F(EventsFinderSearch, Year2024MatchesAnIndependentLibrary)
 {
     std::ifstream file(FINDER_PEER_TABLE);
-    if (!file) GTEST_SKIP() << "no table of expected values (node or the benchmark peers are missing)";
+    if (!file) SKIP_MISSING_PEER() << "no table of expected values (node or the benchmark peers are missing)";
     const nlohmann::json table = nlohmann::json::parse(file);
     // Eclipses, Moon phases and greatest elongations seen from anywhere: the finder's defaults
     // with the other categories off.

@@ -3,6 +3,7 @@
 // (@tmcw/togeojson, bench/peers) reads from them, malformed files, and the bounds against an
 // entity-expansion document and a very long path.
 #include "KMLParser.h"
+#include "MissingPeer.h"
 #include "TemporaryPaths.h"
 
 #include <gtest/gtest.h>
@@ -246,7 +247,7 @@ TEST(KMLReader, FilesWrittenByOgr2ogrAgreeWithAnotherReader)
     const std::string peers = std::string(ZENITHARA_SOURCE_DIR) + "/bench/peers";
     if (std::system("command -v ogr2ogr >/dev/null 2>&1 && command -v node >/dev/null 2>&1") != 0 ||
         !std::filesystem::exists(peers + "/node_modules/@tmcw/togeojson"))
-        GTEST_SKIP() << "ogr2ogr (gdal-bin), node or bench/peers' @tmcw/togeojson is missing";
+        SKIP_MISSING_PEER() << "ogr2ogr (gdal-bin), node or bench/peers' @tmcw/togeojson is missing";
     const std::string folder = testpaths::MakeTemporaryFolder("zenithara-kml");
     ASSERT_FALSE(folder.empty());
     const std::string dir = folder;

@@ -8,6 +8,7 @@
 #include "EventsFinder.h"
 #include "KMLParser.h"
 #include "LocalEventCircumstances.h"
+#include "MissingPeer.h"
 #include "ObserverState.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +48,7 @@ protected:
     void SetUp() override
     {
         database = OpenDefaultSkyDatabase();
-        if (!database) GTEST_SKIP() << "the default sky data has not been built";
+        if (!database) SKIP_MISSING_PEER() << "the default sky data has not been built";
         chart = std::make_unique<CSkyMechanics>(database.get());
         const std::string folder = DefaultSkyDataFolder();
         chart->setSPKFolder((folder + "/DE408/").c_str());
@@ -136,7 +137,7 @@ TEST_F(LocalCircumstances, TimingRowsAgreeWithAstronomyEngine)
     for (const Case& c : cases)
         places.push_back({{"latitude", c.latitude}, {"longitude", c.longitude}, {"after", c.published.jdStart - 0.5}});
     const nlohmann::json peer = PeerTable(places);
-    if (!peer.is_array()) GTEST_SKIP() << "node or bench/peers' astronomy-engine is missing";
+    if (!peer.is_array()) SKIP_MISSING_PEER() << "node or bench/peers' astronomy-engine is missing";
 
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
@@ -230,7 +231,7 @@ double Azimuth(const events::KMLCoordinate& a, const events::KMLCoordinate& b)
 TEST(EclipsePathMap, LimitsPartTotalFromPartialFiveKilometresEitherSide)
 {
     const std::string file = ZENITHARA_BINARY_DIR "/SkyData/KMLFiles/TSE_2024_04_08/TSE_2024_04_08.kml";
-    if (!std::filesystem::exists(file)) GTEST_SKIP() << "the event maps have not been built (target eventmaps)";
+    if (!std::filesystem::exists(file)) SKIP_MISSING_PEER() << "the event maps have not been built (target eventmaps)";
     events::KMLParser parser(file);
     ASSERT_TRUE(parser.parseKML()) << parser.error();
     const events::KMLShape *north = nullptr, *south = nullptr, *central = nullptr, *path = nullptr;
@@ -264,7 +265,7 @@ TEST(EclipsePathMap, LimitsPartTotalFromPartialFiveKilometresEitherSide)
     }
     ASSERT_GE(places.size(), 24u);
     const nlohmann::json peer = PeerTable(places);
-    if (!peer.is_array()) GTEST_SKIP() << "node or bench/peers' astronomy-engine is missing";
+    if (!peer.is_array()) SKIP_MISSING_PEER() << "node or bench/peers' astronomy-engine is missing";
     ASSERT_EQ(peer.size(), places.size());
     for (size_t i = 0; i < places.size(); ++i)
         EXPECT_EQ(peer[i]["kind"], inside[i] ? "total" : "partial")

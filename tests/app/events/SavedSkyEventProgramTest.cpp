@@ -8,6 +8,7 @@
 #include "CSkyChart.h"
 #include "EclipseViewController.h"
 #include "KVLabel.h"
+#include "MissingPeer.h"
 #include "RunLoop.h"
 #include "SavedSkyEventViewController.h"
 #include "Settings.h"
@@ -42,9 +43,9 @@ Screen* Find()
 TEST(SavedSkyEventInProgram, TheChartKeepsItsPlaceZoneAndDocument)
 {
     const std::string why = appfixture::ChartWindowSkipReason();
-    if (!why.empty()) GTEST_SKIP() << why;
+    if (!why.empty()) SKIP_MISSING_PEER() << why;
     if (!std::filesystem::exists(ZENITHARA_BINARY_DIR "/SkyData/SolarSystem.skydat"))
-        GTEST_SKIP() << "no built catalogues";
+        SKIP_MISSING_PEER() << "no built catalogues";
     appfixture::UseProgramBundle();
     kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
     appfixture::ChartWindow program;

@@ -18,6 +18,7 @@
 #include "LocalNotifications.h"
 #include "LocationDatabase.h"
 #include "MapView.h"
+#include "MissingPeer.h"
 #include "QtTestApplication.h"
 #include "RunLoop.h"
 #include "SavedSkyEventViewController.h"
@@ -58,7 +59,7 @@ protected:
     {
         appfixture::QtTestApplication();
         database = OpenDefaultSkyDatabase();
-        if (!database) GTEST_SKIP() << "the default sky data has not been built";
+        if (!database) SKIP_MISSING_PEER() << "the default sky data has not been built";
         InitLocationDatabase(false);
         kit::KVThemeStyle::install(*qApp);
         kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
@@ -294,7 +295,8 @@ class AudioTimerOnPrivateBus : public SkyEventScreens {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("ZENITHARA_PRIVATE_BUS")) GTEST_SKIP() << "runs only on the private bus of dbus-run-session";
+        if (!std::getenv("ZENITHARA_PRIVATE_BUS"))
+            SKIP_MISSING_PEER() << "runs only on the private bus of dbus-run-session";
         SkyEventScreens::SetUp();
         if (IsSkipped()) return;
         fnd::RunLoop::main().useVirtualClock(1712000000);

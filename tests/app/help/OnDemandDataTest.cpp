@@ -17,6 +17,7 @@
 #include <QProgressBar>
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 
@@ -42,9 +43,14 @@ std::string SHA256(const std::string& bytes)
 }
 
 // A data host serving one file with Range; after failAfter answered requests it refuses (503).
+// While held, its answers wait until it is released.
 struct DataHost : helptest::HttpPeer {
     explicit DataHost(std::string content)
         : HttpPeer([this](const httplib::Request& request, httplib::Response& response) {
+              {
+                  std::unique_lock lock(gate);
+                  opened.wait(lock, [this] { return !held; });
+              }
               if (request.path != "/SkyDataV7/dynamic/Catalogs/Extra/Galaxies.skydat")
                   return void(response.status = 404);
               if (failAfter >= 0 && answered.fetch_add(1) >= failAfter) return void(response.status = 503);
@@ -52,9 +58,25 @@ struct DataHost : helptest::HttpPeer {
           }),
           file(std::move(content))
     {}
+    void hold()
+    {
+        std::lock_guard lock(gate);
+        held = true;
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(gate);
+            held = false;
+        }
+        opened.notify_all();
+    }
     std::string file;
     std::atomic<int> answered{0};
     int failAfter = -1;
+    std::mutex gate;
+    std::condition_variable opened;
+    bool held = false;
 };
 
 class OnDemandData : public ::testing::Test {
@@ -72,6 +94,7 @@ protected:
     }
     void TearDown() override
     {
+        host.release();
         clean();
         OnDemandDataRegistry::reset();
         fnd::UserDefaults::standard().removeObjectForKey(DataPackageDownload::kHostKey);
@@ -180,10 +203,14 @@ TEST_F(OnDemandData, ThePageShowsTheProgressAndTheEnd)
     const auto& row = page.packageRows()[0];
     EXPECT_EQ(row.button->text(), "Download");
     EXPECT_TRUE(row.button->isEnabled());
+    // The host answers once the page has been seen downloading: a download of the loopback host
+    // may otherwise end before the next line runs.
+    host.hold();
     row.button->click();
     EXPECT_FALSE(row.button->isEnabled());
     EXPECT_TRUE(OnDemandDataRegistry::hasActiveDownloadTaskForKey("PGCCatalog"));
     row.button->click();  // downloading: nothing more
+    host.release();
     std::pair<QString, QString> alert;
     ASSERT_TRUE(RunUntil([&] { return !(alert = alerttest::TakeAlert()).first.isEmpty(); }));
     EXPECT_EQ(alert.first, "Successfully Downloaded Galaxies");

@@ -25,6 +25,7 @@
 
 #include "Astrometry.h"
 #include "AstrometryService.h"
+#include "MissingPeer.h"
 #include "SyntheticStarField.h"
 
 namespace {
@@ -139,7 +140,7 @@ TEST_F(AstrometryClient, SolvesARealFrameBehindTheService)
 {
     constexpr double kDeg = M_PI / 180;
     const auto& catalog = starfield::DefaultCatalog(ZENITHARA_BUILD_DIR);
-    if (catalog.empty()) GTEST_SKIP() << "default sky data not built";
+    if (catalog.empty()) SKIP_MISSING_PEER() << "default sky data not built";
     starfield::FieldPlan plan;
     plan.centerRA = 85 * kDeg, plan.centerDec = 0, plan.fieldAcross = 20 * kDeg, plan.positionAngle = 10 * kDeg;
     plan.magnitudeLimit = 6.5, plan.zeroMagnitude = 4, plan.zeroFlux = 1200, plan.noise = 2;

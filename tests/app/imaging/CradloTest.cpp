@@ -21,6 +21,7 @@
 #include "CradloCameraUtility.h"
 #include "CradloScopeModels.h"
 #include "DockFrames.h"
+#include "MissingPeer.h"
 #include "SkyMath.h"
 #include "SyntheticCameraSource.h"
 #include "SyntheticStarField.h"
@@ -273,7 +274,7 @@ protected:
     void SetUp() override
     {
         CradloTest::SetUp();
-        if (Catalog().empty()) GTEST_SKIP() << "default sky data not built";
+        if (Catalog().empty()) SKIP_MISSING_PEER() << "default sky data not built";
         camera.setMaximumExposure(0.5);
         // The camera reports no field: the dock model's (50°) serves.
         app::LoadCradloScopeModels(std::string(ZENITHARA_SOURCE_DIR) + "/resources/CradloScopeModels.tsv");

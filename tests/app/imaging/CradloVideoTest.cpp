@@ -26,6 +26,7 @@
 #include "DeviceCameraSource.h"
 #include "DockFrames.h"
 #include "MediaPlayback.h"
+#include "MissingPeer.h"
 #include "SkyMath.h"
 #include "SyntheticStarField.h"
 
@@ -61,7 +62,7 @@ protected:
     void SetUp() override
     {
         path = std::string(ZENITHARA_BUILD_DIR) + "/dockvideo/DockNight.avi";
-        if (!std::filesystem::exists(path)) GTEST_SKIP() << "the dock video is not recorded (target dockvideo)";
+        if (!std::filesystem::exists(path)) SKIP_MISSING_PEER() << "the dock video is not recorded (target dockvideo)";
         Application();
         fnd::RunLoop::main().useVirtualClock((kSite.julianDate - 2440587.5) * 86400);
         fnd::UserDefaults::standard().setInteger("NightExposure", 1);

@@ -4,6 +4,7 @@
 #include "AppCoreFixture.h"
 #include "AstrometryService.h"
 #include "ImagePlateSolve.h"
+#include "MissingPeer.h"
 #include "SyntheticStarField.h"
 
 #include <RecordClasses.h>
@@ -164,7 +165,7 @@ TEST_F(ImageSolveOnChart, UpdateAndDisplayLaysThePictureAtTheSolvedPlace)
 TEST_F(ImageSolveOnChart, ASyntheticFieldSolvesEndToEnd)
 {
     const auto& catalog = starfield::DefaultCatalog(ZENITHARA_BUILD_DIR);
-    if (catalog.empty()) GTEST_SKIP() << "default sky data not built";
+    if (catalog.empty()) SKIP_MISSING_PEER() << "default sky data not built";
     const starfield::FieldPlan plan = astrometrytest::PleiadesFrame();
     const starfield::Field field = starfield::Render(plan, catalog);
     double ra, dec;

@@ -9,6 +9,7 @@
 #include "ImageImport.h"
 #include "ImageMetadataViewController.h"
 #include "ImageViewController.h"
+#include "MissingPeer.h"
 #include "NightVisionPicture.h"
 #include "QtTestApplication.h"
 #include "SyntheticStarField.h"
@@ -374,7 +375,7 @@ TEST_F(ImageScreens, DetailButtonsFollowTheRecord)
 TEST_F(ImageScreens, SolveThenUpdateAndDisplay)
 {
     const auto& catalog = starfield::DefaultCatalog(ZENITHARA_BUILD_DIR);
-    if (catalog.empty()) GTEST_SKIP() << "default sky data not built";
+    if (catalog.empty()) SKIP_MISSING_PEER() << "default sky data not built";
     const starfield::FieldPlan plan = astrometrytest::PleiadesFrame();
     const starfield::Field field = starfield::Render(plan, catalog);
     double ra, dec;

@@ -10,6 +10,7 @@
 #include "KVDatePicker.h"
 #include "KVSectionHeader.h"
 #include "KVSegmentedControl.h"
+#include "MissingPeer.h"
 #include "NightVisionPicture.h"
 #include "QtTestApplication.h"
 #include "SkyDatabaseCatalogue.h"
@@ -208,7 +209,7 @@ protected:
     {
         ImagingTarget::SetUp();
         database = OpenDefaultSkyDatabase();
-        if (!database) GTEST_SKIP() << "no built catalogues";
+        if (!database) SKIP_MISSING_PEER() << "no built catalogues";
         chart = std::make_unique<CSkyChart>(database.get(), "");
         chart->setTimeZone(1.0 / 24);
         chart->setDSTRule(0);

@@ -18,6 +18,7 @@
 #include "KVTableViewCell.h"
 #include "KVThemeStyle.h"
 #include "ListMgr.h"
+#include "MissingPeer.h"
 #include "ObjectInfoViewController.h"
 #include "QtTestApplication.h"
 #include "RecordClasses.h"
@@ -112,7 +113,7 @@ protected:
         if (virtualClock) fnd::RunLoop::main().useVirtualClock();
         app::SetExecutablePath(ZENITHARA_SOURCE_DIR "/resources/zenithara");
         window = ui::Window::createHeadless(400, 300);
-        if (!window) GTEST_SKIP() << "no OpenGL ES surface";
+        if (!window) SKIP_MISSING_PEER() << "no OpenGL ES surface";
         view = std::make_unique<app::ChartView>(Sky::shared().database(), &window->surface(), 1.0);
         controller = std::make_unique<app::ChartViewController>(view.get());
         controller->setRealTime(false);

@@ -2,6 +2,7 @@
 // session, a site or a list from going (and the question a list asks), sessions placed at the
 // chart's site, default indicators, image removal with the photo library, the share link of a
 // settings document, imaging schedules, and ordered maps. Each completion is counted: exactly once.
+#include "MissingPeer.h"
 #include "RecordsFixture.h"
 
 #include <FOVIndicator.h>
@@ -51,7 +52,7 @@ protected:
     void SetUp() override
     {
         REQUIRE_CLOUD_SERVER();
-        if (fnd::RunLoop::main().usesVirtualClock()) GTEST_SKIP() << "the main loop runs on a virtual clock";
+        if (fnd::RunLoop::main().usesVirtualClock()) SKIP_MISSING_PEER() << "the main loop runs on a virtual clock";
         RecordsTestBase::SetUp();
         for (const char* key : {"observingSessions", "observingSites", "images", "settingsFiles"})
             profile().collectionForKey(key).clear();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CloudServer.h"
+#include "MissingPeer.h"
 
 #include <URLSession.h>
 
@@ -133,7 +134,7 @@ protected:
     void SetUp() override
     {
         REQUIRE_CLOUD_SERVER();
-        if (fnd::RunLoop::main().usesVirtualClock()) GTEST_SKIP() << "the main loop runs on a virtual clock";
+        if (fnd::RunLoop::main().usesVirtualClock()) SKIP_MISSING_PEER() << "the main loop runs on a virtual clock";
         RecordsTestBase::SetUp();
         cloud::Client::configure(cloudtest::configuration(cloudtest::temporaryStore()));
         app::UserProfile::userProfile().setParseServerConnected(true);

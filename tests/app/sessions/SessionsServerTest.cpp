@@ -5,6 +5,7 @@
 // An observation filled in on its editor (session, list, equipment, conditions, times, comments)
 // reaches a second device with every field and every reference as it was saved. Observations made
 // on the chart join the latest session within 500 m and 6 h, else start one, and open their editor.
+#include "MissingPeer.h"
 #include "RecordsFixture.h"
 
 #include "AppBridge.h"
@@ -260,7 +261,7 @@ protected:
         app::SetExecutablePath(ZENITHARA_SOURCE_DIR "/resources/zenithara");
         ASSERT_TRUE(sky_.ok());
         window_ = ui::Window::createHeadless(400, 300);
-        if (!window_) GTEST_SKIP() << "no OpenGL ES surface";
+        if (!window_) SKIP_MISSING_PEER() << "no OpenGL ES surface";
         view_ = std::make_unique<app::ChartView>(sky_.database(), &window_->surface(), 1.0);
         // The controller makes new sessions at its chart's time and place.
         controller_ = std::make_unique<app::ChartViewController>(view_.get());

@@ -3,6 +3,7 @@
 // the selected preset of the user's equipment presets (here the scripted LX200 mount on
 // loopback), after which the chart draws the reticle where the mount points; and the mount
 // maker's app's answer, opened as a URL of the application, reaches the session's hand-off.
+#include "MissingPeer.h"
 #include "SessionFixture.h"
 
 #include <AudioPlayer.h>
@@ -39,11 +40,11 @@ protected:
     void SetUp() override
     {
         if (!std::filesystem::exists(ZENITHARA_BINARY_DIR "/SkyData/SolarSystem.skydat"))
-            GTEST_SKIP() << "no built catalogues";
+            SKIP_MISSING_PEER() << "no built catalogues";
         fnd::RunLoop::main().useVirtualClock();
         app::SetExecutablePath(ZENITHARA_BINARY_DIR "/zenithara");
         window = ui::Window::createHeadless(400, 300);
-        if (!window) GTEST_SKIP() << "no OpenGL ES surface";
+        if (!window) SKIP_MISSING_PEER() << "no OpenGL ES surface";
 
         // The user's presets in a local store, signed out and without a server.
         cloud::Client::Configuration c;

@@ -2,6 +2,7 @@
 // 127.0.0.1 (skipped when indiserver is not installed): connecting from an INDI preset, a go to of
 // M31 that the simulator carries out while the reticle follows, three failed reads once the
 // server is gone ending the session with its alert, and the reconnection once it is back.
+#include "MissingPeer.h"
 #include "SessionFixture.h"
 
 #include <CINDIClient.h>
@@ -20,7 +21,7 @@ protected:
     {
         SessionFixture::SetUp();
         if (IsSkipped()) return;
-        if (!server.running) GTEST_SKIP() << "indiserver is not installed";
+        if (!server.running) SKIP_MISSING_PEER() << "indiserver is not installed";
         useIndi(server.port, IndiServerPeer::kSimulator);
     }
     // Polls until the reticle is within a few arcminutes of the J2000 place (the simulator slews

@@ -44,6 +44,7 @@
 #include <WiFiDeviceConfigurationViewController.h>
 
 #include "CloudServer.h"
+#include "MissingPeer.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -869,7 +870,7 @@ TEST_F(PresetScreens, CancelledCheckDropsItsOutcome)
 TEST_F(PresetScreens, IndiPageFindsTheSimulator)
 {
     IndiServerPeer server;
-    if (!server.running) GTEST_SKIP() << "indiserver is not installed";
+    if (!server.running) SKIP_MISSING_PEER() << "indiserver is not installed";
     Preset p = EquipmentSettings::createDefaultEquipmentSettings();
     p->initForINDI();
     p->setDeviceAutoDetectType(2);  // the check uses address and port in any mode
@@ -951,7 +952,7 @@ TEST_F(PresetScreens, CameraPageValidatesByAnHttpAnswer)
 TEST_F(PresetScreens, IndiPresetEditedFromTheListEndToEnd)
 {
     IndiServerPeer server;
-    if (!server.running) GTEST_SKIP() << "indiserver is not installed";
+    if (!server.running) SKIP_MISSING_PEER() << "indiserver is not installed";
     Preset p = add("Old Server", 0);
     p->initForINDI();
     p->setDeviceCommIPAddress("127.0.0.1");

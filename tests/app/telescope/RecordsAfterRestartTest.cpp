@@ -6,6 +6,7 @@
 #include "ChartWindow.h"
 #include "CloudServer.h"
 #include "EquipmentPresets.h"
+#include "MissingPeer.h"
 #include "SavedSettingsListEntry.h"
 #include "TelescopeSession.h"
 #include "UserDefaults.h"
@@ -49,9 +50,9 @@ protected:
     void SetUp() override
     {
         const std::string why = appfixture::ChartWindowSkipReason();
-        if (!why.empty()) GTEST_SKIP() << why;
+        if (!why.empty()) SKIP_MISSING_PEER() << why;
         if (!std::filesystem::exists(ZENITHARA_BINARY_DIR "/SkyData/SolarSystem.skydat"))
-            GTEST_SKIP() << "no built catalogues";
+            SKIP_MISSING_PEER() << "no built catalogues";
         // Inside this process's own home, which goes with it.
         home = Variable("ZENITHARA_HOME") + "/restart";
         std::filesystem::remove_all(home);

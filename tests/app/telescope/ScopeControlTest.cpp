@@ -3,6 +3,7 @@
 // pads against the scripted LX200 mount (its move and halt commands), the disconnect dialog, the
 // rate control, the preset menu, and held pads moving the real INDI simulator. Pictures of the
 // panel with its pads and More panel, day and night vision, go to build/pictures/telescope-control.
+#include "MissingPeer.h"
 #include "SessionFixture.h"
 
 #include <algorithm>
@@ -814,7 +815,7 @@ protected:
     {
         ScopeControl::SetUp();
         if (IsSkipped()) return;
-        if (!server.running) GTEST_SKIP() << "indiserver is not installed";
+        if (!server.running) SKIP_MISSING_PEER() << "indiserver is not installed";
         useIndi(server.port, IndiServerPeer::kSimulator);
     }
     std::pair<double, double> read()

@@ -3,6 +3,7 @@
 // hostile pages (oversized, deeply nested, scripts, local and script links) read within bounds
 // without anything they name being fetched.
 #include "FeaturedArticle.h"
+#include "MissingPeer.h"
 #include "TemporaryPaths.h"
 
 #include <httplib.h>
@@ -70,7 +71,7 @@ TEST(FeaturedArticle, MetaTagsAgreeWithCheerio)
 {
     const std::string peers = std::string(ZENITHARA_SOURCE_DIR) + "/bench/peers";
     if (std::system("command -v node >/dev/null 2>&1") != 0 || !fs::exists(peers + "/node_modules/cheerio"))
-        GTEST_SKIP() << "node or bench/peers' cheerio is missing";
+        SKIP_MISSING_PEER() << "node or bench/peers' cheerio is missing";
     const std::string folder = testpaths::MakeTemporaryFolder("zenithara-article");
     ASSERT_FALSE(folder.empty());
     const std::string dir = folder;

@@ -5,6 +5,7 @@
 #include "AstroWeatherSingleDayViewController.h"
 #include "CSkyChart.h"
 #include "DefaultSkyDatabase.h"
+#include "MissingPeer.h"
 #include "QtTestApplication.h"
 #include "SavedSkyEvent.h"
 #include "TonightFeatured.h"
@@ -23,7 +24,7 @@ TEST(TonightFeaturedCell, TheEventDateIsItsMaximumOrItsStartInLocalTime)
 {
     appfixture::QtTestApplication();
     std::unique_ptr<CSkyDatabase> database = OpenDefaultSkyDatabase();
-    if (!database) GTEST_SKIP() << "no built catalogues";
+    if (!database) SKIP_MISSING_PEER() << "no built catalogues";
     CSkyChart chart(database.get(), "");
     chart.setDateFormat("%Y-%m-%d");
     chart.setDSTRule(0);

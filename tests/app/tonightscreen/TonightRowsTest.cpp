@@ -9,6 +9,7 @@
 #include "CPlanet.h"
 #include "CSkyChart.h"
 #include "DefaultSkyDatabase.h"
+#include "MissingPeer.h"
 #include "SkyConstants.h"
 #include "SkyObjects.h"
 #include "TonightRows.h"
@@ -48,7 +49,7 @@ protected:
     void SetUp() override
     {
         database = OpenDefaultSkyDatabase();
-        if (!database) GTEST_SKIP() << "no built catalogues";
+        if (!database) SKIP_MISSING_PEER() << "no built catalogues";
         chart = std::make_unique<CSkyChart>(database.get(), "");
         chart->setTimeFormat("%H:%M");
         kit::Utility::ChartHooks hooks;
@@ -72,7 +73,7 @@ protected:
 TEST_F(TonightRowsTest, SunAndMoonCardMatchesAnIndependentLibrary)
 {
     std::ifstream file(TONIGHT_PEER_TABLE);
-    if (!file) GTEST_SKIP() << "no table of expected values (node or the benchmark peers are missing)";
+    if (!file) SKIP_MISSING_PEER() << "no table of expected values (node or the benchmark peers are missing)";
     const nlohmann::json table = nlohmann::json::parse(file);
     ASSERT_EQ(table["cases"].size(), 7u);
     for (const nlohmann::json& c : table["cases"]) {
@@ -179,7 +180,7 @@ TEST_F(TonightRowsTest, TheNightsEventsMatchPyEphem)
 TEST_F(TonightRowsTest, ObjectRowsAtTheThreePlaces)
 {
     std::ifstream file(TONIGHT_PEER_TABLE);
-    if (!file) GTEST_SKIP() << "no table of expected values (node or the benchmark peers are missing)";
+    if (!file) SKIP_MISSING_PEER() << "no table of expected values (node or the benchmark peers are missing)";
     const nlohmann::json table = nlohmann::json::parse(file);
     std::vector<tonightscreen::ObjectRow> parisDeepSky;
     int comparedPlanets = 0;

@@ -18,6 +18,7 @@
 #include "KVTableView.h"
 #include "KVThemeStyle.h"
 #include "KVToolbarButton.h"
+#include "MissingPeer.h"
 #include "NavigationController.h"
 #include "NightVisionPicture.h"
 #include "ObjectInfoViewController.h"
@@ -78,8 +79,8 @@ protected:
     void SetUp() override
     {
         const std::string why = appfixture::ChartWindowSkipReason();
-        if (!why.empty()) GTEST_SKIP() << why;
-        if (!appfixture::UseProgramBundle()) GTEST_SKIP() << "no built catalogues";
+        if (!why.empty()) SKIP_MISSING_PEER() << why;
+        if (!appfixture::UseProgramBundle()) SKIP_MISSING_PEER() << "no built catalogues";
         kit::KVThemeStyle::install(*qApp);
         kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
         fnd::UserDefaults& defaults = fnd::UserDefaults::standard();

@@ -10,6 +10,7 @@
 #include "DefaultSkyDatabase.h"
 #include "Files.h"
 #include "LaunchOptions.h"
+#include "MissingPeer.h"
 #include "Paths.h"
 #include "QtTestApplication.h"
 #include "RunLoop.h"
@@ -48,7 +49,7 @@ protected:
     {
         appfixture::QtTestApplication();
         database = OpenDefaultSkyDatabase();
-        if (!database) GTEST_SKIP() << "no built catalogues";
+        if (!database) SKIP_MISSING_PEER() << "no built catalogues";
         chart = std::make_unique<CSkyChart>(database.get(), "");
         chart->setTimeFormat("%H:%M");
         // New York, standard time all year: calendar days at 0 h UT fall in the local evening.

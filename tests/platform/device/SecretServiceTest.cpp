@@ -3,6 +3,8 @@
 // and account hold any bytes, replace each other and go away; the kit's default store uses the
 // service when it answers and keeps nothing in its fallback file then. Without a session bus no
 // service is found, and the kit falls back to its file.
+#include "MissingPeer.h"
+
 #include <Keychain.h>
 #include <SecretService.h>
 
@@ -17,7 +19,7 @@ bool inKeyringSession() { return std::getenv("ZENITHARA_TEST_KEYRING") != nullpt
 
 TEST(SecretService, StoresFindsReplacesAndClearsItems)
 {
-    if (!inKeyringSession()) GTEST_SKIP() << "runs in the private keyring session of run-with-keyring";
+    if (!inKeyringSession()) SKIP_MISSING_PEER() << "runs in the private keyring session of run-with-keyring";
     auto service = dev::SecretService::connect();
     ASSERT_TRUE(service) << "the test session's secret service answers";
     const std::string bytes("pass\0word\xff", 10);
@@ -35,7 +37,7 @@ TEST(SecretService, StoresFindsReplacesAndClearsItems)
 
 TEST(SecretService, TheKitStoreUsesTheServiceAndKeepsNoFileCopy)
 {
-    if (!inKeyringSession()) GTEST_SKIP() << "runs in the private keyring session of run-with-keyring";
+    if (!inKeyringSession()) SKIP_MISSING_PEER() << "runs in the private keyring session of run-with-keyring";
     std::string folder = (std::filesystem::temp_directory_path() / "zenithara-secret-test-XXXXXX").string();
     ASSERT_TRUE(mkdtemp(folder.data()));
     const std::string file = folder + "/keychain.json";

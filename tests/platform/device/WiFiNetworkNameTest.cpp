@@ -1,6 +1,7 @@
 // The Wi-Fi network name from a stand-in of NetworkManager on a private session bus (run by
 // dbus-run-session): its devices, the Wi-Fi device's active access point and that point's SSID,
 // as the service lays them out. Without the private bus the tests skip.
+#include "MissingPeer.h"
 #include <WiFiNetworkName.h>
 
 #include <QCoreApplication>
@@ -57,7 +58,8 @@ class WiFiNetworkNameOnPrivateBus : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("ZENITHARA_PRIVATE_BUS")) GTEST_SKIP() << "runs only on the private bus of dbus-run-session";
+        if (!std::getenv("ZENITHARA_PRIVATE_BUS"))
+            SKIP_MISSING_PEER() << "runs only on the private bus of dbus-run-session";
         static int argc = 1;
         static char name[] = "test";
         static char* argv[] = {name, nullptr};

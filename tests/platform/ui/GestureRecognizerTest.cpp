@@ -2,6 +2,7 @@
 // recognises its gesture at its thresholds and not below them, and touches reach the frontmost
 // view under the finger.
 #include "LongPressGestureRecognizer.h"
+#include "MissingPeer.h"
 #include "PanGestureRecognizer.h"
 #include "PinchGestureRecognizer.h"
 #include "RunLoop.h"
@@ -28,7 +29,7 @@ protected:
     {
         fnd::RunLoop::main().useVirtualClock();
         window = ui::Window::createHeadless(200, 100);
-        if (!window) GTEST_SKIP() << "no OpenGL ES surface";
+        if (!window) SKIP_MISSING_PEER() << "no OpenGL ES surface";
         window->setRootView(&root);
     }
     template <class R>

@@ -5,6 +5,7 @@
 #include "Button.h"
 #include "Context.h"
 #include "Frame.h"
+#include "MissingPeer.h"
 #include "OverlayCompositor.h"
 #include "RunLoop.h"
 #include "Window.h"
@@ -50,7 +51,7 @@ TEST(ViewDrawing, ButtonActsOnATouchLiftedInsideAndTintsItsImage)
 {
     fnd::RunLoop::main().useVirtualClock();
     auto window = ui::Window::createHeadless(100, 100);
-    if (!window) GTEST_SKIP() << "no OpenGL ES surface";
+    if (!window) SKIP_MISSING_PEER() << "no OpenGL ES surface";
     ui::View root;
     ui::Button button({10, 10, 22, 22});
     int actions = 0;
@@ -126,7 +127,7 @@ TEST(ViewDrawing, AlphaAnimationRunsOnTheVirtualClockFromTheShownAlpha)
 TEST(ViewDrawing, OverlayIsComposedOverTheGLDrawingAndKeepsItsState)
 {
     auto window = ui::Window::createHeadless(64, 48);
-    if (!window) GTEST_SKIP() << "no OpenGL ES surface";
+    if (!window) SKIP_MISSING_PEER() << "no OpenGL ES surface";
     pgl::Surface& surface = window->surface();
     ASSERT_TRUE(surface.makeCurrent());
     ui::View host({0, 0, 32, 24});  // two pixels a point

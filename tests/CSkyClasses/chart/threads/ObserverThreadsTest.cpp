@@ -8,6 +8,7 @@
 #include "ChartGL.h"
 #include "CSkyChart.h"
 #include "EventsFinder.h"
+#include "MissingPeer.h"
 #include "ObserverState.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +52,7 @@ Results Compute(const ObserverState& observer, CSkyDatabase* database)
 
 TEST(ObserverThreads, SearchesLeaveTheChartAloneWhileItDraws)
 {
-    if (!chartgl::MakeCurrent()) GTEST_SKIP() << "no OpenGL ES context";
+    if (!chartgl::MakeCurrent()) SKIP_MISSING_PEER() << "no OpenGL ES context";
     ASSERT_NE(InitBasicLightingProgram(chartgl::SourceShaderFolder().c_str(), false), 0u);
     chartfixtures::SkyFolder sky;
     ASSERT_TRUE(sky.ok());

@@ -3,6 +3,7 @@
 // together (also on the real object server, seen from a second client), sharing what can be read,
 // and pictures of the screen by day and in night vision.
 #include "GalleryFixture.h"
+#include "MissingPeer.h"
 #include "NightVisionPicture.h"
 #include "VisibleAlert.h"
 
@@ -455,7 +456,7 @@ protected:
     void SetUp() override
     {
         REQUIRE_CLOUD_SERVER();
-        if (fnd::RunLoop::main().usesVirtualClock()) GTEST_SKIP() << "the main loop runs on a virtual clock";
+        if (fnd::RunLoop::main().usesVirtualClock()) SKIP_MISSING_PEER() << "the main loop runs on a virtual clock";
         GalleryTest::SetUp();
         cloud::Client::configure(cloudtest::configuration(cloudtest::temporaryStore()));
         profile().setParseServerConnected(true);

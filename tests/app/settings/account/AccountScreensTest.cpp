@@ -24,6 +24,7 @@
 #include "KVTableViewCell.h"
 #include "KVTextField.h"
 #include "KVThemeStyle.h"
+#include "MissingPeer.h"
 #include "NavigationController.h"
 #include "ObservingStatus.h"
 #include "OrbitraUserAccount.h"
@@ -324,7 +325,7 @@ protected:
     {
         REQUIRE_CLOUD_SERVER();
         if (!Shell("/usr/bin/python3 -c 'import aiosmtpd' 2>/dev/null"))
-            GTEST_SKIP() << "python3-aiosmtpd is not installed (scripts/install-deps)";
+            SKIP_MISSING_PEER() << "python3-aiosmtpd is not installed (scripts/install-deps)";
         folder_ = TemporaryFolders::shared().make();
         ASSERT_FALSE(folder_.empty());
         sharedState_ = stateFolder();

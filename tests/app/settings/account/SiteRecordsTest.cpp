@@ -4,6 +4,7 @@
 // deleting it, and the refusal to delete a site an observing session uses.
 #include "CloudRest.h"
 #include "CloudServer.h"
+#include "MissingPeer.h"
 
 #include "KVNavigationController.h"
 #include "KVRoundedBorderedButton.h"
@@ -46,7 +47,7 @@ protected:
     void SetUp() override
     {
         REQUIRE_CLOUD_SERVER();
-        if (fnd::RunLoop::main().usesVirtualClock()) GTEST_SKIP() << "the main loop runs on a virtual clock";
+        if (fnd::RunLoop::main().usesVirtualClock()) SKIP_MISSING_PEER() << "the main loop runs on a virtual clock";
         Application();
         setenv("ZENITHARA_HOME", cloudtest::temporaryStore("home").c_str(), 1);
         if (GetCityCount() == 0) InitLocationDatabase(false);
