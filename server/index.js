@@ -143,6 +143,9 @@ async function main() {
     ...mailOptions(),
   });
   await server.start();
+  // Healthy once the classes, keys and indexes below are in place (a start waits for it).
+  let ready = false;
+  app.use('/1/health', (req, res, next) => (ready ? next() : res.status(503).json({ status: 'starting' })));
   app.use('/1', checkRequests(), sameAnswers, server.app);
   const httpServer = http.createServer(app);
   await new Promise(resolve => httpServer.listen(port, bind, resolve));
@@ -151,6 +154,7 @@ async function main() {
   await ensureSchemas();
   await ensureCreationKeys(server.config.databaseController.adapter);
   await ensurePullIndexes(server.config.databaseController.adapter);
+  ready = true;
   console.log(`object server on ${serverURL} (${USER_CLASSES.length} record classes${redisURL ? ', live queries through Redis' : ''})`);
   const stop = () => httpServer.close(() => process.exit(0));
   process.on('SIGTERM', stop);
