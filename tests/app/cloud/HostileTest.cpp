@@ -71,8 +71,8 @@ std::string sql(const std::string& statement)
     std::ofstream(file) << statement;
     const std::string command =
         "PGPASSWORD=\"$(cat '" + stateFolder() + "/db.password')\" \"$(ls -d /usr/lib/postgresql/*/bin | sort -V | " +
-        "tail -1)/psql\" -h '" + (env["ZN_CLOUD_DB_HOST"].empty() ? "127.0.0.1" : env["ZN_CLOUD_DB_HOST"]) +
-        "' -p " + env["ZN_CLOUD_DB_PORT"] + " -U zenithara -d zenithara -At -v ON_ERROR_STOP=1 -f '" + file + "'";
+        "tail -1)/psql\" -h '" + (env["ZN_CLOUD_DB_HOST"].empty() ? "127.0.0.1" : env["ZN_CLOUD_DB_HOST"]) + "' -p " +
+        env["ZN_CLOUD_DB_PORT"] + " -U zenithara -d zenithara -At -v ON_ERROR_STOP=1 -f '" + file + "'";
     return commandOutput(command);
 }
 
@@ -335,26 +335,27 @@ TEST_F(Hostile, AStatusNamesASmallObjectAndTheStatisticsStayReadable)
 {
     const std::string tag = uniqueName("S");
     nlohmann::json deep = {{"type", "GSxx"}, {"catnum", "-1"}, {"name", "Deep" + tag}, {"inner", nested(197)}};
-    nlohmann::json wide = {{"type", "GSxx"}, {"catnum", "-1"}, {"name", "Wide" + tag},
-                           {"member", std::string(2000, 'x')}};
+    nlohmann::json wide = {
+        {"type", "GSxx"}, {"catnum", "-1"}, {"name", "Wide" + tag}, {"member", std::string(2000, 'x')}};
     nlohmann::json longName = {{"type", "GSxx"}, {"catnum", "-1"}, {"name", std::string(129, 'n')}};
     for (const nlohmann::json& target : {deep, wide, longName, nlohmann::json::array({1})}) {
-        Rest::Reply r = rest_.send("POST", "classes/ObservingStatus", {{"observing", true}, {"observedSkyObject", target}},
-                                   anonymous_);
+        Rest::Reply r = rest_.send("POST", "classes/ObservingStatus",
+                                   {{"observing", true}, {"observedSkyObject", target}}, anonymous_);
         EXPECT_EQ(r.status, 400) << target.dump().substr(0, 100);
         EXPECT_EQ(r.code(), kInvalidJSON) << r.body.dump().substr(0, 200);
         EXPECT_FALSE(r.error().empty());
     }
     // Accepted, with members the statistics leave out.
-    const nlohmann::json target = {{"type", "GSxx"}, {"catnum", "-1"}, {"name", "M 31" + tag}, {"file", "2"},
-                                   {"region", "0"}, {"index", "1"}, {"note", std::string(1000, 'x')},
-                                   {"ra", "0.19"}, {"dec", "0.72"}};
+    const nlohmann::json target = {{"type", "GSxx"}, {"catnum", "-1"}, {"name", "M 31" + tag},           {"file", "2"},
+                                   {"region", "0"},  {"index", "1"},   {"note", std::string(1000, 'x')}, {"ra", "0.19"},
+                                   {"dec", "0.72"}};
     Rest::Reply saved =
         rest_.send("POST", "classes/ObservingStatus", {{"observing", true}, {"observedSkyObject", target}}, anonymous_);
     ASSERT_EQ(saved.status, 201) << saved.body.dump();
 
     const auto start = std::chrono::steady_clock::now();
-    Rest::Reply written = rest_.sendAsMaster("POST", "functions/writeObservingStatusStatistics", nlohmann::json::object());
+    Rest::Reply written =
+        rest_.sendAsMaster("POST", "functions/writeObservingStatusStatistics", nlohmann::json::object());
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ASSERT_EQ(written.status, 200) << written.body.dump();
     std::printf("statistics written in %.0f ms\n", seconds * 1000);
@@ -438,7 +439,8 @@ TEST_F(Hostile, LiveQueriesTakeOnlyTheApplicationsSubscriptions)
         for (;;) {
             const auto start = std::chrono::steady_clock::now();
             auto result = client.Get("/1/health");
-            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             if (result && result->status == 200) ++answers;
             if (ms > slowest) slowest = ms;
             if (saved && savedAt == std::chrono::steady_clock::time_point::max()) savedAt = start;
@@ -461,9 +463,9 @@ TEST_F(Hostile, LiveQueriesTakeOnlyTheApplicationsSubscriptions)
 TEST_F(Hostile, OwnerFieldsAreNoConditionOfAnyoneElse)
 {
     const std::string ownerSession = owner_->sessionToken();
-    Rest::Reply made = rest_.send("POST", "classes/ObservingStatus",
-                                  {{"observing", true}, {"relayoing", true}, {"installationId", "owner-device"}},
-                                  ownerSession);
+    Rest::Reply made =
+        rest_.send("POST", "classes/ObservingStatus",
+                   {{"observing", true}, {"relayoing", true}, {"installationId", "owner-device"}}, ownerSession);
     ASSERT_EQ(made.status, 201) << made.body.dump();
     const nlohmann::json ownerPointer = owner_->pointer();
     auto find = [&](const nlohmann::json& where, const std::string& session, const std::string& order = "") {
@@ -507,10 +509,11 @@ TEST_F(Hostile, WhatTheServerCannotStoreIsRefusedWithItsMessage)
         {"nesting 5,000 levels", nlohmann::json::parse(deep)},
     };
     for (const Case& c : cases) {
-        Rest::Reply r = rest_.send("POST", std::string(c.name) == std::string("nesting 5,000 levels")
-                                               ? "classes/ObservingList"
-                                               : "classes/UserObservingSite",
-                                   c.body, intruder_);
+        Rest::Reply r =
+            rest_.send("POST",
+                       std::string(c.name) == std::string("nesting 5,000 levels") ? "classes/ObservingList"
+                                                                                  : "classes/UserObservingSite",
+                       c.body, intruder_);
         EXPECT_EQ(r.status, 400) << c.name << ": " << r.body.dump().substr(0, 200);
         EXPECT_EQ(r.code(), kInvalidJSON) << c.name;
         EXPECT_FALSE(r.error().empty()) << c.name;
@@ -541,12 +544,24 @@ TEST_F(Hostile, EachBoundTakesJustUnderAndRefusesJustOver)
         const char* message;
     } bounds[] = {
         // The record's own level and 63 of its list: 64 levels.
-        {"nesting", "ObservingList", {{"skyObjects", nested(63)}}, {{"skyObjects", nested(64)}}, kInvalidJSON,
+        {"nesting",
+         "ObservingList",
+         {{"skyObjects", nested(63)}},
+         {{"skyObjects", nested(64)}},
+         kInvalidJSON,
          "at most 64 levels"},
-        {"a site's size", "UserObservingSite", {{"title", std::string(63 * kKB, 't')}},
-         {{"title", std::string(64 * kKB, 't')}}, kObjectTooLarge, "at most 64 KB"},
-        {"a list's size", "ObservingList", {{"listDescription", std::string(kMB - 2 * kKB, 'd')}},
-         {{"listDescription", std::string(kMB, 'd')}}, kObjectTooLarge, "at most 1 MB"},
+        {"a site's size",
+         "UserObservingSite",
+         {{"title", std::string(63 * kKB, 't')}},
+         {{"title", std::string(64 * kKB, 't')}},
+         kObjectTooLarge,
+         "at most 64 KB"},
+        {"a list's size",
+         "ObservingList",
+         {{"listDescription", std::string(kMB - 2 * kKB, 'd')}},
+         {{"listDescription", std::string(kMB, 'd')}},
+         kObjectTooLarge,
+         "at most 1 MB"},
     };
     for (const Bound& b : bounds) {
         Rest::Reply under = save(b.className, b.under);
@@ -594,7 +609,8 @@ TEST_F(Hostile, ARecordTheClientCannotReadIsLeftOutAndNamed)
     std::vector<std::string> ids;
     for (int i = 0; i < 11; ++i) {
         Rest::Reply r = rest_.send("POST", "classes/ObservingList",
-                                   {{"title", "List " + std::to_string(i)}, {"uuid", cloud::makeUUID()},
+                                   {{"title", "List " + std::to_string(i)},
+                                    {"uuid", cloud::makeUUID()},
                                     {"skyObjects", {{"0", {{"name", "M " + std::to_string(i + 1)}}}}}},
                                    owner_->sessionToken());
         ASSERT_EQ(r.status, 201) << r.body.dump();
@@ -626,8 +642,8 @@ TEST_F(Hostile, ARecordTheClientCannotReadIsLeftOutAndNamed)
 TEST_F(Hostile, FollowingChangesTheFollowerRecordsOnly)
 {
     const std::string ownerSession = owner_->sessionToken();
-    Rest::Reply made = rest_.send("POST", "classes/ObservingStatus", {{"observing", true}, {"relayoing", true}},
-                                  ownerSession);
+    Rest::Reply made =
+        rest_.send("POST", "classes/ObservingStatus", {{"observing", true}, {"relayoing", true}}, ownerSession);
     ASSERT_EQ(made.status, 201) << made.body.dump();
     const std::string id = made.body.value("objectId", "");
     auto status = [&] { return rest_.send("GET", "classes/ObservingStatus/" + id, nullptr, ownerSession).body; };
@@ -660,15 +676,17 @@ TEST_F(Hostile, FollowingChangesTheFollowerRecordsOnly)
 TEST_F(Hostile, AnInstallationBelongsToItsUser)
 {
     const std::string installationId = cloud::makeUUID();
-    Rest::Reply made = rest_.send("POST", "installations", {{"deviceType", "android"}, {"installationId", installationId}},
-                                  owner_->sessionToken());
+    Rest::Reply made =
+        rest_.send("POST", "installations", {{"deviceType", "android"}, {"installationId", installationId}},
+                   owner_->sessionToken());
     ASSERT_EQ(made.status, 201) << made.body.dump();
     const std::string path = "installations/" + made.body.value("objectId", "");
     for (const std::string& session : {intruder_, anonymous_}) {
         Rest::Reply r = rest_.send("PUT", path, {{"badge", 7}}, session);
         EXPECT_NE(r.status, 200) << r.body.dump();
-        Rest::Reply again = rest_.send("POST", "installations",
-                                       {{"deviceType", "android"}, {"installationId", installationId}, {"badge", 8}}, session);
+        Rest::Reply again =
+            rest_.send("POST", "installations",
+                       {{"deviceType", "android"}, {"installationId", installationId}, {"badge", 8}}, session);
         EXPECT_NE(again.status / 100, 2) << again.body.dump();
     }
     EXPECT_EQ(rest_.send("PUT", path, {{"badge", 1}}, owner_->sessionToken()).status, 200);
@@ -680,8 +698,9 @@ TEST_F(Hostile, AnInstallationBelongsToItsUser)
 TEST_F(Hostile, SignUpsInABatchAnswerAlike)
 {
     const std::string name = uniqueName("taken"), address = uniqueName("taken") + "@zenithara.test";
-    ASSERT_EQ(rest_.send("POST", "users", {{"username", name}, {"password", kPasswordHostile}, {"email", address}}).status,
-              201);
+    ASSERT_EQ(
+        rest_.send("POST", "users", {{"username", name}, {"password", kPasswordHostile}, {"email", address}}).status,
+        201);
     auto signUpInBatch = [&](const std::string& username, const std::string& email) {
         nlohmann::json request = {{"method", "POST"},
                                   {"path", "/1/users"},
@@ -705,8 +724,8 @@ TEST_F(Hostile, ARetriedUploadAdoptsOnlyItsOwnRecord)
     Rest::Reply theirs = rest_.send("POST", "classes/ObservingStatus",
                                     {{"uuid", uuid}, {"relayoing", true}, {"observing", true}}, intruder_);
     ASSERT_EQ(theirs.status, 201) << theirs.body.dump();
-    Rest::Reply mine = rest_.send("POST", "classes/ObservingStatus", {{"uuid", uuid}, {"observing", true}},
-                                  owner_->sessionToken());
+    Rest::Reply mine =
+        rest_.send("POST", "classes/ObservingStatus", {{"uuid", uuid}, {"observing", true}}, owner_->sessionToken());
     ASSERT_EQ(mine.status, 201) << mine.body.dump();
 
     struct Status : ZNPFObject {

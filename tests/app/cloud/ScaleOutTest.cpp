@@ -59,11 +59,11 @@ protected:
                         "/smtp.pid'"));
         const std::string state = folder_ + "/state";
         setenv("ZENITHARA_CLOUD_STATE", state.c_str(), 1);
-        ASSERT_TRUE(
-            run("ZENITHARA_CLOUD_LOG_LEVEL=verbose ZENITHARA_CLOUD_PORT=0 ZENITHARA_CLOUD_REDIS_URL=redis://127.0.0.1:" + std::to_string(redisPort_) +
-                " ZENITHARA_CLOUD_SMTP_HOST=127.0.0.1 ZENITHARA_CLOUD_SMTP_PORT=" + std::to_string(smtpPort_) +
-                " ZENITHARA_CLOUD_MAIL_FROM=cloud@zenithara.test '" + ZENITHARA_SOURCE_DIR +
-                "/scripts/cloud-server' start >/dev/null 2>&1"));
+        ASSERT_TRUE(run(
+            "ZENITHARA_CLOUD_LOG_LEVEL=verbose ZENITHARA_CLOUD_PORT=0 ZENITHARA_CLOUD_REDIS_URL=redis://127.0.0.1:" +
+            std::to_string(redisPort_) + " ZENITHARA_CLOUD_SMTP_HOST=127.0.0.1 ZENITHARA_CLOUD_SMTP_PORT=" +
+            std::to_string(smtpPort_) + " ZENITHARA_CLOUD_MAIL_FROM=cloud@zenithara.test '" + ZENITHARA_SOURCE_DIR +
+            "/scripts/cloud-server' start >/dev/null 2>&1"));
     }
 
     void TearDown() override
@@ -177,7 +177,8 @@ TEST_F(OwnServer, VerificationAndPasswordResetMailsGoThroughTheRelay)
     EXPECT_GE(tokens.size(), 2u) << "the verification and reset tokens";
     httplib::Client client("127.0.0.1", rest.port());
     const std::string appId = serverEnv()["ZN_CLOUD_APP_ID"];
-    for (const std::string& t : tokens) client.Get("/1/apps/" + appId + "/verify_email?token=" + t + "&username=" + name);
+    for (const std::string& t : tokens)
+        client.Get("/1/apps/" + appId + "/verify_email?token=" + t + "&username=" + name);
     const std::string anonymousId = cloud::makeUUID();
     const nlohmann::json authData = {{"anonymous", {{"id", anonymousId}}}};
     ASSERT_EQ(rest.send("POST", "users", {{"authData", authData}}).status, 201);

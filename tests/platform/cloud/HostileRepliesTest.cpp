@@ -180,8 +180,7 @@ TEST_F(CloudHostileServer, DeeplyNestedRepliesAreRefusedBeforeTheyAreParsed)
     // the main thread's stack. In a record of a query's results the record is left out unread and
     // named, its neighbour kept; anywhere else the reply is refused. A record nested 50 deep is kept.
     const std::string levels = std::string(100000, '[') + std::string(100000, ']');
-    const std::string deepRecord =
-        R"({"results":[{"objectId":"a1","v":)" + levels + R"(},{"objectId":"a2","v":1}]})";
+    const std::string deepRecord = R"({"results":[{"objectId":"a1","v":)" + levels + R"(},{"objectId":"a2","v":1}]})";
     const std::string deepElsewhere = R"({"v":)" + levels + R"(,"results":[{"objectId":"a2","v":1}]})";
     const std::string shallow =
         R"({"results":[{"objectId":"a1","v":)" + std::string(50, '[') + std::string(50, ']') + "}]}";
