@@ -41,6 +41,9 @@ const { ParseServer } = require('parse-server');
 const { USER_CLASSES, ensureSchemas, ensureCreationKeys, ensurePullIndexes } = require('./cloud/classes');
 const { SmtpMailAdapter } = require('./adapters/smtp-mail');
 const { RedactingLoggerAdapter } = require('./adapters/redacting-logger');
+const { checkRequests } = require('./cloud/limits');
+const usage = require('./cloud/usage');
+const { setLiveQueryServer } = require('./cloud/subscriptions');
 
 const read = name => fs.readFileSync(path.join(state, name), 'utf8').trim();
 const env = Object.fromEntries(
@@ -80,12 +83,22 @@ function mailOptions() {
 }
 
 // Sign-up (a new user, or a user taking a name and address) answers one message whether the user
-// name or the e-mail address is taken, so that it does not tell which addresses have accounts.
+// name or the e-mail address is taken, so that it does not tell which addresses have accounts; so
+// does each sign-up of a batch.
 const TAKEN = { code: 202, error: 'This user name or e-mail address cannot be used for this account.' };
-function sameAnswerForTakenNames(req, res, next) {
+const taken = body => (body && (body.code === 202 || body.code === 203) ? TAKEN : body);
+// A log-in refused answers alike for a wrong password, an unknown user and a locked account, so
+// that it does not tell which accounts exist.
+const REFUSED = { code: 101, error: 'Invalid username/password.' };
+function sameAnswers(req, res, next) {
+  const json = res.json.bind(res);
   if ((req.method === 'POST' || req.method === 'PUT') && /^\/users(\/[^/]+)?\/?$/.test(req.path)) {
-    const json = res.json.bind(res);
-    res.json = body => json(body && (body.code === 202 || body.code === 203) ? TAKEN : body);
+    res.json = body => json(taken(body));
+  } else if (req.method === 'POST' && /^\/batch\/?$/.test(req.path)) {
+    res.json = body =>
+      json(Array.isArray(body) ? body.map(item => (item && item.error ? { ...item, error: taken(item.error) } : item)) : body);
+  } else if (/^\/(login|verifyPassword)\/?$/.test(req.path)) {
+    res.json = body => json(body && body.code === 101 ? REFUSED : body);
   }
   next();
 }
@@ -130,13 +143,18 @@ async function main() {
     ...mailOptions(),
   });
   await server.start();
-  app.use('/1', sameAnswerForTakenNames, server.app);
+  // Healthy once the classes, keys and indexes below are in place (a start waits for it).
+  let ready = false;
+  app.use('/1/health', (req, res, next) => (ready ? next() : res.status(503).json({ status: 'starting' })));
+  app.use('/1', checkRequests(), sameAnswers, server.app);
   const httpServer = http.createServer(app);
   await new Promise(resolve => httpServer.listen(port, bind, resolve));
-  await ParseServer.createLiveQueryServer(httpServer, redisURL ? { redisURL } : undefined);
+  setLiveQueryServer(await ParseServer.createLiveQueryServer(httpServer, redisURL ? { redisURL } : undefined));
+  usage.setDatabase(server.config.databaseController.adapter);
   await ensureSchemas();
   await ensureCreationKeys(server.config.databaseController.adapter);
   await ensurePullIndexes(server.config.databaseController.adapter);
+  ready = true;
   console.log(`object server on ${serverURL} (${USER_CLASSES.length} record classes${redisURL ? ', live queries through Redis' : ''})`);
   const stop = () => httpServer.close(() => process.exit(0));
   process.on('SIGTERM', stop);

@@ -25,6 +25,12 @@ void PagedQuery::findPagedObjectsInBackgroundWithBlock(const std::shared_ptr<clo
     query->setLimit(kPageLimit);
     query->setSkip(0);
     query->orderByAscending("objectId");
+    // A record that cannot be read is left out and named; the others of its page are read.
+    const std::string className = query->parseClassName();
+    query->setUnreadableRecordBlock([className](const std::string& objectId, const std::string& reason) {
+        CloudLog(FormatCloudText("FAILURE - %@ record %@ could not be read and was left out: %@",
+                                 {className, objectId, reason}));
+    });
     readPagesAfter(query, std::string(), list, std::move(block), std::move(pageBlock));
 }
 

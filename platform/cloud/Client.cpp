@@ -195,7 +195,7 @@ void Client::send(const std::string& method, const std::string& path, const nloh
                                             completion = std::move(completion)](const net::HTTPResponse& response,
                                                                                 const fnd::Error* transport) {
         if (alive.expired()) return;
-        const nlohmann::json json = fnd::parseOutsideJSON(response.body);
+        const nlohmann::json json = parseReply(response.body);
         if (!transport && response.statusCode >= 200 && response.statusCode < 300) {
             std::optional<fnd::Error> error;
             if (json.is_discarded())

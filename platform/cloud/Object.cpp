@@ -619,8 +619,11 @@ void BatchSaver::adoptDuplicates(const std::shared_ptr<BatchSaver>& state)
     state->duplicates = std::move(others);
     nlohmann::json values = nlohmann::json::array();
     for (auto& [object, error] : ofClass) values.push_back(object->objectForKey(key));
-    nlohmann::json params = {{"where", nlohmann::json{{key, {{"$in", values}}}}.dump()},
-                             {"limit", std::to_string(values.size())}};
+    // The key is unique per user: only the signed-in user's own records are the stored copies
+    // (others may be readable, and may carry the same key).
+    nlohmann::json where = {{key, {{"$in", values}}}};
+    if (auto user = Client::shared().currentUser()) where["user"] = user->pointer();
+    nlohmann::json params = {{"where", where.dump()}, {"limit", std::to_string(values.size())}};
     Client::shared().request("GET", ofClass.front().first->classPath(), params,
                              [state, key, ofClass](const nlohmann::json& reply, const fnd::Error* error) {
                                  if (error) {

@@ -3,6 +3,7 @@
 #include "Client.h"
 #include "CloudDate.h"
 #include "CloudError.h"
+#include "ReplyCheck.h"
 
 #include <DispatchQueue.h>
 #include <OutsideJSON.h>
@@ -218,7 +219,8 @@ void Query::findObjectsInBackground(Object::ObjectsBlock block, ReplyBlock onRep
     std::string className = className_;
     std::string path = className_ == "_User" ? std::string("users") : "classes/" + className_;
     Client::shared().request(
-        "GET", path, params, [className, block, onReply](const nlohmann::json& reply, const fnd::Error* error) {
+        "GET", path, params,
+        [className, block, onReply, unreadable = unreadable_](const nlohmann::json& reply, const fnd::Error* error) {
             const bool hasResults = !error && reply.contains("results") && reply["results"].is_array();
             if (!error && onReply) {
                 const nlohmann::json* last =
@@ -229,8 +231,15 @@ void Query::findObjectsInBackground(Object::ObjectsBlock block, ReplyBlock onRep
             std::vector<Object::Ptr> found;
             if (hasResults) {
                 found.reserve(reply["results"].size());
-                for (const nlohmann::json& item : reply["results"])
+                for (const nlohmann::json& item : reply["results"]) {
+                    if (item.is_object() && item.contains(kUnreadableRecordMember)) {
+                        if (unreadable)
+                            unreadable(fnd::jsonMemberOr(item, "objectId", ""),
+                                       fnd::jsonMemberOr(item, kUnreadableRecordMember, ""));
+                        continue;
+                    }
                     if (Object::Ptr object = Object::fromServer(className, item)) found.push_back(object);
+                }
             }
             if (block) block(found, error);
         });

@@ -49,6 +49,10 @@ public:
     // while this one's records are made and handed over. Not called for a failed request.
     using ReplyBlock = std::function<void(size_t results, const std::string& lastObjectId)>;
     void findObjectsInBackground(Object::ObjectsBlock block, ReplyBlock onReply) const;
+    // Each record of a server reply that the client cannot read (it nests too deep): left out of
+    // the records found, and named here with the reason, before the block runs.
+    using UnreadableRecordBlock = std::function<void(const std::string& objectId, const std::string& reason)>;
+    void setUnreadableRecordBlock(UnreadableRecordBlock block) { unreadable_ = std::move(block); }
     void countObjectsInBackground(CountBlock block) const;
 
     // Whether a record meets the conditions (the local datastore's test).
@@ -62,6 +66,7 @@ private:
     std::vector<std::string> include_;
     std::vector<std::string> order_;
     std::optional<std::string> pin_;
+    UnreadableRecordBlock unreadable_;
     int limit_ = -1;  // -1: the server's default
     int skip_ = 0;
 };

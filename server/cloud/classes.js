@@ -185,11 +185,18 @@ function declaredFields(className) {
 }
 
 // The order in which a device pulls a user's records, page after page: by update time, then
-// identifier. The name is the class's own (PostgreSQL names indexes per schema, not per table).
+// identifier. The name is the class's own (PostgreSQL names indexes per schema, not per table). An
+// index of that name with its columns in another order (the storage adapter sorts the names it is
+// given) is made again.
+const PULL_ORDER = ['user', 'updatedAt', 'objectId'];
 async function ensurePullIndexes(adapter) {
+  const columns = PULL_ORDER.map(name => `"${name}"`).join(', ');
   for (const className of USER_CLASSES) {
-    const { fields } = definitions.find(d => d.className === className);
-    await adapter.ensureIndex(className, { fields }, ['user', 'updatedAt', 'objectId'], `${className}_user_updatedAt`);
+    const name = `${className}_user_updatedAt`;
+    const found = await adapter._client.oneOrNone('SELECT indexdef FROM pg_indexes WHERE indexname = $1', [name]);
+    if (found && found.indexdef.includes(`(${columns})`)) continue;
+    if (found) await adapter._client.none('DROP INDEX $1:name', [name]);
+    await adapter._client.none(`CREATE INDEX IF NOT EXISTS $1:name ON $2:name (${columns})`, [name, className]);
   }
 }
 
@@ -207,6 +214,13 @@ async function ensureCreationKeys(adapter) {
       console.warn(`${className}: records stored twice under one uuid; repeated uploads are not refused`);
     }
   }
+  // One follower record per status and user: follows made twice at once (before the key) go.
+  const follower = definitions.find(d => d.className === 'ObservingStatusFollower');
+  await adapter._client.none(
+    `DELETE FROM "ObservingStatusFollower" a USING "ObservingStatusFollower" b
+     WHERE a.status = b.status AND a.follower = b.follower AND a."objectId" > b."objectId"`
+  );
+  await adapter.ensureUniqueness('ObservingStatusFollower', { fields: follower.fields }, ['status', 'follower']);
 }
 
 module.exports = {

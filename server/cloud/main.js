@@ -5,6 +5,9 @@
 const { USER_CLASSES, PUBLIC_READ_CLASSES, OWNER_ONLY_FIELDS, declaredFields } = require('./classes');
 const { skylistText } = require('./skylist');
 const { noteStatusSaved, writeStatistics, startStatisticsWriter } = require('./statistics');
+const { checkRecord, recordBytes, checkObservedObject } = require('./limits');
+const usage = require('./usage');
+const { checkSubscription, subscriptionMade } = require('./subscriptions');
 
 const userClasses = new Set(USER_CLASSES);
 const forbidden = text => new Parse.Error(Parse.Error.OPERATION_FORBIDDEN, text);
@@ -36,10 +39,11 @@ function checkClassName(className) {
 // Owner-only records: the owner is the caller, and the access list is the owner's (plus public
 // read where the class is shared by design), whatever the client sent.
 for (const className of USER_CLASSES) {
-  Parse.Cloud.beforeSave(className, request => {
+  Parse.Cloud.beforeSave(className, async request => {
     if (request.master) return;
     const user = requireUser(request);
     checkFields(className, request.object);
+    if (className === 'ObservingStatus') checkObservedObject(request.object.get('observedSkyObject'));
     const original = request.original;
     if (original) {
       const owner = original.get('user');
@@ -54,6 +58,9 @@ for (const className of USER_CLASSES) {
     const shared = request.object.get('relayoing') === true && request.object.get('deleted') !== true;
     if (PUBLIC_READ_CLASSES.has(className) && shared) acl.setPublicReadAccess(true);
     request.object.setACL(acl);
+    // Within the bounds of a record and of the account (cloud/limits.js).
+    const bytes = checkRecord(className, request.object);
+    await usage.reserve(user.id, bytes - (original ? recordBytes(original) : 0));
   });
   Parse.Cloud.beforeDelete(className, request => {
     if (request.master) return;
@@ -63,6 +70,20 @@ for (const className of USER_CLASSES) {
   });
 }
 
+// A device's installation belongs to the user who registered it: only that user changes it (one
+// made before installations had owners, only the server).
+Parse.Cloud.beforeSave(Parse.Installation, request => {
+  if (request.master) return;
+  const user = requireUser(request);
+  const original = request.original;
+  if (original) {
+    const acl = original.getACL();
+    if (!acl || acl.getPublicWriteAccess() || !acl.getWriteAccess(user.id))
+      throw forbidden('The installation belongs to another user.');
+  }
+  request.object.setACL(new Parse.ACL(user));
+});
+
 // Records that others may read carry fields for their owner alone: those are taken out of every
 // read (and live-query event) of anyone but the owner.
 function hideOwnerFields(object, user) {
@@ -71,16 +92,68 @@ function hideOwnerFields(object, user) {
   if (user && owner && owner.id === user.id) return;
   for (const field of OWNER_ONLY_FIELDS) object.unset(field);
 }
+// The fields of the owner alone are no condition or order of anyone else's query either: only a
+// query limited to the caller's own records ("user" equal to the caller) names them.
+function namesOwnerField(where) {
+  const stack = [where];
+  while (stack.length) {
+    const node = stack.pop();
+    if (!node || typeof node !== 'object') continue;
+    for (const [key, value] of Object.entries(node)) {
+      if (OWNER_ONLY_FIELDS.includes(key.split('.')[0])) return true;
+      if (value && typeof value === 'object') stack.push(value);
+    }
+  }
+  return false;
+}
+function limitedToCaller(where, user) {
+  const condition = where.user;
+  const pointer = condition && typeof condition === 'object' && '$eq' in condition ? condition.$eq : condition;
+  return Boolean(user && pointer && pointer.__type === 'Pointer' && pointer.objectId === user.id);
+}
+function checkOwnerConditions(request) {
+  if (request.master) return;
+  const query = request.query.toJSON();
+  const where = query.where || {};
+  if (limitedToCaller(where, request.user)) return;
+  const order = typeof query.order === 'string' ? query.order.split(',') : [];
+  if (namesOwnerField(where) || order.some(key => OWNER_ONLY_FIELDS.includes(key.replace(/^-/, '').split('.')[0])))
+    throw forbidden(`Only the owner's own query names ${OWNER_ONLY_FIELDS.map(f => `"${f}"`).join(' or ')}.`);
+}
+
+// The number of users who follow each shared status, counted from the follower records when it is
+// read; a status not shared has none.
+async function fillFollowerCounts(objects) {
+  await Promise.all(
+    objects.map(async object => {
+      const shared = object.get('relayoing') === true && object.get('deleted') !== true;
+      const count = shared
+        ? await new Parse.Query('ObservingStatusFollower').equalTo('status', object).count({ useMasterKey: true })
+        : 0;
+      object.set('followerCount', count);
+    })
+  );
+}
+
 for (const className of PUBLIC_READ_CLASSES) {
-  Parse.Cloud.afterFind(className, request => {
-    if (!request.master) for (const object of request.objects) hideOwnerFields(object, request.user);
+  Parse.Cloud.beforeFind(className, checkOwnerConditions);
+  Parse.Cloud.afterFind(className, async request => {
+    if (request.master) return request.objects;
+    for (const object of request.objects) hideOwnerFields(object, request.user);
+    await fillFollowerCounts(request.objects);
     return request.objects;
   });
+  Parse.Cloud.beforeSubscribe(className, checkSubscription);
   Parse.Cloud.afterLiveQueryEvent(className, request => {
     hideOwnerFields(request.object, request.user);
     hideOwnerFields(request.original, request.user);
   });
 }
+
+Parse.Cloud.beforeSubscribe('ObservingStatusStatistics', checkSubscription);
+Parse.Cloud.onLiveQueryEvent(({ event, sessionToken }) => {
+  if (event === 'subscribe' && sessionToken) subscriptionMade(sessionToken);
+});
 
 // The observers' statistics: each save of a status marks its target as seen by its user; the
 // first process of the server writes the statistics record at its interval (server.env's
@@ -157,6 +230,7 @@ Parse.Cloud.define('deleteUserAndAssociatedData', async request => {
   const sessions = await new Parse.Query(Parse.Session).equalTo('user', user).find({ useMasterKey: true });
   await Parse.Object.destroyAll(sessions, { useMasterKey: true });
   await user.destroy({ useMasterKey: true });
+  usage.forget(user.id);
   return true;
 });
 
@@ -186,13 +260,9 @@ async function sharedStatus(id) {
   return status;
 }
 
-async function recountFollowers(status) {
-  const count = await new Parse.Query('ObservingStatusFollower').equalTo('status', status).count({ useMasterKey: true });
-  status.set('followerCount', count);
-  await status.save(null, { useMasterKey: true });
-}
-
-// Starts following a shared observing status: the caller is counted once among its followers.
+// Starts following a shared observing status: the caller is counted once among its followers (one
+// follower record per status and user, a unique key of the database). The status itself is not
+// saved: its owner's saves alone say when it was last observed.
 Parse.Cloud.define('beginFollowingObservingStatus', async request => {
   const user = requireUser(request);
   const status = await sharedStatus(request.params.observingStatusID);
@@ -208,9 +278,13 @@ Parse.Cloud.define('beginFollowingObservingStatus', async request => {
     const follow = new Parse.Object('ObservingStatusFollower');
     follow.set({ status, follower: user });
     follow.setACL(new Parse.ACL());
-    await follow.save(null, { useMasterKey: true });
+    try {
+      await follow.save(null, { useMasterKey: true });
+    } catch (err) {
+      // Another call of the same user made it meanwhile.
+      if (err.code !== Parse.Error.DUPLICATE_VALUE) throw err;
+    }
   }
-  await recountFollowers(status);
   const result = await new Parse.Query('ObservingStatus').get(status.id, { sessionToken: user.getSessionToken() });
   return result;
 });
@@ -222,10 +296,7 @@ Parse.Cloud.define('stopFollowingObservingStatus', async request => {
     .equalTo('status', status)
     .equalTo('follower', user)
     .find({ useMasterKey: true });
-  if (follows.length > 0) {
-    await Parse.Object.destroyAll(follows, { useMasterKey: true });
-    await recountFollowers(status);
-  }
+  if (follows.length > 0) await Parse.Object.destroyAll(follows, { useMasterKey: true });
   return true;
 });
 

@@ -13,9 +13,11 @@
 //   the object in a save during the last hour and day (one "seen" mark per user and object,
 //   renewed by each save).
 // - Lists are ordered by observer count, most observed first, then by the object's key; at most
-//   MAX_ENTRIES entries each. An entry is the stored sky-object dictionary with "observerCount", the
-//   count as decimal text.
+//   MAX_ENTRIES entries each. An entry is the object's type, catalogue number, name and catalogue
+//   place (cloud/limits.js, statisticsTarget: nothing else of what a status stored, and each value
+//   short) with "observerCount", the count as decimal text.
 'use strict';
+const { statisticsTarget } = require('./limits');
 
 const RECENT_SECONDS = 10 * 60;
 const HOUR = 3600 * 1000;
@@ -24,9 +26,9 @@ const MAX_ENTRIES = 100;
 const PAGE = 1000;
 const master = { useMasterKey: true };
 
-// The key of a stored sky-object dictionary, or null when it names no object.
+// The key of an object as the statistics keep it, or null when it names no object.
 function targetKey(target) {
-  if (!target || typeof target !== 'object' || Array.isArray(target)) return null;
+  if (!target) return null;
   const part = value => (value === undefined || value === null ? '' : String(value));
   const key = `${part(target.type)}|${part(target.catnum)}|${part(target.name)}`;
   return key === '||' ? null : key;
@@ -50,7 +52,7 @@ async function excludedUsers() {
 // After each save of an observing status: the user's "seen" mark of its target is renewed.
 async function noteStatusSaved(status) {
   const user = status.get('user');
-  const target = status.get('observedSkyObject');
+  const target = statisticsTarget(status.get('observedSkyObject'));
   const key = targetKey(target);
   if (!user || !key || status.get('observing') !== true || status.get('deleted') === true) return;
   let seen = await new Parse.Query('ObservingStatusTargetSeen').equalTo('userId', user.id).equalTo('key', key).first(master);
@@ -85,6 +87,7 @@ async function computeStatistics(now = new Date()) {
       .equalTo('observing', true)
       .notEqualTo('deleted', true)
       .greaterThanOrEqualTo('updatedAt', new Date(now.getTime() - RECENT_SECONDS * 1000))
+      .select('user', 'observedSkyObject')
   );
   const observers = new Set();
   const active = new Map();
@@ -92,7 +95,7 @@ async function computeStatistics(now = new Date()) {
     const user = status.get('user');
     if (!user || excluded.has(user.id)) continue;
     observers.add(user.id);
-    const target = status.get('observedSkyObject');
+    const target = statisticsTarget(status.get('observedSkyObject'));
     const key = targetKey(target);
     if (key) count(active, key, target, user.id);
   }
@@ -104,8 +107,11 @@ async function computeStatistics(now = new Date()) {
   for (const mark of marks) {
     const userId = mark.get('userId');
     if (excluded.has(userId)) continue;
-    count(daily, mark.get('key'), mark.get('target'), userId);
-    if (mark.get('seenAt').getTime() >= now.getTime() - HOUR) count(hourly, mark.get('key'), mark.get('target'), userId);
+    const target = statisticsTarget(mark.get('target'));
+    const key = targetKey(target);
+    if (!key) continue;
+    count(daily, key, target, userId);
+    if (mark.get('seenAt').getTime() >= now.getTime() - HOUR) count(hourly, key, target, userId);
   }
   return {
     totalActiveObservers: observers.size,

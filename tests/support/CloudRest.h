@@ -10,9 +10,13 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
+
+#include <signal.h>
 
 namespace cloudtest {
 
@@ -132,6 +136,48 @@ private:
     }
 
     FILE* pipe_ = nullptr;
+};
+
+// Many live-query subscriptions of one session on one connection
+// (tests/app/cloud/live-query-many.js), one per condition given; the constructor waits until each
+// was answered. The connection stays until the object ends.
+class LiveSubscriptions {
+public:
+    LiveSubscriptions(int port, const std::string& session, const std::string& className,
+                      const nlohmann::json& conditions)
+    {
+        auto env = serverEnv();
+        const std::string source = ZENITHARA_SOURCE_DIR;
+        const std::string line = "timeout 150 env NODE_PATH='" + source + "/server/node_modules' node '" + source +
+                                 "/tests/app/cloud/live-query-many.js' ws://127.0.0.1:" + std::to_string(port) +
+                                 "/1 '" + env["ZN_CLOUD_APP_ID"] + "' '" + env["ZN_CLOUD_CLIENT_KEY"] + "' '" +
+                                 session + "' '" + className + "' '" + conditions.dump() + "'";
+        pipe_ = popen(line.c_str(), "r");
+        std::array<char, 4096> buffer{};
+        if (pipe_ && fgets(buffer.data(), buffer.size(), pipe_)) pid_ = std::atoi(buffer.data());
+        while (pipe_ && fgets(buffer.data(), buffer.size(), pipe_)) {
+            std::string text = buffer.data();
+            while (!text.empty() && text.back() == '\n') text.pop_back();
+            if (text == "done") break;
+            if (text.rfind("subscribed ", 0) == 0) ++subscribed;
+            if (text.rfind("error ", 0) == 0) errors.push_back(text.substr(text.find(' ', 6) + 1));
+        }
+    }
+    ~LiveSubscriptions()
+    {
+        if (pid_ > 0) kill(pid_, SIGTERM);
+        if (pipe_) pclose(pipe_);
+    }
+    LiveSubscriptions(const LiveSubscriptions&) = delete;
+    LiveSubscriptions& operator=(const LiveSubscriptions&) = delete;
+
+    int subscribed = 0;
+    // The message of each refused subscription.
+    std::vector<std::string> errors;
+
+private:
+    FILE* pipe_ = nullptr;
+    pid_t pid_ = 0;
 };
 
 }  // namespace cloudtest

@@ -71,12 +71,9 @@ inline bool serverCommand(const std::string& command)
     return std::system(line.c_str()) == 0;
 }
 
-// Runs scripts/seed-sky-events with the arguments (publishes sky events and sets configuration
-// values with the master key); its standard output.
-inline std::string seedSkyEvents(const std::string& arguments)
+// The standard output of a shell command.
+inline std::string commandOutput(const std::string& command)
 {
-    const std::string command = "ZENITHARA_CLOUD_STATE='" + stateFolder() + "' '" + ZENITHARA_SOURCE_DIR +
-                                "/scripts/seed-sky-events' " + arguments;
     std::string out;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[4096];
@@ -84,6 +81,14 @@ inline std::string seedSkyEvents(const std::string& arguments)
         pclose(pipe);
     }
     return out;
+}
+
+// Runs scripts/seed-sky-events with the arguments (publishes sky events and sets configuration
+// values with the master key); its standard output.
+inline std::string seedSkyEvents(const std::string& arguments)
+{
+    return commandOutput("ZENITHARA_CLOUD_STATE='" + stateFolder() + "' '" + ZENITHARA_SOURCE_DIR +
+                         "/scripts/seed-sky-events' " + arguments);
 }
 
 // A configuration of the test server with a local datastore at path (none when empty).

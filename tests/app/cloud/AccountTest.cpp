@@ -406,9 +406,10 @@ TEST_F(Account, HostileRecordsFromTheServerAreRepairedOrIgnored)
     const std::string infoId = profile.collectionForKey(app::UserClientInfo::kCollectionKey).front()->objectId();
     ASSERT_FALSE(infoId.empty());
 
-    // Another program writes a huge text and another client into the account's records; fields of
-    // other types than declared, and fields no class has, the server refuses.
-    const std::string huge(300000, 'x');
+    // Another program writes a huge text (just under the server's 64 KB for such a record) and
+    // another client into the account's records; fields of other types than declared, and fields no
+    // class has, the server refuses.
+    const std::string huge(60000, 'x');
     auto send = [&](const std::string& method, const std::string& path, const nlohmann::json& body) {
         bool finished = false;
         long code = 0;

@@ -16,6 +16,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
 #include <thread>
 
 using namespace cloudtest;
@@ -57,11 +60,11 @@ protected:
                         "/smtp.pid'"));
         const std::string state = folder_ + "/state";
         setenv("ZENITHARA_CLOUD_STATE", state.c_str(), 1);
-        ASSERT_TRUE(
-            run("ZENITHARA_CLOUD_PORT=0 ZENITHARA_CLOUD_REDIS_URL=redis://127.0.0.1:" + std::to_string(redisPort_) +
-                " ZENITHARA_CLOUD_SMTP_HOST=127.0.0.1 ZENITHARA_CLOUD_SMTP_PORT=" + std::to_string(smtpPort_) +
-                " ZENITHARA_CLOUD_MAIL_FROM=cloud@zenithara.test '" + ZENITHARA_SOURCE_DIR +
-                "/scripts/cloud-server' start >/dev/null 2>&1"));
+        ASSERT_TRUE(run(
+            "ZENITHARA_CLOUD_LOG_LEVEL=verbose ZENITHARA_CLOUD_PORT=0 ZENITHARA_CLOUD_REDIS_URL=redis://127.0.0.1:" +
+            std::to_string(redisPort_) + " ZENITHARA_CLOUD_SMTP_HOST=127.0.0.1 ZENITHARA_CLOUD_SMTP_PORT=" +
+            std::to_string(smtpPort_) + " ZENITHARA_CLOUD_MAIL_FROM=cloud@zenithara.test '" + ZENITHARA_SOURCE_DIR +
+            "/scripts/cloud-server' start >/dev/null 2>&1"));
     }
 
     void TearDown() override
@@ -164,6 +167,31 @@ TEST_F(OwnServer, VerificationAndPasswordResetMailsGoThroughTheRelay)
     rest.send("POST", "requestPasswordReset", {{"email", email}});
     ASSERT_TRUE(eventually([&] { return mails().size() == 3; }));
     EXPECT_EQ(mails().size(), 3u);
+
+    // The server logs verbosely here: neither the links' tokens (also when a link is opened) nor
+    // the identifier an anonymous account logs in with reach its logs.
+    std::set<std::string> tokens;
+    const std::regex token("token(=3D|=)([A-Za-z0-9]+)");
+    for (const std::string& mail : mails())
+        for (auto it = std::sregex_iterator(mail.begin(), mail.end(), token); it != std::sregex_iterator(); ++it)
+            tokens.insert((*it)[2]);
+    EXPECT_GE(tokens.size(), 2u) << "the verification and reset tokens";
+    httplib::Client client("127.0.0.1", rest.port());
+    const std::string appId = serverEnv()["ZN_CLOUD_APP_ID"];
+    for (const std::string& t : tokens)
+        client.Get("/1/apps/" + appId + "/verify_email?token=" + t + "&username=" + name);
+    const std::string anonymousId = cloud::makeUUID();
+    const nlohmann::json authData = {{"anonymous", {{"id", anonymousId}}}};
+    ASSERT_EQ(rest.send("POST", "users", {{"authData", authData}}).status, 201);
+    ASSERT_EQ(rest.send("POST", "users", {{"authData", authData}}).status, 200) << "the anonymous account logs in";
+    std::string logs;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(stateFolder() + "/logs")) {
+        std::ifstream in(entry.path());
+        logs.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_NE(logs.find("REQUEST for"), std::string::npos) << "the requests are logged";
+    for (const std::string& secret : tokens) EXPECT_EQ(logs.find(secret), std::string::npos) << secret;
+    EXPECT_EQ(logs.find(anonymousId), std::string::npos) << "the anonymous account's identifier";
 }
 
 }  // namespace

@@ -177,32 +177,40 @@ TEST_F(CloudHostileServer, ACountNoIntegerHoldsFailsTheCount)
 TEST_F(CloudHostileServer, DeeplyNestedRepliesAreRefusedBeforeTheyAreParsed)
 {
     // One member nested 100,000 levels deep (200 kB): parsed and copied recursively it overflows
-    // the main thread's stack; the client refuses it unread. A record nested 50 deep is kept.
-    const std::string deep =
-        R"({"results":[{"objectId":"a1","v":)" + std::string(100000, '[') + std::string(100000, ']') + "}]}";
+    // the main thread's stack. In a record of a query's results the record is left out unread and
+    // named, its neighbour kept; anywhere else the reply is refused. A record nested 50 deep is kept.
+    const std::string levels = std::string(100000, '[') + std::string(100000, ']');
+    const std::string deepRecord = R"({"results":[{"objectId":"a1","v":)" + levels + R"(},{"objectId":"a2","v":1}]})";
+    const std::string deepElsewhere = R"({"v":)" + levels + R"(,"results":[{"objectId":"a2","v":1}]})";
     const std::string shallow =
         R"({"results":[{"objectId":"a1","v":)" + std::string(50, '[') + std::string(50, ']') + "}]}";
     std::string body;
     Peer peer([&](const httplib::Request&, httplib::Response& res) { res.set_content(body, "application/json"); });
     configure(peer.base());
-    for (const std::string* reply : {&deep, &shallow}) {
+    for (const std::string* reply : {&deepRecord, &deepElsewhere, &shallow}) {
         body = *reply;
         bool done = false;
         std::optional<fnd::Error> error;
         std::vector<Object::Ptr> found;
-        cloud::Query("Site").findObjectsInBackground([&](const std::vector<Object::Ptr>& r, const fnd::Error* e) {
+        std::vector<std::string> unreadable;
+        cloud::Query query("Site");
+        query.setUnreadableRecordBlock(
+            [&](const std::string& objectId, const std::string&) { unreadable.push_back(objectId); });
+        query.findObjectsInBackground([&](const std::vector<Object::Ptr>& r, const fnd::Error* e) {
             found = r;
             if (e) error = *e;
             done = true;
         });
         cloudtest::waitFor([&] { return done; }, 20);
-        if (reply == &deep) {
+        if (reply == &deepElsewhere) {
             ASSERT_TRUE(error);
             EXPECT_EQ(error->code, cloud::kUnreadableReply);
             EXPECT_TRUE(found.empty());
         } else {
             EXPECT_FALSE(error);
-            EXPECT_EQ(found.size(), 1u);
+            ASSERT_EQ(found.size(), 1u);
+            EXPECT_EQ(found[0]->objectId(), reply == &deepRecord ? "a2" : "a1");
+            EXPECT_EQ(unreadable, reply == &deepRecord ? std::vector<std::string>{"a1"} : std::vector<std::string>{});
         }
     }
 }
