@@ -254,25 +254,39 @@ void UserProfile::removeSkyObjectImage_withBlock(const Ptr& image, ResultBlock b
 
 void UserProfile::removeSkyObjectImages_withBlock(const List& images, ResultBlock block)
 {
-    // The record goes first and its photo after, so a failure never leaves a record that names a
-    // photo that is gone: a record that cannot be removed keeps its photo and its identifier, and
-    // a photo that cannot be deleted stays in the library, named by no record.
-    List* collection = &collectionForKey(kImagesKey);
+    // The photos go first, in one request to the library; only once it has deleted them are their
+    // records removed. A library that refuses or fails leaves every image with a photo as it was,
+    // record and photo, and the completion hears of it once.
+    List withPhoto, withoutPhoto;
+    std::vector<std::string> assets;
     for (const auto& image : images) {
         if (!image) continue;
         const std::string asset = text(*image, "appleAssetID");
-        image->setObject("appleAssetID", "");
-        removeUserObject_fromArray_withBlock(image, collection,
-                                             [this, image, asset, block](bool removed, const fnd::Error* error) {
-                                                 if (!removed) {
-                                                     if (!asset.empty()) image->setObject("appleAssetID", asset);
-                                                     return completeUserProfileRecords(block, false, error);
-                                                 }
-                                                 if (!asset.empty() && photoDeleter_)
-                                                     photoDeleter_({asset}, [](bool, const fnd::Error*) {});
-                                                 completeUserProfileRecords(block, true, nullptr);
-                                             });
+        (asset.empty() ? withoutPhoto : withPhoto).push_back(image);
+        if (!asset.empty()) assets.push_back(asset);
     }
+    List* collection = &collectionForKey(kImagesKey);
+    const auto removeEach = [this, collection, block](const List& records) {
+        for (const auto& image : records) {
+            image->setObject("appleAssetID", "");
+            removeUserObject_fromArray_withBlock(image, collection, block);
+        }
+    };
+    if (!withPhoto.empty()) {
+        if (photoDeleter_) {
+            photoDeleter_(assets, [withPhoto, removeEach, block](bool deleted, const fnd::Error* error) {
+                if (deleted)
+                    removeEach(withPhoto);
+                else
+                    completeUserProfileRecords(block, false, error);
+            });
+        } else {
+            // Without a photo library nothing can delete the photos: the images stay.
+            const fnd::Error error = profileError("The photo library is not available.");
+            completeUserProfileRecords(block, false, &error);
+        }
+    }
+    removeEach(withoutPhoto);
 }
 
 // --- Settings documents

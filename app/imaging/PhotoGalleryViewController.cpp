@@ -537,19 +537,28 @@ void PhotoGalleryViewController::removeImages(const List& images)
         return;
     }
     UserProfile::List records(images.begin(), images.end());
-    auto pending = std::make_shared<size_t>(records.size());
-    auto failed = std::make_shared<bool>(false);
+    // The profile asks the library to delete the pictures first and removes the records once they
+    // are gone: pictures the library keeps keep their records. Its completion comes once for each
+    // record removed and once for a request that failed; the list is read again once they stop.
+    struct Deletion {
+        bool failed = false, refreshQueued = false;
+    };
+    auto deletion = std::make_shared<Deletion>();
     std::weak_ptr<bool> alive = alive_;
-    // The profile removes each record first and asks the library to delete its picture only once
-    // the record is gone: a record that cannot be removed keeps its picture.
     UserProfile::userProfile().removeSkyObjectImages_withBlock(
-        records, [this, alive, pending, failed](bool removed, const fnd::Error*) {
-            *failed = *failed || !removed;
-            if (--*pending != 0 || alive.expired()) return;
-            if (*failed)
+        records, [this, alive, deletion](bool removed, const fnd::Error*) {
+            if (alive.expired()) return;
+            if (!removed && !deletion->failed) {
+                deletion->failed = true;
                 kit::Utility::showAlertWithTitle_message(Localized("Delete Failed"),
                                                          Localized("Some images could not be deleted and were kept."));
-            refreshPhotos();
+            }
+            if (deletion->refreshQueued) return;
+            deletion->refreshQueued = true;
+            QTimer::singleShot(0, this, [this, deletion] {
+                deletion->refreshQueued = false;
+                refreshPhotos();
+            });
         });
 }
 

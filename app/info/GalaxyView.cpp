@@ -105,10 +105,16 @@ bool GalaxyView::mapPosition(const SkyObjectID& id, double* x, double* y) const
     if (!sky) return false;
     ResolvedSkyObject object(sky->database(), &id);
     if (!object.get()) return false;
-    const double parsecs = object.get()->getDistance();
-    if (!std::isfinite(parsecs)) return false;
-    Vector3 position{}, galactic{};
+    Vector3 position{};
     object.get()->getPosition(&position.x);
+    return mapPositionOfDirection(&position.x, object.get()->getDistance(), x, y);
+}
+
+bool GalaxyView::mapPositionOfDirection(const double direction[3], double parsecs, double* x, double* y) const
+{
+    CSkyChart* sky = chart();
+    if (!sky || !std::isfinite(parsecs)) return false;
+    Vector3 position{direction[0], direction[1], direction[2]}, galactic{};
     sky->fundamentalToGalactic(&position, &galactic);
     double l = 0, b = 0, r = 0;
     CartesianToSpherical(&galactic, &l, &b, &r);

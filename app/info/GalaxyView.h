@@ -71,6 +71,9 @@ public:
     // The object's map position (light years from the Sun) in this map; false when the object
     // does not resolve or has no finite distance.
     bool mapPosition(const SkyObjectID& id, double* x, double* y) const;
+    // The same for a direction in the chart's fundamental frame (unit vector) at a distance in
+    // parsecs; false without a chart or with a distance that is not finite.
+    bool mapPositionOfDirection(const double direction[3], double parsecs, double* x, double* y) const;
 
     void centerOnGalaxy();
     void centerOnSun();

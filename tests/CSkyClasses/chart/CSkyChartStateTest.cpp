@@ -479,12 +479,28 @@ TEST(ChartState, DatesAndZonesBeyondEveryRangeReadAsTheDefaults)
         EXPECT_EQ(chart.timeZone(), 0.0) << date;
         EXPECT_EQ(chart.julianDate(), kJ2000) << date;
     }
-    Document kept;
-    kept.add("JulianDate", "2460000.5");
-    kept.add("TimeZone", "13.75");
-    CSkyChart chart(nullptr, "");
-    chart.readFromCSettings(kept.list, false, false);
-    EXPECT_DOUBLE_EQ(chart.timeZone(), 13.75 / 24);
+    // The bounds: a zone of at most a day either way, a date within 1e8 days of the calendars'
+    // origin.
+    const struct {
+        const char *date, *zone;
+        double julianDate, zoneHours;
+    } bounds[] = {
+        {"2460000.5", "13.75", 2460000.5, 13.75},
+        {"99999999", "24", 99999999, 24},
+        {"-99999999", "-24", -99999999, -24},
+        {"100000001", "24.5", kJ2000, 0},
+        {"-1.5e8", "-25", kJ2000, 0},
+    };
+    for (const auto& b : bounds) {
+        Document kept;
+        kept.add("JulianDate", b.date);
+        kept.add("TimeZone", b.zone);
+        CSkyChart chart(nullptr, "");
+        chart.setTimeZone(0.25);
+        chart.readFromCSettings(kept.list, false, false);
+        EXPECT_DOUBLE_EQ(chart.timeZone(), b.zoneHours / 24) << b.zone;
+        EXPECT_DOUBLE_EQ(chart.julianDate(), b.julianDate) << b.date;
+    }
     for (const double jd : {1e300, -1e300, 1e19, double(NAN)}) {
         const int weekday = WeekdayOfJulianDate(jd, 0);
         EXPECT_TRUE(weekday >= 0 && weekday <= 6) << jd;

@@ -56,8 +56,9 @@ protected:
             loginScreen_.push_back(name + "|" + message);
         };
         hooks.showActivity = [this](bool show) { activity_ += show ? 1 : -1; };
-        hooks.showAlert = [this](const std::string& title, const std::string&, std::function<void()> handler) {
+        hooks.showAlert = [this](const std::string& title, const std::string& message, std::function<void()> handler) {
             alerts_.push_back(title);
+            alertMessages_.push_back(message);
             fnd::RunLoop::main().performAfter(0, nullptr, "", std::move(handler));
         };
         OrbitraUserAccount::setHooks(hooks);
@@ -153,7 +154,7 @@ protected:
     }
 
     std::string keychainPath_;
-    std::vector<std::string> log_, alerts_, loginScreen_;
+    std::vector<std::string> log_, alerts_, alertMessages_, loginScreen_;
     int loginFinished_ = 0, signUpInvitations_ = 0, activity_ = 0;
 };
 
@@ -213,27 +214,77 @@ TEST_F(Account, ANewInstallationRestoresTheAccountFromTheSecretStoreAndKeepsItsR
               (std::vector<std::string>{"Before reinstall", "Made while anonymous"}));
 }
 
-TEST_F(Account, SignUpValidatesFirstAndLogInOnASecondClientTakesItsRecordsAlong)
+// What the account fields refuse before anything is sent: each operation's own alert, a completion
+// with no error, and no request to the server. The e-mail change is refused for the address the
+// account has, in other letter case too, once the account is signed up.
+TEST_F(Account, WhatTheAccountFieldsRefuseIsToldAndContactsNothing)
 {
     struct Case {
-        const char *email, *password, *confirmation, *title;
+        const char *field, *title, *message;
+        std::function<void(OrbitraUserAccount::ResultBlock)> submit;
     };
-    for (const Case& c :
-         {Case{"", "a", "a", "Missing Email Address"}, Case{"x@example.org", "a", "", "Passwords Do Not Match"},
-          Case{"x@example.org", "", "", "Missing Password"}}) {
+    const auto logIn = [](std::string email, std::string password) {
+        return [=](OrbitraUserAccount::ResultBlock b) {
+            OrbitraUserAccount::logInWithEmail_password_block(email, password, b);
+        };
+    };
+    const auto signUp = [](std::string email, std::string password, std::string confirmation) {
+        return [=](OrbitraUserAccount::ResultBlock b) {
+            OrbitraUserAccount::signUpCurrentUserWithEmail_password_confirmation_block(email, password, confirmation,
+                                                                                       b);
+        };
+    };
+    const auto changeEmail = [](std::string email) {
+        return [=](OrbitraUserAccount::ResultBlock b) { OrbitraUserAccount::setCurrentUserEmail_block(email, b); };
+    };
+    std::string signedUpEmail;
+    const Case cases[] = {
+        {"log in, e-mail empty", "Can't Log In", "Please enter a valid email address.", logIn("", "secret")},
+        {"log in, password empty", "Can't Log In", "Please enter your password.", logIn("x@example.org", "")},
+        {"sign up, e-mail empty", "Missing Email Address", "Please enter a valid email address to sign up.",
+         signUp("", "a", "a")},
+        {"sign up, confirmation differs", "Passwords Do Not Match",
+         "Please check that the password and confirmation password match.", signUp("x@example.org", "a", "")},
+        {"sign up, both passwords empty", "Missing Password", "Please enter a password.",
+         signUp("x@example.org", "", "")},
+        {"change e-mail, empty", "Can't Change Email", "Please enter a valid email address.", changeEmail("")},
+        {"password reset, e-mail empty", "Can't Send Email", "Please enter a valid email for password reset.",
+         [](auto b) { OrbitraUserAccount::sendForgotPasswordEmail_block("", b); }},
+        {"verification, account not signed up", "Can't Send Verification Email", "User is not signed up.",
+         [](auto b) { OrbitraUserAccount::resendVerificationEmailToCurrentUser(b); }},
+        {"change e-mail, the same address", "Can't Change Email", "Email address is the same.",
+         [&signedUpEmail](auto b) {
+             std::string upper = signedUpEmail;
+             std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+             OrbitraUserAccount::setCurrentUserEmail_block(upper, b);
+         }},
+    };
+    int sent = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        if (std::string(c.message) == "Email address is the same.") {
+            signedUpEmail = uniqueName("fields") + "@example.org";
+            Outcome signedUp;
+            run(signUp(signedUpEmail, "Pass-Word", "Pass-Word"), signedUp);
+            ASSERT_TRUE(signedUp.success) << (signedUp.error ? signedUp.error->message : "");
+        }
+        sent = 0;
+        cloud::Client::shared().setRequestObserver([&sent](auto&, auto&, auto&) { ++sent; });
+        alerts_.clear();
+        alertMessages_.clear();
         Outcome refused;
-        run(
-            [&](auto b) {
-                OrbitraUserAccount::signUpCurrentUserWithEmail_password_confirmation_block(c.email, c.password,
-                                                                                           c.confirmation, b);
-            },
-            refused);
+        run(c.submit, refused);
+        cloud::Client::shared().setRequestObserver(nullptr);
         EXPECT_FALSE(refused.success);
         EXPECT_FALSE(refused.error);
-        ASSERT_FALSE(alerts_.empty());
-        EXPECT_EQ(alerts_.back(), c.title);
+        EXPECT_EQ(alerts_, std::vector<std::string>{c.title});
+        EXPECT_EQ(alertMessages_, std::vector<std::string>{c.message});
+        EXPECT_EQ(sent, 0) << "nothing is sent";
     }
+}
 
+TEST_F(Account, SignUpValidatesFirstAndLogInOnASecondClientTakesItsRecordsAlong)
+{
     // Sign-up straight from the anonymous account: it becomes opaque first, then signed up.
     const std::string email = uniqueName("Observer") + "@Example.org";
     Outcome signedUp;

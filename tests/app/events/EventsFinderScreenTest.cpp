@@ -1,8 +1,8 @@
 // The events finder in the program's window under a real window system (ctest runs it under
 // Xvfb, as the event detail screen it opens has an OpenGL preview): opened from the Observe menu,
 // its first range, a new range searched on the worker, an event opened in the detail screen and
-// left again, the filter pages writing their keys as they are toggled, and the range kept for
-// the next opening. Pictures by day and in night vision go to build/pictures/events-finder/.
+// left again, the main filter page and each of its five detail pages writing their keys as they
+// are toggled, and the range kept through them and for the next opening. Pictures by day and in night vision go to build/pictures/events-finder/.
 // Skips without a display.
 #include "AppTheme.h"
 #include "ChartViewController.h"
@@ -237,29 +237,51 @@ TEST_F(EventsFinderScreen, FromTheObserveMenuToAnEventAndTheFiltersAndBack)
     kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
     fnd::RunLoop::main().runUntilIdle();
 
-    // The eclipses page edits the finder's own keys.
-    filters->tableView()->pickRowOfCell(filters->cellForKey("ShowEventsLunarSolarEclipses"));
-    auto* eclipses = dynamic_cast<events::EventsFinderEclipsesSettingsViewController*>(stack->topViewController());
-    ASSERT_NE(eclipses, nullptr);
-    QApplication::processEvents();
-    EXPECT_FALSE(eclipses->prefsSuffix().has_value());
-    kit::CheckboxTableViewCell* hybrid = eclipses->cellForKey("ShowEventsEclipsesSolarHybrid");
-    ASSERT_NE(hybrid, nullptr);
-    EXPECT_EQ(hybrid->defaultsKey(), "ShowEventsEclipsesSolarHybrid");
-    EXPECT_TRUE(hybrid->checked());
-    QTest::mouseClick(hybrid->checkbox(), Qt::LeftButton);
-    EXPECT_FALSE(defaults.boolForKey("ShowEventsEclipsesSolarHybrid"));
-    for (bool night : {false, true}) {
-        kit::AppTheme::setAppTheme(night ? kit::AppTheme::kNightVision : kit::AppTheme::kDefault);
+    // Each detail page edits the finder's own keys: one of its rows toggled stores the unsuffixed
+    // key, and back on the finder the search runs again over the same range.
+    const double rangeStart = finder->startJulianDate(), rangeEnd = finder->endJulianDate();
+    const struct {
+        const char *row, *title, *key, *picture;
+    } pages[] = {
+        {"ShowEventsLunarPhase", "Lunar Phases", "ShowMoonEventsFullMoon", "lunar-phase-filters"},
+        {"ShowEventsSolsticeEquinox", "Soltice and Equinox", "ShowSolsticeEquinoxEventsJuneSolstice", "season-filters"},
+        {"ShowEventsLunarSolarEclipses", "Lunar & Solar Eclipses", "ShowEventsEclipsesSolarHybrid", "eclipse-filters"},
+        {"ShowEventsPlanetaryMoon", "Planetary Moon Events", "ShowPlanetaryMoonEventsSaturnian",
+         "planetary-moon-filters"},
+        {"ShowEventsPlanetary", "Planetary Events", "ShowPlanetaryEventTargetPluto", "planetary-filters"},
+    };
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.title);
+        filters->tableView()->pickRowOfCell(filters->cellForKey(page.row));
+        auto* detail = dynamic_cast<events::EventsFinderSettingsSubviewController*>(stack->topViewController());
+        ASSERT_NE(detail, nullptr);
+        QApplication::processEvents();
+        EXPECT_EQ(detail->windowTitle(), page.title);
+        EXPECT_FALSE(detail->prefsSuffix().has_value());
+        kit::CheckboxTableViewCell* cell = detail->cellForKey(page.key);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->defaultsKey(), page.key);
+        const bool before = defaults.boolForKey(page.key);
+        EXPECT_EQ(cell->checked(), before);
+        QTest::mouseClick(cell->checkbox(), Qt::LeftButton);
+        EXPECT_EQ(defaults.boolForKey(page.key), !before);
+        for (bool night : {false, true}) {
+            kit::AppTheme::setAppTheme(night ? kit::AppTheme::kNightVision : kit::AppTheme::kDefault);
+            fnd::RunLoop::main().runUntilIdle();
+            picture(*detail, page.picture, night);
+        }
+        kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
         fnd::RunLoop::main().runUntilIdle();
-        picture(*eclipses, "eclipse-filters", night);
+        ASSERT_TRUE(stack->popViewController());
+        QApplication::processEvents();
+        EXPECT_EQ(stack->topViewController(), filters);
     }
-    kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
-    fnd::RunLoop::main().runUntilIdle();
-    ASSERT_TRUE(stack->popViewController());
+    EXPECT_FALSE(defaults.boolForKey("ShowEventsEclipsesSolarHybrid"));
     ASSERT_TRUE(stack->popViewController());
     QApplication::processEvents();
     ASSERT_TRUE(WaitForList(*finder));
+    EXPECT_EQ(finder->startJulianDate(), rangeStart);
+    EXPECT_EQ(finder->endJulianDate(), rangeEnd);
 
     // Closed and opened again: the range is the one left.
     const double start = finder->startJulianDate(), end = finder->endJulianDate();

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -46,13 +47,19 @@ void ClearFilterKeys(const std::string& suffix = std::string())
         defaults.removeObjectForKey(key + suffix);
 }
 
-void SetKeys(std::initializer_list<const char*> keys, bool value, const std::string& suffix = std::string())
+void SetKeys(const std::vector<const char*>& keys, bool value, const std::string& suffix = std::string())
 {
     for (const char* key : keys) fnd::UserDefaults::standard().setBool(key + suffix, value);
 }
 
+const char* const kCategoryKeys[] = {
+    "ShowEventsLunarSolarEclipses", "ShowEventsLunarPhase", "ShowEventsPlanetary",
+    "ShowEventsPlanetaryMoon",      "ShowEventsMeteor",     "ShowEventsSolsticeEquinox",
+    "ShowEventsJupiterGRS"};
+
 struct RequestCase {
     const char* name;
+    std::string suffix;
     std::function<void()> keys;
     uint64_t categories, eclipseKinds, moonPhaseKinds, planetaryKinds;
     std::vector<int32_t> planets;
@@ -62,16 +69,19 @@ struct RequestCase {
     bool visibleAnywhere;
 };
 
+// From the user's filters (a key family chosen by its suffix) to the search request the engine is
+// given: the request is filled afresh each time, whatever it held.
 TEST(EventSearchConfiguration, UserDefaultsToRequest)
 {
+    const std::string tonight = "Tonight";
     const RequestCase cases[] = {
-        {"a fresh install", [] {}, 0x2F, 0x7F, 0xF, 0x3, {1, 2}, 0x8, {5}, 0, false},
+        // Eclipses, lunar phases, solar transits and greatest elongations of Mercury and Venus,
+        // shadow transits of Jupiter's moons and meteors, no seasons, from here.
+        {"a fresh install", "", [] {}, 0x2F, 0x7F, 0xF, 0x3, {1, 2}, 0x8, {5}, 0, false},
         {"every category off",
+         "",
          [] {
-             SetKeys(
-                 {"ShowEventsLunarSolarEclipses", "ShowEventsLunarPhase", "ShowEventsPlanetary",
-                  "ShowEventsPlanetaryMoon", "ShowEventsMeteor", "ShowEventsSolsticeEquinox", "ShowEventsJupiterGRS"},
-                 false);
+             SetKeys({std::begin(kCategoryKeys), std::end(kCategoryKeys)}, false);
              SetKeys({"ShowEventsVisibleAnywhere"}, true);
          },
          0,
@@ -84,6 +94,7 @@ TEST(EventSearchConfiguration, UserDefaultsToRequest)
          0,
          true},
         {"eclipses off with every kind on",
+         "",
          [] {
              SetKeys({"ShowEventsLunarSolarEclipses"}, false);
              SetKeys({"ShowEventsEclipsesLunarPenumbral", "ShowEventsEclipsesLunarPartial",
@@ -100,7 +111,23 @@ TEST(EventSearchConfiguration, UserDefaultsToRequest)
          {5},
          0,
          false},
+        {"planetary events only, the default planets",
+         "",
+         [] {
+             SetKeys({std::begin(kCategoryKeys), std::end(kCategoryKeys)}, false);
+             SetKeys({"ShowEventsPlanetary"}, true);
+         },
+         0x4,
+         0,
+         0,
+         0x3,
+         {1, 2},
+         0,
+         {},
+         0,
+         false},
         {"every planet",
+         "",
          [] {
              SetKeys(
                  {"ShowPlanetaryEventTargetMars", "ShowPlanetaryEventTargetJupiter", "ShowPlanetaryEventTargetSaturn",
@@ -117,6 +144,7 @@ TEST(EventSearchConfiguration, UserDefaultsToRequest)
          0,
          false},
         {"seasons, only the June solstice",
+         "",
          [] {
              SetKeys({"ShowEventsSolsticeEquinox", "ShowSolsticeEquinoxEventsJuneSolstice"}, true);
          },
@@ -132,6 +160,7 @@ TEST(EventSearchConfiguration, UserDefaultsToRequest)
         // The filter pages' other switches reach the searches the engine has; quadratures it has
         // none of, so their key changes nothing.
         {"the Great Red Spot, conjunctions, oppositions, every moon kind and system",
+         "",
          [] {
              SetKeys({"ShowEventsJupiterGRS", "ShowPlanetaryEventsSolarConjunctions", "ShowPlanetaryEventsOppositions",
                       "ShowPlanetaryEventsQuadratures", "ShowPlanetaryMoonEventsTransits",
@@ -149,13 +178,54 @@ TEST(EventSearchConfiguration, UserDefaultsToRequest)
          {4, 5, 6, 7, 8},
          0,
          false},
+        // A suffixed family reads only its own keys, its visibility too; the finder's keys say
+        // the opposite and change nothing.
+        {"the suffixed keys",
+         tonight,
+         [tonight] {
+             SetKeys({"ShowEventsLunarPhase"}, false, tonight);
+             SetKeys({"ShowEventsVisibleAnywhere"}, true, tonight);
+             SetKeys({"ShowEventsLunarPhase"}, true);
+             SetKeys({"ShowEventsMeteor", "ShowEventsVisibleAnywhere"}, false);
+         },
+         0x2D,
+         0x7F,
+         0,
+         0x3,
+         {1, 2},
+         0x8,
+         {5},
+         0,
+         true},
+        // Reset after every category was turned off: every switch of the pages on, looking from
+        // here; the seasons keep what they had.
+        {"Reset",
+         "",
+         [] {
+             SetKeys({std::begin(kCategoryKeys), std::end(kCategoryKeys)}, false);
+             SetKeys(
+                 {"ShowEventsVisibleAnywhere", "ShowEventsSolsticeEquinox", "ShowSolsticeEquinoxEventsMarchEquinox"},
+                 true);
+             EventSearchConfiguration::resetFilters();
+         },
+         0x7F,
+         0x7F,
+         0xF,
+         0x17,
+         {1, 2, 4, 5, 6, 7, 8, 9},
+         0xF,
+         {4, 5, 6, 7, 8},
+         0x1,
+         false},
     };
     for (const RequestCase& c : cases) {
         ClearFilterKeys();
+        ClearFilterKeys(tonight);
         c.keys();
         EventSearchRequest request;
         request.appulseKinds = 0xFF;  // whatever the request held is replaced
-        EventSearchConfiguration::fillSkyEventConfiguration_fromUserDefaultsWithKeySuffix(&request, "");
+        request.planets = {3};
+        EventSearchConfiguration::fillSkyEventConfiguration_fromUserDefaultsWithKeySuffix(&request, c.suffix);
         EXPECT_EQ(request.categories, c.categories) << c.name;
         EXPECT_EQ(request.eclipseKinds, c.eclipseKinds) << c.name;
         EXPECT_EQ(request.moonPhaseKinds, c.moonPhaseKinds) << c.name;
@@ -168,48 +238,33 @@ TEST(EventSearchConfiguration, UserDefaultsToRequest)
         EXPECT_EQ(request.visibleAnywhere, c.visibleAnywhere) << c.name;
     }
     ClearFilterKeys();
+    ClearFilterKeys(tonight);
 }
 
-TEST(EventSearchConfiguration, SuffixedFamilyHasItsOwnKeysAndVisibility)
+// What filling a request and Reset store: a family's defaults under its own keys, Reset's
+// thresholds and seasons left alone.
+TEST(EventSearchConfiguration, RegisteredDefaultsAndResetStoreTheirOwnKeys)
 {
     const std::string suffix = "Tonight";
     ClearFilterKeys();
     ClearFilterKeys(suffix);
     fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
-    SetKeys({"ShowEventsLunarPhase"}, false, suffix);
-    SetKeys({"ShowEventsVisibleAnywhere"}, true, suffix);
     EventSearchRequest request;
     EventSearchConfiguration::fillSkyEventConfiguration_fromUserDefaultsWithKeySuffix(&request, suffix);
-    EXPECT_EQ(request.categories, 0x2Du);
-    EXPECT_EQ(request.moonPhaseKinds, 0u);
-    EXPECT_TRUE(request.visibleAnywhere) << "the visibility is read with the suffix";
     EXPECT_TRUE(defaults.objectForKey("ShowEventsLunarPhase").is_null()) << "the finder's own keys are untouched";
     EXPECT_TRUE(defaults.boolForKey("ShowEventsMeteor" + suffix)) << "the family's defaults are stored";
-
-    // A family without a stored visibility starts with its own suffixed key at NO.
-    ClearFilterKeys(suffix);
-    EventSearchConfiguration::initializeUserDefaultsForSuffix(suffix);
     EXPECT_EQ(defaults.objectForKey("ShowEventsVisibleAnywhere" + suffix), nlohmann::json(false));
-    ClearFilterKeys();
-    ClearFilterKeys(suffix);
-}
 
-TEST(EventSearchConfiguration, ResetKeepsTheSeasonsAndLooksFromHere)
-{
-    ClearFilterKeys();
-    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
-    SetKeys({"ShowEventsVisibleAnywhere", "ShowEventsSolsticeEquinox", "ShowSolsticeEquinoxEventsMarchEquinox"}, true);
-    SetKeys({"ShowSolsticeEquinoxEventsJuneSolstice", "ShowEventsMeteor", "ShowPlanetaryMoonEventsUranian"}, false);
+    SetKeys({"ShowSolsticeEquinoxEventsJuneSolstice"}, false);
     defaults.setDouble("ShowAppulsesMoonNearPlanetDegrees", 4.5);
     EventSearchConfiguration::resetFilters();
-    EXPECT_FALSE(defaults.boolForKey("ShowEventsVisibleAnywhere"));
-    EXPECT_TRUE(defaults.boolForKey("ShowEventsSolsticeEquinox"));
-    EXPECT_TRUE(defaults.boolForKey("ShowSolsticeEquinoxEventsMarchEquinox"));
     EXPECT_EQ(defaults.objectForKey("ShowSolsticeEquinoxEventsJuneSolstice"), nlohmann::json(false));
     EXPECT_DOUBLE_EQ(defaults.doubleForKey("ShowAppulsesMoonNearPlanetDegrees"), 4.5);
     for (const char* key : EventSearchConfiguration::resetKeys()) EXPECT_TRUE(defaults.boolForKey(key)) << key;
+    EXPECT_EQ(defaults.objectForKey("ShowEventsMeteor" + suffix), nlohmann::json(true));
     defaults.removeObjectForKey("ShowAppulsesMoonNearPlanetDegrees");
     ClearFilterKeys();
+    ClearFilterKeys(suffix);
 }
 
 // The finder's searches over the default sky data, from Madrid.
@@ -418,59 +473,70 @@ protected:
     CSkyMechanics chart{nullptr};
 };
 
-TEST_F(EventRow, PlaceNamesTheCityWithin150KmElseTheCoordinates)
+// The row's texts: a place of maximum under 150 km from a city of the atlas is named by the city,
+// farther by its latitude and longitude; the date and time of the maximum (else of the start) in
+// Universal Time; an event without a place shows the search's own texts beside the clock.
+TEST_F(EventRow, Texts)
 {
     ASSERT_GT(GetCityCount(), 100);
-    // A city with no other city within 400 km: a place 120 km north of it has it as nearest.
+    const double kmPerDegree = 6378.14 * kDegree;
+    // A city that stays the nearest one to a place up to 160 km north of it.
     Location lonely = {};
     bool found = false;
     for (int i = 0; i < GetCityCount() && !found; i++) {
         Location city, other;
         GetCity(i, &city);
-        const double lat = (city.latitude + 120 / 111.2) * kDegree, lon = city.longitude * kDegree;
-        const double km = NearestCityKm(lon, lat, &other);
-        if (std::string(other.name) == city.name && km > 115 && km < 125 &&
-            NearestCityKm(lon, (lat / kDegree + 280 / 111.2) * kDegree, &other) > 250) {
-            lonely = city;
-            found = true;
+        found = true;
+        for (const double km : {120.0, 140.0, 160.0, 200.0}) {
+            const double lat = (city.latitude + km / kmPerDegree) * kDegree, lon = city.longitude * kDegree;
+            found =
+                found && std::abs(NearestCityKm(lon, lat, &other) - km) < 0.5 && std::string(other.name) == city.name;
         }
+        if (found) lonely = city;
     }
     ASSERT_TRUE(found);
-    events::EventFinderTableViewCell cell(&chart);
-    cell.setEvent(eventAt(lonely.longitude * kDegree, (lonely.latitude + 120 / 111.2) * kDegree));
-    EXPECT_EQ(cell.bestLocationText().toStdString(), lonely.name);
-    EXPECT_EQ(cell.dateText(), "2024-04-08");
-    EXPECT_EQ(cell.timeText(), "18:17 UTC");
-    EXPECT_TRUE(cell.bestLocationShown());
-    EXPECT_FALSE(cell.clockIconShown());
-    EXPECT_EQ(cell.eventName(), "Total Solar Eclipse");
-
-    // In the South Pacific, more than 200 km from every city.
-    Location nearest;
-    const double lon = -130.75 * kDegree, lat = -40.25 * kDegree;
-    ASSERT_GT(NearestCityKm(lon, lat, &nearest), 200);
-    cell.setEvent(eventAt(lon, lat));
-    EXPECT_EQ(cell.bestLocationText(), QString::fromUtf8("40° 15' S 130° 45' W"));
-}
-
-TEST_F(EventRow, WithoutPlaceOrMaximum)
-{
-    events::EventFinderTableViewCell cell(&chart);
+    const auto north = [&](double km) {
+        return eventAt(lonely.longitude * kDegree, (lonely.latitude + km / kmPerDegree) * kDegree);
+    };
     SkyEvent noPlace = eventAt(kInfinity, kInfinity);
-    cell.setEvent(noPlace);
-    EXPECT_TRUE(cell.clockIconShown());
-    EXPECT_FALSE(cell.bestLocationShown());
-    EXPECT_TRUE(cell.bestLocationText().isEmpty());
-    EXPECT_EQ(cell.dateText(), "local date") << "as the search wrote it";
-    EXPECT_EQ(cell.timeText(), "local time");
-
     SkyEvent noMaximum = eventAt(-130.75 * kDegree, -40.25 * kDegree);
     noMaximum.jdMax = kInfinity;
     noMaximum.jdStart = 2460409.5;  // 2024-04-09 00:00 UT
-    cell.setEvent(noMaximum);
-    EXPECT_EQ(cell.dateText(), "2024-04-09");
-    EXPECT_EQ(cell.timeText(), "00:00 UTC");
-    EXPECT_EQ(cell.getEvent().jdStart, noMaximum.jdStart);
+    const std::string coordinates = "coordinates";
+    const struct {
+        const char* name;
+        SkyEvent event;
+        std::string place;  // empty: hidden; "coordinates": latitude and longitude texts
+        const char *date, *time;
+    } cases[] = {
+        {"120 km from a city", north(120), lonely.name, "2024-04-08", "18:17 UTC"},
+        {"140 km from a city", north(140), lonely.name, "2024-04-08", "18:17 UTC"},
+        {"160 km from a city", north(160), coordinates, "2024-04-08", "18:17 UTC"},
+        {"200 km from every city", north(200), coordinates, "2024-04-08", "18:17 UTC"},
+        // In the South Pacific, more than 200 km from every city.
+        {"the open sea", eventAt(-130.75 * kDegree, -40.25 * kDegree), "40° 15' S 130° 45' W", "2024-04-08",
+         "18:17 UTC"},
+        {"no place of maximum", noPlace, "", "local date", "local time"},
+        {"no maximum", noMaximum, "40° 15' S 130° 45' W", "2024-04-09", "00:00 UTC"},
+    };
+    Location nearest;
+    ASSERT_GT(NearestCityKm(-130.75 * kDegree, -40.25 * kDegree, &nearest), 200);
+    const QRegularExpression latitudeLongitude(QString::fromUtf8("^\\d\\d° \\d\\d' [NS] \\d\\d\\d° \\d\\d' [EW]$"));
+    events::EventFinderTableViewCell cell(&chart);
+    for (const auto& c : cases) {
+        cell.setEvent(c.event);
+        EXPECT_EQ(cell.eventName(), "Total Solar Eclipse") << c.name;
+        if (c.place == coordinates)
+            EXPECT_TRUE(latitudeLongitude.match(cell.bestLocationText()).hasMatch())
+                << c.name << ": " << cell.bestLocationText().toStdString();
+        else
+            EXPECT_EQ(cell.bestLocationText().toStdString(), c.place) << c.name;
+        EXPECT_EQ(cell.bestLocationShown(), !c.place.empty()) << c.name;
+        EXPECT_EQ(cell.clockIconShown(), c.place.empty()) << c.name;
+        EXPECT_EQ(cell.dateText().toStdString(), c.date) << c.name;
+        EXPECT_EQ(cell.timeText().toStdString(), c.time) << c.name;
+        EXPECT_EQ(cell.getEvent().jdStart, c.event.jdStart) << c.name;
+    }
 }
 
 }  // namespace

@@ -159,7 +159,9 @@ TEST_F(CradloVideoTest, SolvesTheRecordedNightAndSyncsTheTelescope)
     ASSERT_EQ(utility->plateSolveSuccessCount(), 1);
     const auto centre = utility->solvedCentre();
     ASSERT_TRUE(centre);
-    EXPECT_LT(AngularSeparationLonLat(centre->first, centre->second, 305 * kDeg, 40 * kDeg) / kDeg, 0.1);
+    const double offset = AngularSeparationLonLat(centre->first, centre->second, 305 * kDeg, 40 * kDeg) / kDeg;
+    EXPECT_LT(offset, 0.1);
+    RecordProperty("solved_centre_offset_degrees", std::to_string(offset));
     fnd::RunLoop::main().runFor(0.04);
     utility->processMotionWithRotationMatrix(dockframes::SensorMatrix(kSite, Plan(), 2.1), {0, 0, 0});
     EXPECT_LT(AngularSeparationLonLat(synced.first, synced.second, 305 * kDeg, 40 * kDeg) / kDeg, 0.1);

@@ -356,7 +356,7 @@ TEST_F(ImageScreens, DetailButtonsFollowTheRecord)
     PhotoLibrary::changeQueue().sync([] {});
     EXPECT_TRUE(PhotoLibrary::shared().assetWithLocalIdentifier("m31.jpg")->favorite);
 
-    // Delete: the record leaves the collection, then its picture the library; the screens close.
+    // Delete: the picture leaves the library, then its record the collection; the screens close.
     QPointer<QWidget> stack = screen->window();
     screen->trashButton()->click();
     settle([&] { return stack.isNull() || !stack->isVisible(); });

@@ -143,6 +143,38 @@ TEST_F(GalaxyViews, ObjectsLieAtTheirDistanceInTheirGalacticDirection)
     }
 }
 
+TEST_F(GalaxyViews, AStarAt1000ParsecsTowardsGalacticLongitude90)
+{
+    // The direction l = 90°, b = 0 in J2000 from ERFA, at 1000 pc: 3261.56 ly straight above the
+    // Sun on the face-on map (the Sun's orbit runs that way), on the Sun's line on the edge-on map.
+    double ra = 0, dec = 0;
+    eraG2icrs(M_PI / 2, 0, &ra, &dec);
+    const double direction[3] = {std::cos(dec) * std::cos(ra), std::cos(dec) * std::sin(ra), std::sin(dec)};
+    GalaxyView face, edge;
+    edge.setOrientation(GalaxyView::kEdgeOn);
+    // 0.3 degrees of direction (the chart's frame is of its date) at 3261.56 ly.
+    const double tolerance = 3261.56 * 0.005;
+    double x = 0, y = 0;
+    ASSERT_TRUE(face.mapPositionOfDirection(direction, 1000, &x, &y));
+    EXPECT_NEAR(x, 0, tolerance);
+    EXPECT_NEAR(y, -3261.56, tolerance);
+    EXPECT_NEAR(std::hypot(x, y), 3261.56, 0.01) << "1000 pc in light years";
+    for (GalaxyView* map : {&face, &edge}) {
+        map->resize(400, 300);
+        map->setFieldWidth(10000);  // 25 ly a point
+        map->centerOnSun();
+    }
+    const QPointF faceOn = face.screenCoordsForLocationFromSun(x, y);
+    EXPECT_NEAR(faceOn.x(), 200, 1);
+    EXPECT_NEAR(faceOn.y(), 150 - 3261.56 / 25, 1) << "above the Sun";
+    ASSERT_TRUE(edge.mapPositionOfDirection(direction, 1000, &x, &y));
+    EXPECT_NEAR(x, 0, tolerance);
+    EXPECT_NEAR(y, 0, tolerance);
+    const QPointF edgeOn = edge.screenCoordsForLocationFromSun(x, y);
+    EXPECT_NEAR(edgeOn.x(), 200, 1);
+    EXPECT_NEAR(edgeOn.y(), 150, 1) << "on the Sun's line";
+}
+
 TEST_F(GalaxyViews, AClickNearAListedObjectSelectsIt)
 {
     auto list = app::ObservingList::create();

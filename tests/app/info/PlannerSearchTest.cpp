@@ -8,9 +8,11 @@
 #include "ResolvedSkyObject.h"
 
 #include <erfa.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 
 namespace {
 
@@ -193,6 +195,19 @@ TEST_F(PlannerSearchTest, TonightRunsBetweenTheSunsCrossingsOfMinus18Degrees)
         {"Oslo at midsummer", 10.75, 59.91, 2026, 6, 21, false},
     };
     constexpr double kMinute = 1.0 / 1440;
+    // The same crossings from astronomy-engine (its geometric altitude of the Sun's centre), when
+    // the build could write them.
+    nlohmann::json library;
+    if (std::ifstream file(PLANNER_PEER_TABLE); file) library = nlohmann::json::parse(file);
+    // The library's crossing in the direction (-1 setting, +1 rising) nearest the instant.
+    const auto nearest = [&library](const char* place, int direction, double jd) {
+        double best = NAN;
+        for (const auto& c : library.value(place, nlohmann::json::array()))
+            if (c["direction"] == direction && !(std::fabs(c["jd"].get<double>() - jd) >= std::fabs(best - jd)))
+                best = c["jd"];
+        return best;
+    };
+    double largestGap = 0;
     for (const Place& p : places) {
         SCOPED_TRACE(p.name);
         double mjd0 = 0, mjd = 0;
@@ -200,7 +215,15 @@ TEST_F(PlannerSearchTest, TonightRunsBetweenTheSunsCrossingsOfMinus18Degrees)
         const ObserverState observer = ObserverState(*chart()).at(mjd0 + mjd + 0.5);
         const auto tonight = info::PlannerTonight(observer, info::PlannerSite{p.longitude, p.latitude, 0});
         ASSERT_EQ(tonight.has_value(), p.night);
+        if (!library.is_null())
+            EXPECT_EQ(library[p.name].empty(), !p.night) << "the library finds no such night either";
         if (!tonight) continue;
+        if (!library.is_null()) {
+            const double dusk = nearest(p.name, -1, tonight->beginJD), dawn = nearest(p.name, +1, tonight->endJD);
+            EXPECT_NEAR(dusk, tonight->beginJD, kMinute) << "astronomy-engine's dusk";
+            EXPECT_NEAR(dawn, tonight->endJD, kMinute) << "astronomy-engine's dawn";
+            largestGap = std::max({largestGap, std::fabs(dusk - tonight->beginJD), std::fabs(dawn - tonight->endJD)});
+        }
         EXPECT_GT(tonight->endJD, tonight->beginJD);
         EXPECT_LT(tonight->endJD - tonight->beginJD, 1.0);
         const auto altitude = [&](double jd) { return ErfaSunAltitude(jd, p.longitude, p.latitude); };
@@ -209,6 +232,7 @@ TEST_F(PlannerSearchTest, TonightRunsBetweenTheSunsCrossingsOfMinus18Degrees)
         EXPECT_LT(altitude(tonight->endJD - kMinute), -18);  // rising within the minute
         EXPECT_GT(altitude(tonight->endJD + kMinute), -18);
     }
+    if (!library.is_null()) RecordProperty("largest_gap_to_astronomy_engine_s", std::to_string(largestGap * 86400));
 }
 
 TEST_F(PlannerSearchTest, AboveThirtyDegreesTonightAgreesWithErfaAltitudes)

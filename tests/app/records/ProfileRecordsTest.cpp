@@ -293,7 +293,10 @@ TEST_F(ProfileRecords, DefaultIndicatorsAreMadeOnceAndOnlyForAUserWithout)
 
 // The record goes first, its photo after: whatever fails, no record is left naming a photo that
 // is gone.
-TEST_F(ProfileRecords, ImagesGoBeforeTheLibraryIsAskedToDeleteTheirPhotos)
+// The library is asked first, for every photo in one request: when it keeps them, the images with
+// photos stay as they were and only the one without a photo goes; when it deletes them, their
+// records go too, with no photo named any more.
+TEST_F(ProfileRecords, ImagesGoOnlyOnceTheLibraryHasDeletedTheirPhotos)
 {
     app::ZNPFObjectClass::List images;
     for (const char* asset : {"", "photo-1", "photo-2"}) {
@@ -307,24 +310,33 @@ TEST_F(ProfileRecords, ImagesGoBeforeTheLibraryIsAskedToDeleteTheirPhotos)
     ASSERT_TRUE(add.ok) << add.message.value_or("");
     EXPECT_EQ(profile().skyObjectImageWithUUID(images[2]->objectForKey("uuid").get<std::string>()), images[2]);
 
-    std::vector<std::string> asked;
-    size_t inCollectionWhenAsked = 99;
+    std::vector<std::vector<std::string>> asked;
+    size_t inCollectionWhenAsked = 0;
+    bool libraryDeletes = false;
     profile().setPhotoDeleter([&](const std::vector<std::string>& ids, UserProfile::ResultBlock done) {
-        asked.insert(asked.end(), ids.begin(), ids.end());
-        inCollectionWhenAsked = std::min(inCollectionWhenAsked, profile().collectionForKey("images").size());
+        asked.push_back(ids);
+        inCollectionWhenAsked = profile().collectionForKey("images").size();
         fnd::Error declined{"test", 1, "declined", {}};
-        done(false, &declined);  // the library keeps the photo: nothing names it any more
+        libraryDeletes ? done(true, nullptr) : done(false, &declined);
     });
     int calls = 0, failures = 0;
-    profile().removeSkyObjectImages_withBlock(images, [&](bool ok, const fnd::Error*) {
+    const auto counted = [&](bool ok, const fnd::Error*) {
         ++calls;
         failures += !ok;
-    });
-    ASSERT_TRUE(cloudtest::waitFor([&] { return calls == 3; }));
+    };
+    profile().removeSkyObjectImages_withBlock(images, counted);
+    ASSERT_TRUE(cloudtest::waitFor([&] { return calls == 2; }));
+    EXPECT_EQ(failures, 1) << "one failure for the request the library refused";
+    EXPECT_EQ(asked, (std::vector<std::vector<std::string>>{{"photo-1", "photo-2"}}));
+    EXPECT_EQ(inCollectionWhenAsked, 3u);
+    EXPECT_EQ(profile().collectionForKey("images"), (app::ZNPFObjectClass::List{images[1], images[2]}));
+    EXPECT_EQ(images[2]->objectForKey("appleAssetID"), "photo-2");
+
+    libraryDeletes = true;
+    calls = failures = 0;
+    profile().removeSkyObjectImages_withBlock({images[1], images[2]}, counted);
+    ASSERT_TRUE(cloudtest::waitFor([&] { return calls == 2; }));
     EXPECT_EQ(failures, 0);
-    std::sort(asked.begin(), asked.end());
-    EXPECT_EQ(asked, (std::vector<std::string>{"photo-1", "photo-2"}));
-    EXPECT_LT(inCollectionWhenAsked, 3u);  // asked once a record had gone
     EXPECT_TRUE(profile().collectionForKey("images").empty());
     EXPECT_EQ(onServer(images[2], "appleAssetID"), "");
     EXPECT_EQ(onServer(images[2], "deleted"), true);

@@ -99,6 +99,10 @@ TEST_F(ObservationsScreenTest, ConfigurationsStoredFilterAndUnknownSort)
         EXPECT_EQ(listed(screen), (std::vector<const ZNPFObject*>{inNight.get()}));
         EXPECT_EQ(screen.windowTitle(), "1 Observation");
         EXPECT_FALSE(screen.createObservationButton()->isVisibleTo(&screen)) << "no create in session mode";
+        // Nor after an edit: leaving edit mode does not bring it back.
+        screen.setEditing(true);
+        screen.setEditing(false);
+        EXPECT_FALSE(screen.createObservationButton()->isVisibleTo(&screen)) << "no create after an edit";
     }
     // Only those with a session, on a screen that lists those without: nothing, and the footer.
     stored(0, true);

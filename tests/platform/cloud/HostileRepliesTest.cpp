@@ -3,6 +3,7 @@
 // redirects to another server, which must not receive the session. Every case fails its request
 // with an error and the program goes on.
 #include "CloudServer.h"
+#include "PeakMemory.h"
 
 #include <CloudError.h>
 #include <Object.h>
@@ -288,6 +289,47 @@ TEST_F(CloudHostileServer, AnOversizeReplyFailsOnceWithItsReason)
     EXPECT_EQ(error->code, cloud::kConnectionFailed);
     EXPECT_NE(error->message.find("larger"), std::string::npos) << error->message;
     EXPECT_EQ(sent, 1) << "a reply over the bound is not asked for again";
+}
+
+// A reply that never ends (1 GB, told in its length, or sent in chunks without one and gzipped
+// as the client accepts) is cut at the client's bound: the request fails with its reason, the
+// server is stopped long before the end, and the process (client and this peer together) grows
+// by less than 64 MB, whatever the flood's size. The figure is recorded as peak_growth_kB, the
+// larger of the two.
+TEST_F(CloudHostileServer, AFloodOfAReplyIsCutAtTheBound)
+{
+    static constexpr size_t kFlood = size_t(1) << 30, kChunk = 64 << 10;
+    static const std::string chunk = "{\"results\":[\"" + std::string(kChunk, 'x');
+    long largest = 0;
+    for (const bool chunked : {false, true}) {
+        SCOPED_TRACE(chunked ? "chunked" : "with its length");
+        std::atomic<size_t> served{0};
+        Peer flood([&served, chunked](const httplib::Request&, httplib::Response& res) {
+            const auto provide = [&served](size_t offset, httplib::DataSink& sink) {
+                if (offset >= kFlood) return false;
+                served += kChunk;
+                return sink.write(chunk.data() + (offset == 0 ? 0 : 13), kChunk);
+            };
+            if (chunked)
+                res.set_chunked_content_provider("application/json", [provide](size_t offset, httplib::DataSink& sink) {
+                    return provide(offset, sink);
+                });
+            else
+                res.set_content_provider(
+                    kFlood, "application/json",
+                    [provide](size_t offset, size_t, httplib::DataSink& sink) { return provide(offset, sink); });
+        });
+        configure(flood.base(), 30);
+        const long before = peakmemory::PeakResidentKilobytes();
+        auto error = request("classes/Site", 60);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code, cloud::kConnectionFailed);
+        EXPECT_NE(error->message.find("larger"), std::string::npos) << error->message;
+        EXPECT_LT(served.load(), kFlood / 8) << "the client stopped reading";
+        largest = std::max(largest, peakmemory::PeakResidentKilobytes() - before);
+    }
+    RecordProperty("peak_growth_kB", std::to_string(largest));
+    if (!peakmemory::kUnderSanitizer) EXPECT_LT(largest, 64 * 1024) << "kB";
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "HalcyonCachedValues.h"
 #include "HalcyonClient.h"
 #include "HalcyonStatusCache.h"
+#include "PeakMemory.h"
 #include "TelescopeResults.h"
 #include "TestBridge.h"
 
@@ -230,6 +231,8 @@ TEST_F(HalcyonClient, AHostileStreamKeepsTheCacheBoundedAndEachStoreLinear)
     // the message, not the entry (merging the whole entry into every message took 45 s of the
     // socket's thread), and the entry keeps kMaxMembers names. Then new source and command pairs
     // without end (a million took 378 MB): the cache keeps kMaxEntries, some 1,000 small entries.
+    // The process grows by less than 32 MB (the figure is recorded as peak_growth_kB).
+    const long before = peakmemory::PeakResidentKilobytes();
     for (int i = 0; i < 20000; i++)
         receive(R"({"Type": "Notification", "Source": "Mount", "Command": "GetStatus", "M)" + std::to_string(i) +
                 R"(": )" + std::to_string(i) + "}");
@@ -247,4 +250,7 @@ TEST_F(HalcyonClient, AHostileStreamKeepsTheCacheBoundedAndEachStoreLinear)
     receive(R"({"Type": "Notification", "Source": "Mount", "Command": "GetStatus", "M1": 9})");
     EXPECT_EQ(HalcyonCacheLookup("Mount", "GetStatus")["M1"], 9);
     EXPECT_TRUE(HalcyonCacheLookup("S1", "C4999").is_null());
+    const long growth = peakmemory::PeakResidentKilobytes() - before;
+    RecordProperty("peak_growth_kB", std::to_string(growth));
+    if (!peakmemory::kUnderSanitizer) EXPECT_LT(growth, 32 * 1024) << "kB";
 }

@@ -388,6 +388,33 @@ TEST_F(Gallery, DeletingAsksOnceAndTakesPictureAndRecord)
     EXPECT_TRUE(screen->selectMode()) << "deleting leaves selection mode on";
 }
 
+// The library fails to delete the pictures: every picture and every record stays, and the user is
+// told once.
+TEST_F(Gallery, AFailedPictureRemovalKeepsPicturesAndRecords)
+{
+    addThree();
+    int asked = 0;
+    profile().setPhotoDeleter([&asked](const std::vector<std::string>&, app::UserProfile::ResultBlock done) {
+        ++asked;
+        const fnd::Error error{"PhotoLibrary", 1, "The picture could not be removed.", {}};
+        done(false, &error);
+    });
+    open();
+    const fs::path folder = library().folder();
+    screen->deleteItems({records[0], records[1]});
+    answer("Delete");
+    settle();
+    EXPECT_EQ(asked, 1) << "one request for both pictures";
+    EXPECT_EQ(alerttest::TakeAlert().first, "Delete Failed");
+    EXPECT_TRUE(alerttest::TakeAlert().first.isEmpty()) << "told once";
+    EXPECT_EQ(profile().collectionForKey("images").size(), 3u);
+    for (const auto& record : records) {
+        EXPECT_FALSE(record->appleAssetID().empty());
+        EXPECT_TRUE(fs::exists(folder / record->appleAssetID())) << record->appleAssetID();
+    }
+    EXPECT_EQ(screen->model()->rowCount(), 3);
+}
+
 // Sharing three images of which one cannot be read hands on the other two, in the list's order,
 // as their stored bytes.
 TEST_F(Gallery, SharingSkipsThePictureThatCannotBeRead)
