@@ -1,4 +1,5 @@
 #include "Calendars.h"
+#include "MissingPeer.h"
 #include "SkyMath.h"
 
 #include <erfa.h>
@@ -42,7 +43,7 @@ TEST(TimeScales, DeltaTFollowsTheMeasuredEarthRotation)
 {
     const char* path = "/usr/lib/python3/dist-packages/astropy/utils/iers/data/eopc04_IAU2000.62-now";
     std::ifstream series(path);
-    if (!series) GTEST_SKIP() << "the IERS EOP C04 series of python3-astropy is missing: " << path;
+    if (!series) SKIP_MISSING_PEER() << "the IERS EOP C04 series of python3-astropy is missing: " << path;
     std::string line;
     int days = 0;
     double largest = 0;

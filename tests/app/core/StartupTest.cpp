@@ -514,7 +514,7 @@ TEST_F(Startup, APlaceOfTheCommandLineTakesItsZone)
 {
     // Mid-December: daylight saving is kept in the southern summer only.
     if (!launch({"--headless", "--time", "2026-12-17T12:00Z", "--lat", "-33.87", "--lon", "151.21"})) {
-        if (skipped) GTEST_SKIP() << skipped;
+        if (skipped) SKIP_MISSING_PEER() << skipped;
         return;
     }
     CSkyChart* chart = delegate.chartView()->chart();

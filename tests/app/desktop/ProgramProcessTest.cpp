@@ -4,6 +4,7 @@
 // which a click on the main window would otherwise bring over it), and a SIGTERM ends it as Quit
 // does, with its settings document written. Skips without a display or the built catalogues.
 #include "CSettings.h"
+#include "MissingPeer.h"
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -122,8 +123,8 @@ protected:
     void SetUp() override
     {
         const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) GTEST_SKIP() << "no X display";
-        if (!fs::exists(ZENITHARA_BINARY_DIR "/SkyData/Stars.skydat")) GTEST_SKIP() << "no built catalogues";
+        if (!display || !*display) SKIP_MISSING_PEER() << "no X display";
+        if (!fs::exists(ZENITHARA_BINARY_DIR "/SkyData/Stars.skydat")) SKIP_MISSING_PEER() << "no built catalogues";
         ASSERT_TRUE(x.connected());
         home = fs::path(ZENITHARA_BINARY_DIR) / "test-output" /
                ("program-process-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));

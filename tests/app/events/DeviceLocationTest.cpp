@@ -10,6 +10,7 @@
 #include "DeviceLocator.h"
 #include "EclipseViewController.h"
 #include "KVRoundedBorderedButton.h"
+#include "MissingPeer.h"
 #include "NmeaSentence.h"
 #include "RunLoop.h"
 #include "SavedSkyEventViewController.h"
@@ -37,9 +38,9 @@ protected:
     void SetUp() override
     {
         const std::string why = appfixture::ChartWindowSkipReason();
-        if (!why.empty()) GTEST_SKIP() << why;
+        if (!why.empty()) SKIP_MISSING_PEER() << why;
         if (!std::filesystem::exists(ZENITHARA_BINARY_DIR "/SkyData/SolarSystem.skydat"))
-            GTEST_SKIP() << "no built catalogues";
+            SKIP_MISSING_PEER() << "no built catalogues";
         appfixture::UseProgramBundle();
         log = std::string(std::getenv("ZENITHARA_HOME")) + "/dallas.nmea";
         std::filesystem::create_directories(std::getenv("ZENITHARA_HOME"));

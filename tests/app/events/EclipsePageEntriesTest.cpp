@@ -11,6 +11,7 @@
 #include "EventsFinderViewController.h"
 #include "KVLabel.h"
 #include "KVThemeStyle.h"
+#include "MissingPeer.h"
 #include "RunLoop.h"
 #include "ScreenDirectory.h"
 #include "ScreenLookup.h"
@@ -39,9 +40,9 @@ protected:
     void SetUp() override
     {
         const std::string why = appfixture::ChartWindowSkipReason();
-        if (!why.empty()) GTEST_SKIP() << why;
+        if (!why.empty()) SKIP_MISSING_PEER() << why;
         if (!std::filesystem::exists(ZENITHARA_BINARY_DIR "/SkyData/SolarSystem.skydat"))
-            GTEST_SKIP() << "no built catalogues";
+            SKIP_MISSING_PEER() << "no built catalogues";
         appfixture::UseProgramBundle();
         kit::KVThemeStyle::install(*qApp);
         kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);

@@ -9,6 +9,7 @@
 #include "KVObjectTypesTableViewCell.h"
 #include "KVRangeSliderWithFieldsManager.h"
 #include "KVTableView.h"
+#include "MissingPeer.h"
 #include "NavigationController.h"
 #include "NightVisionPicture.h"
 #include "ObserverState.h"
@@ -234,7 +235,7 @@ TEST_F(PlannerScreensTest, WithoutAstronomicalNightTonightAsksForAnotherRange)
 TEST_F(PlannerScreensTest, TonightsPlanetsRiseAndSetInTheNightAndLeaveTheEarthOut)
 {
     std::ifstream file(TONIGHT_PEER_TABLE);
-    if (!file) GTEST_SKIP() << "no table of expected values (node or the benchmark peers are missing)";
+    if (!file) SKIP_MISSING_PEER() << "no table of expected values (node or the benchmark peers are missing)";
     const nlohmann::json table = nlohmann::json::parse(file);
     CSkyChart* sky = chart();
     sky->setTimeFormat("%H:%M");

@@ -29,6 +29,7 @@
 #include "KVToolbarButton.h"
 #include "KVViewController.h"
 #include "MainMenuViewController.h"
+#include "MissingPeer.h"
 #include "MotionManager.h"
 #include "ObserveMenuController.h"
 #include "Program.h"
@@ -169,7 +170,7 @@ protected:
     void SetUp() override
     {
         const std::string why = appfixture::ChartWindowSkipReason();
-        if (!why.empty()) GTEST_SKIP() << why;
+        if (!why.empty()) SKIP_MISSING_PEER() << why;
         appfixture::UseProgramBundle();
         fnd::UserDefaults::standard().setBool("QuickQVHelpShownV7Lite", true);
         app::Program::prepareApplication(appfixture::QtTestApplication());
