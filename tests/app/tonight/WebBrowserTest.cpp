@@ -9,6 +9,7 @@
 #include "KVNavigationController.h"
 #include "NightVisionPicture.h"
 #include "PageSanitiser.h"
+#include "PeakMemory.h"
 #include "QtTestApplication.h"
 #include "RunLoop.h"
 #include "SavedSettingsListEntry.h"
@@ -333,15 +334,6 @@ int ListNesting(const QTextDocument& document)
     return deepest;
 }
 
-// The largest resident memory the process has had, in MB.
-double PeakResidentMB()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024;
-    return 0;
-}
-
 TEST(PageSanitiser, BoundsHoldAsTheLayoutsParserReadsThePage)
 {
     // Nesting hidden from a reader that ends tags elsewhere than Qt's parser does: behind a quote
@@ -375,7 +367,8 @@ TEST(PageSanitiser, BoundsHoldAsTheLayoutsParserReadsThePage)
     for (const auto& [what, html] : cases) {
         // The sanitiser runs on a background queue, the parser and the layout on the window's
         // thread: both are timed, for the figures.
-        const double memoryBefore = PeakResidentMB();
+        memtest::ResetPeakResident();
+        const double memoryBefore = memtest::CurrentResidentMB();
         const auto start = std::chrono::steady_clock::now();
         const QString page = QString::fromStdString(tonight::SanitisePage(html));
         const auto sanitised = std::chrono::steady_clock::now();
@@ -388,7 +381,7 @@ TEST(PageSanitiser, BoundsHoldAsTheLayoutsParserReadsThePage)
         EXPECT_LE(ListNesting(document), 32) << what;
         std::printf("%-36s sanitised in %.0f ms, parsed and laid out in %.0f ms, peak memory +%.0f MB\n", what,
                     ms(start, sanitised), ms(sanitised, std::chrono::steady_clock::now()),
-                    PeakResidentMB() - memoryBefore);
+                    memtest::PeakResidentMB() - memoryBefore);
     }
 }
 
