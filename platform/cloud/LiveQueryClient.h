@@ -100,7 +100,7 @@ public:
 private:
     LiveQueryClient(std::string url, std::string applicationId, std::string clientKey, std::string sessionToken);
     void start();
-    void onText(const std::string& text);  // main loop
+    void onMessage(const nlohmann::json& message);  // main loop
     void onOpen();  // main loop
     void onClosed();  // main loop
     void sendSubscribe(LiveQuerySubscription& subscription);
