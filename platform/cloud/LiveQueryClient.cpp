@@ -234,6 +234,13 @@ void LiveQueryClient::failAll(const fnd::Error& error)
         if (subscription->errors_) subscription->errors_(error);
 }
 
+void LiveQueryClient::receive(const std::string& text)
+{
+    if (text.size() > kMaxMessageBytes) return;
+    const nlohmann::json message = fnd::parseOutsideJSON(text);
+    if (message.is_object()) onMessage(message);
+}
+
 void LiveQueryClient::onMessage(const nlohmann::json& message)
 {
     if (!message.is_object() || !message.contains("op") || !message["op"].is_string()) return;

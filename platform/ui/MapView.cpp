@@ -30,10 +30,7 @@ constexpr double kMaxZoom = 20;
 // A press that moves further than this (points) is a pan, not a tap or a long press.
 constexpr double kTapSlop = 6;
 constexpr double kEarthCircumference = 40075016.686;  // metres at the equator (WGS 84)
-// Tiles larger than this on a side are refused before they are decoded.
-constexpr int kMaxTileSide = 1024;
 
-// The width and height a PNG's header announces, or none when the bytes are not a PNG.
 // The size an image's header declares, read without decoding a pixel; invalid when the header
 // gives none.
 QSize DeclaredSize(const QByteArray& bytes)
@@ -454,21 +451,28 @@ void MapView::tileReplyFinished(QNetworkReply* reply)
     emit tileLoaded(url);
 }
 
-bool MapView::acceptTile(const QString& key, const QByteArray& bytes, bool store)
+QImage MapView::decodeTile(const QByteArray& bytes)
 {
     const std::span<const uint8_t> data(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
-    if (gfx::sniffImageFormat(data) == gfx::ImageFormat::Unknown) return false;
+    if (gfx::sniffImageFormat(data) == gfx::ImageFormat::Unknown) return {};
     // A few hundred bytes may declare a picture of gigabytes: its size is known before it is decoded.
     const QSize declared = DeclaredSize(bytes);
-    if (!declared.isValid() || declared.width() > kMaxTileSide || declared.height() > kMaxTileSide) return false;
+    if (!declared.isValid() || declared.width() > kMaxTileSide || declared.height() > kMaxTileSide) return {};
     gfx::Bitmap bitmap = gfx::decodeImage(data);
-    if (bitmap.isNull() || bitmap.width() > kMaxTileSide || bitmap.height() > kMaxTileSide) return false;
+    if (bitmap.isNull() || bitmap.width() > kMaxTileSide || bitmap.height() > kMaxTileSide) return {};
     QImage image(bitmap.width(), bitmap.height(), QImage::Format_RGBA8888_Premultiplied);
-    if (image.isNull()) return false;
+    if (image.isNull()) return {};
     std::vector<uint8_t> rgba = bitmap.rgba(gfx::Alpha::Premultiplied);
     for (int row = 0; row < image.height(); ++row)
         std::memcpy(image.scanLine(row), rgba.data() + size_t(row) * image.width() * 4, size_t(image.width()) * 4);
-    tileCache_->insertImage(key, image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+bool MapView::acceptTile(const QString& key, const QByteArray& bytes, bool store)
+{
+    const QImage image = decodeTile(bytes);
+    if (image.isNull()) return false;
+    tileCache_->insertImage(key, image);
     if (store) tileCache_->store(key, bytes);
     return true;
 }
