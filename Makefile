@@ -136,7 +136,8 @@ test-tsan-telescope: deps
 # run with the input that shows it.
 FUZZ_SECONDS ?= 300
 FUZZ_TARGETS = catalogue replies texts satellites designations image ephemeris model indexes lists mount-replies \
-	cloud-replies smart-telescope star-lists settings-documents
+	cloud-replies smart-telescope star-lists settings-documents calendar-feed page-sanitiser live-query map-tile \
+	widget-document
 fuzz-long: configure
 	$(SANITIZED_BUILD) fuzz_targets
 	@set -e; for t in $(FUZZ_TARGETS); do echo "== fuzz $$t ($(FUZZ_SECONDS) s)"; \

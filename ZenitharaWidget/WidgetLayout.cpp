@@ -11,6 +11,9 @@
 #include <QSvgRenderer>
 #include <QTextLayout>
 
+#include <map>
+#include <tuple>
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -73,12 +76,61 @@ struct TextLayout {
     bool truncated = false;
 };
 
+// The texts laid out in one layout pass, by node and proposal: the stacks ask a text for its size
+// at the same proposals many times over.
+using TextLayoutKey = std::tuple<const Node*, double, double>;
+thread_local std::map<TextLayoutKey, TextLayout>* tLaidOut = nullptr;
+
+// Keeps the layouts of the texts for as long as it lives (the outermost one of a thread).
+class TextLayoutPass {
+public:
+    TextLayoutPass()
+    {
+        if (!tLaidOut) tLaidOut = owned_ = new std::map<TextLayoutKey, TextLayout>;
+    }
+    ~TextLayoutPass()
+    {
+        if (owned_) tLaidOut = nullptr;
+        delete owned_;
+    }
+    TextLayoutPass(const TextLayoutPass&) = delete;
+    TextLayoutPass& operator=(const TextLayoutPass&) = delete;
+
+private:
+    std::map<TextLayoutKey, TextLayout>* owned_ = nullptr;
+};
+
+TextLayout LayOutTextOnce(const Node& node, QSizeF proposal);
+
 TextLayout LayOutText(const Node& node, QSizeF proposal)
 {
+    if (!tLaidOut || std::isnan(proposal.width()) || std::isnan(proposal.height()))
+        return LayOutTextOnce(node, proposal);
+    const TextLayoutKey key{&node, proposal.width(), proposal.height()};
+    const auto found = tLaidOut->find(key);
+    if (found != tLaidOut->end()) return found->second;
+    return tLaidOut->emplace(key, LayOutTextOnce(node, proposal)).first->second;
+}
+
+TextLayout LayOutTextOnce(const Node& node, QSizeF proposal)
+{
     TextLayout out;
-    const QString text = QString::fromStdString(node.text);
+    QString text = QString::fromStdString(node.text);
     out.fontSize = node.style.size;
     if (text.isEmpty()) return out;
+    // No more of the text than the proposal shows, were every glyph as narrow as a fifth of the
+    // smallest size the text may take: the rest would only cost time to lay out.
+    const double narrowest = 0.2 * std::max(1.0, node.style.size * std::clamp(node.style.minimumScaleFactor, 0.0, 1.0));
+    if (std::isfinite(proposal.width()) && std::isfinite(proposal.height())) {
+        const double lines = node.style.lineLimit == 1 ? 1 : std::max(1.0, proposal.height() / (node.style.size * 0.5));
+        const double shown = std::ceil(std::max(1.0, proposal.width() / narrowest) * lines);
+        if (double(text.size()) > shown) {
+            qsizetype cut = qsizetype(shown);
+            if (text.at(cut - 1).isHighSurrogate()) --cut;
+            text.truncate(cut);
+            out.truncated = true;
+        }
+    }
     QFontMetricsF metrics(SystemFont(out.fontSize));
     const double width = proposal.width();
     if (node.style.lineLimit == 1) {
@@ -530,10 +582,15 @@ std::optional<std::string> Drawing::linkAt(QPointF point) const
     return std::nullopt;
 }
 
-QSizeF SizeThatFits(const View& view, QSizeF proposal) { return Fit(*view, proposal, Axis::none); }
+QSizeF SizeThatFits(const View& view, QSizeF proposal)
+{
+    const TextLayoutPass pass;
+    return Fit(*view, proposal, Axis::none);
+}
 
 Drawing Draw(const View& view, const QRectF& bounds, QPainter* painter)
 {
+    const TextLayoutPass pass;
     Painter p{painter, {}};
     p.placeChild(*view, bounds, {}, bounds.size());
     return std::move(p.drawing);

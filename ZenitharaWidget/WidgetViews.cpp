@@ -157,10 +157,36 @@ View ZenitharaWidgetEntryView::body() const
     return LargeWidgetView{day.sun, day.moon, day.tonight, day.upcomingEvents}.body();
 }
 
+namespace {
+
+// The text as the widget shows it: control characters (but line breaks) become spaces, which the
+// fonts draw without looking through every fallback font for a glyph.
+void Shown(std::string& text)
+{
+    for (char& c : text)
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7F) c = ' ';
+}
+
+}  // namespace
+
 Drawing DrawEntry(const SkyDailyEntry& entry, WidgetFamily family, QPainter* painter)
 {
     const QSizeF size = FamilySize(family);
-    return Draw(ZenitharaWidgetEntryView{entry, family}.body(), QRectF(QPointF(0, 0), size), painter);
+    SkyDailyEntry shown = entry;
+    WidgetDailyData& day = shown.dailyData;
+    for (std::string* text :
+         {&day.sun.riseTime, &day.sun.setTime, &day.moon.riseTime, &day.moon.setTime, &day.moon.illumination})
+        Shown(*text);
+    if (day.tonight) {
+        Shown(day.tonight->title);
+        Shown(day.tonight->body);
+    }
+    if (day.upcomingEvents)
+        for (UpcomingEvent& event : *day.upcomingEvents) {
+            Shown(event.title);
+            Shown(event.formattedTime);
+        }
+    return Draw(ZenitharaWidgetEntryView{shown, family}.body(), QRectF(QPointF(0, 0), size), painter);
 }
 
 }  // namespace widget

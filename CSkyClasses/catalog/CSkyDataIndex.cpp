@@ -418,7 +418,7 @@ int CSkyDataIndex::findNumber(int64_t number, CIndexEntry** results, int count, 
             int64_t window = 0;
             const int64_t start = pattern ? 0 : sample->startForNumber(number, &window);
             CIndexEntryCursor cursor(fd, base, pattern ? available_ : sample->end(), start, static_cast<size_t>(window),
-                                     sample ? sample->mappedEntries() : nullptr);
+                                     sample ? sample->mappedEntries(fd) : nullptr);
             CIndexEntryView view;
             CIndexEntry entry;
             for (int64_t k = 0; count < maximum && (!pattern || k < n) && cursor.next(&view); k++) {
@@ -734,7 +734,7 @@ int CSkyDataIndex::findNameOnDisk(const char* text, size_t length, int flags, CI
     int64_t window = 0;
     const int64_t start = sample ? sample->startForName(text, length, &window) : 0;
     CIndexEntryCursor cursor(fd, base, sample ? sample->end() : available_, start, static_cast<size_t>(window),
-                             sample ? sample->mappedEntries() : nullptr);
+                             sample ? sample->mappedEntries(fd) : nullptr);
     // In the folded order a name folded equal to the text comes before every longer name that
     // starts with it: a whole-name lookup ends at the first of those.
     const bool whole = (flags & kIndexNameWhole) && !(flags & kIndexNameSubstring);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -117,6 +118,7 @@ void CSkyDataIndexSample::clear()
     mapping_ = nullptr;
     mappingLength_ = 0;
     mapped_ = nullptr;
+    mappedThrough_ = 0;
     usable_ = false;
     end_ = 0;
     numbers_.clear();
@@ -179,9 +181,17 @@ bool CSkyDataIndexSample::build(int fd, off_t base, int64_t available, int64_t c
             mapping_ = mapping;
             mappingLength_ = length;
             mapped_ = static_cast<const uint8_t*>(mapping) + (base - start);
+            mappedThrough_ = base + static_cast<off_t>(end_);
         }
     }
     return true;
+}
+
+const uint8_t* CSkyDataIndexSample::mappedEntries(int fd) const
+{
+    if (!mapped_) return nullptr;
+    struct stat status {};
+    return fstat(fd, &status) == 0 && status.st_size >= mappedThrough_ ? mapped_ : nullptr;
 }
 
 int64_t CSkyDataIndexSample::startAt(ptrdiff_t i, int64_t* window) const

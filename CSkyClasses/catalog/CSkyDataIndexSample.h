@@ -103,8 +103,10 @@ public:
     bool usable() const { return usable_; }
     // Bytes the sampled entries take from the first one: where the index ends.
     int64_t end() const { return end_; }
-    // The entries' end() bytes mapped read-only from the file, or null when they could not be.
-    const uint8_t* mappedEntries() const { return mapped_; }
+    // The entries' end() bytes mapped read-only from the file of fd, or null when they could not
+    // be or the file no longer holds them all (a file cut short under the mapping would end the
+    // program at the first read past its end; positioned reads of it only come up short).
+    const uint8_t* mappedEntries(int fd) const;
     void clear();
 
     // Offset of the sampled entry from which a forward read reaches the first entry that can
@@ -127,5 +129,6 @@ private:
     void* mapping_ = nullptr;
     size_t mappingLength_ = 0;
     const uint8_t* mapped_ = nullptr;
+    off_t mappedThrough_ = 0;  // the file's offset just past the mapped entries
     std::string names_;
 };

@@ -635,10 +635,14 @@ int AuxSaveAlignmentFile(CTelescope& t, const char* path)
     data.aligned = s.aligned;
     data.hibernate = s.hibernate;
     if (s.hibernate) {
-        if (!ReadAxes(t, data.azimuthAxis, data.altitudeAxis) || !StopAxes(t)) {
+        // Read into aligned variables: the file's fields sit at odd offsets.
+        double azimuth = 0, altitude = 0;
+        if (!ReadAxes(t, azimuth, altitude) || !StopAxes(t)) {
             std::fclose(file);
             return ScopeBadReply;
         }
+        data.azimuthAxis = azimuth;
+        data.altitudeAxis = altitude;
     }
     const bool written = std::fwrite(&data, sizeof data, 1, file) == 1;
     const bool closed = std::fclose(file) == 0;

@@ -11,6 +11,7 @@
 #include <QFile>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -57,6 +58,7 @@ const std::vector<DataPackage>& TableLocked(Registry& registry)
 struct PackageDownloadState {
     DataPackage package;
     int64_t rangeBytes = DataPackageDownload::kDefaultRangeBytes;
+    std::chrono::steady_clock::time_point deadline;
     std::atomic<bool> cancelled{false};
     std::mutex mutex;  // guards callbacks
     DataPackageDownload::Callbacks callbacks;
@@ -267,16 +269,21 @@ bool Append(const std::string& path, const std::string& bytes, bool truncate)
            static_cast<bool>(out.flush());
 }
 
+constexpr const char* kTooLong = "The download took too long; it stopped and will resume where it left off.";
+
 // Fetches the rest of the package into partial; "" when complete, else why not.
 std::string Fetch(PackageDownloadState& state, const std::string& partial)
 {
     const std::string url = DataPackageDownload::remoteURL(state.package);
     int64_t offset = FileSize(partial), total = -1;
     if (offset > 0) state.reportProgress(offset, total);
+    bool restarted = false;
     for (;;) {
         if (state.cancelled) return "The download was stopped.";
+        const double left = std::chrono::duration<double>(state.deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) return kTooLong;
         net::HTTPRequest request("GET", url);
-        request.timeout = DataPackageDownload::kRequestTimeout;
+        request.timeout = std::min(DataPackageDownload::kRequestTimeout, left);
         request.maxResponseBytes = static_cast<size_t>(state.rangeBytes);
         request.header("Range",
                        "bytes=" + std::to_string(offset) + "-" + std::to_string(offset + state.rangeBytes - 1));
@@ -288,10 +295,15 @@ std::string Fetch(PackageDownloadState& state, const std::string& partial)
             if (std::sscanf(result.response.header("Content-Range").c_str(), "bytes */%lld", &size) == 1 &&
                 size == offset)
                 return {};
+            // Started again from the beginning once; a host that refuses that resumption too
+            // cannot be downloaded from.
+            if (restarted) return "The data host refuses to resume the download (status 416).";
+            restarted = true;
             offset = 0;
             if (!Append(partial, {}, true)) return "The download cannot be written.";
             continue;
         }
+        if (result.error && std::chrono::steady_clock::now() >= state.deadline) return kTooLong;
         if (result.error) return "The download stopped (" + result.error->message + ").";
         if (status == 200) {
             // The host sent the whole file: it takes the place of what was kept.
@@ -306,6 +318,9 @@ std::string Fetch(PackageDownloadState& state, const std::string& partial)
             return "The data host sent an answer that cannot be used (status " + std::to_string(status) + ").";
         if (first + static_cast<int64_t>(result.response.body.size()) > total)
             return "The data host sent more than the file holds.";
+        if (total > DataPackageDownload::kMaxPackageBytes)
+            return "The data host announces a file of " + std::to_string(total) +
+                   " bytes, more than a package can be; nothing was installed.";
         if (!Append(partial, result.response.body, false)) return "The download cannot be written.";
         offset += static_cast<int64_t>(result.response.body.size());
         state.reportProgress(offset, total);
@@ -330,10 +345,17 @@ std::string Install(PackageDownloadState& state, const std::string& partial, con
     if (failed) return "The folder of \"" + state.package.title + "\" cannot be made: " + failed.message();
     fs::rename(partial, destination, failed);
     if (failed) {
-        // Another file system: copied, then the download let go.
+        // Another file system: copied to a new file beside the installed one and renamed over it,
+        // so that the program, which may have the installed file open, never sees it rewritten.
+        const std::string incoming = destination + ".incoming";
         std::error_code copyFailed;
-        fs::copy_file(partial, destination, fs::copy_options::overwrite_existing, copyFailed);
-        if (copyFailed) return "\"" + state.package.title + "\" cannot be installed: " + copyFailed.message();
+        fs::copy_file(partial, incoming, fs::copy_options::overwrite_existing, copyFailed);
+        if (!copyFailed) fs::rename(incoming, destination, copyFailed);
+        if (copyFailed) {
+            std::error_code ignored;
+            fs::remove(incoming, ignored);
+            return "\"" + state.package.title + "\" cannot be installed: " + copyFailed.message();
+        }
         fs::remove(partial, copyFailed);
     }
     if (!MarkExcludedFromBackup(destination))
@@ -344,12 +366,16 @@ std::string Install(PackageDownloadState& state, const std::string& partial, con
 
 }  // namespace
 
-bool DataPackageDownload::start(const DataPackage& package, Callbacks callbacks, int64_t rangeBytes)
+bool DataPackageDownload::start(const DataPackage& package, Callbacks callbacks, int64_t rangeBytes,
+                                double deadlineSeconds)
 {
     if (OnDemandDataRegistry::hasDataForKey(package.key)) return false;
     auto state = std::make_shared<PackageDownloadState>();
     state->package = package;
     state->rangeBytes = rangeBytes > 0 ? rangeBytes : kDefaultRangeBytes;
+    state->deadline =
+        std::chrono::steady_clock::now() +
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(deadlineSeconds));
     state->callbacks = std::move(callbacks);
     if (!OnDemandDataRegistry::registerDownload(package.key, state)) return false;
     // The paths are checked before anything is fetched.

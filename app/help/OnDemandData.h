@@ -72,6 +72,9 @@ public:
     // Bytes asked for in one request.
     static constexpr int64_t kDefaultRangeBytes = 1 << 20;
     static constexpr double kRequestTimeout = 30;
+    // The largest package accepted, and the longest a whole download may take.
+    static constexpr int64_t kMaxPackageBytes = int64_t(4) << 30;
+    static constexpr double kDownloadDeadline = 4 * 3600;
     // The data host (a setting with a placeholder that serves nothing) and its package folder.
     static constexpr const char* kHostKey = "OnDemandDataHost";
     static constexpr const char* kDefaultHost = "https://data.zenithara.example";
@@ -91,7 +94,8 @@ public:
 
     // Starts the download of the package; false (and nothing happens) when it is installed or
     // already downloading.
-    static bool start(const DataPackage& package, Callbacks callbacks, int64_t rangeBytes = kDefaultRangeBytes);
+    static bool start(const DataPackage& package, Callbacks callbacks, int64_t rangeBytes = kDefaultRangeBytes,
+                      double deadlineSeconds = kDownloadDeadline);
     // Gives a running download new callbacks; false when the package is not downloading.
     static bool attach(const std::string& key, Callbacks callbacks);
     // Stops the download after its current request; what was fetched stays for a later resume.

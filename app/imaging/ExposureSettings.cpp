@@ -52,7 +52,13 @@ bool ExposureSettings::hasSavedUserDefaults()
 int64_t ExposureSettings::manualExposureTimeValue()
 {
     if (!hasSavedUserDefaults()) return SnapShotModeOptions::snapShotModeFromUserDefaults() ? 100 : 10;
-    return fnd::UserDefaults::standard().integerForKey(valueKey());
+    const int64_t value = fnd::UserDefaults::standard().integerForKey(valueKey());
+    // A value stored in minutes while minutes are not offered: in seconds, up to the longest.
+    if (fnd::UserDefaults::standard().integerForKey(unitsKey()) == kMinutes && manualExposureTimeUnits() == kSeconds) {
+        const int64_t longest = maxValueForUnits(kSeconds);
+        return value > longest / 60 ? longest : std::max<int64_t>(value * 60, minValueForUnits(kSeconds));
+    }
+    return value;
 }
 
 int64_t ExposureSettings::manualExposureTimeUnits()
@@ -62,7 +68,11 @@ int64_t ExposureSettings::manualExposureTimeUnits()
     if (defaults.objectForKey(key).is_null())
         return SnapShotModeOptions::snapShotModeFromUserDefaults() ? kMilliseconds : kSeconds;
     const int64_t unit = defaults.integerForKey(key);
-    return unit < kMicroseconds || unit > kMinutes ? kSeconds : unit;
+    if (unit < kMicroseconds || unit > kMinutes) return kSeconds;
+    // Minutes are not offered while the longest exposure is shorter than one (off a wedge): no
+    // value of them fits, and the range would clamp to 0 minutes.
+    const double longest = maximumExposureTime();
+    return unit == kMinutes && longest > 0 && secondsPerUnit(kMinutes) > longest ? kSeconds : unit;
 }
 
 double ExposureSettings::secondsPerUnit(int64_t unit)

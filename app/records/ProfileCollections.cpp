@@ -9,6 +9,8 @@
 #include "SkyObjectObservation.h"
 #include "UserEquipment.h"
 
+#include <OutsideJSON.h>
+
 #include <CloudLog.h>
 #include <CSkyTime.h>
 #include <DispatchQueue.h>
@@ -40,8 +42,9 @@ void placeLast(ZNPFObject& record, const ZNPFObjectClass::List& collection)
 {
     long next = 0;
     if (!collection.empty()) {
-        nlohmann::json last = collection.back()->objectForKey("sortOrder");
-        next = last.is_number() ? last.get<long>() + 1 : static_cast<long>(collection.size());
+        // A stored order beyond the orders a collection can have counts as none.
+        const std::optional<int32_t> last = fnd::jsonAs<int32_t>(collection.back()->objectForKey("sortOrder"));
+        next = last && *last < INT32_MAX ? long(*last) + 1 : static_cast<long>(collection.size());
     }
     record.setObject("sortOrder", next);
 }

@@ -33,7 +33,12 @@ public:
     double endJD() const { return number("endJD"); }
     void setBeginJD(double jd) { setObject("beginJD", jd); }
     void setEndJD(double jd) { setObject("endJD", jd); }
-    int seeing() const { return static_cast<int>(number("seeing")); }
+    // 0 for a stored value outside 0-5 (a record from elsewhere may hold any number).
+    int seeing() const
+    {
+        const double stored = number("seeing");
+        return stored >= 0 && stored <= 5 ? static_cast<int>(stored) : 0;
+    }
     float faintestStar() const { return static_cast<float>(number("faintestStar")); }
     float skyQuality() const { return static_cast<float>(number("skyQuality")); }
     // Values outside their ranges (and NaN) are refused with a log line; the old value stays.

@@ -188,11 +188,14 @@ std::optional<std::string> EquipmentSettings::optionalText(const char* key) cons
 
 namespace {
 
-// A field's value as an integer: a boolean as 0 or 1, a number cut to an integer, else 0.
+// A field's value as an integer: a boolean as 0 or 1, a number cut to an integer, else (and for
+// a number beyond the integers) 0.
 int32_t IntegerOf(const nlohmann::json& value)
 {
     if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
-    return value.is_number() ? static_cast<int32_t>(value.get<double>()) : 0;
+    if (!value.is_number()) return 0;
+    const double number = std::trunc(value.get<double>());
+    return number >= INT32_MIN && number <= INT32_MAX ? static_cast<int32_t>(number) : 0;
 }
 
 }  // namespace

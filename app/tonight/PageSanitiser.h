@@ -2,7 +2,9 @@
 // costs about twice as much for each level of tables nested in tables and grows much faster than
 // the page with nested lists, so a small hostile page could hold the window for minutes. Elements
 // nested deeper than the bounds, and elements past the count bound, lose their tags and keep their
-// text (the page is flattened, not cut); comments, scripts and styles go as before.
+// text (the page is flattened, not cut). The nesting counted is the one Qt's rich-text parser will
+// build from the sanitised page; the text of scripts, styles, titles, text areas and xmp reaches it
+// escaped. Linear in the page's size: run it off the window's thread.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,7 @@
 #include "WebBrowserViewController.h"
 
 #include "AppTheme.h"
+#include "DispatchQueue.h"
 #include "KVAlertController.h"
 #include "KVNavigationController.h"
 #include "PageSanitiser.h"
@@ -264,8 +265,7 @@ void WebBrowserViewController::goHome()
         current_ = QUrl::fromLocalFile(bundle + "/SkyInfo/");
         webView_->document()->setBaseUrl(current_);
         imagesRequested_ = 0;
-        webView_->setHtml(QString::fromStdString(home_));
-        webView_didFinishNavigation();
+        showSanitised(current_, home_);
         return;
     }
     const QUrl url(QString::fromStdString(home_));
@@ -332,6 +332,8 @@ bool WebBrowserViewController::webView_decidePolicyForNavigationAction(const QUr
 
 void WebBrowserViewController::load(const QUrl& url, Move move, bool bypassCache)
 {
+    pageGeneration_++;
+    sanitising_ = false;
     if (pageTask_) pageTask_->cancel();
     pageTask_.reset();
     if (url.isLocalFile()) {
@@ -392,12 +394,31 @@ void WebBrowserViewController::showPage(const QUrl& url, const QByteArray& body,
     current_ = url;
     imagesRequested_ = 0;
     webView_->document()->setBaseUrl(url);
-    if (html)
-        webView_->setHtml(QString::fromStdString(SanitisePage(std::string_view(body.constData(), body.size()))));
-    else
-        webView_->setPlainText(QString::fromUtf8(body));
+    if (html) {
+        showSanitised(url, body.toStdString());
+        return;
+    }
+    pageGeneration_++;
+    sanitising_ = false;
+    webView_->setPlainText(QString::fromUtf8(body));
     if (url.hasFragment()) webView_->scrollToAnchor(url.fragment());
     webView_didFinishNavigation();
+}
+
+void WebBrowserViewController::showSanitised(const QUrl& url, std::string html)
+{
+    const unsigned generation = ++pageGeneration_;
+    sanitising_ = true;
+    fnd::DispatchQueue::global().async([self = QPointer(this), generation, url, html = std::move(html)] {
+        auto page = std::make_shared<const QString>(QString::fromStdString(SanitisePage(html)));
+        fnd::DispatchQueue::main().async([self, generation, url, page] {
+            if (!self || self->pageGeneration_ != generation) return;
+            self->sanitising_ = false;
+            self->webView_->setHtml(*page);
+            if (url.hasFragment()) self->webView_->scrollToAnchor(url.fragment());
+            self->webView_didFinishNavigation();
+        });
+    });
 }
 
 void WebBrowserViewController::fetchImage(const QUrl& url)

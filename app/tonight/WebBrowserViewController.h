@@ -122,7 +122,7 @@ public:
     QWidget* blackView() const { return blackView_; }
     // The page shown (after redirects); empty before the first one.
     const QUrl& currentURL() const { return current_; }
-    bool isLoading() const { return static_cast<bool>(pageTask_); }
+    bool isLoading() const { return static_cast<bool>(pageTask_) || sanitising_; }
     bool canGoBack() const { return !backList_.empty(); }
     bool canGoForward() const { return !forwardList_.empty(); }
     // Pages that finished loading and loads that failed, since the browser was made.
@@ -142,6 +142,8 @@ private:
 
     void load(const QUrl& url, Move move, bool bypassCache = false);
     void showPage(const QUrl& url, const QByteArray& body, const QString& contentType, Move move);
+    // Shows the page once it is sanitised on a background queue; a later page supersedes it.
+    void showSanitised(const QUrl& url, std::string html);
     void webView_didFinishNavigation();
     void webView_didFailNavigation_withError(const std::string& error);
     void startDownload(const QUrl& url, Document kind);
@@ -178,6 +180,10 @@ private:
     std::shared_ptr<net::URLSessionTask> pageTask_;
     std::vector<std::shared_ptr<net::URLSessionTask>> otherTasks_;
     int imagesRequested_ = 0;
+    // Counts the pages given to the sanitiser: a page sanitised after the next was asked for is
+    // not shown.
+    unsigned pageGeneration_ = 0;
+    bool sanitising_ = false;
     int finishedLoads_ = 0, failedLoads_ = 0;
 };
 

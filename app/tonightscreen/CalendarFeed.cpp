@@ -22,7 +22,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
-#include <regex>
+#include <string_view>
 #include <utility>
 
 namespace tonightscreen {
@@ -226,12 +226,33 @@ std::string CalendarFeed::calendarURLString(bool nightVision, const std::string&
 
 std::vector<std::string> CalendarFeed::linksInText(const std::string& text)
 {
-    static const std::regex kLink(R"((https?)://[^\s"'<>]+)", std::regex::icase);
+    // A link is "http://" or "https://" (any case) and the characters after it up to white space,
+    // a quote or an angle bracket. One pass over the text: a reply's description may be megabytes.
+    const auto startsLink = [&text](size_t at) -> size_t {
+        static constexpr std::string_view kSchemes[] = {"https://", "http://"};
+        for (std::string_view scheme : kSchemes) {
+            if (text.size() - at < scheme.size()) continue;
+            bool same = true;
+            for (size_t k = 0; k < scheme.size() && same; ++k)
+                same = std::tolower(static_cast<unsigned char>(text[at + k])) == scheme[k];
+            if (same) return scheme.size();
+        }
+        return 0;
+    };
+    const auto endsLink = [](char c) {
+        return c == ' ' || (c >= '\t' && c <= '\r') || c == '"' || c == '\'' || c == '<' || c == '>';
+    };
     std::vector<std::string> links;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), kLink); it != std::sregex_iterator(); ++it) {
-        std::string link = it->str();
-        for (size_t at = link.find("&amp;"); at != std::string::npos; at = link.find("&amp;", at + 1))
-            link.replace(at, 5, "&");
+    for (size_t at = 0; at < text.size(); ++at) {
+        const size_t scheme = startsLink(at);
+        if (scheme == 0) continue;
+        size_t end = at + scheme;
+        while (end < text.size() && !endsLink(text[end])) ++end;
+        if (end == at + scheme) continue;
+        std::string link = text.substr(at, end - at);
+        at = end - 1;
+        for (size_t found = link.find("&amp;"); found != std::string::npos; found = link.find("&amp;", found + 1))
+            link.replace(found, 5, "&");
         while (!link.empty() && std::string(".,;:!?)]").find(link.back()) != std::string::npos) link.pop_back();
         if (!fnd::URL::parse(link)) continue;
         if (std::find(links.begin(), links.end(), link) == links.end()) links.push_back(link);

@@ -4,10 +4,13 @@
 #include "CloudError.h"
 #include "User.h"
 
+#include <OutsideJSON.h>
 #include <RunLoop.h>
 #include <WebSocketClient.h>
 
 #include <arpa/inet.h>
+
+#include <atomic>
 
 namespace cloud {
 
@@ -15,6 +18,13 @@ namespace {
 
 // The live-query server's code for an unusable request (a refused key or query).
 constexpr long kLiveQueryRefused = 141;
+
+// The longest message read: one record, and the records followed live (an observing status, the
+// statistics of 100 objects) are tens of kilobytes. A longer one ends the connection.
+constexpr size_t kMaxMessageBytes = 1 << 20;
+// Messages read and parsed that the main loop has not handled yet: while a peer sends faster than
+// that, what comes beyond them is dropped.
+constexpr int kMaxPendingMessages = 64;
 
 // "scheme://host[:port]..." -> host (brackets of an IPv6 address removed).
 std::string HostOf(const std::string& url)
@@ -105,20 +115,29 @@ void LiveQueryClient::start()
     socket_->enableAutomaticReconnection();
     socket_->setMinWaitBetweenReconnectionRetries(std::chrono::milliseconds(static_cast<long>(minWait_ * 1000)));
     socket_->setMaxWaitBetweenReconnectionRetries(std::chrono::milliseconds(static_cast<long>(maxWait_ * 1000)));
-    // The socket's thread only hands events over; a client gone meanwhile drops them.
+    socket_->setMaxMessageBytes(kMaxMessageBytes);
+    // The socket's thread parses the messages and hands events over; a client gone meanwhile
+    // drops them.
     std::weak_ptr<LiveQueryClient> weak = weak_from_this();
-    socket_->setOnMessageCallback([weak](const net::WebSocketMessage& message) {
+    auto pending = std::make_shared<std::atomic<int>>(0);
+    socket_->setOnMessageCallback([weak, pending](const net::WebSocketMessage& message) {
         switch (message.type) {
         case net::WebSocketMessageType::Open:
             fnd::RunLoop::main().post([weak] {
                 if (auto self = weak.lock()) self->onOpen();
             });
             break;
-        case net::WebSocketMessageType::Message:
-            fnd::RunLoop::main().post([weak, text = message.str] {
-                if (auto self = weak.lock()) self->onText(text);
+        case net::WebSocketMessageType::Message: {
+            if (pending->load() >= kMaxPendingMessages) break;
+            auto parsed = std::make_shared<const nlohmann::json>(fnd::parseOutsideJSON(message.str));
+            if (!parsed->is_object()) break;
+            ++*pending;
+            fnd::RunLoop::main().post([weak, parsed, pending] {
+                --*pending;
+                if (auto self = weak.lock()) self->onMessage(*parsed);
             });
             break;
+        }
         case net::WebSocketMessageType::Error:
             if (message.errorInfo.secureChannelFailed && message.errorInfo.retries == 1) {
                 fnd::RunLoop::main().post([weak] {
@@ -215,9 +234,15 @@ void LiveQueryClient::failAll(const fnd::Error& error)
         if (subscription->errors_) subscription->errors_(error);
 }
 
-void LiveQueryClient::onText(const std::string& text)
+void LiveQueryClient::receive(const std::string& text)
 {
-    const nlohmann::json message = nlohmann::json::parse(text, nullptr, false);
+    if (text.size() > kMaxMessageBytes) return;
+    const nlohmann::json message = fnd::parseOutsideJSON(text);
+    if (message.is_object()) onMessage(message);
+}
+
+void LiveQueryClient::onMessage(const nlohmann::json& message)
+{
     if (!message.is_object() || !message.contains("op") || !message["op"].is_string()) return;
     const std::string op = message["op"];
     if (op == "connected") {

@@ -94,13 +94,16 @@ public:
 
     // Seconds to wait before the first reconnection, doubling to the maximum (tests shorten them).
     void setReconnectionWaits(double minimum, double maximum);
+    // Handles text as a message of the server, read with the bounds of the socket's messages
+    // (fuzz targets).
+    void receive(const std::string& text);
     // A PEM file of certificate authorities trusted for wss:// besides the system's (tests).
     void setExtraCertificateAuthorities(std::string path) { extraCertificateAuthorities_ = std::move(path); }
 
 private:
     LiveQueryClient(std::string url, std::string applicationId, std::string clientKey, std::string sessionToken);
     void start();
-    void onText(const std::string& text);  // main loop
+    void onMessage(const nlohmann::json& message);  // main loop
     void onOpen();  // main loop
     void onClosed();  // main loop
     void sendSubscribe(LiveQuerySubscription& subscription);

@@ -101,6 +101,7 @@ struct WebSocketClient::Impl {
     milliseconds minWait{1000};
     milliseconds maxWait{10000};
     milliseconds handshakeTimeout{10000};
+    size_t maxMessageBytes = 0;
     std::string extraCertificateAuthorities;
 
     std::atomic<WebSocketReadyState> state{WebSocketReadyState::Closed};
@@ -120,6 +121,9 @@ struct WebSocketClient::Impl {
     bool closeAfterPing = false;
     bool stopping = false;
     uint32_t retries = 0;
+    // Connections lost in a row, each sooner than maxWait after it opened.
+    uint32_t drops = 0;
+    std::chrono::steady_clock::time_point openedAt;
     uint16_t closeCode = NormalClosureCode;
     std::string closeReason;
 
@@ -185,10 +189,11 @@ struct WebSocketClient::Impl {
         return SSL_set_tlsext_host_name(connection, bare.c_str()) == 1 && SSL_set1_host(connection, bare.c_str()) == 1;
     }
 
-    milliseconds backOff() const
+    // The wait after attempts failures in a row.
+    milliseconds backOff(uint32_t attempts) const
     {
         milliseconds wait = minWait;
-        for (uint32_t i = 1; i < retries && wait < maxWait; ++i) wait *= 2;
+        for (uint32_t i = 1; i < attempts && wait < maxWait; ++i) wait *= 2;
         return std::min(wait, maxWait);
     }
 
@@ -211,7 +216,7 @@ struct WebSocketClient::Impl {
         WebSocketMessage message;
         message.type = WebSocketMessageType::Error;
         message.errorInfo.retries = retries;
-        const milliseconds wait = backOff();
+        const milliseconds wait = backOff(retries);
         message.errorInfo.waitTime = autoReconnect ? static_cast<double>(wait.count()) : 0;
         message.errorInfo.httpStatus = httpStatus;
         message.errorInfo.secureChannelFailed = secureChannel;
@@ -285,8 +290,10 @@ struct WebSocketClient::Impl {
     void opened(const std::shared_ptr<S>& stream, const websocket::response_type& reply)
     {
         retries = 0;
+        openedAt = std::chrono::steady_clock::now();
         state = WebSocketReadyState::Open;
         stream->text(true);
+        if (maxMessageBytes > 0) stream->read_message_max(maxMessageBytes);
         WebSocketMessage message;
         message.type = WebSocketMessageType::Open;
         message.openInfo.uri = target;
@@ -336,7 +343,9 @@ struct WebSocketClient::Impl {
         closeSocket();
         forget();
         emit(message);
-        scheduleReconnect(minWait);
+        // A peer that ends every connection soon after it opens is not tried at once again.
+        drops = std::chrono::steady_clock::now() - openedAt < maxWait ? drops + 1 : 1;
+        scheduleReconnect(backOff(drops));
     }
 
     template <class S>
@@ -411,6 +420,7 @@ void WebSocketClient::disableAutomaticReconnection() { impl->autoReconnect = fal
 bool WebSocketClient::isAutomaticReconnectionEnabled() const { return impl->autoReconnect; }
 void WebSocketClient::setMinWaitBetweenReconnectionRetries(milliseconds wait) { impl->minWait = wait; }
 void WebSocketClient::setMaxWaitBetweenReconnectionRetries(milliseconds wait) { impl->maxWait = wait; }
+void WebSocketClient::setMaxMessageBytes(size_t bytes) { impl->maxMessageBytes = bytes; }
 void WebSocketClient::setHandshakeTimeout(milliseconds timeout) { impl->handshakeTimeout = timeout; }
 void WebSocketClient::setExtraCertificateAuthorities(const std::string& path)
 {

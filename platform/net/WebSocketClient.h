@@ -8,7 +8,9 @@
 // start() connects in the background; every event (open, text message, close, error) reaches
 // the one message callback on the client's thread. While open, a ping goes out at the heartbeat
 // interval. With automatic reconnection on, a failed connection or a lost one is retried after a
-// wait that doubles from the minimum to the maximum wait, and starts over after a success.
+// wait that doubles from the minimum to the maximum wait, and starts over after a success; a
+// connection lost sooner than the maximum wait after it opened counts as no success. A message
+// longer than the maximum message size ends the connection.
 // stop() sends a close frame with the given code and reason, waits a bounded time for the
 // peer's answer, and joins the thread: once it returns no callback runs any more.
 #pragma once
@@ -80,6 +82,7 @@ public:
     void setMinWaitBetweenReconnectionRetries(std::chrono::milliseconds wait);
     void setMaxWaitBetweenReconnectionRetries(std::chrono::milliseconds wait);
     void setHandshakeTimeout(std::chrono::milliseconds timeout);  // connect, upgrade and close
+    void setMaxMessageBytes(size_t bytes);  // 0: the WebSocket layer's default (16 MB)
     // A PEM file of certificate authorities trusted for wss:// besides the system's ones.
     void setExtraCertificateAuthorities(const std::string& path);
 

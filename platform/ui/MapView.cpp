@@ -4,7 +4,9 @@
 #include "MapBaseMap.h"
 #include "MapTileCache.h"
 
+#include <QBuffer>
 #include <QGestureEvent>
+#include <QImageReader>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QNetworkAccessManager>
@@ -28,18 +30,16 @@ constexpr double kMaxZoom = 20;
 // A press that moves further than this (points) is a pan, not a tap or a long press.
 constexpr double kTapSlop = 6;
 constexpr double kEarthCircumference = 40075016.686;  // metres at the equator (WGS 84)
-// Tiles larger than this on a side are refused before they are decoded.
-constexpr int kMaxTileSide = 1024;
 
-// The width and height a PNG's header announces, or none when the bytes are not a PNG.
-std::optional<QSize> PngSize(const QByteArray& bytes)
+// The size an image's header declares, read without decoding a pixel; invalid when the header
+// gives none.
+QSize DeclaredSize(const QByteArray& bytes)
 {
-    if (bytes.size() < 24 || !bytes.startsWith("\x89PNG\r\n\x1a\n")) return std::nullopt;
-    auto be32 = [&](int at) {
-        return (uint32_t(uint8_t(bytes[at])) << 24) | (uint32_t(uint8_t(bytes[at + 1])) << 16) |
-               (uint32_t(uint8_t(bytes[at + 2])) << 8) | uint32_t(uint8_t(bytes[at + 3]));
-    };
-    return QSize(int(std::min<uint32_t>(be32(16), INT32_MAX)), int(std::min<uint32_t>(be32(20), INT32_MAX)));
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly)) return {};
+    QImageReader reader(&buffer);
+    return reader.size();
 }
 
 QPainterPath WorldPath(const std::vector<GeoCoordinate>& points, bool closed)
@@ -451,20 +451,28 @@ void MapView::tileReplyFinished(QNetworkReply* reply)
     emit tileLoaded(url);
 }
 
-bool MapView::acceptTile(const QString& key, const QByteArray& bytes, bool store)
+QImage MapView::decodeTile(const QByteArray& bytes)
 {
     const std::span<const uint8_t> data(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
-    if (gfx::sniffImageFormat(data) == gfx::ImageFormat::Unknown) return false;
-    if (auto size = PngSize(bytes); size && (size->width() > kMaxTileSide || size->height() > kMaxTileSide))
-        return false;
+    if (gfx::sniffImageFormat(data) == gfx::ImageFormat::Unknown) return {};
+    // A few hundred bytes may declare a picture of gigabytes: its size is known before it is decoded.
+    const QSize declared = DeclaredSize(bytes);
+    if (!declared.isValid() || declared.width() > kMaxTileSide || declared.height() > kMaxTileSide) return {};
     gfx::Bitmap bitmap = gfx::decodeImage(data);
-    if (bitmap.isNull() || bitmap.width() > kMaxTileSide || bitmap.height() > kMaxTileSide) return false;
+    if (bitmap.isNull() || bitmap.width() > kMaxTileSide || bitmap.height() > kMaxTileSide) return {};
     QImage image(bitmap.width(), bitmap.height(), QImage::Format_RGBA8888_Premultiplied);
-    if (image.isNull()) return false;
+    if (image.isNull()) return {};
     std::vector<uint8_t> rgba = bitmap.rgba(gfx::Alpha::Premultiplied);
     for (int row = 0; row < image.height(); ++row)
         std::memcpy(image.scanLine(row), rgba.data() + size_t(row) * image.width() * 4, size_t(image.width()) * 4);
-    tileCache_->insertImage(key, image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+bool MapView::acceptTile(const QString& key, const QByteArray& bytes, bool store)
+{
+    const QImage image = decodeTile(bytes);
+    if (image.isNull()) return false;
+    tileCache_->insertImage(key, image);
     if (store) tileCache_->store(key, bytes);
     return true;
 }

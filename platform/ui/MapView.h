@@ -86,6 +86,11 @@ public:
     int pendingTileCount() const;
     // Tiles that were refused (not an image, truncated, too large, HTTP error) so far.
     int failedTileCount() const { return failedTiles_.size(); }
+    // A tile's picture from the bytes of its reply; null when they are no PNG or JPEG or declare
+    // a picture larger than a tile.
+    static QImage decodeTile(const QByteArray& bytes);
+    // Tiles larger than this on a side are refused before they are decoded.
+    static constexpr int kMaxTileSide = 1024;
 
     // The offline base map (MapBaseMap::world() unless set; null: water only) and its colours.
     void setBaseMap(std::shared_ptr<const MapBaseMap> baseMap);

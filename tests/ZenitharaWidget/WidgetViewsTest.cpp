@@ -1,10 +1,12 @@
 // The three families drawn as pictures with full data, without "tonight", without events and
 // blank: what each shows, where its links are, how its texts fit their boxes.
+#include "PeakMemory.h"
 #include "WidgetAssets.h"
 #include "WidgetFixtures.h"
 #include "WidgetViews.h"
 #include "WidgetWindow.h"
 
+#include <QElapsedTimer>
 #include <QSvgRenderer>
 
 #include <gtest/gtest.h>
@@ -231,6 +233,34 @@ TEST(WidgetViews, EveryEventGivenIsListed)
     const Drawing drawing = DrawEntry(EntryOf(Decoded(day)), WidgetFamily::large, nullptr);
     const std::vector<std::string> links = Links(drawing);
     EXPECT_EQ(std::count(links.begin(), links.end(), std::string(kEventURL)), 4);
+}
+
+TEST(WidgetViews, TextsOfControlCharactersOrAtTheirLongestDrawAtOnce)
+{
+    // Every text of the day at the longest the document gives (2,000 bytes), one of control
+    // characters and one of words: an entry took 18 to 37 s to draw.
+    std::string controls, words;
+    for (int i = 0; controls.size() < WidgetData::kMaxTextBytes; ++i) controls += char(1 + i % 31);
+    while (words.size() + 6 <= WidgetData::kMaxTextBytes) words += "Night ";
+    for (const bool control : {true, false}) {
+        const std::string& text = control ? controls : words;
+        WidgetDailyData day = Decoded(widgettest::FullDay("2026-12-16"));
+        for (std::string* field : {&day.sun.riseTime, &day.sun.setTime, &day.moon.riseTime, &day.moon.setTime,
+                                   &day.moon.illumination, &day.tonight->title, &day.tonight->body})
+            *field = text;
+        for (UpcomingEvent& event : *day.upcomingEvents) event.title = event.formattedTime = text;
+        for (WidgetFamily family : {WidgetFamily::small, WidgetFamily::medium, WidgetFamily::large}) {
+            memtest::ResetPeakResident();
+            const double before = memtest::CurrentResidentMB();
+            QElapsedTimer clock;
+            clock.start();
+            const Drawing drawing = DrawEntry(EntryOf(day), family, nullptr);
+            std::printf("%s texts, family %d: drawn in %lld ms, peak memory +%.0f MB\n", control ? "control" : "word",
+                        int(family), static_cast<long long>(clock.elapsed()), memtest::PeakResidentMB() - before);
+            ASSERT_FALSE(drawing.texts.empty());
+            for (const TextBox& box : drawing.texts) EXPECT_LE(box.rect.right(), FamilySize(family).width() + 0.5);
+        }
+    }
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // A tile service on 127.0.0.1 and a free port for the map tests, run on its own thread: the tile
 // pyramid of the build (tools/maps/make_tile_pyramid.py) under "/tiles/{z}/{x}/{y}.png" and under
 // the light-pollution service's path (deeper zooms get their zoom-3 tile), an HTML page in place of every tile under "/html/", and
-// under "/truncated/" the real tiles cut to half their length (sent as complete replies). It
-// counts the requests it answers.
+// under "/truncated/" the real tiles cut to half their length (sent as complete replies), and
+// under "/given/" the bytes given to setGivenTile. It counts the requests it answers.
 #pragma once
 
 #include <httplib.h>
@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -51,6 +52,11 @@ public:
             ++requests;
             response.set_content("<html><body>Service unavailable</body></html>", "text/html");
         });
+        server_.Get(std::string("/given/") + tile, [this](const httplib::Request&, httplib::Response& response) {
+            ++requests;
+            std::lock_guard<std::mutex> lock(mutex_);
+            response.set_content(givenTile_, "image/jpeg");
+        });
         server_.set_keep_alive_max_count(1);  // no idle connection holds up stop()
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -66,7 +72,15 @@ public:
 
     std::atomic<int> requests{0};
 
+    void setGivenTile(std::string bytes)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        givenTile_ = std::move(bytes);
+    }
+
 private:
+    std::mutex mutex_;
+    std::string givenTile_;
     std::string pyramid_;
     httplib::Server server_;
     std::thread thread_;

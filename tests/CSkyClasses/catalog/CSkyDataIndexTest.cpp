@@ -289,4 +289,38 @@ TEST_F(IndexLookups, LookupsLeaveTheFilePositionAlone)
     }
 }
 
+// A catalogue cut short while it is open (a copy over it, an install writing in place): the next
+// lookups on disk find fewer entries or none; none of them ends the program (it read the mapped
+// entries past the file's new end).
+TEST_F(IndexLookups, ACatalogueCutShortUnderTheLookupsIsNoSignal)
+{
+    CSkyDataWriter writer;
+    const float lo[3] = {-1, -1, -1}, hi[3] = {1, 1, 1};
+    writer.addRegion(0, 0, 9, lo, hi);
+    for (uint32_t i = 1; i <= 20000; i++) {
+        writer.addNumberEntry(FixtureCatalogNumber(i), 0, i % 10);
+        writer.addNameEntry(("object " + std::to_string(i)).c_str(), 0, i % 10);
+    }
+    const std::string path = folder_ + "/cut.skydat";
+    ASSERT_TRUE(writer.write(path.c_str(), CSkyDataWriter::ByteOrder::kLittle, CSkyDataWriter::Form::kSingleFile));
+    CSkyDataFile file(path.c_str());
+    ASSERT_GT(file.readHeader(), 0);
+    ASSERT_GT(file.readIndices(false), 0);
+    CIndexEntry* results[8];
+    int n = file.searchIndices(FixtureCatalogNumber(19999), nullptr, 0, results, 8);
+    EXPECT_EQ(n, 1);
+    FreeIndexResults(results, n);
+    n = file.searchIndices(0, "object 19999", kIndexNameWhole, results, 8);
+    EXPECT_EQ(n, 1);
+    FreeIndexResults(results, n);
+
+    fs::resize_file(path, 4096);
+    n = file.searchIndices(FixtureCatalogNumber(19998), nullptr, 0, results, 8);
+    EXPECT_EQ(n, 0);
+    FreeIndexResults(results, n);
+    n = file.searchIndices(0, "object 19998", kIndexNameWhole, results, 8);
+    EXPECT_EQ(n, 0);
+    FreeIndexResults(results, n);
+}
+
 }  // namespace

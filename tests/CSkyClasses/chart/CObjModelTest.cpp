@@ -334,7 +334,9 @@ TEST_F(ObjModelDrawing, SatelliteModelPicture)
     lighting->SetAttrib4f("a_Color", 0.8f, 0.8f, 0.8f, 1);
     model.draw(lighting, false);
     glDisable(GL_DEPTH_TEST);
-    const uint8_t* grey = target.read().pixel(W / 2, H / 2);
+    // The frame is kept while its pixels are read.
+    const pgl::Frame plain = target.read();
+    const uint8_t* grey = plain.pixel(W / 2, H / 2);
     EXPECT_NEAR(grey[0], grey[2], 2);
     EXPECT_GT(grey[0], 100);
 }

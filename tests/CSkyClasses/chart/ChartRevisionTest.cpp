@@ -17,9 +17,10 @@ TEST(ChartRevision, EachSetterMovesItsOwnKind)
 {
     chartfixtures::SkyFolder sky;
     ASSERT_TRUE(sky.ok());
+    // Declared before the chart, so that it outlives the chart whose observer writes to it.
+    std::vector<unsigned> heard;
     CSkyChart chart(sky.database(), "");
     chart.setJulianDate(2460848.0);
-    std::vector<unsigned> heard;
     chart.setChangeObserver([&heard](unsigned changes) { heard.push_back(changes); });
     const SkyObjectID mars = sky.bodyID(4);
 

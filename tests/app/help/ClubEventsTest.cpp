@@ -17,7 +17,10 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPointer>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
+#include <QTextList>
 
 namespace {
 
@@ -175,6 +178,28 @@ TEST_F(ClubEventsScreen, ListsTheCurrentMonthWhenTheNextIsUnreachable)
     EXPECT_TRUE(browser->homeIsText());
     ASSERT_TRUE(RunUntil([&] { return browser->finishedLoads() > 0; }));
     EXPECT_TRUE(browser->webView()->toPlainText().contains("Lake Astronomers"));
+}
+
+TEST_F(ClubEventsScreen, EventPagesAreSanitisedBeforeTheyAreLaidOut)
+{
+    // An event's description of lists nested one deeper than the sanitiser's bound.
+    std::string lists;
+    for (int i = 0; i < 33; ++i) lists += "&lt;ol>&lt;li>level";
+    Service service(
+        {{"12/2026", Document(Event("4", "2026-12-18", "Nested", "<description>" + lists + "</description>"))},
+         {"1/2027", ""}});
+    help::NightSkyNetworkViewController& screen = open(service.request());
+    helptest::Settle();
+    screen.selectFlatRow(1);
+    auto* browser = dynamic_cast<tonight::WebBrowserViewController*>(
+        static_cast<kit::KVNavigationController*>(stack.data())->topViewController());
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return browser->finishedLoads() > 0; }));
+    int deepest = 0;
+    for (QTextBlock b = browser->webView()->document()->begin(); b.isValid(); b = b.next())
+        if (b.textList()) deepest = std::max(deepest, b.textList()->format().indent());
+    EXPECT_GE(deepest, 1);
+    EXPECT_LE(deepest, 32);
 }
 
 TEST_F(ClubEventsScreen, SaysWhetherTheServiceAnsweredWhenThereAreNoEvents)

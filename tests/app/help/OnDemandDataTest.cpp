@@ -17,9 +17,11 @@
 #include <QProgressBar>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -54,6 +56,17 @@ struct DataHost : helptest::HttpPeer {
               if (request.path != "/SkyDataV7/dynamic/Catalogs/Extra/Galaxies.skydat")
                   return void(response.status = 404);
               if (failAfter >= 0 && answered.fetch_add(1) >= failAfter) return void(response.status = 503);
+              const std::string range = request.get_header_value("Range");
+              if (refuseResuming && range.rfind("bytes=0-", 0) != 0) {
+                  response.status = 416;
+                  return response.set_header("Content-Range", "bytes */" + std::to_string(file.size()));
+              }
+              if (announcedTotal > 0) {
+                  response.status = 206;
+                  response.set_header("Content-Range", "bytes 0-99/" + std::to_string(announcedTotal));
+                  return response.set_content(file.substr(0, 100), "application/octet-stream");
+              }
+              if (delay.count() > 0 && answered.fetch_add(1) > 0) std::this_thread::sleep_for(delay);
               response.set_content(file, "application/octet-stream");  // the server cuts the range asked
           }),
           file(std::move(content))
@@ -77,6 +90,12 @@ struct DataHost : helptest::HttpPeer {
     std::mutex gate;
     std::condition_variable opened;
     bool held = false;
+    // Answers 416 to every range that does not start at 0.
+    bool refuseResuming = false;
+    // Answers every request with 100 bytes of a file of this size.
+    int64_t announcedTotal = -1;
+    // Held back before every answer after the first.
+    std::chrono::milliseconds delay{0};
 };
 
 class OnDemandData : public ::testing::Test {
@@ -111,7 +130,8 @@ protected:
         std::string message;
         std::vector<std::pair<int64_t, int64_t>> progress;
     };
-    Outcome download(const DataPackage& which, int64_t rangeBytes = 4096)
+    Outcome download(const DataPackage& which, int64_t rangeBytes = 4096,
+                     double deadline = DataPackageDownload::kDownloadDeadline)
     {
         auto outcome = std::make_shared<Outcome>();
         DataPackageDownload::Callbacks callbacks;
@@ -123,7 +143,7 @@ protected:
             outcome->installed = installed;
             outcome->message = message;
         };
-        EXPECT_TRUE(DataPackageDownload::start(which, callbacks, rangeBytes));
+        EXPECT_TRUE(DataPackageDownload::start(which, callbacks, rangeBytes, deadline));
         EXPECT_TRUE(RunUntil([&] { return outcome->done; }));
         return *outcome;
     }
@@ -170,6 +190,45 @@ TEST_F(OnDemandData, ACutOffDownloadResumesWhereItStopped)
     EXPECT_TRUE(second.installed) << second.message;
     EXPECT_EQ(host.seen()[before].range, "bytes=12288-16383");
     EXPECT_EQ(help::FileSHA256(installedPath()), SHA256(host.file));
+}
+
+TEST_F(OnDemandData, AHostThatWillNotResumeIsRestartedOnceThenGivenUp)
+{
+    // A download cut off after 3 ranges, then a host that answers 416 to every resumed range: it
+    // starts again from the beginning once and ends with the reason (it looped forever).
+    host.failAfter = 3;
+    download(package);
+    host.failAfter = -1;
+    host.refuseResuming = true;
+    const size_t before = host.seen().size();
+    const Outcome outcome = download(package);
+    EXPECT_FALSE(outcome.installed);
+    EXPECT_NE(outcome.message.find("416"), std::string::npos) << outcome.message;
+    const std::vector<helptest::Request> seen = host.seen();
+    ASSERT_EQ(seen.size() - before, 3u);
+    EXPECT_EQ(seen[before].range, "bytes=12288-16383");
+    EXPECT_EQ(seen[before + 1].range, "bytes=0-4095");
+    EXPECT_EQ(seen[before + 2].range, "bytes=4096-8191");
+}
+
+TEST_F(OnDemandData, AnAbsurdSizeAndAnEndlessDownloadAreRefused)
+{
+    // 10^15 bytes announced: refused at the first answer.
+    host.announcedTotal = 1'000'000'000'000'000;
+    const Outcome huge = download(package);
+    EXPECT_FALSE(huge.installed);
+    EXPECT_NE(huge.message.find("more than a package can be"), std::string::npos) << huge.message;
+    EXPECT_EQ(host.seen().size(), 1u);
+
+    // A host slower than the whole download may take: the download ends at its deadline, what
+    // came is kept for the next one.
+    host.announcedTotal = -1;
+    host.delay = std::chrono::milliseconds(2000);
+    fs::remove(DataPackageDownload::partialPath(package));
+    const Outcome slow = download(package, 4096, 1.0);
+    EXPECT_FALSE(slow.installed);
+    EXPECT_NE(slow.message.find("took too long"), std::string::npos) << slow.message;
+    EXPECT_EQ(fs::file_size(DataPackageDownload::partialPath(package)), 4096u);
 }
 
 TEST_F(OnDemandData, RefusesAWrongChecksumAndAPathOutOfItsFolder)

@@ -152,6 +152,24 @@ TEST_F(CameraStrip, StoredExposureOfEachMode)
     EXPECT_DOUBLE_EQ(app::ExposureSettings::manualExposureTimeInSecondsFromUserDefaults(), 0.1);
 }
 
+// Minutes stored on a wedge: off it the longest exposure is under a minute, so the exposure reads
+// in seconds up to that longest (it was clamped to 0 minutes, below the 1 s minimum).
+TEST_F(CameraStrip, MinutesAreNotOfferedWhileTheLongestExposureIsShorter)
+{
+    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
+    defaults.setInteger("Camera:GetCaptureParameters:ManualExposureTimeValue", 2);
+    defaults.setInteger("Camera:GetCaptureParameters:ManualExposureTimeUnits", app::ExposureSettings::kMinutes);
+    Cache("Mount", "GetMountConfig", {{"OnWedge", true}});
+    EXPECT_EQ(app::ExposureSettings::manualExposureTimeUnits(), app::ExposureSettings::kMinutes);
+    EXPECT_EQ(app::ExposureSettings::manualExposureTimeValue(), 2);
+    Cache("Mount", "GetMountConfig", {{"OnWedge", false}});
+    EXPECT_EQ(app::ExposureSettings::manualExposureTimeUnits(), app::ExposureSettings::kSeconds);
+    EXPECT_EQ(app::ExposureSettings::manualExposureTimeValue(), 30);
+    EXPECT_DOUBLE_EQ(app::ExposureSettings::manualExposureTimeInSecondsFromUserDefaults(), 30.0);
+    app::ExposureUnitSelector selector(app::ExposureSettings::manualExposureTimeUnits());
+    EXPECT_EQ(selector.value(), app::ExposureSettings::kSeconds);
+}
+
 TEST_F(CameraStrip, IsoDefaultsStoredValuesAndMenuIdentifiers)
 {
     fnd::UserDefaults& defaults = fnd::UserDefaults::standard();

@@ -40,7 +40,9 @@ protected:
         std::vector<std::set<int>> pages;
         for (const auto& page : find(query)) {
             std::set<int> keys;
-            for (const auto& [key, value] : page->objectForKey("skyObjects").items()) keys.insert(std::stoi(key));
+            // The value is kept: a range-for over items() of the temporary would outlive it.
+            const nlohmann::json skyObjects = page->objectForKey("skyObjects");
+            for (const auto& [key, value] : skyObjects.items()) keys.insert(std::stoi(key));
             pages.push_back(keys);
         }
         std::sort(pages.begin(), pages.end());

@@ -389,6 +389,11 @@ TEST_F(Records, ObservationSettersRefuseOutOfRangeAndNaN)
     for (float v : {2.0f, 8.0f, 0.0f}) EXPECT_TRUE(o->setFaintestStar(v)) << v;
     for (float v : {16.0f, 23.0f, 0.0f}) EXPECT_TRUE(o->setSkyQuality(v)) << v;
     for (int v : {0, 5}) EXPECT_TRUE(o->setSeeing(v)) << v;
+    // A stored seeing out of its range, as a record from elsewhere may hold, reads as none.
+    for (double stored : {1e300, -1e300, 6.0, -0.5}) {
+        o->setObject("seeing", stored);
+        EXPECT_EQ(o->seeing(), 0) << stored;
+    }
 
     o->setObject("session", nullptr);
     EXPECT_TRUE(o->hasNoSession());

@@ -342,6 +342,16 @@ TEST(TypedNumbers, LinkPorts)
     for (int32_t none : {0, 65536, 70000, -40000}) EXPECT_FALSE(app::LinkPortOf(none)) << none;
 }
 
+TEST(TypedNumbers, StoredNumbersBeyondTheIntegersReadAsZero)
+{
+    // A preset from the cloud may hold any number where an integer belongs.
+    const auto preset = app::EquipmentSettings::createDefaultEquipmentSettings();
+    for (const auto& [stored, read] : {std::pair{1e20, 0}, {-1e20, 0}, {3e9, 0}, {2.7, 2}, {-2.7, -2}}) {
+        preset->setObject("deviceProtocolType", stored);
+        EXPECT_EQ(preset->deviceProtocolType(), read) << stored;
+    }
+}
+
 TEST(TypedNumbers, LeadingNumberOrZero)
 {
     struct Row {

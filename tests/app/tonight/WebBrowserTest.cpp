@@ -9,6 +9,7 @@
 #include "KVNavigationController.h"
 #include "NightVisionPicture.h"
 #include "PageSanitiser.h"
+#include "PeakMemory.h"
 #include "QtTestApplication.h"
 #include "RunLoop.h"
 #include "SavedSettingsListEntry.h"
@@ -24,12 +25,16 @@
 #include <QApplication>
 #include <QPointer>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextList>
 #include <QTextTable>
 #include <QToolBar>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -244,6 +249,7 @@ TEST_F(WebBrowser, FollowsOnlyWebAddressesAndGrantedFiles)
                  .toStdString());
     EXPECT_TRUE(Text(page).contains("Local index"));
     EXPECT_TRUE(page.webView_decidePolicyForNavigationAction(QUrl("../other.html")));
+    ASSERT_TRUE(RunUntil([&] { return page.finishedLoads() == 2; }));
     EXPECT_TRUE(Text(page).contains("Other local page"));
 
     const char* refused[] = {"../secret/key.html", "javascript:alert(1)", "ftp://127.0.0.1/file.txt",
@@ -302,13 +308,81 @@ TEST(PageSanitiser, KeepsOrdinaryPagesAsTheyAre)
     for (int i = 0; i < 200; i++) rows += "<tr><td>a<td>b";
     for (int i = 0; i < 30; i++) divs += "<div class=\"x>y\">";
     const std::string pages[] = {items + "</ul>", paragraphs, rows + "</table>", divs + "deep",
-                                 "<script>if (a<b) x='<table>';</script><!-- <table><table> --><b>end</b>"};
+                                 "<!DOCTYPE html><!-- <table><table> --><b title='a \"b\"'>end</b><br/>"};
     for (const std::string& html : pages) EXPECT_EQ(tonight::SanitisePage(html), html) << html.substr(0, 60);
+    // A tag with characters beyond ASCII is written again in a plain form of the same meaning.
+    EXPECT_EQ(tonight::SanitisePage("<p lang=de title='\xc3\x9c"
+                                    "ber&\"blick'>Sterne</p>"),
+              "<p lang=\"de\" title=\"\xc3\x9c"
+              "ber&amp;&quot;blick\">Sterne</p>");
+    // The text of scripts and the like reaches the parser escaped, as the text it is.
+    EXPECT_EQ(tonight::SanitisePage("<script>if (a<b) x='<table>';</script><b>end</b>"),
+              "<script>if (a&lt;b) x='&lt;table>';</script><b>end</b>");
     // A table in a dropped table leaves no stray rows or cells behind.
     EXPECT_EQ(
         tonight::SanitisePage("<table><tr><td><table><tr><td>x</td></tr></table></td></tr></table>", {32, 1, 100}),
         "<table><tr><td>x</td></tr></table>");
     EXPECT_EQ(tonight::SanitisePage("<b>1</b><i>2</i><u>3</u>", {32, 4, 2}), "<b>1</b><i>2</i>3");
+}
+
+// The deepest nesting of lists in a document.
+int ListNesting(const QTextDocument& document)
+{
+    int deepest = 0;
+    for (QTextBlock b = document.begin(); b.isValid(); b = b.next())
+        if (b.textList()) deepest = std::max(deepest, b.textList()->format().indent());
+    return deepest;
+}
+
+TEST(PageSanitiser, BoundsHoldAsTheLayoutsParserReadsThePage)
+{
+    // Nesting hidden from a reader that ends tags elsewhere than Qt's parser does: behind a quote
+    // that opens no attribute value, inside elements whose text a browser does not read as markup,
+    // after a space or a character reference in the tag's name, or past a paragraph the parser
+    // does not close. Sanitised, the parser meets no more than the bounds (4 tables, 32 elements).
+    appfixture::QtTestApplication();
+    const auto repeat = [](const std::string& part, int times) {
+        std::string text;
+        for (int i = 0; i < times; i++) text += part;
+        return text;
+    };
+    const std::string tables6 = repeat("<table><tr><td>t", 6);
+    const std::string lists33 = repeat("<ol><li>l", 33);
+    const std::pair<const char*, std::string> cases[] = {
+        {"quote inside a value", "<p title=x\">" + tables6 + "\">"},
+        {"quote after a name", "<p x\" >" + lists33 + "\">"},
+        {"xmp", "<xmp>" + tables6 + "</xmp>"},
+        {"textarea", "<textarea>" + tables6 + "</textarea>"},
+        {"script closed by a paragraph's end", "<p><script></p>" + tables6 + "</script>"},
+        {"space before the name", repeat("< table><tr><td>t", 6)},
+        {"character reference in the name", repeat("<t&#97;ble><tr><td>t", 6)},
+        {"cells without a table", repeat("<div><td>c<div><table><tr><td>t", 3)},
+        {"list items in bold", "<ol>" + repeat("<li><b><ol>", 33)},
+        {"comment read two ways", "<!-x>" + tables6 + "-->"},
+        // The sizes that held the window for minutes.
+        {"22 tables behind a quote", "<p title=x\">" + repeat("<table border=1><tr><td>t", 22) + "\">"},
+        {"22 tables in xmp", "<xmp>" + repeat("<table border=1><tr><td>t", 22) + "</xmp>"},
+        {"10,000 lists inside a tag", "<p x\" >" + repeat("<ul><li>", 10000) + "\">"},
+    };
+    for (const auto& [what, html] : cases) {
+        // The sanitiser runs on a background queue, the parser and the layout on the window's
+        // thread: both are timed, for the figures.
+        memtest::ResetPeakResident();
+        const double memoryBefore = memtest::CurrentResidentMB();
+        const auto start = std::chrono::steady_clock::now();
+        const QString page = QString::fromStdString(tonight::SanitisePage(html));
+        const auto sanitised = std::chrono::steady_clock::now();
+        QTextDocument document;
+        document.setHtml(page);
+        document.setTextWidth(480);
+        document.size();  // lays the document out
+        const auto ms = [](auto from, auto to) { return std::chrono::duration<double, std::milli>(to - from).count(); };
+        EXPECT_LE(TableNesting(document.rootFrame()), 4) << what;
+        EXPECT_LE(ListNesting(document), 32) << what;
+        std::printf("%-36s sanitised in %.0f ms, parsed and laid out in %.0f ms, peak memory +%.0f MB\n", what,
+                    ms(start, sanitised), ms(sanitised, std::chrono::steady_clock::now()),
+                    memtest::PeakResidentMB() - memoryBefore);
+    }
 }
 
 TEST_F(WebBrowser, SettingsDocumentsFromLinksBecomeSavedSettings)

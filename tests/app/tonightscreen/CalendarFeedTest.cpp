@@ -240,6 +240,11 @@ TEST_F(CalendarFeedTest, LinksAreWebLinksOnly)
     EXPECT_TRUE(CalendarFeed::isSettingsDocumentLink(links[0]));
     EXPECT_TRUE(CalendarFeed::isSettingsDocumentLink(links[1]));
     EXPECT_FALSE(CalendarFeed::isSettingsDocumentLink("https://example.org/skyset/page.html"));
+
+    // A link as long as a reply allows is found in one pass (a recursive pattern ran out of stack
+    // at 100,000 characters).
+    const std::string longLink = "https://example.org/" + std::string(100000, 'a') + ".skyset";
+    EXPECT_EQ(CalendarFeed::linksInText("see " + longLink + " now"), std::vector<std::string>{longLink});
 }
 
 TEST_F(CalendarFeedTest, CalendarPageAddress)

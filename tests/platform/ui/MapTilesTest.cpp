@@ -5,11 +5,14 @@
 // cached.
 #include "MapTileCache.h"
 #include "MapView.h"
+#include "PeakMemory.h"
 #include "TestApplication.h"
 #include "TileServer.h"
 
 #include <gtest/gtest.h>
+#include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -141,6 +144,36 @@ TEST_F(MapTiles, RepliesThatAreNotImagesAreNeitherDrawnNorCached)
     map.addOverlay(std::make_shared<ui::MapTileOverlay>(QString()));
     settle();
     EXPECT_EQ(server.requests, asked);
+}
+
+TEST_F(MapTiles, TilesDeclaringMoreThanATileAreRefusedUndecoded)
+{
+    // A JPEG of 8 x 8 pixels whose header declares 8,000 x 8,000: decoded before its size was
+    // checked, every such tile took 256 MB and seconds of the window's time.
+    QImage small(8, 8, QImage::Format_RGB32);
+    small.fill(Qt::red);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && small.save(&buffer, "JPEG"));
+    const qsizetype frame = jpeg.indexOf("\xff\xc0");
+    ASSERT_GT(frame, 0);
+    for (int at : {5, 7}) {  // height, then width, big-endian
+        jpeg[frame + at] = char(8000 >> 8);
+        jpeg[frame + at + 1] = char(8000 & 0xff);
+    }
+    server.setGivenTile(jpeg.toStdString());
+    addLayer("/given/{z}/{x}/{y}.png", 1);
+    memtest::ResetPeakResident();
+    const double before = memtest::CurrentResidentMB();
+    QElapsedTimer clock;
+    clock.start();
+    const QImage picture = settle();
+    std::printf("%lld-byte tiles declaring 8000 x 8000: %d refused in %lld ms, peak memory +%.0f MB\n",
+                static_cast<long long>(jpeg.size()), map.failedTileCount(), static_cast<long long>(clock.elapsed()),
+                memtest::PeakResidentMB() - before);
+    EXPECT_GE(map.failedTileCount(), 16);
+    EXPECT_EQ(picture.pixel(300, 300), kWater);
+    EXPECT_LT(memtest::PeakResidentMB() - before, 100);
 }
 
 }  // namespace
