@@ -9,7 +9,8 @@ function(zenithara_peer_table target script file definition comment)
   if(NODE_EXECUTABLE AND EXISTS ${CMAKE_SOURCE_DIR}/bench/peers/node_modules/astronomy-engine)
     add_custom_command(OUTPUT ${output}
       COMMAND ${NODE_EXECUTABLE} ${CMAKE_SOURCE_DIR}/bench/peers/${script} > ${output}
-      DEPENDS ${CMAKE_SOURCE_DIR}/bench/peers/${script} ${CMAKE_SOURCE_DIR}/bench/peers/package-lock.json
+      DEPENDS ${CMAKE_SOURCE_DIR}/bench/peers/${script} ${CMAKE_SOURCE_DIR}/bench/peers/measured-delta-t.mjs
+              ${CMAKE_SOURCE_DIR}/bench/peers/package-lock.json
       COMMENT "${comment}")
     add_custom_target(${target}_peer_table DEPENDS ${output})
     add_dependencies(${target} ${target}_peer_table)

@@ -11,6 +11,10 @@
 //     planets Mercury to Neptune: the apparent geocentric ecliptic longitudes differ by 180
 //     degrees or are equal.
 import * as Astronomy from 'astronomy-engine';
+import { measuredDeltaT } from './measured-delta-t.mjs';
+
+// Delta T near the present as measured, as the engine takes it.
+Astronomy.SetDeltaTFunction(measuredDeltaT(Astronomy.DeltaT_EspenakMeeus));
 
 const kFirstYear = 2020;
 const kLastYear = 2030;

@@ -7,6 +7,10 @@
 //   elongations: the greatest elongations of Mercury and Venus, with the elongation in degrees
 //     and whether the planet is an evening (east of the Sun) or a morning object.
 import * as Astronomy from 'astronomy-engine';
+import { measuredDeltaT } from './measured-delta-t.mjs';
+
+// Delta T near the present as measured, as the engine takes it.
+Astronomy.SetDeltaTFunction(measuredDeltaT(Astronomy.DeltaT_EspenakMeeus));
 
 const kYear = 2024;
 const kJ2000 = 2451545.0;

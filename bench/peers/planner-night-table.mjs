@@ -4,6 +4,10 @@
 // crossing from the day before to two days after, as Julian dates (UT) with the direction
 // (-1 setting, +1 rising); none where the Sun never goes that low.
 import * as Astronomy from 'astronomy-engine';
+import { measuredDeltaT } from './measured-delta-t.mjs';
+
+// Delta T near the present as measured, as the engine takes it.
+Astronomy.SetDeltaTFunction(measuredDeltaT(Astronomy.DeltaT_EspenakMeeus));
 
 const kJ2000 = 2451545.0;
 const places = [

@@ -11,6 +11,10 @@
 //   moonFraction: the Moon's illuminated fraction at noon; moonAge: days since the last new moon;
 //   planets: each planet's first rise and set after the start, by the engine's body number.
 import * as Astronomy from 'astronomy-engine';
+import { measuredDeltaT } from './measured-delta-t.mjs';
+
+// Delta T near the present as measured, as the engine takes it.
+Astronomy.SetDeltaTFunction(measuredDeltaT(Astronomy.DeltaT_EspenakMeeus));
 
 const kJ2000 = 2451545.0;
 const jd = (time) => (time ? time.ut + kJ2000 : null);
