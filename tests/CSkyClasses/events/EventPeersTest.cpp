@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -39,6 +40,10 @@ protected:
         if (!database) SKIP_MISSING_PEER() << "the default sky data has not been built";
         chart = std::make_unique<CSkyMechanics>(database.get());
         const std::string folder = DefaultSkyDataFolder();
+        // The tolerances are those of the JPL ephemerides; the analytic theories that stand in
+        // without them differ from the peer by more.
+        if (!std::filesystem::is_directory(folder + "/DE408"))
+            SKIP_MISSING_PEER() << "the JPL ephemeris files have not been built (" << folder << "/DE408)";
         chart->setSPKFolder((folder + "/DE408/").c_str());
         chart->setJPLFolder((folder + "/JPLEph/").c_str());
         const nlohmann::json& place = table["place"];

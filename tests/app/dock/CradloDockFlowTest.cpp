@@ -214,16 +214,19 @@ TEST_F(CradloDockFlow, FromThePanelThroughTheAssistantToTracking)
         << "the dock's status on the chart screen: " << statusLine->text().toStdString();
     EXPECT_LT(AngularSeparationLonLat(utility->telescopeRA(), utility->telescopeDec(), targetRA, targetDec) / kDeg,
               0.1);
-    EXPECT_LT(AngularSeparationLonLat(chart()->telescopeRA(), chart()->telescopeDec(), targetRA, targetDec) / kDeg,
-              0.1);
     // The chart, centred on the telescope, draws its reticle on the target star, in the dock's
-    // colour of a found position. The chart centres on the place the dock telescope reports, which
-    // takes the solved place on the session's own thread: the test waits for it there.
+    // colour of a found position. The chart takes the place the dock telescope reports, which takes
+    // the solved place on the session's own thread: the test waits for both.
     ASSERT_TRUE(mediatest::Pump([&] {
         double ra = 0, dec = 0;
         telescope->getLastRaDec(&ra, &dec);
         return AngularSeparationLonLat(ra, dec, targetRA, targetDec) / kDeg < 0.1;
     })) << "the dock telescope reports the solved place";
+    EXPECT_TRUE(mediatest::Pump([&] {
+        fnd::RunLoop::main().runFor(app::CradloViewController::kMotionInterval);
+        return AngularSeparationLonLat(chart()->telescopeRA(), chart()->telescopeDec(), targetRA, targetDec) / kDeg <
+               0.1;
+    })) << "the chart's telescope is on the target";
     chart()->centerOnTelescope();
     EXPECT_EQ(chart()->style().telescopeColor[1], 1.0f) << "yellow or green: the position is found";
     EXPECT_GT(reticletest::ReticlePixelsNear(*window, *view, sky.database(), targetRA, targetDec,
