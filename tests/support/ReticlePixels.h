@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 namespace reticletest {
@@ -24,6 +25,18 @@ inline pgl::Frame DrawFrame(ui::Window& window, app::ChartView& view)
     view.drawImmediately(true);
     EXPECT_TRUE(window.surface().makeCurrent());
     return pgl::ReadFrame(window.surface());
+}
+
+// Pixels whose colour differs clearly between two frames of the same size.
+inline int ChangedPixels(const pgl::Frame& a, const pgl::Frame& b)
+{
+    int n = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const uint8_t *p = a.pixel(x, y), *q = b.pixel(x, y);
+            if (p && q && std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 90) ++n;
+        }
+    return n;
 }
 
 // Pixels of the reticle's colour (its violet, or the colour given) within radius of the J2000

@@ -57,11 +57,8 @@ protected:
         profile.setParseServerConnected(false);
         app::presets::EquipmentSettingsList(profile).clear();
         preset = EquipmentSettings::createDefaultEquipmentSettings();
-        preset->initForOther();
+        UseLx200(*preset, mount);
         preset->setName("Scripted LX200");
-        preset->setDeviceProtocolType(1);
-        preset->setDeviceCommIPAddress("127.0.0.1");
-        preset->setDeviceCommPortNum(mount.port());
         preset->setScopeTimeoutSecs(0.5);
         bool saved = false;
         app::presets::AddEquipmentSettings(profile, preset, [&](bool, const fnd::Error*) { saved = true; });

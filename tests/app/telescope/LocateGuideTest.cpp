@@ -26,17 +26,6 @@ namespace {
 class LocateGuide : public SessionFixture {
 protected:
     pgl::Frame drawFrame() { return reticletest::DrawFrame(*window, *view); }
-    // Pixels whose colour differs clearly between the two frames.
-    static int changed(const pgl::Frame& a, const pgl::Frame& b)
-    {
-        int n = 0;
-        for (int y = 0; y < a.height; ++y)
-            for (int x = 0; x < a.width; ++x) {
-                const uint8_t *p = a.pixel(x, y), *q = b.pixel(x, y);
-                if (p && q && std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 90) ++n;
-            }
-        return n;
-    }
 };
 
 TEST_F(LocateGuide, PushToGoToPansAndDrawsTheGuideOnTheChart)
@@ -90,7 +79,7 @@ TEST_F(LocateGuide, PushToGoToPansAndDrawsTheGuideOnTheChart)
     EXPECT_FALSE(chart()->showSelectionPointer());
     EXPECT_EQ(panel->goToButton()->text(), "Locate");
     const pgl::Frame plain = drawFrame();
-    EXPECT_GT(changed(guided, plain), 15) << "the guide's pointer was drawn";
+    EXPECT_GT(reticletest::ChangedPixels(guided, plain), 15) << "the guide's pointer was drawn";
 
     // The panel's alert with a message alone is the kit's alert.
     app::ScopeControlViewController::ChartHooks more;

@@ -5,14 +5,13 @@
 #pragma once
 
 #include "AppCoreFixture.h"
+#include "Lx200Mount.h"
 #include "ReticlePixels.h"
 
 #include <Calendars.h>
 #include <CTelescope.h>
 #include <EquipmentSettings.h>
 #include <Frame.h>
-#include <Lx200Driver.h>
-#include <ScriptedMount.h>
 #include <SkyMath.h>
 #include <TelescopeSession.h>
 
@@ -33,7 +32,6 @@
 
 namespace sessiontest {
 
-constexpr double kDegree = M_PI / 180;
 constexpr double kArcminute = kDegree / 60;
 constexpr double kLongitude = 13.4 * kDegree, kLatitude = 52.5 * kDegree;
 // M31, J2000: 00h 42m 44.3s, +41 16' 09" (circumpolar at this latitude, so always above the horizon).
@@ -50,92 +48,6 @@ inline void ErfaOfDate(double jd, double ra, double dec, double* outRa, double* 
     eraC2s(q, outRa, outDec);
     *outRa = eraAnp(*outRa);
 }
-
-class Lx200Mount {
-public:
-    Lx200Mount() : mount_([this](const std::string& command) { return answer(command); }) {}
-    uint16_t port() const { return mount_.port(); }
-    void setPosition(double raOfDate, double decOfDate)
-    {
-        std::lock_guard lock(mutex_);
-        ra_ = raOfDate;
-        dec_ = decOfDate;
-    }
-    std::pair<double, double> position()
-    {
-        std::lock_guard lock(mutex_);
-        return {ra_, dec_};
-    }
-    std::vector<std::string> commands()
-    {
-        std::lock_guard lock(mutex_);
-        return commands_;
-    }
-    bool received(const std::string& command)
-    {
-        for (const auto& c : commands())
-            if (c == command) return true;
-        return false;
-    }
-    // Whether the command arrives within 2 s (a command without a reply is sent and not waited for).
-    bool waitFor(const std::string& command)
-    {
-        for (int i = 0; i < 200; i++) {
-            if (received(command)) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-    std::atomic<bool> silent{false};
-    std::atomic<bool> outOfReach{false};
-    // Milliseconds the mount takes to answer a go to or a sync (0: at once).
-    std::atomic<int> commandDelayMs{0};
-    // An Astro-Physics mount that waits to be started: it answers its version, and its right
-    // ascension as "00:00.0" until it is unparked.
-    std::atomic<bool> astroPhysicsWaiting{false};
-
-private:
-    MountAnswer answer(const std::string& command)
-    {
-        if ((command == ":MS#" || command == ":CM#") && commandDelayMs > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(commandDelayMs.load()));
-        std::lock_guard lock(mutex_);
-        commands_.push_back(command);
-        if (silent) return {};
-        char reply[32];
-        if (command == ":V#" && astroPhysicsWaiting) return {"V2.0#"};
-        if (command == ":GR#" && astroPhysicsWaiting) return {"00:00.0#"};
-        if (command == ":GR#") {
-            const double s = std::round(eraAnp(ra_) / (2 * M_PI) * 86400);
-            std::snprintf(reply, sizeof reply, "%02d:%02d:%02d#", int(s / 3600), int(s / 60) % 60, int(s) % 60);
-            return {reply};
-        }
-        if (command == ":GD#") {
-            const double s = std::round(std::fabs(dec_) / kDegree * 3600);
-            std::snprintf(reply, sizeof reply, "%c%02d*%02d:%02d#", dec_ < 0 ? '-' : '+', int(s / 3600),
-                          int(s / 60) % 60, int(s) % 60);
-            return {reply};
-        }
-        if (command.rfind(":Sr", 0) == 0) return {Lx200ParseRa(command.c_str() + 3, &targetRa_) ? "1" : "0"};
-        if (command.rfind(":Sd", 0) == 0) return {Lx200ParseDec(command.c_str() + 3, &targetDec_) ? "1" : "0"};
-        if (command == ":MS#") {
-            if (outOfReach) return {"2Out of range#"};
-            ra_ = targetRa_, dec_ = targetDec_;
-            return {"0"};
-        }
-        if (command == ":CM#") {
-            ra_ = targetRa_, dec_ = targetDec_;
-            return {"Coordinates matched.#"};
-        }
-        if (command.rfind(":S", 0) == 0) return {"1"};
-        return {};
-    }
-
-    std::mutex mutex_;
-    double ra_ = 0, dec_ = 0.5, targetRa_ = 0, targetDec_ = 0;
-    std::vector<std::string> commands_;
-    ScriptedMount mount_;
-};
 
 // Pixels of the reticle's colour within radius of the J2000 direction's place in a new frame of
 // the view, which is also written as test-output/<picture> to look at; -1 when there is no frame.
@@ -175,13 +87,7 @@ protected:
     }
 
     // The LX200 preset on the scripted mount.
-    void useLx200(const Lx200Mount& mount)
-    {
-        preset->initForOther();
-        preset->setDeviceProtocolType(1);
-        preset->setDeviceCommIPAddress("127.0.0.1");
-        preset->setDeviceCommPortNum(mount.port());
-    }
+    void useLx200(const Lx200Mount& mount) { UseLx200(*preset, mount); }
     // The INDI preset on a server's simulator telescope.
     void useIndi(uint16_t port, const char* device)
     {
