@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 namespace reticletest {
@@ -38,6 +40,26 @@ inline int ChangedPixels(const pgl::Frame& a, const pgl::Frame& b)
         }
     return n;
 }
+
+// Pixels within radius of (x, y) that pass the test.
+inline int CountNear(const pgl::Frame& frame, float x, float y, int radius,
+                     const std::function<bool(const uint8_t*)>& test)
+{
+    int n = 0;
+    for (int py = int(y) - radius; py <= int(y) + radius; ++py)
+        for (int px = int(x) - radius; px <= int(x) + radius; ++px)
+            if (const uint8_t* p = frame.pixel(px, py); p && test(p)) ++n;
+    return n;
+}
+// Pixels of the whole frame that pass the test.
+inline int CountInFrame(const pgl::Frame& frame, const std::function<bool(const uint8_t*)>& test)
+{
+    return CountNear(frame, frame.width / 2.0f, frame.height / 2.0f, std::max(frame.width, frame.height) / 2, test);
+}
+// The phone dock's reticle colours and its guide arrow's orange.
+inline bool IsRed(const uint8_t* p) { return p[0] > 150 && p[1] < 90 && p[2] < 90; }
+inline bool IsGreen(const uint8_t* p) { return p[1] > 150 && p[0] < 90 && p[2] < 90; }
+inline bool IsOrange(const uint8_t* p) { return p[0] > 180 && p[1] > 70 && p[1] < 180 && p[2] < 70; }
 
 // Pixels of the reticle's colour (its violet, or the colour given) within radius of the J2000
 // direction's place in a new frame of the view, which is also written as a PNG to the path to

@@ -31,19 +31,6 @@ constexpr double kDegreeOnChart = M_PI / 180;
 class DockOnTheChart : public DockFixture {
 protected:
     pgl::Frame drawFrame() { return reticletest::DrawFrame(*window, *view); }
-    // Pixels within radius of (x, y) that pass the test.
-    static int count(const pgl::Frame& frame, float x, float y, int radius,
-                     const std::function<bool(const uint8_t*)>& test)
-    {
-        int n = 0;
-        for (int py = int(y) - radius; py <= int(y) + radius; ++py)
-            for (int px = int(x) - radius; px <= int(x) + radius; ++px)
-                if (const uint8_t* p = frame.pixel(px, py); p && test(p)) ++n;
-        return n;
-    }
-    static bool red(const uint8_t* p) { return p[0] > 150 && p[1] < 90 && p[2] < 90; }
-    static bool green(const uint8_t* p) { return p[1] > 150 && p[0] < 90 && p[2] < 90; }
-    static bool orange(const uint8_t* p) { return p[0] > 180 && p[1] > 70 && p[1] < 180 && p[2] < 70; }
 };
 
 TEST_F(DockOnTheChart, FirstPanReticleColoursAndGuideArrow)
@@ -97,16 +84,17 @@ TEST_F(DockOnTheChart, FirstPanReticleColoursAndGuideArrow)
     sky.database()->fillSkyObjectID(&sun, kSolarSystemFile, 0, 0, 0, "", 0);
     chart()->setSelectedObject(&sun);
     const pgl::Frame unsolved = drawFrame();
-    EXPECT_GT(count(unsolved, cx, cy, 40, red), 20) << "the unsolved reticle is red";
-    EXPECT_EQ(count(unsolved, cx, cy, 40, green), 0);
+    EXPECT_GT(reticletest::CountNear(unsolved, cx, cy, 40, reticletest::IsRed), 20) << "the unsolved reticle is red";
+    EXPECT_EQ(reticletest::CountNear(unsolved, cx, cy, 40, reticletest::IsGreen), 0);
 
     // On target: green, with the on-target crosshair and the corner brackets.
     mode->setTelescopeMarker(0, 1, 0, true, true);
     EXPECT_TRUE(telescope->drawCrosshairs);
     EXPECT_TRUE(telescope->markerExtra);
     const pgl::Frame onTarget = drawFrame();
-    EXPECT_GT(count(onTarget, cx, cy, 40, green), 20) << "the reticle on target is green";
-    EXPECT_EQ(count(onTarget, cx, cy, 40, red), 0);
+    EXPECT_GT(reticletest::CountNear(onTarget, cx, cy, 40, reticletest::IsGreen), 20)
+        << "the reticle on target is green";
+    EXPECT_EQ(reticletest::CountNear(onTarget, cx, cy, 40, reticletest::IsRed), 0);
 
     // Push-to guidance: the orange chevrons from the centre toward the selection (the Sun), seen
     // from 15 degrees beside it.
@@ -114,14 +102,13 @@ TEST_F(DockOnTheChart, FirstPanReticleColoursAndGuideArrow)
     ASSERT_TRUE(mode->selectedObject(&sunRA, &sunDec));
     chart()->setTelescopeLocked(false);
     controller->setDisplayCenterLon_lat(sunRA + 15 * kDegreeOnChart / std::cos(sunDec), sunDec);
-    const auto fullFrame = [](const pgl::Frame& f, const std::function<bool(const uint8_t*)>& test) {
-        return count(f, f.width / 2.0f, f.height / 2.0f, std::max(f.width, f.height) / 2, test);
-    };
     const pgl::Frame unguided = drawFrame();
     mode->setPushToGuidance(true);
     EXPECT_TRUE(chart()->showSelectionPointer());
     const pgl::Frame guided = drawFrame();
-    EXPECT_GT(fullFrame(guided, orange), fullFrame(unguided, orange) + 20) << "the dock's guide arrow";
+    EXPECT_GT(reticletest::CountInFrame(guided, reticletest::IsOrange),
+              reticletest::CountInFrame(unguided, reticletest::IsOrange) + 20)
+        << "the dock's guide arrow";
     mode->setPushToGuidance(false);
     EXPECT_FALSE(chart()->showSelectionPointer());
 
@@ -136,7 +123,9 @@ TEST_F(DockOnTheChart, FirstPanReticleColoursAndGuideArrow)
     ASSERT_TRUE(panel.goToButton()->isEnabled());
     panel.goToButton()->click();
     EXPECT_TRUE(chart()->showSelectionPointer());
-    EXPECT_GT(fullFrame(drawFrame(), orange), fullFrame(unguided, orange) + 20) << "the guide arrow from GoTo";
+    EXPECT_GT(reticletest::CountInFrame(drawFrame(), reticletest::IsOrange),
+              reticletest::CountInFrame(unguided, reticletest::IsOrange) + 20)
+        << "the guide arrow from GoTo";
     panel.goToButton()->click();
     EXPECT_FALSE(chart()->showSelectionPointer());
 

@@ -1,7 +1,10 @@
 // The program as start-up assembles it (app::Program), with the parts that the chart screen only
 // reaches through the program's wiring: GoTo on a push-to telescope preset pans the program's own
 // chart to the telescope and draws the locate guide, the pointer toward the selection, in the
-// chart widget's frames. The telescope is the scripted LX200 mount on 127.0.0.1, the presets are
+// chart widget's frames; with a phone-dock preset, the dock engine's readings through the
+// program's dock mode pan the chart to the telescope at first, colour the reticle (red unsolved,
+// green on target with its crosshair and brackets) and draw the orange guide arrow, also from the
+// panel's GoTo. The telescope is the scripted LX200 mount on 127.0.0.1, the presets are
 // kept in a local store, signed out. ctest runs this under Xvfb, in a home of its own.
 #include "AssembledProgram.h"
 #include "ChartScopeControls.h"
@@ -10,8 +13,11 @@
 #include "ChartViewController.h"
 #include "ChartWindow.h"
 #include "CloudServer.h"
+#include "CradloCameraUtility.h"
+#include "CradloChartMode.h"
 #include "CSkyChart.h"
 #include "CSkyDatabase.h"
+#include "CTelescope.h"
 #include "EquipmentPresets.h"
 #include "EquipmentSettings.h"
 #include "GLWidget.h"
@@ -27,9 +33,13 @@
 #include "ZenitharaAppDelegate.h"
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QImage>
 #include <QPushButton>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -69,12 +79,17 @@ protected:
     // A telescope preset on the scripted mount, saved and selected.
     EquipmentSettings::Ptr selectLx200Preset(const Lx200Mount& mount, int mountType)
     {
-        auto& profile = app::UserProfile::userProfile();
         auto preset = EquipmentSettings::createDefaultEquipmentSettings();
         UseLx200(*preset, mount);
         preset->setName("Scripted LX200");
         preset->setScopeTimeoutSecs(0.5);
         preset->setScopeMountType(mountType);
+        return select(preset);
+    }
+    // A preset saved in the user's list and selected.
+    static EquipmentSettings::Ptr select(const EquipmentSettings::Ptr& preset)
+    {
+        auto& profile = app::UserProfile::userProfile();
         bool saved = false;
         app::presets::AddEquipmentSettings(profile, preset, [&](bool, const fnd::Error*) { saved = true; });
         EXPECT_TRUE(fnd::RunLoop::main().runUntil([&] { return saved; }, 30));
@@ -91,7 +106,40 @@ protected:
 
     app::ChartViewController& controller() { return *program->delegate().chartViewController(); }
     CSkyChart& chart() { return *controller().pSkyChart(); }
-    pgl::Frame drawFrame() { return reticletest::DrawFrame(program->chart().window(), *controller().chartView()); }
+    // Runs the loop's clock on while the chart pans (at most ten seconds).
+    void awaitPanEnd()
+    {
+        for (int i = 0; i < 100 && controller().chartView()->panningInProgress(); ++i) fnd::RunLoop::main().runFor(0.1);
+    }
+    // The telescope panel from the program's directory, its session connected to the selected
+    // preset's telescope.
+    app::ScopeControlViewController* connectFromThePanel()
+    {
+        app::TelescopeSession* session = program->delegate().telescopeSession();
+        if (!session || !program->scopeControls()) return nullptr;
+        program->directory().open("scopeControls", &program->screen());
+        session->connectScope();
+        fnd::RunLoop::main().runUntil([&] { return !session->connectingScope(); }, 60);
+        EXPECT_TRUE(session->scopeOpen());
+        return program->scopeControls()->scopeControlViewController();
+    }
+    // A new frame of the program's chart, drawn at once, as the chart widget shows it.
+    pgl::Frame drawFrame()
+    {
+        fnd::RunLoop::main().runFor(0.05);
+        QCoreApplication::processEvents();
+        app::ChartView& view = *controller().chartView();
+        view.layoutSubviews();
+        view.drawImmediately(true);
+        const QImage image = program->chart().grabFramebuffer().convertToFormat(QImage::Format_RGBA8888);
+        pgl::Frame frame;
+        frame.width = image.width();
+        frame.height = image.height();
+        frame.rgba.resize(size_t(frame.width) * frame.height * 4);
+        for (int y = 0; y < frame.height; ++y)
+            std::copy_n(image.constScanLine(y), frame.width * 4, frame.rgba.begin() + size_t(y) * frame.width * 4);
+        return frame;
+    }
 
     std::unique_ptr<ui::MainWindow> window;
     std::unique_ptr<app::Program> program;
@@ -107,12 +155,8 @@ TEST_F(ProgramWiring, PushToGoToPansTheChartAndDrawsTheLocateGuide)
     ASSERT_NE(session, nullptr);
     ASSERT_NE(program->scopeControls(), nullptr);
 
-    // The telescope panel from the program's directory, connected to the mount.
-    program->directory().open("scopeControls", &program->screen());
-    app::ScopeControlViewController* panel = program->scopeControls()->scopeControlViewController();
+    app::ScopeControlViewController* panel = connectFromThePanel();
     ASSERT_NE(panel, nullptr);
-    session->connectScope();
-    ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return !session->connectingScope(); }, 60));
     ASSERT_EQ(session->telError(), ScopeSuccess);
     ASSERT_TRUE(fnd::RunLoop::main().runUntil(
         [&] {
@@ -141,8 +185,7 @@ TEST_F(ProgramWiring, PushToGoToPansTheChartAndDrawsTheLocateGuide)
     EXPECT_TRUE(controller().chartView()->panningInProgress()) << "the chart pans to the telescope";
     panel->updateScopeController();
     EXPECT_EQ(panel->goToButton()->text(), "Stop");
-    // The pan runs on the loop's clock, which only runFor moves.
-    for (int i = 0; i < 100 && controller().chartView()->panningInProgress(); ++i) fnd::RunLoop::main().runFor(0.1);
+    awaitPanEnd();
     EXPECT_FALSE(controller().chartView()->panningInProgress());
     EXPECT_TRUE(chart().telescopeLocked());
     EXPECT_EQ(motions(), before) << "a push-to mount is never commanded";
@@ -157,6 +200,94 @@ TEST_F(ProgramWiring, PushToGoToPansTheChartAndDrawsTheLocateGuide)
     EXPECT_GT(reticletest::ChangedPixels(guided, plain), 15)
         << "the guide's pointer was drawn in the chart widget's frames";
     session->disconnectScope();
+}
+
+TEST_F(ProgramWiring, DockPresetMarksTheTelescopeAndGuidesOnTheProgramsChart)
+{
+    ASSERT_NO_FATAL_FAILURE(assemble());
+    auto preset = EquipmentSettings::createDefaultEquipmentSettings();
+    preset->initForLumisightExplorer();
+    select(preset);
+    app::CradloChartMode* mode = program->cradloMode();
+    ASSERT_NE(mode, nullptr);
+    app::ScopeControlViewController* panel = connectFromThePanel();
+    ASSERT_NE(panel, nullptr);
+    app::TelescopeSession& session = *program->delegate().telescopeSession();
+    CTelescope& telescope = *program->delegate().telescope();
+    // The dock engine on the program's chart and dock mode, as the dock screen makes it.
+    app::CradloCameraUtility engine(chart(), *mode, &telescope);
+    engine.setSyncTelescope([&session](double ra, double dec) { session.syncPhoneDock(ra, dec); });
+    // The phone's top looks 53 degrees up.
+    const std::array<double, 9> attitude = {0, 1, 0, -0.6, 0, 0.8, 0.8, 0, 0.6};
+    const std::array<double, 3> still = {0, 0, 0};
+
+    // The first reading: the telescope's place on the chart, and the pan toward it.
+    engine.processMotionWithRotationMatrix(attitude, still);
+    const double ra = engine.telescopeRA(), dec = engine.telescopeDec();
+    ASSERT_TRUE(std::isfinite(ra) && std::isfinite(dec));
+    EXPECT_DOUBLE_EQ(chart().telescopeRA(), ra);
+    EXPECT_TRUE(controller().chartView()->panningInProgress()) << "the first reading pans the chart";
+    EXPECT_FALSE(telescope.drawCrosshairs);
+    EXPECT_FALSE(telescope.markerExtra);
+    // The dock telescope takes the place (its polls run on the loop) and the pan ends locked on
+    // the telescope.
+    const auto synced = [&] {
+        double r = 0, d = 0;
+        telescope.getLastRaDec(&r, &d);
+        return std::abs(r - ra) < 1e-9 && std::abs(d - dec) < 1e-9;
+    };
+    for (int i = 0; i < 100 && (!synced() || controller().chartView()->panningInProgress()); ++i)
+        fnd::RunLoop::main().runFor(0.1);
+    ASSERT_TRUE(synced());
+    EXPECT_FALSE(controller().chartView()->panningInProgress());
+    EXPECT_TRUE(chart().telescopeLocked());
+
+    // The engine's red while unsolved; on target green with the crosshair and the brackets, and
+    // red again off target. The dock preset has no field-of-view indicators, so the reticle in the
+    // frames is the on-target crosshair and its brackets.
+    SkyObjectID sun;
+    program->delegate().skyData()->fillSkyObjectID(&sun, kSolarSystemFile, 0, 0, 0, "", 0);
+    chart().setSelectedObject(&sun);
+    engine.processMotionWithRotationMatrix(attitude, still);
+    EXPECT_EQ(chart().style().telescopeColor[0], 1.0f);
+    EXPECT_EQ(chart().style().telescopeColor[1], 0.0f);
+    EXPECT_EQ(chart().style().telescopeColor[2], 0.0f);
+    EXPECT_FALSE(telescope.drawCrosshairs);
+    EXPECT_FALSE(telescope.markerExtra);
+    const float cx = chart().getViewportCenterX(), cy = chart().getViewportCenterY();
+    mode->setTelescopeMarker(0, 1, 0, true, true);
+    EXPECT_TRUE(telescope.drawCrosshairs);
+    EXPECT_TRUE(telescope.markerExtra);
+    const pgl::Frame onTarget = drawFrame();
+    EXPECT_GT(reticletest::CountNear(onTarget, cx, cy, 40, reticletest::IsGreen), 20) << "on target it is green";
+    EXPECT_EQ(reticletest::CountNear(onTarget, cx, cy, 40, reticletest::IsRed), 0);
+    mode->setTelescopeMarker(1, 0, 0, false, true);
+    EXPECT_EQ(chart().style().telescopeColor[0], 1.0f);
+    EXPECT_EQ(chart().style().telescopeColor[1], 0.0f);
+    EXPECT_FALSE(telescope.drawCrosshairs);
+    EXPECT_EQ(reticletest::CountNear(drawFrame(), cx, cy, 40, reticletest::IsGreen), 0);
+
+    // The guide arrow toward the selection (the Sun, seen from 15 degrees beside it): the
+    // engine's push-to guidance and the dock preset's GoTo on the program's panel.
+    double sunRA = 0, sunDec = 0;
+    ASSERT_TRUE(mode->selectedObject(&sunRA, &sunDec));
+    chart().setTelescopeLocked(false);
+    controller().setDisplayCenterLon_lat(sunRA + 15 * sessiontest::kDegree / std::cos(sunDec), sunDec);
+    const int orangeBefore = reticletest::CountInFrame(drawFrame(), reticletest::IsOrange);
+    mode->setPushToGuidance(true);
+    EXPECT_TRUE(chart().showSelectionPointer());
+    EXPECT_GT(reticletest::CountInFrame(drawFrame(), reticletest::IsOrange), orangeBefore + 20) << "the guide arrow";
+    mode->setPushToGuidance(false);
+    EXPECT_FALSE(chart().showSelectionPointer());
+    panel->updateScopeController();
+    ASSERT_TRUE(panel->goToButton()->isEnabled());
+    panel->goToButton()->click();
+    EXPECT_TRUE(chart().showSelectionPointer());
+    EXPECT_GT(reticletest::CountInFrame(drawFrame(), reticletest::IsOrange), orangeBefore + 20)
+        << "the guide arrow from the panel's GoTo";
+    panel->goToButton()->click();
+    EXPECT_FALSE(chart().showSelectionPointer());
+    session.disconnectScope();
 }
 
 }  // namespace
