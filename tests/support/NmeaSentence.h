@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 namespace nmeatest {
@@ -14,6 +15,19 @@ inline std::string Sentence(const std::string& body)
     char tail[8];
     std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
     return "$" + body + tail;
+}
+
+// Dallas, in the 2024 eclipse's path: the place of the log that WriteDallasLog writes.
+constexpr double kDallasLatitude = 32.7767, kDallasLongitude = -96.797;
+
+// Writes a log of three fixes a second apart in Dallas, 140 m up.
+inline void WriteDallasLog(const std::string& path)
+{
+    std::ofstream nmea(path, std::ios::binary);
+    for (const char* time : {"120000.00", "120001.00", "120002.00"}) {
+        nmea << Sentence(std::string("GPRMC,") + time + ",A,3246.602,N,09647.820,W,0.0,0.0,010424,,,A");
+        nmea << Sentence(std::string("GPGGA,") + time + ",3246.602,N,09647.820,W,1,08,0.9,140.0,M,-24.0,M,,");
+    }
 }
 
 }  // namespace nmeatest

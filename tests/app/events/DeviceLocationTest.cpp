@@ -31,7 +31,8 @@
 namespace {
 
 constexpr double kDegreeOfArc = 0.017453292519943295;
-constexpr double kDallasLatitude = 32.7767, kDallasLongitude = -96.797;
+using nmeatest::kDallasLatitude;
+using nmeatest::kDallasLongitude;
 
 class DeviceLocation : public ::testing::Test {
 protected:
@@ -44,7 +45,7 @@ protected:
         appfixture::UseProgramBundle();
         log = std::string(std::getenv("ZENITHARA_HOME")) + "/dallas.nmea";
         std::filesystem::create_directories(std::getenv("ZENITHARA_HOME"));
-        writeLog();
+        nmeatest::WriteDallasLog(log);
         ASSERT_NO_FATAL_FAILURE(program.open(800, 500));
     }
     void TearDown() override
@@ -57,16 +58,6 @@ protected:
         program.delegate.reset();
         program.window.reset();
         unsetenv("ZENITHARA_NMEA_FILE");
-    }
-    // Three fixes a second apart in Dallas, 140 m up.
-    void writeLog() const
-    {
-        std::ofstream nmea(log, std::ios::binary);
-        for (const char* time : {"120000.00", "120001.00", "120002.00"}) {
-            nmea << nmeatest::Sentence(std::string("GPRMC,") + time + ",A,3246.602,N,09647.820,W,0.0,0.0,010424,,,A");
-            nmea << nmeatest::Sentence(std::string("GPGGA,") + time +
-                                       ",3246.602,N,09647.820,W,1,08,0.9,140.0,M,-24.0,M,,");
-        }
     }
     // As the program starts: the locator on the log (or on what the variable names), installed
     // before the launch.

@@ -4,7 +4,8 @@
 // chart widget's frames; with a phone-dock preset, the dock engine's readings through the
 // program's dock mode pan the chart to the telescope at first, colour the reticle (red unsolved,
 // green on target with its crosshair and brackets) and draw the orange guide arrow, also from the
-// panel's GoTo. The telescope is the scripted LX200 mount on 127.0.0.1, the presets are
+// panel's GoTo; "Use Device Location" on a saved event's page takes the place of the fix that Qt
+// Positioning plays from an NMEA log. The telescope is the scripted LX200 mount on 127.0.0.1, the presets are
 // kept in a local store, signed out. ctest runs this under Xvfb, in a home of its own.
 #include "AssembledProgram.h"
 #include "ChartScopeControls.h"
@@ -18,14 +19,19 @@
 #include "CSkyChart.h"
 #include "CSkyDatabase.h"
 #include "CTelescope.h"
+#include "EclipseViewController.h"
 #include "EquipmentPresets.h"
 #include "EquipmentSettings.h"
 #include "GLWidget.h"
+#include "KVRoundedBorderedButton.h"
 #include "Lx200Mount.h"
 #include "MissingPeer.h"
+#include "NmeaSentence.h"
 #include "Program.h"
 #include "ReticlePixels.h"
+#include "SavedSkyEventViewController.h"
 #include "ScopeControlViewController.h"
+#include "ScreenLookup.h"
 #include "TelescopeResults.h"
 #include "TelescopeSession.h"
 #include "UserDefaults.h"
@@ -33,9 +39,10 @@
 #include "ZenitharaAppDelegate.h"
 
 #include <gtest/gtest.h>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QImage>
 #include <QPushButton>
+#include <QTest>
 
 #include <algorithm>
 #include <array>
@@ -72,8 +79,12 @@ protected:
 
     void TearDown() override
     {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget != window.get()) widget->close();
+        QApplication::processEvents();
         program.reset();
         window.reset();
+        unsetenv("ZENITHARA_NMEA_FILE");
     }
 
     // A telescope preset on the scripted mount, saved and selected.
@@ -127,7 +138,7 @@ protected:
     pgl::Frame drawFrame()
     {
         fnd::RunLoop::main().runFor(0.05);
-        QCoreApplication::processEvents();
+        QApplication::processEvents();
         app::ChartView& view = *controller().chartView();
         view.layoutSubviews();
         view.drawImmediately(true);
@@ -288,6 +299,33 @@ TEST_F(ProgramWiring, DockPresetMarksTheTelescopeAndGuidesOnTheProgramsChart)
     panel->goToButton()->click();
     EXPECT_FALSE(chart().showSelectionPointer());
     session.disconnectScope();
+}
+
+TEST_F(ProgramWiring, UseDeviceLocationTakesTheFixOfTheNmeaLog)
+{
+    // The machine's receiver is a log of fixes in Dallas that Qt Positioning plays.
+    const std::string log = std::string(std::getenv("ZENITHARA_HOME")) + "/dallas.nmea";
+    std::filesystem::create_directories(std::getenv("ZENITHARA_HOME"));
+    nmeatest::WriteDallasLog(log);
+    setenv("ZENITHARA_NMEA_FILE", log.c_str(), 1);
+    ASSERT_NO_FATAL_FAILURE(assemble());
+    events::SavedSkyEventViewController::showSavedSkyEvent(
+        events::EclipseViewController::create2024EclipseSavedSkyEvent(), &program->screen());
+    auto* page = screenlookup::FindScreen<events::SavedSkyEventViewController>();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page->window()));
+    ASSERT_TRUE(page->useDeviceLocationButton()->isEnabled())
+        << page->useDeviceLocationButton()->toolTip().toStdString();
+    page->useDeviceLocationButton()->click();
+    constexpr double degree = sessiontest::kDegree;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [page] {
+            fnd::RunLoop::main().runFor(0.05);
+            return std::abs(page->observerLatitudeRads() / degree - nmeatest::kDallasLatitude) < 1e-3;
+        },
+        20000));
+    EXPECT_NEAR(page->observerLongitudeRads() / degree, nmeatest::kDallasLongitude, 1e-3);
+    EXPECT_EQ(page->numberOfEventTimes(), 5) << "Dallas sees the total phase";
 }
 
 }  // namespace
