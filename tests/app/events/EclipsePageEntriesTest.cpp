@@ -5,6 +5,7 @@
 // without a display.
 #include "AppTheme.h"
 #include "ChartWindow.h"
+#include "EclipsePage.h"
 #include "EclipseViewController.h"
 #include "EventCountdown.h"
 #include "EventsFinderModel.h"
@@ -33,6 +34,9 @@
 
 namespace {
 
+using eclipsepage::CountdownTitle;
+using eclipsepage::EclipsePageActionOfRow;
+using eclipsepage::ShownEclipsePage;
 using screenlookup::FindScreen;
 
 class EclipsePageEntries : public ::testing::Test {
@@ -71,40 +75,6 @@ protected:
     }
     static app::ScreenDirectory& directory() { return app::ScreenDirectory::shared(); }
 
-    // The row's context menu as the right button opens it; its "Eclipse Page…" action, or null
-    // when the row offers none.
-    static QAction* eclipsePageActionOfRow(QListView* list, int row)
-    {
-        const QModelIndex index = list->model()->index(row, 0);
-        list->scrollTo(index);
-        const QPoint point = list->visualRect(index).center();
-        QContextMenuEvent event(QContextMenuEvent::Mouse, point, list->viewport()->mapToGlobal(point));
-        QApplication::sendEvent(list->viewport(), &event);
-        QApplication::processEvents();
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* menu = qobject_cast<QMenu*>(widget);
-                menu && menu->isVisible() && menu->objectName() == "eclipsePageMenu")
-                return menu->findChild<QAction*>("eclipsePageAction");
-        return nullptr;
-    }
-    // The eclipse page once it is shown; null when none comes.
-    static events::EclipseViewController* shownEclipsePage()
-    {
-        events::EclipseViewController* page = nullptr;
-        QTest::qWaitFor(
-            [&page] {
-                fnd::RunLoop::main().runFor(0.1);
-                page = FindScreen<events::EclipseViewController>();
-                return page && page->isVisible();
-            },
-            20000);
-        return page && page->isVisible() ? page : nullptr;
-    }
-    static QString countdownTitle(events::EclipseViewController& page)
-    {
-        return page.countdown()->eventCountDownTitle()->text();
-    }
-
     appfixture::ChartWindow program;
     std::unique_ptr<app::ScreenNavigator> navigator;
 };
@@ -136,15 +106,15 @@ TEST_F(EclipsePageEntries, TheEventsFindersEclipseRow)
     ASSERT_GE(eclipse, 0) << "the range lists the eclipse";
     const std::string name = finder->model()->eventAt(eclipse)->description;
 
-    if (other >= 0) EXPECT_FALSE(eclipsePageActionOfRow(list, other)) << "only a solar eclipse offers the page";
-    QAction* open = eclipsePageActionOfRow(list, eclipse);
+    if (other >= 0) EXPECT_FALSE(EclipsePageActionOfRow(list, other)) << "only a solar eclipse offers the page";
+    QAction* open = EclipsePageActionOfRow(list, eclipse);
     ASSERT_TRUE(open);
     open->trigger();
-    events::EclipseViewController* page = shownEclipsePage();
+    events::EclipseViewController* page = ShownEclipsePage();
     ASSERT_TRUE(page);
     EXPECT_EQ(page->windowTitle(), "Eclipse");
     EXPECT_EQ(page->geocentricSkyEvent()->title(), name);
-    EXPECT_TRUE(countdownTitle(*page).contains(QString::fromStdString(name).toUpper()));
+    EXPECT_TRUE(CountdownTitle(*page).contains(QString::fromStdString(name).toUpper()));
     EXPECT_NEAR(page->geocentricSkyEvent()->jdStart(), finder->model()->eventAt(eclipse)->jdStart, 1e-9);
 }
 
@@ -160,23 +130,23 @@ TEST_F(EclipsePageEntries, TheSpecialEventsList)
             return list && list->isVisible() && list->model()->rowCount() > 0;
         },
         30000));
-    QAction* open = eclipsePageActionOfRow(list->mainTable(), 0);
+    QAction* open = EclipsePageActionOfRow(list->mainTable(), 0);
     ASSERT_TRUE(open);
     const std::string title = list->model()->events().front()->title();
     open->trigger();
-    events::EclipseViewController* page = shownEclipsePage();
+    events::EclipseViewController* page = ShownEclipsePage();
     ASSERT_TRUE(page);
     EXPECT_EQ(page->geocentricSkyEvent(), list->model()->events().front());
-    EXPECT_EQ(countdownTitle(*page), QString::fromStdString(title + " Countdown").toUpper());
+    EXPECT_EQ(CountdownTitle(*page), QString::fromStdString(title + " Countdown").toUpper());
 }
 
 TEST_F(EclipsePageEntries, TheURLCommand)
 {
     program.delegate->applicationHandleOpenURL("zenithara://eclipse");
-    events::EclipseViewController* page = shownEclipsePage();
+    events::EclipseViewController* page = ShownEclipsePage();
     ASSERT_TRUE(page);
     EXPECT_EQ(page->windowTitle(), "Eclipse");
-    EXPECT_EQ(countdownTitle(*page), "2024 TOTAL ECLIPSE COUNTDOWN");
+    EXPECT_EQ(CountdownTitle(*page), "2024 TOTAL ECLIPSE COUNTDOWN");
 }
 
 }  // namespace

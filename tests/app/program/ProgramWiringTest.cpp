@@ -5,7 +5,9 @@
 // program's dock mode pan the chart to the telescope at first, colour the reticle (red unsolved,
 // green on target with its crosshair and brackets) and draw the orange guide arrow, also from the
 // panel's GoTo; "Use Device Location" on a saved event's page takes the place of the fix that Qt
-// Positioning plays from an NMEA log. The telescope is the scripted LX200 mount on 127.0.0.1, the presets are
+// Positioning plays from an NMEA log; the eclipse page opens from a solar eclipse's row of the
+// events finder and of the special events list (their context menus) and from the URL command
+// "zenithara://eclipse" handed to the program. The telescope is the scripted LX200 mount on 127.0.0.1, the presets are
 // kept in a local store, signed out. ctest runs this under Xvfb, in a home of its own.
 #include "AssembledProgram.h"
 #include "ChartScopeControls.h"
@@ -19,9 +21,12 @@
 #include "CSkyChart.h"
 #include "CSkyDatabase.h"
 #include "CTelescope.h"
+#include "EclipsePage.h"
 #include "EclipseViewController.h"
 #include "EquipmentPresets.h"
 #include "EquipmentSettings.h"
+#include "EventsFinderModel.h"
+#include "EventsFinderViewController.h"
 #include "GLWidget.h"
 #include "KVRoundedBorderedButton.h"
 #include "Lx200Mount.h"
@@ -32,6 +37,7 @@
 #include "SavedSkyEventViewController.h"
 #include "ScopeControlViewController.h"
 #include "ScreenLookup.h"
+#include "StaticSavedSkyEventsViewController.h"
 #include "TelescopeResults.h"
 #include "TelescopeSession.h"
 #include "UserDefaults.h"
@@ -326,6 +332,73 @@ TEST_F(ProgramWiring, UseDeviceLocationTakesTheFixOfTheNmeaLog)
         20000));
     EXPECT_NEAR(page->observerLongitudeRads() / degree, nmeatest::kDallasLongitude, 1e-3);
     EXPECT_EQ(page->numberOfEventTimes(), 5) << "Dallas sees the total phase";
+}
+
+TEST_F(ProgramWiring, TheEclipsePageFromEachOfItsEntries)
+{
+    // A range of the events finder holding the total solar eclipse of 8 April 2024.
+    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
+    defaults.setDouble(events::EventsFinderViewController::kStartKey, 2460403.5);
+    defaults.setDouble(events::EventsFinderViewController::kEndKey, 2460417.5);
+    ASSERT_NO_FATAL_FAILURE(assemble());
+    const auto closeScreens = [this] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget != window.get()) widget->close();
+        QApplication::processEvents();
+    };
+
+    // The events finder from the program's directory: the eclipse's row.
+    ASSERT_TRUE(program->directory().open("eventsFinder", &program->screen()));
+    events::EventsFinderViewController* finder = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&finder] {
+            fnd::RunLoop::main().runUntilIdle();
+            finder = screenlookup::FindScreen<events::EventsFinderViewController>();
+            return finder && finder->isVisible() && !finder->searching();
+        },
+        60000));
+    int eclipse = -1;
+    for (int row = 0; row < finder->model()->rowCount() && eclipse < 0; ++row) {
+        const SkyEvent* event = finder->model()->eventAt(row);
+        if (event->type == kEventEclipse && (event->subType & kSolarEclipseKinds) != 0) eclipse = row;
+    }
+    ASSERT_GE(eclipse, 0) << "the range lists the eclipse";
+    const std::string name = finder->model()->eventAt(eclipse)->description;
+    QAction* open = eclipsepage::EclipsePageActionOfRow(finder->findChild<QListView*>("mainTable"), eclipse);
+    ASSERT_TRUE(open);
+    open->trigger();
+    events::EclipseViewController* page = eclipsepage::ShownEclipsePage();
+    ASSERT_TRUE(page) << "from the events finder";
+    EXPECT_EQ(page->geocentricSkyEvent()->title(), name);
+    closeScreens();
+    events::EventsFinderViewController::waitUntilSearchesEnd();
+
+    // The special events list from the program's directory: its first record (offline, the
+    // built-in record of the 2024 eclipse).
+    ASSERT_TRUE(program->directory().open("specialEvents", &program->screen()));
+    events::StaticSavedSkyEventsViewController* list = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&list] {
+            fnd::RunLoop::main().runFor(0.1);
+            list = screenlookup::FindScreen<events::StaticSavedSkyEventsViewController>();
+            return list && list->isVisible() && list->model()->rowCount() > 0;
+        },
+        30000));
+    open = eclipsepage::EclipsePageActionOfRow(list->mainTable(), 0);
+    ASSERT_TRUE(open);
+    open->trigger();
+    page = eclipsepage::ShownEclipsePage();
+    ASSERT_TRUE(page) << "from the special events";
+    EXPECT_EQ(page->geocentricSkyEvent(), list->model()->events().front());
+    closeScreens();
+
+    // The URL command, through the program's navigator.
+    program->delegate().applicationHandleOpenURL("zenithara://eclipse");
+    page = eclipsepage::ShownEclipsePage();
+    ASSERT_TRUE(page) << "from the URL command";
+    EXPECT_EQ(page->windowTitle(), "Eclipse");
+    EXPECT_TRUE(eclipsepage::CountdownTitle(*page).endsWith("ECLIPSE COUNTDOWN"))
+        << eclipsepage::CountdownTitle(*page).toStdString();
 }
 
 }  // namespace
