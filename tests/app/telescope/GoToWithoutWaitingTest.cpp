@@ -29,7 +29,6 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
-#include <optional>
 
 using namespace sessiontest;
 
@@ -92,24 +91,41 @@ protected:
         return longest;
     }
 
-    // A body of the fixture's sky that stands high above the mount's horizon now (the Sun and the
-    // Moon aside), or none.
-    std::optional<SkyObjectID> bodyHighUp()
+    // Moves the chart's and the mount's site to where Jupiter stands at the zenith at this
+    // moment, whatever the hour, and answers its identifier.
+    SkyObjectID bodyOverhead()
     {
-        for (uint16_t index = 1; index < 11; index++) {
-            const SkyObjectID id = sky.bodyID(index);
-            ResolvedSkyObject held(sky.database(), &id);
-            CSkyObject* body = held.get();
-            if (!body || IsSunObject(body) || IsMoonObject(body)) continue;
-            chart()->computeObject(body);
-            Vector3 v;
-            body->getPosition(&v.x);
-            double ra = 0, dec = 0, r = 0, azimuth = 0, altitude = 0;
-            CartesianToSpherical(&v, &ra, &dec, &r);
-            telescope->j2000ToHorizon(ra, dec, &azimuth, &altitude);
-            if (altitude > 10 * kDegree) return id;
-        }
-        return std::nullopt;
+        const SkyObjectID id = sky.bodyID(5);
+        ResolvedSkyObject held(sky.database(), &id);
+        CSkyObject* body = held.get();
+        EXPECT_TRUE(body);
+        if (!body) return id;
+        chart()->computeObject(body);
+        Vector3 v;
+        body->getPosition(&v.x);
+        double ra = 0, dec = 0, r = 0, raOfDate = 0, decOfDate = 0;
+        CartesianToSpherical(&v, &ra, &dec, &r);
+        telescope->j2000ToDate(ra, dec, &raOfDate, &decOfDate);
+        // The local sidereal time is the Greenwich one plus the longitude east.
+        telescope->setSite(0, decOfDate, 0);
+        const double longitude = std::remainder(raOfDate - telescope->siderealTime, 2 * M_PI);
+        telescope->setSite(longitude, decOfDate, 0);
+        chart()->setLocation(longitude, decOfDate, 0);
+        return id;
+    }
+    // The object's altitude above the mount's horizon now.
+    double altitudeOf(const SkyObjectID& id)
+    {
+        ResolvedSkyObject held(sky.database(), &id);
+        CSkyObject* object = held.get();
+        if (!object) return -M_PI / 2;
+        chart()->computeObject(object);
+        Vector3 v;
+        object->getPosition(&v.x);
+        double ra = 0, dec = 0, r = 0, azimuth = 0, altitude = 0;
+        CartesianToSpherical(&v, &ra, &dec, &r);
+        telescope->j2000ToHorizon(ra, dec, &azimuth, &altitude);
+        return altitude;
     }
 
     Lx200Mount mount;
@@ -145,11 +161,11 @@ TEST_F(GoToWithoutWaiting, FromTheGoToScreen)
 
 TEST_F(GoToWithoutWaiting, FromTheInformationScreen)
 {
-    const std::optional<SkyObjectID> body = bodyHighUp();
-    if (!body) GTEST_SKIP() << "no planet above the horizon now";
+    const SkyObjectID body = bodyOverhead();
+    ASSERT_GT(altitudeOf(body), 80 * kDegree);
     std::unique_ptr<info::ObjectInfoViewController> screen(info::ObjectInfoViewController::create());
-    screen->setObjectID(*body);
-    ASSERT_TRUE(SkyObjectIDsEqual(&chart()->selectedObjectID(), &*body));
+    screen->setObjectID(body);
+    ASSERT_TRUE(SkyObjectIDsEqual(&chart()->selectedObjectID(), &body));
 
     const double stall = longestStall([&] {
         screen->gotoObject();
@@ -161,7 +177,7 @@ TEST_F(GoToWithoutWaiting, FromTheInformationScreen)
     EXPECT_LT(stall, kLongestGapMs);
     EXPECT_TRUE(mount.received(":MS#"));
     EXPECT_TRUE(alerts.empty()) << alerts[0].message;
-    EXPECT_TRUE(SkyObjectIDsEqual(&chart()->telescopeTargetID(), &*body)) << "the body is the telescope's target";
+    EXPECT_TRUE(SkyObjectIDsEqual(&chart()->telescopeTargetID(), &body)) << "the body is the telescope's target";
 }
 
 TEST_F(GoToWithoutWaiting, TheInformationScreenAsksBeforeTheSunAndBeforeAnAlignment)
