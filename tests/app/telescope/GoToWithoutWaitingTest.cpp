@@ -91,20 +91,26 @@ protected:
         return longest;
     }
 
+    // The object's J2000 direction as the chart computes it now; false when it does not resolve.
+    bool j2000Of(const SkyObjectID& id, double* ra, double* dec)
+    {
+        ResolvedSkyObject held(sky.database(), &id);
+        CSkyObject* object = held.get();
+        if (!object) return false;
+        chart()->computeObject(object);
+        Vector3 v;
+        object->getPosition(&v.x);
+        double r = 0;
+        CartesianToSpherical(&v, ra, dec, &r);
+        return true;
+    }
     // Moves the chart's and the mount's site to where Jupiter stands at the zenith at this
     // moment, whatever the hour, and answers its identifier.
     SkyObjectID bodyOverhead()
     {
         const SkyObjectID id = sky.bodyID(5);
-        ResolvedSkyObject held(sky.database(), &id);
-        CSkyObject* body = held.get();
-        EXPECT_TRUE(body);
-        if (!body) return id;
-        chart()->computeObject(body);
-        Vector3 v;
-        body->getPosition(&v.x);
-        double ra = 0, dec = 0, r = 0, raOfDate = 0, decOfDate = 0;
-        CartesianToSpherical(&v, &ra, &dec, &r);
+        double ra = 0, dec = 0, raOfDate = 0, decOfDate = 0;
+        EXPECT_TRUE(j2000Of(id, &ra, &dec));
         telescope->j2000ToDate(ra, dec, &raOfDate, &decOfDate);
         // The local sidereal time is the Greenwich one plus the longitude east.
         telescope->setSite(0, decOfDate, 0);
@@ -116,15 +122,8 @@ protected:
     // The object's altitude above the mount's horizon now.
     double altitudeOf(const SkyObjectID& id)
     {
-        ResolvedSkyObject held(sky.database(), &id);
-        CSkyObject* object = held.get();
-        if (!object) return -M_PI / 2;
-        chart()->computeObject(object);
-        Vector3 v;
-        object->getPosition(&v.x);
-        double ra = 0, dec = 0, r = 0, azimuth = 0, altitude = 0;
-        CartesianToSpherical(&v, &ra, &dec, &r);
-        telescope->j2000ToHorizon(ra, dec, &azimuth, &altitude);
+        double ra = 0, dec = 0, azimuth = 0, altitude = -M_PI / 2;
+        if (j2000Of(id, &ra, &dec)) telescope->j2000ToHorizon(ra, dec, &azimuth, &altitude);
         return altitude;
     }
 
