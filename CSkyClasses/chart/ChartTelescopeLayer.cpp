@@ -298,11 +298,10 @@ void ChartLayers::Telescope::drawTelescopeMarker(CSkyChart& chart, ChartPainter&
     float color[3];
     painter.styleColor(chart.style().telescopeColor, color);
     painter.setColor(color[0], color[1], color[2], alpha);
-    if (chart.telescope()->drawCrosshairs) {
-        if (!drawn)
-            across = along = std::max(chart.screenDistanceToAngle(kReticleMinimumPoints * painter.scale), kDegToRad9);
-        drawTelescopeCrosshairs(chart, painter, &frame, across, along);
-    }
+    // Without a field the crosshairs and the brackets take the reticle's smallest size.
+    if (!drawn && (chart.telescope()->drawCrosshairs || chart.telescope()->markerExtra))
+        across = along = std::max(chart.screenDistanceToAngle(kReticleMinimumPoints * painter.scale), kDegToRad9);
+    if (chart.telescope()->drawCrosshairs) drawTelescopeCrosshairs(chart, painter, &frame, across, along);
     if (chart.telescope()->markerExtra) drawFieldCornerBrackets(painter, &frame, std::max(across, along));
     if (chart.telescope()->drawCardinalDirections && drawn) {
         double r = std::max(across, along) / 2;

@@ -282,7 +282,15 @@ TEST_F(ProgramWiring, DockPresetMarksTheTelescopeAndGuidesOnTheProgramsChart)
     EXPECT_EQ(chart().style().telescopeColor[0], 1.0f);
     EXPECT_EQ(chart().style().telescopeColor[1], 0.0f);
     EXPECT_FALSE(telescope.drawCrosshairs);
-    EXPECT_EQ(reticletest::CountNear(drawFrame(), cx, cy, 40, reticletest::IsGreen), 0);
+    const pgl::Frame offTarget = drawFrame();
+    EXPECT_EQ(reticletest::CountNear(offTarget, cx, cy, 40, reticletest::IsGreen), 0);
+    // Off target the known position's brackets are red, at the reticle's smallest size though the
+    // preset has no field of view.
+    mode->setTelescopeMarker(1, 0, 0, false, false);
+    EXPECT_GT(reticletest::CountInFrame(offTarget, reticletest::IsRed),
+              reticletest::CountInFrame(drawFrame(), reticletest::IsRed) + 20)
+        << "the red brackets of a known position";
+    mode->setTelescopeMarker(1, 0, 0, false, true);
 
     // The guide arrow toward the selection (the Sun, seen from 15 degrees beside it): the
     // engine's push-to guidance and the dock preset's GoTo on the program's panel.
