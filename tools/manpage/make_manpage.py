@@ -49,10 +49,10 @@ def roff(text):
     return ("\\&" + text) if text[:1] in (".", "'") else text
 
 
-def option_label(spec):
+def option_label(usage):
     """'--lat DEG' as bold option names and italic values."""
     words = []
-    for word in spec.split():
+    for word in usage.split():
         if word.startswith("-"):
             words.append("\\fB" + roff(word) + "\\fR")
         elif word in ("or",):
@@ -90,8 +90,8 @@ def page(usage, entries):
     for paragraph in DESCRIPTION.split("\n\n"):
         out += [".PP", roff(" ".join(paragraph.split()))]
     out.append(".SH OPTIONS")
-    for spec, description in entries:
-        out += [".TP", option_label(spec), roff(description)]
+    for usage, description in entries:
+        out += [".TP", option_label(usage), roff(description)]
     out.append(".SH FILES")
     for path, description in FILES:
         out += [".TP", "\\fI" + roff(path) + "\\fR", roff(description)]
