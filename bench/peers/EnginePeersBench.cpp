@@ -103,9 +103,11 @@ void Satellites(benchmark::State& bench, const char* group)
 void NearEarth(benchmark::State& bench) { Satellites<SGP4State, SGP4Propagate>(bench, "nearEarth"); }
 void DeepSpace(benchmark::State& bench) { Satellites<SDP4State, SDP4Propagate>(bench, "deepSpace"); }
 // Rise, transit and set of the Sun and the Moon on each local day of a year, each event found in
-// its own local day, from one search made once for the observer (item: one event). The altitudes are those of
-// the peer's searches: the Sun's and the Moon's upper limb with 34' of refraction.
-void RiseSet(benchmark::State& state)
+// its own local day (item: one event), from one search made once for the observer or, independent,
+// each from a FindRiseSetTime call of its own, which makes its search, as a screen asking for one
+// event does. The altitudes are those of the peer's searches: the Sun's and the Moon's upper limb
+// with 34' of refraction.
+void RiseSet(benchmark::State& state, bool independent)
 {
     const nlohmann::json& r = Cases()["riseSet"];
     const nlohmann::json& place = r["place"];
@@ -128,7 +130,8 @@ void RiseSet(benchmark::State& state)
         for (int d = 0; d < days; d++)
             for (int b = 0; b < 2; b++)
                 for (int kind : {kEventRise, kEventTransit, kEventSet}) {
-                    sink += search.find(bodies[b].get(), kind, altitudes[b], first + d);
+                    sink += independent ? FindRiseSetTime(observer, bodies[b].get(), kind, altitudes[b], first + d)
+                                        : search.find(bodies[b].get(), kind, altitudes[b], first + d);
                     events++;
                 }
         benchmark::DoNotOptimize(sink);
@@ -137,9 +140,13 @@ void RiseSet(benchmark::State& state)
     state.SetItemsProcessed(events);
 }
 
-const bool kSatellitesRegistered = RegisterPeerRounds("sgp4_near_earth", "", NearEarth, nullptr) &&
-                                   RegisterPeerRounds("sdp4_deep_space", "", DeepSpace, nullptr) &&
-                                   RegisterPeerRounds("rise_set", "", RiseSet, nullptr);
+const bool kSatellitesRegistered =
+    RegisterPeerRounds("sgp4_near_earth", "", NearEarth, nullptr) &&
+    RegisterPeerRounds("sdp4_deep_space", "", DeepSpace, nullptr) &&
+    RegisterPeerRounds(
+        "rise_set", "", [](benchmark::State& s) { RiseSet(s, false); }, nullptr) &&
+    RegisterPeerRounds(
+        "rise_set_independent", "", [](benchmark::State& s) { RiseSet(s, true); }, nullptr);
 
 // The catalogue of peers.mjs: set k is every deepEvery-th a deep-space set in turn, else a
 // near-Earth set in turn, its node and mean anomaly turned by k steps.

@@ -36,6 +36,7 @@ GOALS = {
     "solar_system_frame_1s_apart": ("astronomy-engine", 5.0),
     "solar_system_frame_independent": ("astronomy-engine", 5.0),
     "rise_set": ("astronomy-engine", 10.0),
+    "rise_set_independent": ("astronomy-engine", 10.0),
     "sgp4_near_earth": ("satellite.js", 5.0),
     "sdp4_deep_space": ("satellite.js", 5.0),
     "satellite_catalogue_frame": ("satellite.js WASM", 3.0),
