@@ -588,4 +588,21 @@ TEST_F(ProgramWalk, TheTonightPictureHeaderOpensThePictureArchive)
     EXPECT_EQ(browser->windowTitle().toStdString(), "AstroBin Image of the Day");
 }
 
+// The light-pollution map, opened as the tonight screen opens it, closes with its Done.
+TEST_F(ProgramWalk, TheLightPollutionMapsDoneClosesIt)
+{
+    ASSERT_TRUE(program->directory().open("lightPollution", &screen()));
+    Settle();
+    QWidget* map = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->objectName() == "LightPollutionStack") map = top;
+    ASSERT_NE(map, nullptr);
+    QAction* done = map->findChild<QAction*>("doneButton");
+    ASSERT_NE(done, nullptr);
+    QPointer<QWidget> held(map);
+    done->trigger();
+    Settle();
+    EXPECT_TRUE(!held || !held->isVisible()) << "Done closes the map";
+}
+
 }  // namespace
