@@ -1,11 +1,13 @@
 #include "WidgetWindow.h"
 
-#include <QDesktopServices>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QUrl>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -21,27 +23,49 @@ constexpr int kDragThreshold = 4;
 // in an int, and the machine may sleep meanwhile.
 constexpr qint64 kLongestWaitMs = 3600 * 1000;
 
-void Paint(QPainter& painter, const SkyDailyEntry& entry, WidgetFamily family, Drawing* drawing)
+// How long the card says why a click opened nothing.
+constexpr int kClickNoticeMs = 6000;
+// The application's executable name.
+constexpr const char* kProgramName = "zenithara";
+
+void Paint(QPainter& painter, const SkyDailyEntry& entry, WidgetFamily family, Drawing* drawing,
+           const QString& notice = {})
 {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     QPainterPath outline;
-    outline.addRoundedRect(QRectF(QPointF(0, 0), FamilySize(family)), kCornerRadius, kCornerRadius);
+    const QRectF card(QPointF(0, 0), FamilySize(family));
+    outline.addRoundedRect(card, kCornerRadius, kCornerRadius);
     painter.setClipPath(outline);
     Drawing drawn = DrawEntry(entry, family, &painter);
     if (drawing) *drawing = std::move(drawn);
+    if (notice.isEmpty()) return;
+    // The notice on a dark band across the card's middle, in white.
+    QFont font = painter.font();
+    font.setPixelSize(12);
+    font.setBold(true);
+    painter.setFont(font);
+    const QRectF text = card.adjusted(14, 0, -14, 0);
+    QRectF needed = painter.boundingRect(text, Qt::AlignCenter | Qt::TextWordWrap, notice);
+    const QRectF band(card.left(), needed.top() - 8, card.width(), needed.height() + 16);
+    painter.fillRect(band, QColor(0, 0, 0, 200));
+    painter.setPen(Qt::white);
+    painter.drawText(text, Qt::AlignCenter | Qt::TextWordWrap, notice);
 }
 
 }  // namespace
 
-QImage RenderEntry(const SkyDailyEntry& entry, WidgetFamily family, double scale, Drawing* drawing)
+QString FirstRunNotice() { return QObject::tr("Start Zenithara once to show the Sun and the Moon here."); }
+
+QImage RenderEntry(const SkyDailyEntry& entry, WidgetFamily family, double scale, Drawing* drawing,
+                   const QString& notice)
 {
     const QSizeF size = FamilySize(family) * scale;
     QImage image(size.toSize(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.scale(scale, scale);
-    Paint(painter, entry, family, drawing);
+    Paint(painter, entry, family, drawing, notice);
     return image;
 }
 
@@ -51,12 +75,18 @@ WidgetWindow::WidgetWindow(WidgetFamily family, Provider provider, std::optional
       provider_(std::move(provider)),
       suitePath_(std::move(suitePath)),
       clock_(std::move(clock)),
-      opener_([](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); })
+      opener_([this](const std::string& url) { openInProgram(url); }),
+      program_(findProgram())
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowTitle(QStringLiteral("Zenithara"));
     setFixedSize(FamilySize(family_).toSize());
     entryTimer_.setSingleShot(true);
+    clickNoticeTimer_.setSingleShot(true);
+    connect(&clickNoticeTimer_, &QTimer::timeout, this, [this] {
+        clickNotice_.clear();
+        update();
+    });
     // Several change notices of one write (the temporary file, the rename) make one reload.
     reloadSoon_.setSingleShot(true);
     reloadSoon_.setInterval(50);
@@ -106,11 +136,35 @@ void WidgetWindow::showCurrentEntry()
 
 std::optional<std::string> WidgetWindow::linkAt(QPoint point) const { return drawing_.linkAt(QPointF(point)); }
 
+QString WidgetWindow::findProgram()
+{
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(kProgramName));
+    if (QFileInfo(beside).isExecutable()) return beside;
+    return QStandardPaths::findExecutable(QLatin1String(kProgramName));
+}
+
+QString WidgetWindow::notice() const
+{
+    if (!clickNotice_.isEmpty()) return clickNotice_;
+    return timeline_.entries.empty() ? FirstRunNotice() : QString();
+}
+
+void WidgetWindow::openInProgram(const std::string& url)
+{
+    // Started detached with the address, which a running application takes over; the window
+    // waits for nothing.
+    if (!program_.isEmpty() && QProcess::startDetached(program_, {QString::fromStdString(url)})) return;
+    clickNotice_ = program_.isEmpty() ? tr("Zenithara is not installed: install it to open this.")
+                                      : tr("Zenithara could not be started.");
+    clickNoticeTimer_.start(kClickNoticeMs);
+    update();
+}
+
 void WidgetWindow::paintEvent(QPaintEvent*)
 {
     ++paints_;
     QPainter painter(this);
-    Paint(painter, shown_, family_, &drawing_);
+    Paint(painter, shown_, family_, &drawing_, notice());
 }
 
 void WidgetWindow::mousePressEvent(QMouseEvent* event)

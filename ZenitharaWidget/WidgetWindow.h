@@ -1,8 +1,10 @@
 // The desktop widget's window: frameless, kept below other windows, without a taskbar entry,
 // moved by dragging. It shows the timeline's entry of the moment, changes it when the next entry's
 // date comes, and reads the timeline anew when the application rewrites the shared suite (the
-// application's write is the signal to reload). A click on a link area opens its address through
-// the desktop.
+// application's write is the signal to reload). A click on a link area hands its address to the
+// application, started with it (a running one takes it over); without the application it says
+// so on the card instead of passing the address to the desktop, whose fallback is a web
+// browser. Before the application has written anything the card says how to fill it.
 #pragma once
 
 #include "Provider.h"
@@ -19,8 +21,12 @@
 
 namespace widget {
 
-// The entry drawn into an image of the family's size times scale, with what it shows.
-QImage RenderEntry(const SkyDailyEntry& entry, WidgetFamily family, double scale, Drawing* drawing = nullptr);
+// The entry drawn into an image of the family's size times scale, with what it shows, and the
+// notice (when not empty) across it.
+QImage RenderEntry(const SkyDailyEntry& entry, WidgetFamily family, double scale, Drawing* drawing = nullptr,
+                   const QString& notice = {});
+// What the card says before the application has written its days.
+QString FirstRunNotice();
 
 class WidgetWindow : public QWidget {
 public:
@@ -44,8 +50,16 @@ public:
     int paintCount() const { return paints_; }
     const Drawing& drawing() const { return drawing_; }
 
-    // Where link addresses go: the desktop's URL opener unless set.
+    // Where link addresses go: the application (see setProgram) unless set.
     void setOpener(Opener opener) { opener_ = std::move(opener); }
+    // The application's executable that link addresses are handed to; empty when it is not
+    // installed. By default the one beside the widget's own executable, else the one on the path.
+    void setProgram(QString path) { program_ = std::move(path); }
+    const QString& program() const { return program_; }
+    static QString findProgram();
+    // The line the card shows over its entry: why a click opened nothing, or, before the
+    // application's first run, how to fill the card; empty when there is none.
+    QString notice() const;
     // What a click at the point (in window coordinates) opens.
     std::optional<std::string> linkAt(QPoint point) const;
 
@@ -57,12 +71,16 @@ protected:
 
 private:
     void watch();
+    void openInProgram(const std::string& url);
 
     WidgetFamily family_;
     Provider provider_;
     std::optional<std::string> suitePath_;
     Clock clock_;
     Opener opener_;
+    QString program_;
+    QString clickNotice_;
+    QTimer clickNoticeTimer_;
     Timeline timeline_;
     SkyDailyEntry shown_;
     Drawing drawing_;

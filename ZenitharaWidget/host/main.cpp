@@ -72,7 +72,8 @@ int main(int argc, char** argv)
         provider.getTimeline(widget::ConfigurationIntent{}, [&](widget::Timeline t) { timeline = std::move(t); });
         const widget::SkyDailyEntry* entry = timeline.entryAt(moment);
         const widget::SkyDailyEntry shown = entry ? *entry : provider.placeholder(moment);
-        if (!widget::RenderEntry(shown, *chosen, factor).save(parser.value(render), "PNG"))
+        const QString notice = timeline.entries.empty() ? widget::FirstRunNotice() : QString();
+        if (!widget::RenderEntry(shown, *chosen, factor, nullptr, notice).save(parser.value(render), "PNG"))
             return Fail(QStringLiteral("cannot write %1").arg(parser.value(render)));
         return 0;
     }

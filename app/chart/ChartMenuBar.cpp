@@ -130,6 +130,7 @@ ChartMenuBar::ChartMenuBar(QMainWindow& window, ChartScreen& screen)
 
     QMenu* share = bar->addMenu(Localized("S&haring"));
     add(share, "relayo", Localized("Relayo"), "relayo");
+    add(share, "followRelayo", Localized("Follow a Relayo…"), "followRelayo");
     add(share, "coview", Localized("Coview"), "coview");
     add(share, "notificationsSettings", Localized("Notifications…"), "notificationsSettings");
 

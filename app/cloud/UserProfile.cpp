@@ -393,6 +393,8 @@ void UserProfile::finishPass(double started, bool success, const fnd::Error* err
         } else if (!ZNPFObject::dontSynchronize() && !cancelled) {
             setLastSynchronizeTime(nowDate());
             isSynchronizedSuccessfully_ = true;
+            fnd::UserDefaults::standard().setDouble(kSuccessfulBackupKey, nowDate());
+            fnd::UserDefaults::standard().synchronize();
         }
         if (hooks_.synchronizePFUserWithServer) hooks_.synchronizePFUserWithServer();
         callAllDataListenersWithKey(kDataFetchFinished);
@@ -616,12 +618,9 @@ void UserProfile::synchronizeIndexed(size_t index, std::vector<const ZNPFObjectC
                 if (added != 0 || modified != 0 || records.size() != local.size() || !isLoadedForCurrentUser())
                     recordClass->installObjects_intoUserProfile(records, *this);
                 recordClass->refreshLoadedObjectsForUserProfile(*this);
-                if (!error) {
-                    fnd::UserDefaults::standard().setDouble(kSuccessfulBackupKey, nowDate());
-                    fnd::UserDefaults::standard().synchronize();
-                } else if (!syncFailure_) {
-                    syncFailure_ = *error;
-                }
+                // The time of the last backup is the end of a whole pass that succeeded: a class
+                // that gave no error in a pass that failed is no backup.
+                if (error && !syncFailure_) syncFailure_ = *error;
                 synchronizeIndexed(index + 1, classes, pull, block);
             });
     });

@@ -1,6 +1,5 @@
 #include "EquipmentPickerViewController.h"
 
-#include "DialogPlacement.h"
 #include "EquipmentCommon.h"
 
 #include <AppTheme.h>
@@ -235,11 +234,7 @@ void EquipmentPickerViewController::showPickerForType(const char* type, bool gui
     list->setEquipmentType(type);
     list->setIsGuideChips(guideChips);
     list->setDelegate(this);
-    if (!pushPage(list)) {
-        list->setAttribute(Qt::WA_DeleteOnClose);
-        kit::DialogPlacement::makeSecondaryWindow(*list, this);
-        list->show();
-    }
+    showPage(list);
 }
 
 void EquipmentPickerViewController::equipmentPicked(const app::Equipment::Ptr& item)
@@ -367,6 +362,13 @@ app::Equipment::Ptr EquipmentPickerSingleTypeViewController::equipmentForIndex(i
 std::vector<ListRow> EquipmentPickerSingleTypeViewController::buildRows()
 {
     std::vector<ListRow> rows;
+    // First the row that makes a new item of the type ("Create Custom Telescope").
+    ListRow create;
+    create.kind = ListRow::Kind::Header;
+    create.text = Q(app::Equipment::equipmentTypeCreateCustomLabelForType(type_));
+    create.detail = Tr("Add");
+    create.height = 40;
+    rows.push_back(create);
     auto* array = app::records::ArrayForEquipmentType(app::UserProfile::userProfile(), type_);
     const size_t n = array ? array->size() : 0;
     for (size_t i = 0; i < n; ++i) {
@@ -379,7 +381,8 @@ std::vector<ListRow> EquipmentPickerSingleTypeViewController::buildRows()
         none.kind = ListRow::Kind::Footer;
         none.height = 100;
         none.text = QLocale().toUpper(Tr("NONE AVAILABLE"));
-        none.detail = Tr("(To add one, go to Observe > My Equipment)");
+        none.detail = Tr("(To add one, choose \u201c%1\u201d above)")
+                          .arg(Q(app::Equipment::equipmentTypeCreateCustomLabelForType(type_)));
         rows.push_back(none);
     }
     return rows;
@@ -403,6 +406,8 @@ void EquipmentPickerSingleTypeViewController::pickIndex(int row)
 }
 
 void EquipmentPickerSingleTypeViewController::rowPicked(const ListRow& row) { pickIndex(row.row); }
+
+void EquipmentPickerSingleTypeViewController::headerPicked(const ListRow&) { addNewItemOfType(type_); }
 
 void EquipmentPickerSingleTypeViewController::viewWillAppear()
 {

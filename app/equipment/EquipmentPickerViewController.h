@@ -102,6 +102,8 @@ public:
 protected:
     std::vector<ListRow> buildRows() override;
     void rowPicked(const ListRow& row) override;
+    // The first row: the editor of a new item of the type.
+    void headerPicked(const ListRow& row) override;
     void viewWillAppear() override;
 
 private:

@@ -1,6 +1,5 @@
 #include "EquipmentUserListViewController.h"
 
-#include "DialogPlacement.h"
 #include "EquipmentCommon.h"
 
 #include "EquipmentEditViewController.h"
@@ -64,6 +63,8 @@ std::vector<ListRow> EquipmentUserListViewController::buildRows()
         header.kind = ListRow::Kind::Header;
         header.section = s;
         header.text = Q(app::Equipment::equipmentTypePluralLabelForType(kSectionTypes[s]));
+        // The header adds an item of its type (not while the list is edited).
+        header.detail = isEditing() ? QString() : Tr("Add");
         header.height = 40;
         rows.push_back(header);
         const int n = numberOfRowsForSection(s);
@@ -84,6 +85,16 @@ void EquipmentUserListViewController::rowPicked(const ListRow& row)
     if (!isEditing()) openItem(row.section, row.row);
 }
 
+void EquipmentUserListViewController::headerPicked(const ListRow& row)
+{
+    if (!isEditing()) addItem(row.section);
+}
+
+void EquipmentUserListViewController::addItem(int section)
+{
+    if (const char* type = typeForSection(section)) addNewItemOfType(type);
+}
+
 void EquipmentUserListViewController::controlPressed(const ListRow& row, SectionedRowDelegate::Control control)
 {
     switch (control) {
@@ -102,13 +113,7 @@ void EquipmentUserListViewController::controlPressed(const ListRow& row, Section
 void EquipmentUserListViewController::openItem(int section, int row)
 {
     auto item = equipmentForSection_andIndex(section, row);
-    if (QWidget* editor = EquipmentEditViewController::viewControllerForObject(item)) {
-        if (!pushPage(editor)) {
-            editor->setAttribute(Qt::WA_DeleteOnClose);
-            kit::DialogPlacement::makeSecondaryWindow(*editor, this);
-            editor->show();
-        }
-    }
+    showPage(EquipmentEditViewController::viewControllerForObject(item));
 }
 
 void EquipmentUserListViewController::deleteItem(int section, int row)

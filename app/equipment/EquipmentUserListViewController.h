@@ -1,6 +1,6 @@
 // The "My Equipment" screen: the user's items in five sections by type (telescopes, eyepieces,
 // binoculars and finders, cameras, Barlows and reducers), each in the user's order. A tap opens
-// the item's editor; while edited, items move within their own section (the order is renumbered
+// the item's editor and a section header's Add the editor of a new item; while edited, items move within their own section (the order is renumbered
 // and saved) and go when nothing refers to them.
 #pragma once
 
@@ -22,6 +22,8 @@ public:
 
     // Pushes the item's editor (nothing while its data has not arrived).
     void openItem(int section, int row);
+    // Pushes the editor of a new item of the section's type (a section header's Add).
+    void addItem(int section);
     void deleteItem(int section, int row);
     // Where a row dragged to (toSection, toRow) lands: there within its own section, else back.
     static std::pair<int, int> targetForMove(int fromSection, int fromRow, int toSection, int toRow);
@@ -30,6 +32,7 @@ public:
 protected:
     std::vector<ListRow> buildRows() override;
     void rowPicked(const ListRow& row) override;
+    void headerPicked(const ListRow& row) override;
     void controlPressed(const ListRow& row, SectionedRowDelegate::Control control) override;
 
 private:

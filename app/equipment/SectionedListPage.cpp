@@ -1,5 +1,8 @@
 #include "SectionedListPage.h"
 
+#include "DialogPlacement.h"
+#include "EquipmentEditViewController.h"
+
 #include <KVTableView.h>
 #include <NavigationController.h>
 #include <PFObjectUpdateListener.h>
@@ -101,6 +104,20 @@ void SectionedListPage::pickRow(int flat)
         rowPicked(copy);
     else if (copy.kind == ListRow::Kind::Header)
         headerPicked(copy);
+}
+
+void SectionedListPage::showPage(QWidget* page)
+{
+    if (!page || pushPage(page)) return;
+    page->setAttribute(Qt::WA_DeleteOnClose);
+    kit::DialogPlacement::makeSecondaryWindow(*page, this);
+    page->show();
+}
+
+void SectionedListPage::addNewItemOfType(const std::string& type)
+{
+    if (!app::Equipment::isValidEquipmentType(type)) return;
+    showPage(EquipmentEditViewController::viewControllerForObject(app::Equipment::createUserEquipmentForType(type)));
 }
 
 void SectionedListPage::addBarAction(QAction* action) { barActions_.push_back(action); }

@@ -48,6 +48,10 @@ public:
 
 protected:
     virtual std::vector<ListRow> buildRows() = 0;
+    // Pushes the page on this page's stack, or shows it as a window of its own over this one.
+    void showPage(QWidget* page);
+    // Opens the editor of a new item of the type, whose Add puts it into the user's equipment.
+    void addNewItemOfType(const std::string& type);
     // Offers refreshData with the Refresh key.
     void addRefreshAction();
     virtual void rowPicked(const ListRow& /*row*/) {}

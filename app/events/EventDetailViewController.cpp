@@ -616,7 +616,9 @@ void EventDetailViewController::shareTouched()
 {
     app::ChartViewController* preview = chartViewController();
     if (!preview || !preview->settings()) return;
-    const std::string name = event_.description;
+    // The record, the sheet and the mail's subject are named after the event's title, or its
+    // description when it has none.
+    const std::string name = event_.title.empty() ? event_.description : event_.title;
     auto record = app::ZenitharaAppDelegate::createSavedSettingsWithSettings_andName(*preview->settings(), name);
     if (!record) return;
     QPointer<EventDetailViewController> self(this);

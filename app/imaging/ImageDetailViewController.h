@@ -32,7 +32,8 @@ public:
     void refreshButtons() override;
 
     void favoriteButtonTouched();
-    void shareButtonTouched() { shareImage(); }
+    // The share composer, whose Share passes the annotated copy on.
+    void shareButtonTouched() { openShareImageViewController(); }
     void trashButtonTouched() { deleteImage(); }
     // Pushes the record's metadata screen.
     void infoButtonTouched();

@@ -2,6 +2,8 @@
 
 #include "StackHolding.h"
 
+#include "ImageShareViewController.h"
+
 #include "AppTheme.h"
 #include "KVAlertController.h"
 #include "KVButton.h"
@@ -342,6 +344,12 @@ void SkyObjectImageViewController::setSkyObjectImage(const SkyObjectImage::Ptr& 
 {
     skyObjectImage_ = image;
     assetImage_ = {};
+}
+
+void SkyObjectImageViewController::openShareImageViewController()
+{
+    if (SkyObjectImage::Ptr image = skyObjectImage())
+        ImageShareViewController::openShareImageViewController(this, image);
 }
 
 void SkyObjectImageViewController::showEvent(QShowEvent* event)

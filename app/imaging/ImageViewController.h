@@ -125,8 +125,9 @@ public:
     void loadFromSkyObjectImage();
     // Removes the record (and after it its picture); closes the screen when that succeeded.
     void deleteImage();
-    // Sharing the picture (the share composer is a screen of its own).
-    void openShareImageViewController() { shareImage(); }
+    // Opens the share composer on the record: the picture with its name, date, place and
+    // exposure written on it, cropped at will, shared as a copy.
+    void openShareImageViewController();
     void openEditImageViewController() {}
 
     // Tells when a picture request has been answered (tests wait for it).

@@ -52,6 +52,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QInputDialog>
 #include <QPushButton>
 
 #include <cstdio>
@@ -219,6 +220,18 @@ void Program::joinScreens()
     // The user's images (the toolbar's Gallery) and the imaging schedules, whose targets open
     // their imaging settings.
     JoinImagingScreens(screens, chartHooks_.chart);
+    // Sharing › Follow a Relayo…: the link someone shared, pasted, goes where a handed link goes.
+    screens.setOpener("followRelayo", [d = &delegate](QWidget* from) {
+        auto* ask = new QInputDialog(from ? from->window() : nullptr);
+        ask->setObjectName("followRelayoDialog");
+        ask->setAttribute(Qt::WA_DeleteOnClose);
+        ask->setWindowTitle(QCoreApplication::translate("Program", "Follow a Relayo"));
+        ask->setLabelText(QCoreApplication::translate("Program", "The Relayo link that was shared with you:"));
+        ask->setOkButtonText(QCoreApplication::translate("Program", "Follow"));
+        QObject::connect(ask, &QInputDialog::textValueSelected, ask,
+                         [d](const QString& link) { d->applicationHandleOpenURL(link.trimmed().toStdString()); });
+        ask->open();
+    });
     // URL commands name a published event, or ask for the featured one.
     navigator_->setFeaturedEventOpener(&events::ShowFeaturedEvent);
     // Observing conditions: the Observe menu's weather pages.

@@ -308,8 +308,10 @@ void LocationViewController::saveToSettingsOrSite()
         settings_->locationName = values.name == L(app::Settings::kCurrentLocation).toStdString()
                                       ? std::string(app::Settings::kCurrentLocation)
                                       : values.name;
-    // The chart's place setter marks its positions for recomputing.
-    chart->setLocation(values.longitude * kDegToRadFull, values.latitude * kDegToRadFull, values.elevation);
+    // The chart's place setter marks its positions for recomputing; the view stays on the same
+    // part of the sky.
+    app::ChartViewController::movePlaceKeepingTheView(*chart, values.longitude * kDegToRadFull,
+                                                      values.latitude * kDegToRadFull, values.elevation);
     controller->setTimeZone(values.timeZone);
     UpdateSettingsViewController();
     controller->locationChanged();

@@ -51,9 +51,11 @@ void JoinScreens(app::ScreenDirectory& screens, std::function<app::ChartViewCont
         sites->setStandAlone(true);
         kit::KVNavigationController::presentModally(sites, parent, "ObservingSitesStack", nullptr, QSize(460, 620));
     });
+    // The map writes nothing: Done closes its window.
     screens.setOpener("lightPollution", [](QWidget* parent) {
+        auto* map = new LightPollutionViewController;
         kit::KVNavigationController::presentModally(
-            new LightPollutionViewController, parent, "LightPollutionStack", [] {}, QSize(720, 560));
+            map, parent, "LightPollutionStack", [map] { map->window()->close(); }, QSize(720, 560));
     });
     // The account's names page on its own (the share composer opens it when no name is set).
     screens.setOpener("accountUserNames", [](QWidget* parent) {

@@ -4,7 +4,9 @@
 #include "WidgetFixtures.h"
 #include "WidgetWindow.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -107,6 +109,68 @@ TEST_F(WidgetWindowTest, ClicksOpenTheirLinkAndDragsMove)
     QTest::mouseRelease(window.get(), Qt::LeftButton, {}, inside + QPoint(40, 25));
     EXPECT_EQ(window->pos(), start + QPoint(40, 25));
     EXPECT_TRUE(opened.empty());
+}
+
+// A click hands its address to the application, started with it; without the application the
+// card says so and nothing else is started (no desktop opener, whose fallback is a web browser).
+TEST_F(WidgetWindowTest, ALinkGoesToTheApplicationOrSaysItIsNotInstalled)
+{
+    ASSERT_TRUE(widgettest::WriteSuite(path, json{{"dates", {FullDay("2026-12-16")}}}));
+    const auto window = open(WidgetFamily::large);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_TRUE(window->notice().isEmpty());
+    // The application: a script that writes down its arguments.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString program = folder.filePath("zenithara"), record = folder.filePath("arguments");
+    {
+        QFile script(program);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(
+            QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1.part' && mv '%1.part' '%1'\n").arg(record).toUtf8());
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    window->setProgram(program);
+    const QPoint calendar = window->drawing().links[1].rect.center().toPoint();
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, calendar);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 20000);
+    QFile written(record);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll().trimmed().toStdString(), kCalendarURL);
+    EXPECT_TRUE(window->notice().isEmpty());
+
+    // Not installed: the card says so, over its entry.
+    const QImage before = window->grab().toImage();
+    window->setProgram({});
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, calendar);
+    EXPECT_TRUE(window->notice().contains("not installed")) << window->notice().toStdString();
+    EXPECT_NE(window->grab().toImage(), before) << "the notice is drawn";
+}
+
+// Before the application's first run (no document yet) the card says how to fill it, in the
+// window and in the host's picture; the application's first write takes the notice away.
+TEST_F(WidgetWindowTest, BeforeTheFirstRunTheCardSaysHowToFillIt)
+{
+    QFile::remove(QString::fromStdString(path));
+    const auto window = open(WidgetFamily::medium);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_EQ(window->notice(), FirstRunNotice());
+    const QImage hinted = window->grab().toImage();
+    const QImage blank = RenderEntry(window->shownEntry(), WidgetFamily::medium, hinted.devicePixelRatio());
+    // The notice's white text: pixels that the blank card does not have.
+    int white = 0;
+    const QImage a = hinted.convertToFormat(QImage::Format_RGB32), b = blank.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x)
+            if (qGray(a.pixel(x, y)) > 200 && qGray(b.pixel(x, y)) < 200) ++white;
+    EXPECT_GT(white, 100) << "the notice's text is drawn";
+    QDir().mkpath(QStringLiteral(ZENITHARA_TEST_OUTPUT_DIR));
+    hinted.save(QStringLiteral(ZENITHARA_TEST_OUTPUT_DIR "/widget-first-run.png"));
+
+    ASSERT_TRUE(widgettest::WriteSuite(path, json{{"dates", {Day("2026-12-16")}}}));
+    QTRY_VERIFY_WITH_TIMEOUT(window->notice().isEmpty(), 10000);
 }
 
 TEST(WidgetHost, RendersOneEntryIntoAPicture)

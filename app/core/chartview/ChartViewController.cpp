@@ -188,6 +188,22 @@ void ChartViewController::updateHUD()
     if (screen_) screen_->updateHUD();
 }
 
+void ChartViewController::movePlaceKeepingTheView(CSkyChart& chart, double longitude, double latitude, double elevation)
+{
+    const bool keep = !chart.isInOrbitMode() && chart.getDisplayCoordSystem() != kCoordHorizon &&
+                      !chart.selectedObjectLocked() && !chart.telescopeLocked();
+    Vector3 centre, horizon;
+    if (keep) {
+        chart.getDisplayCenterVector(&centre);
+        chart.convertVector(kCoordFundamental, kCoordHorizon, &centre, &horizon);
+    }
+    chart.setLocation(longitude, latitude, elevation);
+    if (keep) {
+        chart.convertVector(kCoordHorizon, kCoordFundamental, &horizon, &centre);
+        chart.setDisplayCenterVector(&centre);
+    }
+}
+
 void ChartViewController::locationChanged()
 {
     ++locationChanges_;

@@ -108,6 +108,10 @@ public:
     static constexpr const char* kTimeDateChangedNotification = "ChartTimeDateChangedNotification";
     void updateHUD();
     void locationChanged();
+    // Moves the chart's observer to another place (radians, metres) and keeps the view on the
+    // part of the sky it showed: the centre keeps its azimuth and altitude, unless the chart
+    // looks in the horizon frame already, follows a locked object or telescope, or is in orbit.
+    static void movePlaceKeepingTheView(CSkyChart& chart, double longitude, double latitude, double elevation);
     // Closes the chart screen's menus; true when one was open.
     bool hideMenus() { return screen_ && screen_->hideMenus(); }
     int locationChanges() const { return locationChanges_; }

@@ -52,6 +52,7 @@ ScreenDirectory::ScreenDirectory()
         {"apolloMissions", "Apollo Missions"},
         {"portal", "Orbitra"},
         {"relayo", "Relayo"},
+        {"followRelayo", "Follow a Relayo"},
         {"coview", "Coview"},
         {"toolbarOrder", "Configure Toolbar"},
         {"timeFlow", "Time Flow"},

@@ -1205,7 +1205,7 @@ void ZenitharaAppDelegate::applyOptions(ChartView& view, const LaunchOptions& op
     if (options.latitude || options.longitude) {
         const double longitude = options.longitude.value_or(chart->longitude() / kDegToRadFull);
         const double latitude = options.latitude.value_or(chart->latitude() / kDegToRadFull);
-        chart->setLocation(longitude * kDegToRadFull, latitude * kDegToRadFull, 0.0);
+        ChartViewController::movePlaceKeepingTheView(*chart, longitude * kDegToRadFull, latitude * kDegToRadFull, 0.0);
         // The place's own standard zone, as the location screen takes it (the daylight-saving rule
         // follows the place by itself): the clocks keep the place's civil time.
         const double hours =

@@ -74,6 +74,12 @@ URLAction CommandAction(std::string_view afterScheme)
     } else if (word == "featuredevent") {
         action.kind = Kind::ShowFeaturedEvent;
         action.argument = argument;
+    } else if (word == "relayo") {
+        // The own-scheme form of a live-sharing link: <scheme>://relayo/<status identifier>.
+        if (components.size() == 2) {
+            action.kind = Kind::FollowObservingStatus;
+            action.argument = argument;
+        }
     } else if (word == "eclipse") {
         if (components.size() == 1) action.kind = Kind::ShowEclipse;
     } else if (word == "tonight") {
@@ -215,6 +221,13 @@ void URLCommands::applicationHandleOpenURL(const std::string& text)
         return;
     }
     if (action.ownScheme && target_.handleSynScanAppConnectionReturn(text)) return;
+    // A live-sharing or shared-settings web link handed to the program is taken as the desktop
+    // would hand it on; other web addresses are not the program's.
+    const std::string host = accountWebHost();
+    if (isRelayoLink(text, host) || isSharedSettingsLink(text, host)) {
+        continueUserActivity(text);
+        return;
+    }
     perform(action);
 }
 
@@ -255,6 +268,7 @@ void URLCommands::perform(const URLAction& action)
     case Kind::ShowEclipse: target_.showEclipsePage(); break;
     case Kind::ShowTonight: target_.showTonightAtAGlancePanel(); break;
     case Kind::ShowSearch: target_.showSearch(); break;
+    case Kind::FollowObservingStatus: target_.askToBeginFollowingObservingStatus(action.argument); break;
     }
 }
 

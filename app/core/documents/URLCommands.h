@@ -38,6 +38,7 @@ struct URLAction {
         ShowEclipse,  // the eclipse page
         ShowTonight,
         ShowSearch,  // quick action only
+        FollowObservingStatus,  // argument: the sharing user's status identifier
     };
     Kind kind = Kind::Ignore;
     std::string argument;

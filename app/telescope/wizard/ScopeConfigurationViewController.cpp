@@ -130,7 +130,10 @@ void ScopeConfigurationViewController::tableView_didSelectRowAtIndexPath(int sec
         const std::string model = services.phoneDockModelName
                                       ? services.phoneDockModelName()
                                       : fnd::UserDefaults::standard().stringForKey("CradloScopeModel").value_or("");
-        if (!model.empty()) preset->setName(model);
+        // Before a dock model was chosen the preset takes the name of its kind; its dock page
+        // (the list's edit) renames it.
+        preset->setName(model.empty() ? QCoreApplication::translate("EquipmentSettings", "Phone Dock").toStdString()
+                                      : model);
         saveEquipmentAndPopBackToListView(true);
         return;
     }

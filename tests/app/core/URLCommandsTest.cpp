@@ -239,6 +239,22 @@ TEST_F(URLCommandsTest, ContinuedWebLinks)
     EXPECT_EQ(target.calls, (Calls{"shared rec7", "open https://example.com/page", "follow u42"}));
 }
 
+// A live-sharing link handed to the program (on its command line, or by a second start) starts
+// following, in its web form and in the program's own scheme; a shared-settings link opens its
+// record; another web address is not the program's.
+TEST_F(URLCommandsTest, HandedSharingLinksStartFollowing)
+{
+    const std::string host = app::URLCommands::accountWebHost();
+    EXPECT_EQ(open(host + "/relayo/#observing-status/u42"), (Calls{"follow u42"}));
+    EXPECT_EQ(open(host + "/Relayo/#observing-status%2Fu43"), (Calls{"follow u43"}));
+    EXPECT_EQ(open("zenithara://relayo/u44"), (Calls{"follow u44"}));
+    EXPECT_EQ(open("zenitharapro://relayo/u45"), (Calls{"follow u45"}));
+    EXPECT_EQ(open("zenithara://relayo"), Calls{});
+    EXPECT_EQ(open("zenithara://relayo/u46/more"), Calls{});
+    EXPECT_EQ(open(host + "/shared.html#/saved-settings/rec7"), (Calls{"shared rec7"}));
+    EXPECT_EQ(open("https://example.com/relayo/#observing-status/u47"), Calls{});
+}
+
 TEST_F(URLCommandsTest, QuickActionsInTheirOrderAndAnUnknownOne)
 {
     std::vector<std::string> types;

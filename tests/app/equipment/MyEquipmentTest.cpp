@@ -215,4 +215,36 @@ TEST_F(MyEquipment, ALinkedItemIsReadOnlyAndCopiesIntoAnEditableItem)
     EXPECT_EQ(list->model()->rows()[2].text, "Maker (Copy) 80ED");
 }
 
+// Each section header adds an item of its type: the editor of a new item, whose Add puts it into
+// the user's equipment and comes back to the list.
+TEST_F(MyEquipment, ASectionHeaderAddsANewItemOfItsType)
+{
+    auto* list = openList();
+    std::vector<QString> details;
+    for (const ListRow& row : list->model()->rows())
+        if (row.kind == ListRow::Kind::Header) details.push_back(row.detail);
+    EXPECT_EQ(details, std::vector<QString>(5, "Add"));
+    list->pickRow(0);  // the telescopes' header
+    settle();
+    auto* editor = top<EquipmentEditViewController>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->equipment()->type(), "telescope");
+    type(editor->nameField(), "Dobsonian");
+    type(editor->numberFields()[0], "200");
+    type(editor->numberFields()[1], "1200");
+    editor->addToEquipmentButton()->click();
+    settle();
+    EXPECT_EQ(stack->topViewController(), list);
+    auto* telescopes = app::records::ArrayForEquipmentType(profile(), "telescope");
+    ASSERT_TRUE(telescopes && telescopes->size() == 1u);
+    auto added = std::dynamic_pointer_cast<app::UserEquipment>(telescopes->front());
+    EXPECT_EQ(added->name(), "Dobsonian");
+    EXPECT_FLOAT_EQ(added->focalLength(), 1200);
+    EXPECT_EQ(list->numberOfRowsForSection(0), 1);
+    // While the list is edited the headers add nothing.
+    list->setEditing(true);
+    for (const ListRow& row : list->model()->rows())
+        if (row.kind == ListRow::Kind::Header) EXPECT_TRUE(row.detail.isEmpty());
+}
+
 }  // namespace

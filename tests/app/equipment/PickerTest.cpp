@@ -3,7 +3,10 @@
 // leaving saves.
 #include "EquipmentFixture.h"
 
+#include <EquipmentEditViewController.h>
 #include <EquipmentPickerViewController.h>
+#include <KVRoundedButton.h>
+#include <KVTextField.h>
 #include <SkyObjectDictionary.h>
 #include <SkyObjectObservation.h>
 
@@ -132,12 +135,52 @@ TEST_F(Pickers, ATypeWithoutItemsSaysNoneAvailable)
     const auto footer = rowsOf(*list, ListRow::Kind::Footer, 0);
     ASSERT_EQ(footer.size(), 1u);
     EXPECT_EQ(footer[0].text, "NONE AVAILABLE");
-    EXPECT_EQ(footer[0].detail, "(To add one, go to Observe > My Equipment)");
+    EXPECT_EQ(footer[0].detail.toStdString(), "(To add one, choose \u201c" +
+                                                  app::Equipment::equipmentTypeCreateCustomLabelForType("binoculars") +
+                                                  "\u201d above)");
     EXPECT_EQ(footer[0].height, 100);
     // A tap beyond the list picks nothing and closes it.
     list->pickIndex(3);
     settle();
     EXPECT_EQ(stack->topViewController(), picker);
+}
+
+// The list of a type offers a new item of its own: its editor adds it to the user's equipment and
+// comes back to the list, where it is picked into the indicator, which is then valid.
+TEST_F(Pickers, ATypesListAddsANewItemThatTheIndicatorTakes)
+{
+    auto fov = equipmentIndicator();
+    auto* picker = openPicker(fov);
+    picker->addButtonTapped(2);
+    settle();
+    auto* list = top<EquipmentPickerSingleTypeViewController>();
+    ASSERT_NE(list, nullptr);
+    const auto create = rowsOf(*list, ListRow::Kind::Header, 0);
+    ASSERT_EQ(create.size(), 1u);
+    EXPECT_EQ(create[0].text.toStdString(), app::Equipment::equipmentTypeCreateCustomLabelForType("binoculars"));
+    list->pickRow(0);
+    settle();
+    auto* editor = top<equipment::EquipmentEditViewController>();
+    ASSERT_NE(editor, nullptr) << "the editor of a new item";
+    EXPECT_EQ(editor->equipment()->type(), "binoculars");
+    editor->nameField()->setText("10x50");
+    emit editor->nameField()->textEdited("10x50");
+    const char* values[] = {"50", "10", "6.5"};
+    for (size_t i = 0; i < editor->numberFields().size(); ++i) {
+        editor->numberFields()[i]->setText(values[i]);
+        emit editor->numberFields()[i]->textEdited(values[i]);
+    }
+    editor->addToEquipmentButton()->click();
+    settle();
+    auto* binoculars = app::records::ArrayForEquipmentType(profile(), "binoculars");
+    ASSERT_TRUE(binoculars && binoculars->size() == 1u) << "added to the user's equipment";
+    EXPECT_EQ(top<EquipmentPickerSingleTypeViewController>(), list) << "back at the list";
+    ASSERT_EQ(rowsOf(*list, ListRow::Kind::Record, 0).size(), 1u);
+    list->pickIndex(0);
+    settle();
+    ASSERT_NE(fov->binoculars(), nullptr);
+    EXPECT_EQ(fov->binoculars()->name(), "10x50");
+    EXPECT_TRUE(fov->validEquipmentCombination()) << "an indicator from the new item";
 }
 
 TEST_F(Pickers, LeavingSavesAChangedIndicatorOnlyAndAnObservationAlways)

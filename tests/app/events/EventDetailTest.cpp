@@ -499,7 +499,11 @@ TEST_F(EventDetail, SharingStoresTheSettingsAndReportsWhatFails)
     events::EventDetailViewController::setLinkSharer(
         [&](const QString& link, const QString&, QWidget*) { shared.push_back(link); });
 
-    events::EventDetailViewController& page = open(lasting(20));
+    // The record and the alert take the event's title, not its description.
+    SkyEvent titled = lasting(20);
+    titled.title = "Mars near the Moon";
+    titled.description = "Mars passes 0.4 degrees north of the Moon; both rise in the east at dusk.";
+    events::EventDetailViewController& page = open(titled);
     ASSERT_NE(page.shareButton(), nullptr);
     EXPECT_TRUE(
         dynamic_cast<ui::NavigationController*>(page.window())->navigationBar()->actions().contains(page.shareButton()))

@@ -8,6 +8,7 @@
 #include "ImageDetailViewController.h"
 #include "ImageImport.h"
 #include "ImageMetadataViewController.h"
+#include "ImageShareViewController.h"
 #include "ImageViewController.h"
 #include "MissingPeer.h"
 #include "NightVisionPicture.h"
@@ -355,6 +356,19 @@ TEST_F(ImageScreens, DetailButtonsFollowTheRecord)
     EXPECT_EQ(screen->favoriteButton()->text(), QString::fromUtf8("\u2665"));
     PhotoLibrary::changeQueue().sync([] {});
     EXPECT_TRUE(PhotoLibrary::shared().assetWithLocalIdentifier("m31.jpg")->favorite);
+
+    // Share opens the composer on the record.
+    app::ImageShareViewController::setOnlineCheck([] { return true; });
+    screen->shareButton()->click();
+    idle();
+    app::ImageShareViewController* composer = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->objectName() == "ImageShareDialog")
+            composer = top->findChild<app::ImageShareViewController*>();
+    ASSERT_NE(composer, nullptr) << "the share composer";
+    EXPECT_EQ(composer->skyObjectImage(), image);
+    composer->window()->close();
+    app::ImageShareViewController::setOnlineCheck(nullptr);
 
     // Delete: the picture leaves the library, then its record the collection; the screens close.
     QPointer<QWidget> stack = screen->window();

@@ -28,6 +28,8 @@
 #include "KVTableViewCell.h"
 #include "KVToolbarButton.h"
 #include "KVViewController.h"
+#include "LocationDatabase.h"
+#include "LocationViewController.h"
 #include "MainMenuViewController.h"
 #include "MissingPeer.h"
 #include "MotionManager.h"
@@ -44,6 +46,7 @@
 #include "ToolbarOrderViewController.h"
 #include "URLCommands.h"
 #include "UserDefaults.h"
+#include "VisibleAlert.h"
 #include "WebBrowserViewController.h"
 #include "ZenitharaAppDelegate.h"
 
@@ -51,6 +54,7 @@
 #include <gtest/gtest.h>
 #include <QAction>
 #include <QApplication>
+#include <QInputDialog>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -586,6 +590,94 @@ TEST_F(ProgramWalk, TheTonightPictureHeaderOpensThePictureArchive)
     EXPECT_TRUE(browser->isVisible());
     EXPECT_EQ(browser->home(), "http://127.0.0.1:9/iotd/archive/?r=VANTRO");
     EXPECT_EQ(browser->windowTitle().toStdString(), "AstroBin Image of the Day");
+}
+
+// The light-pollution map, opened as the tonight screen opens it, closes with its Done.
+TEST_F(ProgramWalk, TheLightPollutionMapsDoneClosesIt)
+{
+    ASSERT_TRUE(program->directory().open("lightPollution", &screen()));
+    Settle();
+    QWidget* map = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->objectName() == "LightPollutionStack") map = top;
+    ASSERT_NE(map, nullptr);
+    QAction* done = map->findChild<QAction*>("doneButton");
+    ASSERT_NE(done, nullptr);
+    QPointer<QWidget> held(map);
+    done->trigger();
+    Settle();
+    EXPECT_TRUE(!held || !held->isVisible()) << "Done closes the map";
+}
+
+// A place picked on the location page moves the observer and keeps the view on the part of the
+// sky it showed (its azimuth and altitude), also in a chart that looks in the equatorial frame:
+// from Paris looking north 30 degrees up to Sydney, where that part of the equatorial sky is below
+// the horizon.
+TEST_F(ProgramWalk, APlaceChangeKeepsTheViewAboveTheHorizon)
+{
+    CSkyChart* chart = program->delegate().chartViewController()->pSkyChart();
+    const auto horizonOfCentre = [chart](double* azimuth, double* altitude) {
+        Vector3 centre, horizon;
+        chart->getDisplayCenterVector(&centre);
+        chart->convertVector(kCoordFundamental, kCoordHorizon, &centre, &horizon);
+        double r = 0;
+        CartesianToSpherical(&horizon, azimuth, altitude, &r);
+    };
+    // On the ground (a walk before may have left the stored chart in orbit), nothing locked.
+    chart->setHomeObject(nullptr);
+    ASSERT_FALSE(chart->isInOrbitMode());
+    chart->setSelectedObjectLocked(false);
+    chart->setDisplayCoordSystem(kCoordEquatorial);
+    Vector3 north, centre;
+    SphericalToCartesian(&north, 0, 30 * kDegToRadFull, 1);
+    chart->convertVector(kCoordHorizon, kCoordFundamental, &north, &centre);
+    chart->setDisplayCenterVector(&centre);
+    double azimuth = 0, altitude = 0;
+    horizonOfCentre(&azimuth, &altitude);
+    ASSERT_NEAR(altitude / kDegToRadFull, 30, 1e-6);
+
+    // The settings' location page, as its row shows it.
+    auto page = std::make_unique<settings::LocationViewController>();
+    page->show();
+    Settle();
+    ASSERT_TRUE(page->isInitialized());
+    Location sydney{};
+    sydney.name = "Sydney";
+    sydney.longitude = 151.21f;
+    sydney.latitude = -33.87f;
+    sydney.timeZone = 10;
+    page->locationPicked(&sydney);
+    Settle();
+    EXPECT_NEAR(chart->latitude() / kDegToRadFull, -33.87, 0.01);  // the page keeps whole arc minutes
+    EXPECT_EQ(chart->getDisplayCoordSystem(), kCoordEquatorial) << "the chart's frame stays";
+    double azimuthAfter = 0, altitudeAfter = 0;
+    horizonOfCentre(&azimuthAfter, &altitudeAfter);
+    EXPECT_NEAR(altitudeAfter / kDegToRadFull, 30, 1e-3) << "the view stays above the horizon";
+    EXPECT_NEAR(std::remainder(azimuthAfter - azimuth, 2 * M_PI) / kDegToRadFull, 0, 1e-3);
+}
+
+// Sharing › Follow a Relayo… takes a shared link, in its web form or the program's own scheme,
+// and asks whether to follow, as a link handed to the program does.
+TEST_F(ProgramWalk, FollowARelayoAsksToFollowTheLinksUser)
+{
+    for (const std::string& link : {app::URLCommands::accountWebHost() + "/relayo/#observing-status/u42",
+                                    std::string("zenithara://relayo/u42")}) {
+        SCOPED_TRACE(link);
+        QAction* follow = program->menuBar().action("followRelayo");
+        ASSERT_NE(follow, nullptr);
+        ASSERT_TRUE(follow->isEnabled());
+        follow->trigger();
+        Settle();
+        QInputDialog* ask = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->objectName() == "followRelayoDialog") ask = qobject_cast<QInputDialog*>(top);
+        ASSERT_NE(ask, nullptr);
+        ask->setTextValue(QString::fromStdString(link));
+        ask->accept();
+        Settle();
+        const auto [title, message] = alerttest::TakeAlert();
+        EXPECT_EQ(title.toStdString(), "Follow Relayo?") << message.toStdString();
+    }
 }
 
 }  // namespace

@@ -32,7 +32,9 @@
 #include "Lx200Mount.h"
 #include "MissingPeer.h"
 #include "NmeaSentence.h"
+#include "ObjectInfoViewController.h"
 #include "Program.h"
+#include "ResolvedSkyObject.h"
 #include "ReticlePixels.h"
 #include "SavedSkyEventViewController.h"
 #include "ScopeControlViewController.h"
@@ -216,6 +218,61 @@ TEST_F(ProgramWiring, PushToGoToPansTheChartAndDrawsTheLocateGuide)
     const pgl::Frame plain = drawFrame();
     EXPECT_GT(reticletest::ChangedPixels(guided, plain), 15)
         << "the guide's pointer was drawn in the chart widget's frames";
+    session->disconnectScope();
+}
+
+// Slew To on the information screen sends the telescope and takes the chart to the target as
+// Center does, so the reticle comes into view as the mount moves.
+TEST_F(ProgramWiring, SlewToTakesTheChartWhereCenterTakesIt)
+{
+    Lx200Mount mount;
+    ASSERT_NO_FATAL_FAILURE(assemble());
+    selectLx200Preset(mount, 1);  // a go-to mount
+    app::TelescopeSession* session = program->delegate().telescopeSession();
+    ASSERT_NE(session, nullptr);
+    ASSERT_NE(connectFromThePanel(), nullptr);
+    ASSERT_EQ(session->telError(), ScopeSuccess);
+
+    // The planet highest above the program's horizon now.
+    CTelescope& telescope = *program->delegate().telescope();
+    SkyObjectID target;
+    double highest = -M_PI;
+    for (int body = 1; body <= 8; ++body) {
+        if (body == 3) continue;
+        SkyObjectID id;
+        program->delegate().skyData()->fillSkyObjectID(&id, kSolarSystemFile, 0, body, 0, "", 0);
+        ResolvedSkyObject held(program->delegate().skyData(), &id);
+        if (!held.get()) continue;
+        chart().computeObject(held.get());
+        Vector3 v;
+        held.get()->getPosition(&v.x);
+        double ra = 0, dec = 0, r = 0, azimuth = 0, altitude = 0;
+        CartesianToSpherical(&v, &ra, &dec, &r);
+        telescope.j2000ToHorizon(ra, dec, &azimuth, &altitude);
+        if (altitude > highest) highest = altitude, target = id;
+    }
+    ASSERT_GT(highest, 0) << "a planet above the horizon";
+    chart().setSelectedObject(&target);
+    controller().updateSelectedObject();
+    drawFrame();
+    ASSERT_NE(chart().selectedObject(), nullptr);
+
+    // Where Center takes the chart.
+    controller().chartView()->startPanToSelectedObject(false);
+    awaitPanEnd();
+    const double lon = chart().getDisplayCenterLon(), lat = chart().getDisplayCenterLat();
+    controller().setDisplayCenterLon_lat(lon + 1.5, lat / 2);
+    chart().setTelescopeLocked(false);
+
+    std::unique_ptr<info::ObjectInfoViewController> screen(info::ObjectInfoViewController::create());
+    screen->setObjectID(target);
+    screen->gotoObject();
+    EXPECT_TRUE(controller().chartView()->panningInProgress()) << "the chart follows the go to";
+    fnd::RunLoop::main().runFor(1.1);
+    awaitPanEnd();
+    EXPECT_NEAR(std::remainder(chart().getDisplayCenterLon() - lon, 2 * M_PI), 0, 1e-3);
+    EXPECT_NEAR(chart().getDisplayCenterLat(), lat, 1e-3);
+    EXPECT_TRUE(fnd::RunLoop::main().runUntil([&] { return mount.received(":MS#"); }, 30)) << "the mount was sent";
     session->disconnectScope();
 }
 

@@ -1017,4 +1017,41 @@ TEST_F(StoragePage, TurningBackupOffAsksAndKeepBackupOnLeavesItOn)
     EXPECT_TRUE(fnd::UserDefaults::standard().boolForKey(UserProfile::kNoBackupKey));
 }
 
+// Without a server a backup cannot run: the page says so and shows no time of a last backup,
+// before and after the attempt, though the records were saved on this device.
+TEST_F(StoragePage, WithoutAServerNoBackupTimeIsShown)
+{
+    cloud::Client::reset();
+    cloud::Client::Configuration offline;
+    offline.server = "http://127.0.0.1:9/1/";
+    offline.localDatastorePath = temporaryStore("no-server.sqlite");
+    cloud::Client::configure(offline);
+    cloud::Client::shared().setCurrentUser(cloud::User::create());
+    UserProfile& profile = UserProfile::userProfile();
+    profile.setParseServerConnected(false);
+    fnd::UserDefaults::standard().setBool(UserProfile::kNoBackupKey, false);
+    bool loaded = false;
+    profile.loadLocalDataIfItExists([&](bool, const fnd::Error*) { loaded = true; });
+    Until([&] { return loaded; });
+    auto site = app::ZNPFObject::object(TestSite::kClassName);
+    site->setObject("title", "Backyard");
+    bool saved = false;
+    site->persistForUserProfile_withBlock(profile, [&](bool, const fnd::Error*) { saved = true; });
+    Until([&] { return saved; });
+
+    auto* page = new settings::StorageViewController;
+    page->show();
+    QApplication::processEvents();
+    EXPECT_EQ(page->lastBackupCell()->detailTextLabel()->text(), "") << "no backup was ever made";
+    page->backupDataNowButton()->click();
+    const Alert result = AnswerAlert("OK");
+    EXPECT_EQ(result.title, "Could Not Backup") << result.message.toStdString();
+    Until([&] { return !profile.isLoading(); });
+    QApplication::processEvents();
+    EXPECT_EQ(page->lastBackupCell()->detailTextLabel()->text(), "") << "the backup did not run";
+    EXPECT_FALSE(profile.getDataLastSynchronized());
+    cloud::Client::shared().setCurrentUser(nullptr);
+    cloud::Client::reset();
+}
+
 }  // namespace

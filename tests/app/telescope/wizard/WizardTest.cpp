@@ -103,6 +103,15 @@ TEST_F(Wizard, PhoneDockIsSavedAtOnceUnderTheChosenModel)
     EXPECT_TRUE(handed.empty());
 }
 
+TEST_F(Wizard, PhoneDockWithoutAChosenModelIsNamedAfterItsKind)
+{
+    EquipmentWizardServices::shared().phoneDockModelName = [] { return std::string(); };
+    openWizard()->tableView_didSelectRowAtIndexPath(2, 0);
+    ASSERT_TRUE(waitFor([&] { return top() == list; }));
+    EXPECT_EQ(preset->name(), "Phone Dock");
+    EXPECT_TRUE(app::presets::HasEquipmentSettings(app::UserProfile::userProfile(), preset.get()));
+}
+
 // --- Scope type and mount -------------------------------------------------------------------------
 
 TEST_F(Wizard, ScopeListsFollowTheConnectionSortedByName)
