@@ -6,6 +6,7 @@
 #include "AppTheme.h"
 #include "AstroWeatherClient.h"
 #include "AstroWeatherReplyCache.h"
+#include "AstroWeatherTableViewCell.h"
 #include "CalendarFeed.h"
 #include "ChartViewController.h"
 #include "CPlanet.h"
@@ -802,13 +803,23 @@ void TonightAtAGlanceViewController::downloadAstroWeather()
     tonight::AstroWeatherClient::fetchHourlyWeatherWithCompletion(
         [this, alive](const std::optional<nlohmann::json>& hourly, const fnd::Error* error) {
             const auto living = alive.lock();
-            if (!living || !*living || error || !hourly) return;
+            if (!living || !*living) return;
+            if (error || !hourly) {
+                weatherFailure_ = error ? tonight::AstroWeatherTableViewCell::failureText(*error) : QString();
+                reloadSection(Section::AstroWeather);
+                return;
+            }
             hourByHourWeather_ = std::make_unique<nlohmann::json>(*hourly);
             reloadSection(Section::AstroWeather);
             tonight::AstroWeatherClient::fetchObservingRecommendationsWithCompletion(
                 [this, alive](const std::optional<nlohmann::json>& nightly, const fnd::Error* error) {
                     const auto living = alive.lock();
-                    if (!living || !*living || error || !nightly) return;
+                    if (!living || !*living) return;
+                    if (error || !nightly) {
+                        weatherFailure_ = error ? tonight::AstroWeatherTableViewCell::failureText(*error) : QString();
+                        reloadSection(Section::AstroWeather);
+                        return;
+                    }
                     nightlyWeatherSummaries_ = std::make_unique<nlohmann::json>(*nightly);
                     reloadSection(Section::AstroWeather);
                 });
@@ -887,7 +898,9 @@ void TonightAtAGlanceViewController::fillFeaturedCell(Section section)
         if (lightPollutionCell_) lightPollutionCell_->applyTheme();
         break;
     case Section::AstroWeather:
-        if (weatherCell_ && hourByHourWeather_ && nightlyWeatherSummaries_)
+        if (weatherCell_ && !weatherFailure_.isEmpty())
+            weatherCell_->showUnavailable(weatherFailure_);
+        else if (weatherCell_ && hourByHourWeather_ && nightlyWeatherSummaries_)
             weatherCell_->fillTonight(*hourByHourWeather_, *nightlyWeatherSummaries_);
         break;
     default: break;
