@@ -22,6 +22,7 @@
 #include "ListMgr.h"
 #include "Localized.h"
 #include "NavigationController.h"
+#include "NotificationCenter.h"
 #include "ObjectList.h"
 #include "ObjectListViewController.h"
 #include "Paths.h"
@@ -439,6 +440,11 @@ TonightAtAGlanceViewController::TonightAtAGlanceViewController(QWidget* parent)
     connect(settings_, &QAction::triggered, this, [this] { settingsTouched(); });
     reloadObjectData();
     applyTheme();
+    // The chart moved to another date (a time picker, "View in SkyChart"): the title and the
+    // night's rows follow it.
+    timeObserver_ = fnd::NotificationCenter::defaultCenter().addObserver(
+        this, app::ChartViewController::kTimeDateChangedNotification, nullptr,
+        [this](const fnd::Notification&) { followChartDate(); });
     // Everything from outside starts once, here, in this order.
     downloadCalendar();
     downloadArticle();
@@ -447,7 +453,22 @@ TonightAtAGlanceViewController::TonightAtAGlanceViewController(QWidget* parent)
     downloadAstroWeather();
 }
 
-TonightAtAGlanceViewController::~TonightAtAGlanceViewController() { *alive_ = false; }
+TonightAtAGlanceViewController::~TonightAtAGlanceViewController()
+{
+    *alive_ = false;
+    fnd::NotificationCenter::defaultCenter().removeObserver(timeObserver_);
+}
+
+void TonightAtAGlanceViewController::followChartDate()
+{
+    // Only a change of date changes anything: the clock's minutes leave the screen as it is.
+    const QString title = titleForChart(MainChart());
+    if (title == windowTitle()) return;
+    setWindowTitle(title);
+    if (ui::NavigationController* stack = info::NavigationControllerOf(this))
+        if (stack->topViewController() == this) stack->window()->setWindowTitle(title);
+    reloadObjectData();
+}
 
 TonightAtAGlanceViewController* TonightAtAGlanceViewController::showTonightAtAGlancePanel(QWidget* from)
 {

@@ -202,6 +202,9 @@ private:
     };
     HeaderButtons headers_[kSectionCount];
     std::shared_ptr<bool> alive_;
+    // Follows the main chart's date changes (kTimeDateChangedNotification).
+    uint64_t timeObserver_ = 0;
+    void followChartDate();
 
     std::unique_ptr<nlohmann::json> pictureOfTheDayObject_;
     std::shared_ptr<app::SavedSkyEvent> featuredSkyEvent_;
