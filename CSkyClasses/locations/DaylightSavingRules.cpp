@@ -1,4 +1,4 @@
-// Daylight-saving rule of a place, chosen by the country of its nearest listed city.
+// Daylight-saving rule of a place, chosen by the country of its nearest city of the atlas.
 #include "LocationDatabase.h"
 #include "SkyConstants.h"
 
@@ -57,8 +57,10 @@ int DSTRuleForCity(const Location& city, double latitude)
 
 int DSTRuleForLocation(double longitude, double latitude)
 {
+    // The whole atlas, whichever list is selected, as for the place's zone: the rule is that of
+    // the same city (Tromsø's own, not that of the small list's nearest city across a border).
     Location city{};
-    double distance = FindNearestCity(0, GetCityCount(), &city, longitude, latitude);
+    double distance = FindNearestAtlasCity(&city, longitude, latitude);
     // A negative distance means that no city was found and the record holds nothing.
     if (distance < 0.0 || distance * kEarthRadiusKm > kLargestCityDistanceKm) return 0;
     return DSTRuleForCity(city, latitude);

@@ -81,8 +81,9 @@ double FindNearestAtlasCity(Location* out, double longitude, double latitude);
 bool ReadUserLocationsFromCSettings(const CSettings* list);
 bool WriteUserLocationsToCSettings(CSettings* list);
 
-// Daylight-saving rule code (see DSTInterval) of a place: that of the nearest listed city within
-// 1000 km, from its country with the exceptions by state and latitude; 0 when there is none.
+// Daylight-saving rule code (see DSTInterval) of a place: that of the atlas's nearest city (of the
+// whole atlas, whichever list is selected) within 1000 km, from its country with the exceptions
+// by state and latitude; 0 when there is none.
 int DSTRuleForLocation(double longitude, double latitude);
 
 // The rule code of a place at latitude (radians) whose nearest city is city, by the city's

@@ -9,6 +9,7 @@
 #include "KVAlertController.h"
 #include "KVColor.h"
 #include "KVRoundedButton.h"
+#include "MailComposer.h"
 #include "ScreenDirectory.h"
 #include "Utility.h"
 #include "ZenitharaAppDelegate.h"
@@ -17,7 +18,6 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QPainter>
-#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 
@@ -176,10 +176,8 @@ void ChartScreen::shareLink(const std::string& link, const std::string& subject)
     kit::Utility::addAlertAction_toAlert_handler("Copy Link", sheet,
                                                  [url] { QApplication::clipboard()->setText(url); });
     if (!QStandardPaths::findExecutable("xdg-email").isEmpty())
-        kit::Utility::addAlertAction_toAlert_handler("Email Link", sheet, [url, title] {
-            // Arguments go to the program as a list, never through a shell.
-            QProcess::startDetached("xdg-email", {"--utf8", "--subject", title, "--body", url});
-        });
+        kit::Utility::addAlertAction_toAlert_handler("Email Link", sheet,
+                                                     [url, title] { MailComposer::mailLink(title, url); });
     kit::Utility::addCancelAlertAction_toAlert_handler("Cancel", sheet, nullptr);
     kit::Utility::showAlert(sheet);
 }

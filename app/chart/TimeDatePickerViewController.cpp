@@ -37,6 +37,8 @@ TimeDatePickerViewController::TimeDatePickerViewController(QWidget* parent) : ki
     datePicker_->setTimeSpec(Qt::UTC);
     datePicker_->setDisplayFormat("yyyy-MM-dd  HH:mm");
     datePicker_->setCalendarPopup(true);
+    // Dates as the chart gives them: Julian before the Gregorian reform.
+    datePicker_->setFollowsChartCalendar(true);
     layout->addWidget(datePicker_);
     nowBtn_ = new kit::KVButton(Localized("Now"), this);
     nowBtn_->setMinimumHeight(30);

@@ -70,10 +70,12 @@ double ChartCivilOffset(const CSkyChart& chart)
     return chart.timeZone() + (daylight ? 1.0 / 24 : 0);
 }
 
-// A QDate has no year 0: its year -1 is the astronomical year 0.
-QDate QDateFromAstronomical(int year, int month, int day) { return QDate(year <= 0 ? year - 1 : year, month, day); }
-
-int AstronomicalFromQDate(const QDate& date) { return date.year() < 0 ? date.year() + 1 : date.year(); }
+// A QDate has no year 0: its year -1 is the astronomical year 0. The day is read in the chart's
+// calendar (Julian before the Gregorian reform), as the engine's mixed calendar reads it.
+QDate QDateFromAstronomical(int year, int month, int day)
+{
+    return kit::KVDatePicker::chartDate(year <= 0 ? year - 1 : year, month, day);
+}
 
 }  // namespace
 
@@ -147,6 +149,8 @@ void TimeViewController::buildPage0(QVBoxLayout* layout)
     timeDatePicker_->setTimeSpec(Qt::UTC);
     timeDatePicker_->setDisplayFormat("yyyy-MM-dd  HH:mm");
     timeDatePicker_->setCalendarPopup(true);
+    // Dates as the chart gives them: Julian before the Gregorian reform.
+    timeDatePicker_->setFollowsChartCalendar(true);
     pickerLayout->addWidget(timeDatePicker_);
     connect(timeDatePicker_, &QDateTimeEdit::dateTimeChanged, this, [this] {
         if (!settingPicker_) timeChangedViaPicker();
@@ -329,14 +333,14 @@ void TimeViewController::timeChangedViaPicker()
     CSkyChart* c = chart();
     if (!c) return;
     const QDateTime wall = timeDatePicker_->dateTime();
-    const QDate date = wall.date();
+    const QCalendar::YearMonthDay date = kit::KVDatePicker::chartParts(wall.date());
     const QTime time = wall.time();
     // The wall time read at the device zone's offset of that moment.
     const double approx = double(wall.toMSecsSinceEpoch()) / 1000.0;
     const double offset = deviceOffset(approx - deviceOffset(approx)) / 86400.0;
     const bool dstBefore = c->dstInEffect();
-    setChartDate(CalendarToJulianDate(AstronomicalFromQDate(date), date.month(), date.day(), time.hour(), time.minute(),
-                                      0, kCalendarMixed, offset));
+    setChartDate(CalendarToJulianDate(date.year < 0 ? date.year + 1 : date.year, date.month, date.day, time.hour(),
+                                      time.minute(), 0, kCalendarMixed, offset));
     if (c->dstInEffect() != dstBefore) {
         updateDSTLabel();
         setPickerFromChart();

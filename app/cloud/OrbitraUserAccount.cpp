@@ -652,8 +652,7 @@ void OrbitraUserAccount::signUpCurrentUserWithEmail_password_confirmation_block(
     setCurrentUserEmail_andPassword_handleErrorsWithTitle_block(
         email, password, "Could Not Sign Up", [email, block](bool success, const fnd::Error* error) {
             if (!success) return complete(block, false, error);
-            alert("Thank you for signing up!", verificationStringForEmail(email),
-                  [block] { complete(block, true, nullptr); });
+            tellWhetherMailWasSent("Thank you for signing up!", email, block);
         });
 }
 
@@ -701,13 +700,37 @@ void OrbitraUserAccount::setCurrentUserEmail_block(const std::string& email, Res
     setCurrentUserEmail_andPassword_handleErrorsWithTitle_block(
         email, std::nullopt, "Can't Change Email", [email, block](bool success, const fnd::Error* error) {
             if (!success) return complete(block, false, error);
-            alert("Email Changed", verificationStringForEmail(email), [block] { complete(block, true, nullptr); });
+            tellWhetherMailWasSent("Email Changed", email, block);
         });
 }
 
 std::string OrbitraUserAccount::verificationStringForEmail(const std::string& email)
 {
     return FormatCloudText("An email has been sent to %@. Check your inbox, or spam folder.", {email});
+}
+
+std::string OrbitraUserAccount::noVerificationStringForEmail(const std::string& email)
+{
+    return FormatCloudText(
+        "Your account's address is now %@. This server does not send email, so no message was "
+        "sent to confirm it.",
+        {email});
+}
+
+void OrbitraUserAccount::tellWhetherMailWasSent(const std::string& title, const std::string& email, ResultBlock block)
+{
+    // A server that sends verification mail marks a new address unverified; one that sends no
+    // mail leaves the mark out. The record as the server now holds it tells which.
+    cloud::User::Ptr user = currentUser();
+    showActivity(true);
+    user->fetchInBackground([user, title, email, block](const cloud::Object::Ptr&, const fnd::Error* error) {
+        showActivity(false);
+        const std::string message = error ? FormatCloudText("Your account's address is now %@.", {email})
+                                    : user->objectForKey("emailVerified").is_boolean()
+                                        ? verificationStringForEmail(email)
+                                        : noVerificationStringForEmail(email);
+        alert(title, message, [block] { complete(block, true, nullptr); });
+    });
 }
 
 void OrbitraUserAccount::resendVerificationEmailToCurrentUser(ResultBlock block)

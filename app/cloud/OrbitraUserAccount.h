@@ -115,6 +115,11 @@ public:
                                                                             ResultBlock block);
     static void setCurrentUserEmail_block(const std::string& email, ResultBlock block);
     static std::string verificationStringForEmail(const std::string& email);
+    // What a sign-up or a new address says when the server sends no verification mail.
+    static std::string noVerificationStringForEmail(const std::string& email);
+    // After a sign-up or a change of address: fetches the account and says whether a
+    // verification mail went out (neither when the fetch fails), then completes.
+    static void tellWhetherMailWasSent(const std::string& title, const std::string& email, ResultBlock block);
     static void resendVerificationEmailToCurrentUser(ResultBlock block);
     static void sendForgotPasswordEmail_block(const std::string& email, ResultBlock block);
     static void resetCurrentUser(ResultBlock block);

@@ -69,13 +69,20 @@ void EventCountdown::update(double julianDate)
 {
     Parts parts;
     if (!partsUntil(julianDate, fnd::RunLoop::main().date(), &parts)) return;
+    past_ = parts.days < 0 || parts.hours < 0 || parts.minutes < 0 || parts.seconds < 0;
     const long values[] = {parts.days, parts.hours, parts.minutes, parts.seconds};
-    for (int i = 0; i < 4; ++i) values_[i]->setText(QString::asprintf("%02ld", values[i]));
+    // A past instant counts nothing down: zeros, and the caption says it has passed.
+    for (int i = 0; i < 4; ++i) values_[i]->setText(QString::asprintf("%02ld", past_ ? 0L : values[i]));
+    description_->setText(past_ ? app::Localized(kPastText) : descriptionText_);
 }
 
 void EventCountdown::setTitle(const QString& title) { title_->setText(title); }
 
-void EventCountdown::setDescription(const QString& description) { description_->setText(description); }
+void EventCountdown::setDescription(const QString& description)
+{
+    descriptionText_ = description;
+    if (!past_) description_->setText(description);
+}
 
 void EventCountdown::applyTheme()
 {

@@ -16,6 +16,7 @@
 #include "KVRoundedButton.h"
 #include "KVSegmentedControl.h"
 #include "KVView.h"
+#include "MailComposer.h"
 #include "SavedSkyEvent.h"
 #include "Settings.h"
 #include "UserProfile.h"
@@ -36,7 +37,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QToolBar>
@@ -665,8 +665,8 @@ void EventDetailViewController::showShareSheet(const QString& link, const QStrin
         sheet->close();
     });
     QObject::connect(mail, &QPushButton::clicked, sheet, [sheet, link, name] {
-        // Arguments go to the program as a list, never through a shell.
-        QProcess::startDetached("xdg-email", {"--utf8", "--subject", name, "--body", link});
+        // A mail program that cannot take the link is reported.
+        app::MailComposer::mailLink(name, link);
         sheet->close();
     });
     QObject::connect(cancel, &QPushButton::clicked, sheet, &QDialog::close);

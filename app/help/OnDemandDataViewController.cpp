@@ -7,15 +7,18 @@
 #include "KVTableViewCell.h"
 #include "Localized.h"
 #include "NavigationController.h"
+#include "Paths.h"
 #include "UserDefaults.h"
 #include "Utility.h"
 #include "WebBrowserViewController.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace help {
@@ -157,7 +160,10 @@ void OnDemandDataViewController::showApollo()
 std::string ApolloMissionsViewController::siteURL()
 {
     const std::optional<std::string> set = fnd::UserDefaults::standard().stringForKey(kSiteHostKey);
-    return (set && !set->empty() ? *set : std::string(kDefaultSiteHost)) + "/index.html";
+    if (set && !set->empty()) return *set + "/index.html";
+    const QString page = QString::fromStdString(fnd::Paths::bundleDirectory() + "/" + kBundledPage);
+    if (!QFileInfo(page).isFile()) return {};
+    return QUrl::fromLocalFile(page).toString().toStdString();
 }
 
 ApolloMissionsViewController::ApolloMissionsViewController(QWidget* parent)
@@ -176,6 +182,10 @@ ApolloMissionsViewController::ApolloMissionsViewController(QWidget* parent)
     button_ = new kit::KVButton(app::Localized("View Missions"));
     button_->setObjectName("viewMissionsButton");
     connect(button_, &QAbstractButton::clicked, this, [this] { viewMissions(); });
+    // Installed only when there are missions pages to show.
+    const bool there = !siteURL().empty();
+    if (!there) installed_->setText(app::Localized("Not Installed: the missions pages are not there."));
+    button_->setEnabled(there);
     layout->addWidget(installed_);
     layout->addWidget(description_);
     layout->addWidget(button_, 0, Qt::AlignHCenter);
@@ -189,6 +199,7 @@ ApolloMissionsViewController::ApolloMissionsViewController(QWidget* parent)
 
 void ApolloMissionsViewController::viewMissions()
 {
+    if (siteURL().empty()) return;
     auto* browser = new tonight::WebBrowserViewController;
     browser->setHome(siteURL());
     browser->setShowSettingsFiles(true);

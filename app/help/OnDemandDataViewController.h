@@ -55,11 +55,15 @@ private:
 };
 
 // The Apollo missions page: what the mission data holds and a button that opens the missions
-// site in the in-app browser.
+// pages in the in-app browser: those of a configured site, or else the pages the program carries
+// (html/apollo in the bundle). "Installed" only when one of them is there.
 class ApolloMissionsViewController : public settings::SettingsSubviewController {
 public:
     static constexpr const char* kSiteHostKey = "ApolloMissionsHost";
-    static constexpr const char* kDefaultSiteHost = "https://apollo.zenithara.example";
+    // The bundle's missions page.
+    static constexpr const char* kBundledPage = "html/apollo/index.html";
+    // The configured site's "/index.html", else the bundled page's file address; empty when
+    // neither is there.
     static std::string siteURL();
 
     explicit ApolloMissionsViewController(QWidget* parent = nullptr);
@@ -67,6 +71,7 @@ public:
     void viewMissions();
     QAbstractButton* actionButton() const { return button_; }
     QLabel* descriptionLabel() const { return description_; }
+    QLabel* installedLabel() const { return installed_; }
 
 private:
     QLabel* installed_;

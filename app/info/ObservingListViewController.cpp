@@ -666,6 +666,9 @@ kit::KVAlertController* ObservingListViewController::moreTapped()
     kit::Utility::addAlertAction_toAlert_handler(tr("Email List"), sheet, [self] {
         if (self) self->emailActionButtonTouched();
     });
+    kit::Utility::addAlertAction_toAlert_handler(tr("Save List…"), sheet, [self] {
+        if (self) self->saveListTouched();
+    });
     kit::Utility::addDestructiveAlertAction_toAlert_handler(tr("Delete List"), sheet, [self] {
         if (self) self->deleteListTouched();
     });
@@ -777,24 +780,48 @@ void ObservingListViewController::emailActionButtonTouched()
         return;
     }
     if (!mail.canSendMail || !mail.canSendMail()) {
-        kit::Utility::showAlertWithMessage(tr("This Device Cannot Send Email"));
+        // No mail program: the list can still leave as a file.
+        QPointer<ObservingListViewController> self(this);
+        kit::KVAlertController* alert = kit::Utility::makeAlertWithTitle_message(
+            tr("This Device Cannot Send Email"), tr("You can save the list as a .skylist file instead."));
+        kit::Utility::addAlertAction_toAlert_handler(tr("Save List…"), alert, [self] {
+            if (self) self->saveListTouched();
+        });
+        kit::Utility::addCancelAlertAction_toAlert_handler(tr("OK"), alert, nullptr);
+        kit::Utility::showAlert(alert);
         return;
     }
+    exportList(tr("Can Not Email List Named %1"), [](const MailMessage& message) {
+        const MailServices& services = Mail();
+        if (services.compose) services.compose(message);
+    });
+}
+
+void ObservingListViewController::saveListTouched()
+{
+    exportList(tr("Could Not Save List Named %1"), [](const MailMessage& message) {
+        const MailServices& services = Mail();
+        if (services.save) services.save(message);
+    });
+}
+
+void ObservingListViewController::exportList(const QString& failureTitle, std::function<void(const MailMessage&)> then)
+{
     if (!observingList_) return;
     const QString title = QString::fromStdString(observingList_->title());
     if (observingList_->objectId().empty()) {
-        kit::Utility::showAlertWithTitle_message(tr("Can Not Email List Named %1").arg(title),
+        kit::Utility::showAlertWithTitle_message(failureTitle.arg(title),
                                                  tr("The list does not yet exist on the server."));
         return;
     }
     const std::string listTitle = observingList_->title();
     cloud::CloudFunction::callFunctionInBackground(
         "exportObservingList", {{"observingListID", observingList_->objectId()}},
-        [listTitle](const nlohmann::json& result, const fnd::Error* error) {
+        [listTitle, failureTitle, then](const nlohmann::json& result, const fnd::Error* error) {
             const QString title = QString::fromStdString(listTitle);
             if (error || !result.is_string()) {
                 kit::Utility::showAlertWithTitle_message(
-                    tr("Could Not Export List Named %1").arg(title),
+                    failureTitle.arg(title),
                     QString::fromStdString(error ? error->message : std::string("The server gave no list.")));
                 return;
             }
@@ -804,8 +831,7 @@ void ObservingListViewController::emailActionButtonTouched()
             message.attachment = result.get<std::string>();
             message.mimeType = "application/x-zenithara_list";
             message.fileName = attachmentName(listTitle);
-            const MailServices& services = Mail();
-            if (services.compose) services.compose(message);
+            then(message);
         });
 }
 

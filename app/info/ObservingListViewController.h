@@ -130,6 +130,8 @@ public:
     // The session the survey fetches use (the shared one unless set).
     static void setSkySurveySession(net::URLSession* session);
     void emailActionButtonTouched();
+    // "Save List…": the server's .skylist of the list, saved as a file the user picks.
+    void saveListTouched();
     void deleteListTouched();
     void showFiltersView();
     void addObjectTouched();
@@ -152,6 +154,9 @@ public:
     static MailServices defaultMailServices() { return app::MailComposer::defaultServices(); }
     // The attachment's file name: the title and ".skylist", made a plain file name.
     static std::string attachmentName(const std::string& title);
+    // The list's .skylist from the server as a message, handed to then; an alert titled
+    // failureTitle when the list is not on the server or the export fails.
+    void exportList(const QString& failureTitle, std::function<void(const MailMessage&)> then);
     // The body's HTML with the portal's address as link target and its host as text, escaped.
     static std::string mailBody(const std::string& portalURL);
 

@@ -19,7 +19,68 @@ KVDatePicker::KVDatePicker(const QDateTime& dateTime, QWidget* parent) : QDateTi
     setMinimumDateTime(QDateTime(QDate(100, 1, 1), QTime(0, 0), dateTime.timeSpec()));
     setAccessibleName(QStringLiteral("Date and time"));
     setDisplayFormat(QStringLiteral("yyyy-MM-dd  HH:mm"));
+    // Following the chart's calendar, the display changes calendar with the date.
+    connect(this, &QDateTimeEdit::dateChanged, this, [this] {
+        if (!followsChartCalendar_) return;
+        const QCalendar wanted = chartCalendarFor(date());
+        if (wanted.isGregorian() != calendar().isGregorian()) setCalendar(wanted);
+    });
     colorize();
+}
+
+namespace {
+
+// Fields read in the calendar they were shown in, taken as the chart's calendar reads them. The
+// ten days the reform dropped (5 to 14 October 1582, which only a step reaches) keep the day
+// Qt gave.
+QDate ReadInChartCalendar(const QDate& date, const QCalendar& shownIn)
+{
+    const QCalendar::YearMonthDay parts = shownIn.partsFromDate(date);
+    if (!parts.isValid()) return date;
+    if (parts.year == 1582 && parts.month == 10 && parts.day >= 5 && parts.day <= 14) return date;
+    const QDate read = KVDatePicker::chartDate(parts.year, parts.month, parts.day);
+    return read.isValid() ? read : date;
+}
+
+}  // namespace
+
+QCalendar KVDatePicker::chartCalendarFor(const QDate& date)
+{
+    return QCalendar(date.toJulianDay() < kReformDay ? QCalendar::System::Julian : QCalendar::System::Gregorian);
+}
+
+QDate KVDatePicker::chartDate(int year, int month, int day)
+{
+    // As the engine's mixed calendar: 5 to 14 October 1582, which neither calendar has, read as
+    // Gregorian.
+    const bool julian = year < 1582 || (year == 1582 && (month < 10 || (month == 10 && day < 5)));
+    return QDate(year, month, day, QCalendar(julian ? QCalendar::System::Julian : QCalendar::System::Gregorian));
+}
+
+QCalendar::YearMonthDay KVDatePicker::chartParts(const QDate& date)
+{
+    return chartCalendarFor(date).partsFromDate(date);
+}
+
+void KVDatePicker::setFollowsChartCalendar(bool on)
+{
+    if (on == followsChartCalendar_) return;
+    followsChartCalendar_ = on;
+    setCalendar(on ? chartCalendarFor(date()) : QCalendar());
+}
+
+void KVDatePicker::stepBy(int steps)
+{
+    const QCalendar shownIn = calendar();
+    QDateTimeEdit::stepBy(steps);
+    if (followsChartCalendar_) setDate(ReadInChartCalendar(date(), shownIn));
+}
+
+QDateTime KVDatePicker::dateTimeFromText(const QString& text) const
+{
+    QDateTime read = QDateTimeEdit::dateTimeFromText(text);
+    if (followsChartCalendar_ && read.isValid()) read.setDate(ReadInChartCalendar(read.date(), calendar()));
+    return read;
 }
 
 void KVDatePicker::colorize()

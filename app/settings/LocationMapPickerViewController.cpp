@@ -68,8 +68,12 @@ PlaceRecord LocationMapPickerViewController::placeAt(ui::GeoCoordinate coordinat
                                                      bool keepCountry) const
 {
     Location place{};
-    if (std::optional<Location> city = app::AtlasPlaces::nearestCity(coordinate.latitude, coordinate.longitude))
+    double kilometres = 0;
+    if (std::optional<Location> city =
+            app::AtlasPlaces::nearestAtlasCity(coordinate.latitude, coordinate.longitude, &kilometres))
         place = *city;
+    // A far city's elevation says nothing of the pin's: unknown, 0.
+    if (kilometres > app::AtlasPlaces::kNearbyKilometres) place.altitude = 0;
     place.longitude = float(coordinate.longitude);
     place.latitude = float(coordinate.latitude);
     if (!keepCountry) place.country = 0;

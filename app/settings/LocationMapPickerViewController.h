@@ -38,7 +38,8 @@ public:
     double touchedLongitude() const { return touchedLongitude_; }
 
 private:
-    // A place of the nearest city's elevation and zone at the coordinate.
+    // A place at the coordinate with the zone of the atlas's nearest city, and its elevation when
+    // that city lies within AtlasPlaces::kNearbyKilometres (0 otherwise).
     PlaceRecord placeAt(ui::GeoCoordinate coordinate, const std::string& name, bool keepCountry) const;
 
     ui::MapView* mapView_ = nullptr;

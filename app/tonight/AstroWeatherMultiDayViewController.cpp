@@ -1,6 +1,7 @@
 #include "AstroWeatherMultiDayViewController.h"
 
 #include "AstroWeatherSingleDayViewController.h"
+#include "AstroWeatherTableViewCell.h"
 #include "KVLabel.h"
 #include "KVNavigationController.h"
 #include "KVTableView.h"
@@ -154,7 +155,11 @@ void AstroWeatherMultiDayViewController::setDailyViewControllerData()
         AstroWeatherSingleDayViewController* night = page(i);
         if (!night) continue;
         night->setDayNumber(i);
-        night->setUnavailableText(QString());
+        // A reply without a list of nights is a broken reply, not a forecast of bad weather.
+        night->setUnavailableText(nightly.is_object() && nightly.contains("nightly_summaries") &&
+                                          nightly["nightly_summaries"].is_array()
+                                      ? QString()
+                                      : AstroWeatherTableViewCell::unreadableReplyText());
         night->setHourByHourWeather(hourly);
         const nlohmann::json summary = SummaryAt(nightly, i);
         std::fprintf(stderr, "[AstroWeather] night %d: %s\n", i, summary.dump().c_str());
@@ -217,15 +222,12 @@ void AstroWeatherMultiDayViewController::downloadWeatherDataIfNone()
     QPointer<AstroWeatherMultiDayViewController> self(this);
     // Each answer moves to the main loop before anything is stored; a closed pager takes nothing.
     fetchHourlyWeatherWithCompletion([self](const std::optional<nlohmann::json>& hourly, const fnd::Error* error) {
-        const bool notConfigured =
-            error && error->is(AstroWeatherClient::kErrorDomain, AstroWeatherClient::kNotConfigured);
-        fnd::RunLoop::main().post([self, hourly, notConfigured] {
+        const QString failure = error ? AstroWeatherTableViewCell::failureText(*error) : QString();
+        fnd::RunLoop::main().post([self, hourly, failure] {
             if (!self) return;
             if (!hourly) {
                 self->fetching_ = false;
-                if (notConfigured)
-                    self->showUnavailable(app::Localized(
-                        "Observing conditions are not available: the weather service is not configured."));
+                self->showUnavailable(failure);
                 return;
             }
             self->setHourByHourWeather(*hourly);
@@ -238,11 +240,15 @@ void AstroWeatherMultiDayViewController::fetchSummaries()
 {
     QPointer<AstroWeatherMultiDayViewController> self(this);
     fetchObservingRecommendationsWithCompletion(
-        [self](const std::optional<nlohmann::json>& nightly, const fnd::Error*) {
-            fnd::RunLoop::main().post([self, nightly] {
+        [self](const std::optional<nlohmann::json>& nightly, const fnd::Error* error) {
+            const QString failure = error ? AstroWeatherTableViewCell::failureText(*error) : QString();
+            fnd::RunLoop::main().post([self, nightly, failure] {
                 if (!self) return;
                 self->fetching_ = false;
-                if (!nightly) return;
+                if (!nightly) {
+                    self->showUnavailable(failure);
+                    return;
+                }
                 self->setNightlyWeatherSummaries(*nightly);
                 self->setDailyViewControllerData();
             });

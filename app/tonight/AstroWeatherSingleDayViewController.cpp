@@ -141,8 +141,8 @@ AstroWeatherSingleDayViewController::AstroWeatherSingleDayViewController(QWidget
             });
     layout->addWidget(mainTable_, 1);
 
-    setIcon(kNotObservableIcon);
-    summaryLabel_->setText(app::Localized(kNotPossibleText));
+    setIcon(nullptr);
+    summaryLabel_->setText(app::Localized(kWaitingText));
 }
 
 AstroWeatherSingleDayViewController::~AstroWeatherSingleDayViewController() = default;
@@ -193,6 +193,11 @@ void AstroWeatherSingleDayViewController::queueUpdate()
 
 void AstroWeatherSingleDayViewController::setIcon(const char* name)
 {
+    if (!name) {
+        iconName_.clear();
+        iconView_->clear();
+        return;
+    }
     iconName_ = QString::fromUtf8(name);
     const QColor tint =
         kit::AppTheme::isNightVision()
@@ -213,20 +218,28 @@ void AstroWeatherSingleDayViewController::updateUIFromDict()
     const nlohmann::json summary = nightlySummary();
     const nlohmann::json hourly = hourByHourWeather();
     const bool both = summary.is_object() && hourly.is_object();
-    if (both) {
-        hourByHourForToday_ = hourlyEntriesFromAllData_withNightlySummary(
-            hourly.contains("hourly") ? hourly["hourly"] : nlohmann::json(), summary);
+    if (!both) {
+        // No night to show: no chart, no rows and, in place of a verdict, what went wrong.
+        hourByHourForToday_ = nlohmann::json::array();
         updateChartWithHourlyData(hourByHourForToday_);
-        model_->setNight(hourByHourForToday_,
-                         hourly.contains("hourly_units") ? hourly["hourly_units"] : nlohmann::json::object());
+        model_->setNight(hourByHourForToday_, nlohmann::json::object());
+        setIcon(nullptr);
+        summaryLabel_->setText(!unavailableText_.isEmpty()             ? unavailableText_
+                               : summary.is_null() && hourly.is_null() ? app::Localized(kWaitingText)
+                                                                       : app::Localized(kNoForecastText));
+        return;
     }
-    if (both && fnd::jsonMemberOr(summary, "is_observable", false)) {
+    hourByHourForToday_ = hourlyEntriesFromAllData_withNightlySummary(
+        hourly.contains("hourly") ? hourly["hourly"] : nlohmann::json(), summary);
+    updateChartWithHourlyData(hourByHourForToday_);
+    model_->setNight(hourByHourForToday_,
+                     hourly.contains("hourly_units") ? hourly["hourly_units"] : nlohmann::json::object());
+    if (fnd::jsonMemberOr(summary, "is_observable", false)) {
         setIcon(kObservableIcon);
         summaryLabel_->setText(QString::fromStdString(fnd::jsonMemberOr(summary, "observation_text", "")));
     } else {
         setIcon(kNotObservableIcon);
-        summaryLabel_->setText(!both && !unavailableText_.isEmpty() ? unavailableText_
-                                                                    : app::Localized(kNotPossibleText));
+        summaryLabel_->setText(app::Localized(kNotPossibleText));
     }
 }
 
@@ -343,7 +356,7 @@ void AstroWeatherSingleDayViewController::applyTheme()
     mainTable_->colorize();
     hourByHourHeaderView()->setStyleSheet(HeaderSheet());
     model_->themeChanged();
-    setIcon(iconName_.toUtf8().constData());
+    setIcon(iconName_.isEmpty() ? nullptr : iconName_.toUtf8().constData());
     lineChartView_->update();
 }
 

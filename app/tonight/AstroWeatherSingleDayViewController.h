@@ -38,6 +38,10 @@ public:
     static constexpr const char* kCoachMarksShownKey = "ASTRO_WEATHER_COACH_MARKS_SHOWN";
     static constexpr const char* kNotPossibleText =
         "Observing is likely not possible tonight due to unfavorable weather conditions in your area.";
+    // Without a night to show: before the documents arrive, and when a reply holds no summary
+    // for this night.
+    static constexpr const char* kWaitingText = "Waiting for the weather service…";
+    static constexpr const char* kNoForecastText = "The weather service gave no forecast for this night.";
     static constexpr const char* kObservableIcon = "v7-Telescope";
     static constexpr const char* kNotObservableIcon = "cloud.fill";
 
@@ -63,7 +67,8 @@ public:
     // The verdict, chart and table from the stored documents.
     void updateUIFromDict();
     void updateChartWithHourlyData(const nlohmann::json& night);
-    // In place of the verdict: why no forecast can be shown (empty: the verdict again).
+    // In place of the verdict, while the page has no night: why no forecast can be shown (empty:
+    // the verdict again).
     void setUnavailableText(const QString& text);
     // Reloads the table.
     void reloadData();
@@ -81,7 +86,7 @@ public:
     kit::KVLabel* titleLabel() const { return titleLabel_; }
     kit::KVLabel* summaryLabel() const { return summaryLabel_; }
     QLabel* iconView() const { return iconView_; }
-    // The image name the verdict icon shows.
+    // The image name the verdict icon shows (empty: no verdict, no icon).
     const QString& iconName() const { return iconName_; }
     QHeaderView* hourByHourHeaderView() const;
 

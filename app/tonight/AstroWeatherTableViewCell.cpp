@@ -1,18 +1,16 @@
 #include "AstroWeatherTableViewCell.h"
 
 #include "AppTheme.h"
+#include "AstroWeatherClient.h"
 #include "AstroWeatherNight.h"
+#include "Error.h"
 #include "LineChartView.h"
+#include "Localized.h"
 #include "OutsideJSON.h"
 
 #include <cmath>
 
 namespace tonight {
-
-std::vector<QPointF> AstroWeatherTableViewCell::placeholderPoints()
-{
-    return {{0, 1}, {1, 3.5}, {2, 4}, {3, 3}, {4, 2.5}, {5, 2}, {6, 1}, {7, 1}};
-}
 
 void AstroWeatherTableViewCell::configureSkyQualityChart(kit::LineChartView* chart)
 {
@@ -26,7 +24,7 @@ void AstroWeatherTableViewCell::configureSkyQualityChart(kit::LineChartView* cha
     style.font.setPointSizeF(10);
     style.font.setWeight(QFont::Normal);
     chart->setLeftAxis(0, 5, 1);
-    chart->setPoints(placeholderPoints());
+    chart->setPoints({});
     // A margin of one hour on each side, as for a night.
     chart->setXRange(-1, 8);
 }
@@ -54,6 +52,19 @@ long AstroWeatherTableViewCell::updateSkyQualityChart_withHourlyData(kit::LineCh
     if (any) chart->setXRange(first - 1, last + 1);
     chart->notifyDataSetChanged();
     return base;
+}
+
+QString AstroWeatherTableViewCell::failureText(const fnd::Error& error)
+{
+    if (error.is(AstroWeatherClient::kErrorDomain, AstroWeatherClient::kNotConfigured))
+        return app::Localized("Observing conditions are not available: the weather service is not configured.");
+    return app::Localized("Observing conditions could not be loaded. %1")
+        .arg(QString::fromStdString(AstroWeatherClient::redactedKey(error.message)));
+}
+
+QString AstroWeatherTableViewCell::unreadableReplyText()
+{
+    return app::Localized("Observing conditions could not be loaded. The weather service's reply holds no night.");
 }
 
 QString AstroWeatherTableViewCell::getHourLabelForHour_andBaseHour(double x, long baseHour)

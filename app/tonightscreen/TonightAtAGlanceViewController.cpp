@@ -6,6 +6,7 @@
 #include "AppTheme.h"
 #include "AstroWeatherClient.h"
 #include "AstroWeatherReplyCache.h"
+#include "AstroWeatherTableViewCell.h"
 #include "CalendarFeed.h"
 #include "ChartViewController.h"
 #include "CPlanet.h"
@@ -21,6 +22,7 @@
 #include "ListMgr.h"
 #include "Localized.h"
 #include "NavigationController.h"
+#include "NotificationCenter.h"
 #include "ObjectList.h"
 #include "ObjectListViewController.h"
 #include "Paths.h"
@@ -438,6 +440,11 @@ TonightAtAGlanceViewController::TonightAtAGlanceViewController(QWidget* parent)
     connect(settings_, &QAction::triggered, this, [this] { settingsTouched(); });
     reloadObjectData();
     applyTheme();
+    // The chart moved to another date (a time picker, "View in SkyChart"): the title and the
+    // night's rows follow it.
+    timeObserver_ = fnd::NotificationCenter::defaultCenter().addObserver(
+        this, app::ChartViewController::kTimeDateChangedNotification, nullptr,
+        [this](const fnd::Notification&) { followChartDate(); });
     // Everything from outside starts once, here, in this order.
     downloadCalendar();
     downloadArticle();
@@ -446,7 +453,22 @@ TonightAtAGlanceViewController::TonightAtAGlanceViewController(QWidget* parent)
     downloadAstroWeather();
 }
 
-TonightAtAGlanceViewController::~TonightAtAGlanceViewController() { *alive_ = false; }
+TonightAtAGlanceViewController::~TonightAtAGlanceViewController()
+{
+    *alive_ = false;
+    fnd::NotificationCenter::defaultCenter().removeObserver(timeObserver_);
+}
+
+void TonightAtAGlanceViewController::followChartDate()
+{
+    // Only a change of date changes anything: the clock's minutes leave the screen as it is.
+    const QString title = titleForChart(MainChart());
+    if (title == windowTitle()) return;
+    setWindowTitle(title);
+    if (ui::NavigationController* stack = info::NavigationControllerOf(this))
+        if (stack->topViewController() == this) stack->window()->setWindowTitle(title);
+    reloadObjectData();
+}
 
 TonightAtAGlanceViewController* TonightAtAGlanceViewController::showTonightAtAGlancePanel(QWidget* from)
 {
@@ -802,13 +824,23 @@ void TonightAtAGlanceViewController::downloadAstroWeather()
     tonight::AstroWeatherClient::fetchHourlyWeatherWithCompletion(
         [this, alive](const std::optional<nlohmann::json>& hourly, const fnd::Error* error) {
             const auto living = alive.lock();
-            if (!living || !*living || error || !hourly) return;
+            if (!living || !*living) return;
+            if (error || !hourly) {
+                weatherFailure_ = error ? tonight::AstroWeatherTableViewCell::failureText(*error) : QString();
+                reloadSection(Section::AstroWeather);
+                return;
+            }
             hourByHourWeather_ = std::make_unique<nlohmann::json>(*hourly);
             reloadSection(Section::AstroWeather);
             tonight::AstroWeatherClient::fetchObservingRecommendationsWithCompletion(
                 [this, alive](const std::optional<nlohmann::json>& nightly, const fnd::Error* error) {
                     const auto living = alive.lock();
-                    if (!living || !*living || error || !nightly) return;
+                    if (!living || !*living) return;
+                    if (error || !nightly) {
+                        weatherFailure_ = error ? tonight::AstroWeatherTableViewCell::failureText(*error) : QString();
+                        reloadSection(Section::AstroWeather);
+                        return;
+                    }
                     nightlyWeatherSummaries_ = std::make_unique<nlohmann::json>(*nightly);
                     reloadSection(Section::AstroWeather);
                 });
@@ -887,7 +919,9 @@ void TonightAtAGlanceViewController::fillFeaturedCell(Section section)
         if (lightPollutionCell_) lightPollutionCell_->applyTheme();
         break;
     case Section::AstroWeather:
-        if (weatherCell_ && hourByHourWeather_ && nightlyWeatherSummaries_)
+        if (weatherCell_ && !weatherFailure_.isEmpty())
+            weatherCell_->showUnavailable(weatherFailure_);
+        else if (weatherCell_ && hourByHourWeather_ && nightlyWeatherSummaries_)
             weatherCell_->fillTonight(*hourByHourWeather_, *nightlyWeatherSummaries_);
         break;
     default: break;

@@ -202,11 +202,16 @@ private:
     };
     HeaderButtons headers_[kSectionCount];
     std::shared_ptr<bool> alive_;
+    // Follows the main chart's date changes (kTimeDateChangedNotification).
+    uint64_t timeObserver_ = 0;
+    void followChartDate();
 
     std::unique_ptr<nlohmann::json> pictureOfTheDayObject_;
     std::shared_ptr<app::SavedSkyEvent> featuredSkyEvent_;
     std::string downloadedArticleData_, downloadedArticleContentType_;
     std::unique_ptr<nlohmann::json> hourByHourWeather_, nightlyWeatherSummaries_;
+    // Why the weather documents did not arrive (empty: they did, or are on their way).
+    QString weatherFailure_;
     int fetchesStarted_ = 0;
     // One instance of each cell for the screen's life: the table's rows hold them in holders
     // that a rebuild deletes after the cells were taken out.

@@ -405,7 +405,14 @@ void AstroWeatherTonightCell::fillTonight(const nlohmann::json& hourly, const nl
 {
     const nlohmann::json summaries =
         nightly.is_object() ? nightly.value("nightly_summaries", nlohmann::json()) : nullptr;
-    if (!summaries.is_array() || summaries.empty()) return;
+    if (!summaries.is_array()) {
+        showUnavailable(tonight::AstroWeatherTableViewCell::unreadableReplyText());
+        return;
+    }
+    if (summaries.empty()) {
+        showUnavailable(Localized(tonight::AstroWeatherSingleDayViewController::kNoForecastText));
+        return;
+    }
     const nlohmann::json& summary = summaries[0];
     const nlohmann::json hours =
         tonight::AstroWeatherSingleDayViewController::hourlyEntriesFromAllData_withNightlySummary(
@@ -416,6 +423,12 @@ void AstroWeatherTonightCell::fillTonight(const nlohmann::json& hourly, const nl
     bestViewingTime->setText(observable && text.is_string()
                                  ? QString::fromStdString(text.get<std::string>())
                                  : Localized(tonight::AstroWeatherSingleDayViewController::kNotPossibleText));
+}
+
+void AstroWeatherTonightCell::showUnavailable(const QString& text)
+{
+    updateChartWithHourlyData(nlohmann::json::array());
+    bestViewingTime->setText(text);
 }
 
 void AstroWeatherTonightCell::paintEvent(QPaintEvent*)

@@ -168,9 +168,11 @@ public:
     long baseHour = 0;
     void updateChartWithHourlyData(const nlohmann::json& hours);
     // Tonight from the two weather documents: night 0 of "nightly_summaries" cuts the hourly
-    // list into the chart, and its text (or the not-possible text) goes below; nothing when the
-    // summaries are empty.
+    // list into the chart, and its text (or the not-possible text) goes below; a reply without
+    // a night is shown as such, with an empty chart.
     void fillTonight(const nlohmann::json& hourly, const nlohmann::json& nightly);
+    // No forecast: an empty chart and, below it, why.
+    void showUnavailable(const QString& text);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -460,6 +460,8 @@ std::shared_ptr<SkyObjectObservation> ChartViewController::createNewObservationF
                 if (!ok) return;
                 observation->setPointer("session", made);
                 observation->persistForUserProfile_withBlock(*p, nullptr);
+                // An open editor of the observation names its session now.
+                p->callFetchedDataListenersForKey(UserProfile::kObservingSessionsKey);
             });
         }
     }

@@ -968,10 +968,10 @@ ObservingListImport::Services ZenitharaAppDelegate::observingListImportServices(
     services.userDataLoaded = [this] { return userDataLoaded(); };
     services.addObservingList = [](const ObservingListImport::ListPtr& list,
                                    ObservingListImport::SaveCompletion completion) {
-        list->persistForUserProfile_withBlock(UserProfile::userProfile(),
-                                              [completion](bool ok, const fnd::Error* error) {
-                                                  if (completion) completion(ok, error);
-                                              });
+        // Into the profile's lists, which the lists screen shows, as well as the store.
+        UserProfile::userProfile().addObservingList_withBlock(list, [completion](bool ok, const fnd::Error* error) {
+            if (completion) completion(ok, error);
+        });
     };
     services.addObservations = [](const ObservingListImport::Observations& observations) {
         for (const auto& observation : observations)

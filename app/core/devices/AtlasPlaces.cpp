@@ -106,10 +106,19 @@ std::optional<Location> AtlasPlaces::nearestCity(double latitude, double longitu
     return city;
 }
 
+std::optional<Location> AtlasPlaces::nearestAtlasCity(double latitude, double longitude, double* kilometres)
+{
+    Location city{};
+    const double distance = FindNearestAtlasCity(&city, longitude * kDegToRadFull, latitude * kDegToRadFull);
+    if (distance < 0) return std::nullopt;
+    if (kilometres) *kilometres = distance * kEarthRadiusKilometres;
+    return city;
+}
+
 std::optional<AtlasPlacemark> AtlasPlaces::reverseGeocode(double latitude, double longitude)
 {
     double kilometres = 0;
-    const std::optional<Location> city = nearestCity(latitude, longitude, &kilometres);
+    const std::optional<Location> city = nearestAtlasCity(latitude, longitude, &kilometres);
     if (!city || !city->name) return std::nullopt;
     AtlasPlacemark placemark;
     placemark.name = city->name;
@@ -125,6 +134,8 @@ std::string AtlasPlaces::placemarkText(const AtlasPlacemark& placemark)
     std::string text = placemark.name;
     for (const std::string* part : {&placemark.locality, &placemark.administrativeArea})
         if (!part->empty()) text += ", " + *part;
+    if (placemark.distanceKilometres > kNearbyKilometres)
+        text = std::to_string(std::lround(placemark.distanceKilometres)) + " km from " + text;
     return text;
 }
 

@@ -24,8 +24,14 @@ class AtlasPlaces {
 public:
     // The nearest city of the selected list and its distance in kilometres; none without cities.
     static std::optional<Location> nearestCity(double latitude, double longitude, double* kilometres = nullptr);
+    // The same over the whole atlas, whichever list is selected.
+    static std::optional<Location> nearestAtlasCity(double latitude, double longitude, double* kilometres = nullptr);
+    // The place named after the nearest city of the whole atlas, with its distance.
     static std::optional<AtlasPlacemark> reverseGeocode(double latitude, double longitude);
-    // "name, locality, area" with the parts that exist.
+    // Within this distance a place is named as its nearest city; farther, with the distance.
+    static constexpr double kNearbyKilometres = 10;
+    // "name, locality, area" with the parts that exist; "N km from name, …" for a city farther
+    // than kNearbyKilometres.
     static std::string placemarkText(const AtlasPlacemark& placemark);
 
     // The IANA zone of a place; none when the tz table has no zone for its country.

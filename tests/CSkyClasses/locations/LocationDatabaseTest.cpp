@@ -327,6 +327,8 @@ TEST_P(LocationDatabaseTest, DaylightSavingRuleByPlace)
         {"Roque de los Muchachos (La Palma)", 28.7606, -17.8816, 20},
         {"Pic du Midi", 42.9364, 0.1428, 20},
         {"Moscow", 55.75, 37.62, 21},
+        // Norway's rule, whichever list is selected (the small list's nearest city is Murmansk).
+        {"Tromsø", 69.65, 18.96, 20},
         {"Tehran", 35.69, 51.39, 22},
         {"Damascus", 33.51, 36.29, 23},
         {"Auckland", -36.85, 174.76, 31},

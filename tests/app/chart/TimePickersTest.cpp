@@ -27,6 +27,9 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <utility>
+
+#include <erfa.h>
 
 namespace chartscreen {
 namespace {
@@ -252,6 +255,98 @@ TEST_F(TimePickersTest, EarlyYearsAreEnterableInThePickersAndTheAdvancedFields)
     EXPECT_EQ(chart()->year(), -43) << "44 BCE is the astronomical year -43";
     page.timeDateControl()->segmentAt(0)->click();
     EXPECT_EQ(page.page(), 0);
+}
+
+// The pickers show and take the chart's calendar: Julian before the Gregorian reform (Julian
+// 4 October 1582 is followed by Gregorian 15 October), Gregorian after. Julian dates at 0h UT
+// from the published Julian-day tables; the Gregorian ones from ERFA's eraCal2jd, whose proleptic
+// Gregorian reading of the Julian days (eraJd2cal) the pickers must not show.
+TEST_F(TimePickersTest, PickersShowAndTakeTheChartsJulianCalendarBeforeTheReform)
+{
+    placeChart(0, 0, 0);
+    const auto gregorian = [](int year, int month, int day) {
+        double zero = 0, mjd = 0;
+        EXPECT_EQ(eraCal2jd(year, month, day, &zero, &mjd), 0);
+        return zero + mjd;
+    };
+    const struct {
+        const char* date;  // as the pickers show it
+        int year, month, day;
+        double julianDay;  // at 0h UT
+        const char* proleptic;  // the same day in the proleptic Gregorian calendar
+    } cases[] = {
+        {"1000-01-01", 1000, 1, 1, 2086307.5, "1000-01-06"},
+        {"1582-10-04", 1582, 10, 4, 2299159.5, "1582-10-14"},
+        {"1582-10-15", 1582, 10, 15, gregorian(1582, 10, 15), "1582-10-15"},
+        {"2000-01-01", 2000, 1, 1, gregorian(2000, 1, 1), "2000-01-01"},
+    };
+    TimeViewController page(controller.get());
+    page.show();
+    app::TimeDatePickerViewController edit;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.date);
+        int year = 0, month = 0, day = 0;
+        double fraction = 0;
+        ASSERT_EQ(eraJd2cal(c.julianDay, 0.5, &year, &month, &day, &fraction), 0);
+        EXPECT_EQ(QDate(year, month, day).toString("yyyy-MM-dd").toStdString(), c.proleptic);
+        const double noon = c.julianDay + 0.5;
+
+        // From the chart to the pickers.
+        controller->setJulianDate(noon);
+        page.setPickerFromChart();
+        EXPECT_TRUE(page.timeDatePicker()->text().startsWith(c.date)) << page.timeDatePicker()->text().toStdString();
+        edit.setWheelJulianDate(noon);
+        EXPECT_TRUE(edit.datePicker()->text().startsWith(c.date)) << edit.datePicker()->text().toStdString();
+        EXPECT_EQ(kit::KVDatePicker::chartDate(c.year, c.month, c.day).toJulianDay(), qint64(noon));
+
+        // From the pickers to the chart: the date typed as shown, from a picker showing a date
+        // of the other calendar.
+        const auto type = [&](kit::KVDatePicker* picker) {
+            QLineEdit* line = picker->findChild<QLineEdit*>();
+            ASSERT_NE(line, nullptr);
+            line->setText(QString(c.date) + "  12:00");
+            picker->interpretText();
+        };
+        const double other = c.julianDay < 2299160.5 ? 2451545.0 : 2086307.5;
+        controller->setJulianDate(other);
+        page.setPickerFromChart();
+        type(page.timeDatePicker());
+        EXPECT_NEAR(chart()->julianDate(), noon, 1e-6);
+        edit.setWheelJulianDate(other);
+        type(edit.datePicker());
+        EXPECT_NEAR(edit.wheelJulianDate(), noon, 1e-6);
+    }
+
+    // A day's step crosses the reform as the chart does: 15 October back to 4 October and on again.
+    edit.setWheelJulianDate(gregorian(1582, 10, 15) + 0.5);
+    edit.datePicker()->setCurrentSection(QDateTimeEdit::DaySection);
+    edit.datePicker()->stepBy(-1);
+    EXPECT_TRUE(edit.datePicker()->text().startsWith("1582-10-04")) << edit.datePicker()->text().toStdString();
+    EXPECT_NEAR(edit.wheelJulianDate(), 2299159.5 + 0.5, 1e-6);
+    edit.datePicker()->stepBy(1);
+    EXPECT_TRUE(edit.datePicker()->text().startsWith("1582-10-15")) << edit.datePicker()->text().toStdString();
+    // A year's step keeps the day's number across the reform: Julian 1 June 1582, then Gregorian
+    // 1 June 1583.
+    edit.setWheelJulianDate(kit::KVDatePicker::chartDate(1582, 6, 1).toJulianDay());
+    edit.datePicker()->setCurrentSection(QDateTimeEdit::YearSection);
+    edit.datePicker()->stepBy(1);
+    EXPECT_TRUE(edit.datePicker()->text().startsWith("1583-06-01")) << edit.datePicker()->text().toStdString();
+    EXPECT_NEAR(edit.wheelJulianDate(), gregorian(1583, 6, 1) + 0.5, 1e-6);
+
+    // 44 BCE, 15 March (Julian), before the pickers' first year: the calendar's own day, and the
+    // Advanced fields' date on the chart.
+    EXPECT_EQ(kit::KVDatePicker::chartDate(-44, 3, 15).toJulianDay(), 1705426);
+    page.timeDateControl()->segmentAt(1)->click();
+    for (const auto& [field, text] : {std::pair{TimeViewController::kYear, "44"},
+                                      {TimeViewController::kMonth, "3"},
+                                      {TimeViewController::kDay, "15"},
+                                      {TimeViewController::kHour, "12"},
+                                      {TimeViewController::kMinute, "0"}}) {
+        page.field(field)->setText(text);
+        page.field(field)->editingFinished();
+    }
+    if (!page.adBCButton()->isSelected()) page.adBCButton()->click();
+    EXPECT_NEAR(chart()->julianDate(), 1705425.5 + 0.5, 1e-6);
 }
 
 TEST_F(TimePickersTest, EventJumpsCutToTheMinuteAndReportEventsThatDoNotOccur)

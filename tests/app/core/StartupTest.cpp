@@ -522,22 +522,27 @@ TEST_F(Startup, APlaceOfTheCommandLineTakesItsZone)
     struct Case {
         const char *place, *latitude, *longitude;
         double zone, civil;  // hours east of Greenwich: standard, and on the day
+        const char* time = "2026-12-17T12:00Z";
     };
     const Case cases[] = {
         {"London", "51.51", "-0.13", 0, 0},
         {"Sydney", "-33.87", "151.21", 10, 11},
         {"Denver", "39.74", "-104.99", -7, -7},
         {"Tromsø", "69.65", "18.96", 1, 1},
+        // In July Tromsø keeps its own zone's summer time (Europe/Oslo), not the rule of the small
+        // city list's nearest city (Murmansk, which keeps none).
+        {"Tromsø in summer", "69.65", "18.96", 1, 2, "2026-07-01T12:00Z"},
+        {"Denver in summer", "39.74", "-104.99", -7, -6, "2026-07-01T12:00Z"},
         // Mid-Atlantic, some 1,500 km from the Azores: the zone of the nearest city's country whose
         // principal place is nearest (Atlantic/Azores, -1) and no daylight saving (no city within
         // 1,000 km keeps it), not the nautical zone of its longitude (-3).
         {"Atlantic", "30.0", "-40.0", -1, -1},
     };
     for (const Case& c : cases) {
-        const char* const argv[] = {"zenithara", "--lat", c.latitude, "--lon", c.longitude};
+        const char* const argv[] = {"zenithara", "--time", c.time, "--lat", c.latitude, "--lon", c.longitude};
         app::LaunchOptions options;
         std::string error;
-        ASSERT_TRUE(app::LaunchOptions::Parse(5, argv, &options, &error)) << error;
+        ASSERT_TRUE(app::LaunchOptions::Parse(7, argv, &options, &error)) << error;
         delegate.applyLaunchOptions(options);
         EXPECT_NEAR(chart->timeZone() * 24, c.zone, 1e-9) << c.place;
         EXPECT_NEAR(ObserverState(*chart).civilOffset() * 24, c.civil, 1e-9) << c.place;

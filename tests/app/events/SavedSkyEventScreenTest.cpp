@@ -202,6 +202,41 @@ TEST_F(SkyEventScreens, TheViewingPlaceGivesItsCityZoneAndTimings)
     picture(screen, "saved-event-indianapolis");
 }
 
+// A saved eclipse opened after it happened counts nothing down: zeros and a caption that says it
+// has passed (before: "-983 DAYS … Until First Contact"); the eclipse page alike.
+TEST_F(SkyEventScreens, APastEventSaysItHasPassed)
+{
+    // The wall clock at 2026-12-17 12:00 UT, 983 days after the eclipse.
+    fnd::RunLoop::main().useVirtualClock(1797508800);
+    SavedSkyEventViewController screen;
+    screen.setGeocentricSkyEvent(events::EclipseViewController::create2024EclipseSavedSkyEvent());
+    screen.resize(520, 1100);
+    screen.show();
+    QApplication::processEvents();
+    fnd::RunLoop::main().runFor(1);
+    events::EventCountdown* countdown = screen.countdown();
+    EXPECT_TRUE(countdown->isPast());
+    EXPECT_EQ(countdown->eventCountDownDescription()->text(), events::EventCountdown::kPastText);
+    for (kit::KVLabel* value :
+         {countdown->daysValue(), countdown->hoursValue(), countdown->minsValue(), countdown->secsValue()})
+        EXPECT_EQ(value->text(), "00");
+
+    fnd::UserDefaults::standard().setString(events::EclipseViewController::kArticlesHostKey, "http://127.0.0.1:9/");
+    events::EclipseViewController page;
+    page.resize(520, 1100);
+    page.show();
+    QApplication::processEvents();
+    fnd::RunLoop::main().runFor(1);
+    EXPECT_EQ(page.countdown()->eventCountDownDescription()->text(), events::EventCountdown::kPastText);
+    EXPECT_EQ(page.countdown()->daysValue()->text(), "00");
+
+    // Before the instant the caption is the event's own again.
+    fnd::RunLoop::main().useVirtualClock(1711972800);
+    countdown->update(2460409.1542);  // 2024-04-08 15:42 UT
+    EXPECT_FALSE(countdown->isPast());
+    EXPECT_EQ(countdown->eventCountDownDescription()->text(), "Until Event Begins");
+}
+
 TEST_F(SkyEventScreens, EclipsePageAndList)
 {
     // The articles' host on the loopback: the guide's page is never fetched from outside.

@@ -19,6 +19,7 @@
 #include <ChartViewController.h>
 #include <CSkyChart.h>
 #include <InfoScreens.h>
+#include <KVTableViewCell.h>
 #include <KVTextField.h>
 #include <KVTextView.h>
 #include <ObservationViewController.h>
@@ -36,6 +37,7 @@
 #include <Window.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QListView>
 
 #include <map>
@@ -328,9 +330,13 @@ TEST_F(ChartObservationsServerTest, ObservationsJoinTheRecentSessionNearbyElseSt
     auto* editor = sessionstest::ShownScreen<sessions::ObservationViewController>();
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->currentObservation(), first);
-    info::DismissScreen(editor);
     auto& sessionsHere = profile().collectionForKey("observingSessions");
     ASSERT_TRUE(cloudtest::waitFor([&] { return !first->hasNoSession() && sessionsHere.size() == 1; }));
+    // The open editor names the session the observation joined once it is saved (not "No Session").
+    EXPECT_TRUE(cloudtest::waitFor([&] {
+        return editor->sessionCell()->detailTextLabel()->text() == "Untitled Session";
+    })) << editor->sessionCell()->detailTextLabel()->text().toStdString();
+    info::DismissScreen(editor);
     auto started = std::dynamic_pointer_cast<app::ObservingSession>(sessionsHere.front());
     ASSERT_TRUE(started);
     ASSERT_TRUE(cloudtest::waitFor([&] { return started->site(profile()) != nullptr; }));

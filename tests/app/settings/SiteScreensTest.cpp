@@ -332,6 +332,39 @@ TEST_F(SiteFixture, ADroppedPinIsHandedOnTwiceTheSecondNamedFromTheAtlas)
     EXPECT_EQ(map->mapView()->annotations().size(), 1u);
 }
 
+// A pin is named after the nearest city of the whole atlas, not only of the selected small list
+// (whose nearest is Colorado Springs, 73 and 137 km away), with the distance when that city is
+// far, and takes only a near city's elevation.
+TEST_F(SiteFixture, ADroppedPinTakesTheNearestAtlasCityAndOnlyANearCitysElevation)
+{
+    const struct {
+        const char* where;
+        double latitude, longitude;
+        const char* name;
+        float altitude;
+    } cases[] = {
+        {"6 km from Pueblo (1430 m)", 38.2, -104.6, "Pueblo, United States", 1430},
+        {"southern Colorado, 75 km from Pueblo", 37.6, -104.8, "75 km from Pueblo, United States", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        PickedPlaces delegate;
+        auto* map = open<settings::LocationMapPickerViewController>();
+        map->setLocationPickerDelegate(&delegate);
+        map->handleLongPress({c.latitude, c.longitude});
+        spin();
+        ASSERT_EQ(delegate.places.size(), 2u);
+        EXPECT_EQ(delegate.places[1].name, c.name);
+        for (const settings::PlaceRecord& place : delegate.places) {
+            EXPECT_FLOAT_EQ(place.place.altitude, c.altitude);
+            EXPECT_FLOAT_EQ(place.place.timeZone, -7.0f);
+        }
+        ASSERT_TRUE(map->touchedAnnotation());
+        EXPECT_EQ(map->touchedAnnotation()->subtitle, c.name);
+        close();
+    }
+}
+
 TEST_F(SiteFixture, LightPollutionLayerAtFourTenthsWithAMarkerForEachSite)
 {
     tiletest::TileServer server(ZENITHARA_TILE_PYRAMID);

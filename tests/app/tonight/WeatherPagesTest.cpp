@@ -1,7 +1,7 @@
 // The observing-conditions pages: a night page's rows, chart and verdict, the link between chart
 // and table, the pager's titles, turning and documents (handed over, or fetched from a server on
 // 127.0.0.1 when opened from the screen directory), the first-use hints, and pictures of a filled
-// page, a "not possible" page and the hints in day and night vision (build/pictures/weather/).
+// page, a page whose fetch failed and the hints in day and night vision (build/pictures/weather/).
 #include "AppTheme.h"
 #include "AstroWeatherClient.h"
 #include "AstroWeatherHourlyModel.h"
@@ -43,6 +43,7 @@ namespace {
 using tonight::AstroWeatherClient;
 using tonight::AstroWeatherMultiDayViewController;
 using tonight::AstroWeatherSingleDayViewController;
+using weatherfixture::RawServer;
 using weatherfixture::RunUntil;
 using weatherfixture::Settle;
 
@@ -203,7 +204,8 @@ TEST_F(WeatherPages, DocumentsSetFromAnotherThreadReachTheViewOnTheMainLoop)
     // Stored at once, drawn only when the main loop runs.
     EXPECT_TRUE(page.nightlySummary().is_object());
     EXPECT_EQ(page.model()->rowCount(), 0);
-    EXPECT_EQ(page.iconName(), "cloud.fill");
+    EXPECT_EQ(page.iconName(), "");
+    EXPECT_EQ(page.summaryLabel()->text(), AstroWeatherSingleDayViewController::kWaitingText);
     ASSERT_TRUE(RunUntil([&] { return page.model()->rowCount() == 9; }));
     EXPECT_EQ(page.iconName(), "v7-Telescope");
 }
@@ -225,7 +227,7 @@ TEST_F(WeatherPages, TheVerdictFollowsIsObservable)
          "v7-Telescope"},
         {"not observable, with a text of its own", unobservable, notPossible, "cloud.fill"},
         {"no flag", missingFlag, notPossible, "cloud.fill"},
-        {"no summary", nullptr, notPossible, "cloud.fill"},
+        {"no summary", nullptr, AstroWeatherSingleDayViewController::kNoForecastText, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -310,36 +312,77 @@ TEST_F(WeatherPages, ThePagerFromTheMenuFetchesOnce)
     EXPECT_EQ(pager->fetchesStarted(), 1);
 }
 
-TEST_F(WeatherPages, WithoutDataThePagesSayObservingIsNotPossible)
+TEST_F(WeatherPages, AFailedFetchIsShownAsAFailureWithoutAChart)
 {
-    // Offline, nothing cached, and the service unreachable (a closed port); then no host at all.
+    // Each page of the pager says why there is no forecast, draws no curve and lists no hour.
+    auto expectFailure = [](AstroWeatherMultiDayViewController& pager, const QString& text) {
+        for (int i = 0; i < AstroWeatherMultiDayViewController::kNights; i++) {
+            AstroWeatherSingleDayViewController* page = pager.page(i);
+            EXPECT_EQ(page->summaryLabel()->text(), text) << i;
+            EXPECT_NE(page->summaryLabel()->text(), AstroWeatherSingleDayViewController::kNotPossibleText);
+            EXPECT_EQ(page->iconName(), "") << i;
+            EXPECT_TRUE(page->lineChartView()->points().empty()) << i;
+            EXPECT_EQ(page->model()->rowCount(), 0) << i;
+        }
+    };
+    const QString failed = "Observing conditions could not be loaded. ";
+    const struct {
+        const char* name;
+        RawServer::Reply hourly, nightly;
+        QString text;
+    } cases[] = {
+        {"hourly reply not JSON",
+         {200, "<html>Service Unavailable</html>"},
+         {200, "{}"},
+         failed + "The weather service's reply is not JSON."},
+        {"nightly reply not JSON",
+         {200, NineHourDocument().dump()},
+         {200, "<html>Service Unavailable</html>"},
+         failed + "The weather service's reply is not JSON."},
+        {"nightly reply without nights",
+         {200, NineHourDocument().dump()},
+         {200, R"({"status":"ok"})"},
+         tonight::AstroWeatherTableViewCell::unreadableReplyText()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.set(AstroWeatherClient::kHourlyPath, c.hourly);
+        server.set(AstroWeatherClient::kRecommendationsPath, c.nightly);
+        auto* pager = AstroWeatherMultiDayViewController::showObservingConditions(nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(pager->window()));
+        ASSERT_TRUE(RunUntil([&] { return pager->page(0) && pager->page(0)->summaryLabel()->text() == c.text; }));
+        Settle();
+        expectFailure(*pager, c.text);
+        pager->window()->close();
+        Settle();
+        std::filesystem::remove_all(cacheFolder);
+    }
+
+    // Offline, nothing cached, and the service unreachable (a closed port).
     offline = true;
     fnd::UserDefaults::standard().setString(AstroWeatherClient::kHostKey, "http://127.0.0.1:9");
     auto* pager = AstroWeatherMultiDayViewController::showObservingConditions(nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(pager->window()));
-    ASSERT_TRUE(RunUntil([&] { return pager->fetchesStarted() == 1 && pager->page(0); }));
+    ASSERT_TRUE(RunUntil([&] { return pager->page(0) && pager->page(0)->summaryLabel()->text().startsWith(failed); }));
     Settle();
-    for (int i = 0; i < AstroWeatherMultiDayViewController::kNights; i++) {
-        AstroWeatherSingleDayViewController* page = pager->page(i);
-        EXPECT_EQ(page->iconName(), "cloud.fill");
-        EXPECT_EQ(page->summaryLabel()->text(), AstroWeatherSingleDayViewController::kNotPossibleText);
-        EXPECT_EQ(page->lineChartView()->points(), tonight::AstroWeatherTableViewCell::placeholderPoints());
-        EXPECT_EQ(page->model()->rowCount(), 0);
-    }
-    ASSERT_TRUE(ui::ScreenPicture::write(*pager->window(), kPictures + "not-possible-day.png"));
+    expectFailure(*pager, pager->page(0)->summaryLabel()->text());
+    ASSERT_TRUE(ui::ScreenPicture::write(*pager->window(), kPictures + "failed-day.png"));
     kit::AppTheme::setAppTheme(kit::AppTheme::kNightVision);
     Settle();
-    ASSERT_TRUE(ui::ScreenPicture::write(*pager->window(), kPictures + "not-possible-night.png"));
+    ASSERT_TRUE(ui::ScreenPicture::write(*pager->window(), kPictures + "failed-night.png"));
     EXPECT_TRUE(nighttest::ShowsOnlyRedOnBlack(ui::ScreenPicture::grab(*pager->window())));
     pager->window()->close();
     Settle();
 
+    // No host at all: nothing is sent and the pages say the service is not configured.
+    const size_t asked = server.targets().size();
     fnd::UserDefaults::standard().setString(AstroWeatherClient::kHostKey, "");
     auto* unconfigured = AstroWeatherMultiDayViewController::showObservingConditions(nullptr);
     ASSERT_TRUE(RunUntil([&] {
         return unconfigured->page(3) && unconfigured->page(3)->summaryLabel()->text().contains("not configured");
     }));
-    EXPECT_TRUE(server.targets().empty());
+    expectFailure(*unconfigured, unconfigured->page(3)->summaryLabel()->text());
+    EXPECT_EQ(server.targets().size(), asked);
 }
 
 TEST_F(WeatherPages, AFilledNightInPictures)

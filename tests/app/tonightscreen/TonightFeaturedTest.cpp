@@ -1,10 +1,15 @@
 // The featured event's cell: the date it shows from the record's maximum, or from its start when
 // the maximum is unknown, in the chart's local time. The observing-conditions cell: tonight's
-// text from the first nightly summary, and its introduction kept without one. The screen's featured content against its
+// text from the first nightly summary, and a failed fetch or a reply without a night said as
+// such over an empty chart. The screen's featured content against its
 // peers (the object server among them) is tested in server/TonightFeaturedServerTest.cpp.
+#include "AstroWeatherClient.h"
 #include "AstroWeatherSingleDayViewController.h"
+#include "AstroWeatherTableViewCell.h"
 #include "CSkyChart.h"
 #include "DefaultSkyDatabase.h"
+#include "Error.h"
+#include "LineChartView.h"
 #include "MissingPeer.h"
 #include "QtTestApplication.h"
 #include "SavedSkyEvent.h"
@@ -55,11 +60,12 @@ TEST(TonightFeaturedCell, TheWeatherCellTakesTonightsTextFromTheFirstSummary)
     appfixture::QtTestApplication();
     using tonight::AstroWeatherSingleDayViewController;
     const nlohmann::json hourly = {{"hourly", nlohmann::json::array()}};
+    const QString unreadable = tonight::AstroWeatherTableViewCell::unreadableReplyText();
     const struct {
         nlohmann::json nightly;
-        const char* shown;
+        QString shown;
     } cases[] = {
-        {{{"nightly_summaries", nlohmann::json::array()}}, tonightscreen::AstroWeatherTonightCell::kIntroduction},
+        {{{"nightly_summaries", nlohmann::json::array()}}, AstroWeatherSingleDayViewController::kNoForecastText},
         {{{"nightly_summaries", {{{"is_observable", true}, {"observation_text", "Clear from 21:00"}}}}},
          "Clear from 21:00"},
         {{{"nightly_summaries",
@@ -67,13 +73,37 @@ TEST(TonightFeaturedCell, TheWeatherCellTakesTonightsTextFromTheFirstSummary)
             {{"is_observable", true}, {"observation_text", "Tomorrow"}}}}},
          AstroWeatherSingleDayViewController::kNotPossibleText},
         {{{"nightly_summaries", {{{"is_observable", true}}}}}, AstroWeatherSingleDayViewController::kNotPossibleText},
-        {nlohmann::json::array(), tonightscreen::AstroWeatherTonightCell::kIntroduction},
+        {nlohmann::json::array(), unreadable},
+        {{{"status", "ok"}}, unreadable},
     };
     for (const auto& c : cases) {
         tonightscreen::AstroWeatherTonightCell cell;
+        // Before anything arrives: the introduction over empty axes, no made-up curve.
+        EXPECT_EQ(cell.bestViewingTime->text(), tonightscreen::AstroWeatherTonightCell::kIntroduction);
+        EXPECT_TRUE(cell.lineChartView->points().empty());
         cell.fillTonight(hourly, c.nightly);
-        EXPECT_EQ(cell.bestViewingTime->text().toStdString(), c.shown) << c.nightly.dump();
+        EXPECT_EQ(cell.bestViewingTime->text(), c.shown) << c.nightly.dump();
     }
+}
+
+TEST(TonightFeaturedCell, AFailedWeatherFetchLeavesTheChartEmptyAndSaysWhy)
+{
+    appfixture::QtTestApplication();
+    tonightscreen::AstroWeatherTonightCell cell;
+    nlohmann::json night = nlohmann::json::array();
+    for (int hour = 21; hour < 24; hour++)
+        night.push_back({{"time", "2026-12-16T" + std::to_string(hour) + ":00"}, {"sky_quality_index", 3.5}});
+    cell.updateChartWithHourlyData(night);
+    ASSERT_EQ(cell.lineChartView->points().size(), 3u);
+    fnd::Error error;
+    error.domain = tonight::AstroWeatherClient::kJSONErrorDomain;
+    error.message = "The weather service's reply is not JSON.";
+    cell.showUnavailable(tonight::AstroWeatherTableViewCell::failureText(error));
+    EXPECT_TRUE(cell.lineChartView->points().empty());
+    EXPECT_EQ(cell.bestViewingTime->text(),
+              "Observing conditions could not be loaded. The weather service's reply is not JSON.");
+    error = {tonight::AstroWeatherClient::kErrorDomain, tonight::AstroWeatherClient::kNotConfigured, "x"};
+    EXPECT_TRUE(tonight::AstroWeatherTableViewCell::failureText(error).contains("not configured"));
 }
 
 }  // namespace

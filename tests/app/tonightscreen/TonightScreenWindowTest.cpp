@@ -155,6 +155,17 @@ TEST_F(TonightScreenWindow, OpensFromTheToolbarReordersAndShowsTheSun)
     QWidget* panel = tonight->window();
     EXPECT_EQ(panel->width(), TonightAtAGlanceViewController::kPanelWidth);
     EXPECT_EQ(tonight->windowTitle(), "Tonight Dec 16, 2026") << "the chart's date";
+    // The chart moved to another date while the panel is open ("View in SkyChart", a time
+    // picker): the title follows it, and comes back with it.
+    app::ChartViewController* chart = program.delegate->chartViewController();
+    const double shown = chart->pSkyChart()->julianDate();
+    chart->setJulianDate(shown - 126);  // 126 days earlier: Aug 12
+    Settle();
+    EXPECT_EQ(tonight->windowTitle(), "Tonight Aug 12, 2026");
+    EXPECT_EQ(panel->windowTitle(), "Tonight Aug 12, 2026");
+    chart->setJulianDate(shown);
+    Settle();
+    EXPECT_EQ(tonight->windowTitle(), "Tonight Dec 16, 2026");
     // The card, the night's objects and the events placeholder are there.
     EXPECT_NE(tonight->sunAndMoonCell(), nullptr);
     EXPECT_FALSE(tonight->solarSystemRows().empty());

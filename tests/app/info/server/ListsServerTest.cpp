@@ -19,6 +19,7 @@
 #include "SkyObjectDictionary.h"
 #include "UserProfile.h"
 
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -298,6 +299,29 @@ TEST_F(ListsOnServer, TheServersSkylistIsTheListAndOnlyItsOwnerGetsIt)
     const auto own = rest.send("POST", "functions/exportObservingList", {{"observingListID", list->objectId()}},
                                user->sessionToken());
     EXPECT_EQ(own.body.value("result", ""), message.attachment);
+
+    // "Save List…" hands the same document to the save service; without a mail program the
+    // refusal offers it.
+    std::vector<info::ObservingListViewController::MailMessage> saved;
+    services.save = [&](const auto& document) { saved.push_back(document); };
+    services.canSendMail = [] { return false; };
+    info::ObservingListViewController::setMailServices(services);
+    QStringList entries;
+    kit::KVAlertController* sheet = screen.moreTapped();
+    for (QAbstractButton* button : sheet->buttons()) entries << button->text();
+    EXPECT_TRUE(entries.contains("Save List…")) << entries.join(", ").toStdString();
+    closeAlerts();
+    screen.saveListTouched();
+    ASSERT_TRUE(cloudtest::waitFor([&] { return !saved.empty(); }));
+    EXPECT_EQ(saved.front().attachment, message.attachment);
+    EXPECT_EQ(saved.front().fileName, "Autumn_.._Night.skylist");
+    screen.emailActionButtonTouched();
+    EXPECT_EQ(alerts(),
+              QStringList{"This Device Cannot Send Email: You can save the list as a .skylist file instead."});
+    closeAlerts();
+    EXPECT_EQ(mailed.size(), 1u);
+    services.canSendMail = [] { return true; };
+    info::ObservingListViewController::setMailServices(services);
 
     // A list not yet on the server cannot be mailed.
     auto local = app::ObservingList::create();

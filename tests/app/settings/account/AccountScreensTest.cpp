@@ -820,7 +820,11 @@ TEST_F(AccountPages, ASignUpSurvivesARestart)
 
     const std::string email = uniqueName("restart") + "@example.org";
     signUp(email, password);
-    EXPECT_EQ(answer("OK").title, "Thank you for signing up!");
+    // This server sends no mail (the mailed fixture's sign-up says one was sent).
+    const Alert welcome = answer("OK");
+    EXPECT_EQ(welcome.title, "Thank you for signing up!");
+    EXPECT_EQ(welcome.message.toStdString(), OrbitraUserAccount::noVerificationStringForEmail(email));
+    EXPECT_FALSE(welcome.message.contains("has been sent"));
     ASSERT_TRUE(Until([&] { return page->showingSignedUp(); }));
     settle();
     CloseWindows();
