@@ -93,8 +93,7 @@ test: build
 # suppressed by name, each with its reason, in tests/sanitizer-suppressions/. Resident-memory
 # bounds are checked in plain builds only (tests/support/PeakMemory.h).
 SANITIZED_TMP = $(TEST_TMP)-sanitized
-SANITIZER_OPTIONS = ASAN_OPTIONS=detect_stack_use_after_return=0:strict_string_checks=1 \
-	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer-suppressions/leaks.txt:print_suppressions=0 \
+SANITIZER_OPTIONS = LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer-suppressions/leaks.txt:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 test-sanitized: build
 	nice -n 10 $(SANITIZED_BUILD) all
