@@ -84,17 +84,24 @@ test: build
 	  echo "Skipped tests: $$(grep -c ' (Skipped)$$' Testing/test-run.log)"; grep ' (Skipped)$$' Testing/test-run.log; \
 	  exit $$status
 
-# The engine's tests once more under AddressSanitizer and UndefinedBehaviorSanitizer, which catch
-# reads of freed or foreign memory that a plain run lets pass, built with clang in one folder
-# together with the fuzz targets (tests/sanitized-build): the libraries are compiled once for
-# both, and make test's fuzz runs use those programs. The ephemeris files and fixtures the tests
-# read are the plain build's (they do not depend on the flags), so that build comes first. The
-# test program runs as one shard per job (tests/run-gtest-shards). The sanitized folder needs nothing
-# of the plain build until its tests run, so with make -j2 (as CI runs it) the two builds go side
-# by side: the sanitized one at a lower priority (nice), so that it takes the cores the plain
-# build's last long compiler runs leave idle and gives way to it elsewhere.
-test-sanitized: build sanitized-targets
-	tests/run-gtest-shards $(JOBS) $(TEST_TMP)-sanitized $(SANITIZED_DIR)/tests/CSkyClasses/test_CSkyClasses
+# Every test program once more under AddressSanitizer and UndefinedBehaviorSanitizer, which catch
+# reads of freed or foreign memory and undefined behaviour that a plain run lets pass: the whole
+# sanitized folder is built (tests/sanitized-build: clang, the libraries compiled once for the test
+# programs, the program and the fuzz targets), then CTest runs its tests as make test runs the
+# plain ones, leaving out the fuzz runs and the engine's shards (labels fuzz and sanitized), which
+# make test runs from that folder. Reports of leaks and errors inside the system libraries are
+# suppressed by name, each with its reason, in tests/sanitizer-suppressions/. Resident-memory
+# bounds are checked in plain builds only (tests/support/PeakMemory.h).
+SANITIZED_TMP = $(TEST_TMP)-sanitized
+SANITIZER_OPTIONS = LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer-suppressions/leaks.txt:print_suppressions=0 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+test-sanitized: build
+	nice -n 10 $(SANITIZED_BUILD) all
+	rm -rf $(SANITIZED_TMP) && mkdir -p $(SANITIZED_TMP)
+	cd $(SANITIZED_DIR) && TMPDIR=$(SANITIZED_TMP) TEST_TMPDIR=$(SANITIZED_TMP) ZENITHARA_CLOUD_TEMPLATE=$(CLOUD_TEMPLATE) \
+	  $(SANITIZER_OPTIONS) ctest --output-on-failure -j $(TEST_JOBS) -LE '^(fuzz|sanitized)$$' \
+	  --output-log Testing/test-run.log; \
+	  status=$$?; rm -rf $(SANITIZED_TMP); exit $$status
 
 sanitized-targets: configure
 	nice -n 10 $(SANITIZED_BUILD) test_CSkyClasses fuzz_targets

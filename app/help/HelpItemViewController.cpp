@@ -8,11 +8,11 @@
 #include "LoopAnimation.h"
 #include "Paths.h"
 #include "RunLoop.h"
+#include "SanitisedPage.h"
 #include "Utility.h"
 #include "ZenitharaAppDelegate.h"
 
 #include <QDesktopServices>
-#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPalette>
@@ -28,7 +28,6 @@ namespace {
 
 constexpr double kCoverDelay = 0.2;
 constexpr double kCoverFade = 0.5;
-constexpr qint64 kMaxPageBytes = 4 << 20;
 
 HelpItemViewController::Services& CurrentServices()
 {
@@ -45,13 +44,6 @@ HelpItemViewController::Services& CurrentServices()
         return defaults;
     }();
     return services;
-}
-
-QString ReadBounded(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxPageBytes) return {};
-    return QString::fromUtf8(file.readAll());
 }
 
 bool Inside(const QString& path, const QString& folder)
@@ -135,25 +127,29 @@ bool HelpItemViewController::setContent_inDirectory(const std::string& reference
 
 void HelpItemViewController::loadFile(const QString& path, const QString& fragment)
 {
-    const QString html = ReadBounded(path);
-    if (html.isEmpty()) {
-        std::fprintf(stderr, "HelpItemViewController::didFailLoadWithError: %s cannot be read\n",
-                     path.toLocal8Bit().constData());
-        return;
-    }
     // The sheet of the theme (the large layout's when asked, else the plain one) styles the page.
     const QUrl url(QString::fromStdString(address_));
-    const QString sheetQuery = url.query(QUrl::FullyDecoded).section('=', 1);
-    QString sheet = sheetQuery;
-    if (!QFileInfo::exists(sheet)) sheet.replace("-iPad.css", ".css");
-    const QString css = ReadBounded(sheet);
-    sheetPath_ = css.isEmpty() ? std::string() : sheet.toStdString();
-    webView_->document()->setDefaultStyleSheet(css);
-    webView_->document()->setBaseUrl(QUrl::fromLocalFile(path));
-    webView_->setHtml(html);
-    anchor_ = fragment;
-    if (!fragment.isEmpty()) webView_->scrollToAnchor(fragment);
-    removeBlackLater();
+    const QString sheet = url.query(QUrl::FullyDecoded).section('=', 1);
+    QStringList sheets = {sheet};
+    if (sheet.endsWith("-iPad.css")) sheets.push_back(QString(sheet).replace("-iPad.css", ".css"));
+    // The page is read and sanitised off the window's thread; only the last one asked for is shown.
+    const unsigned generation = ++pageGeneration_;
+    tonight::SanitiseInBackground(
+        this, {path, {}, sheets}, [this, generation, path, fragment](const tonight::SanitisedPage& page) {
+            if (generation != pageGeneration_) return;
+            if (page.html.isEmpty()) {
+                std::fprintf(stderr, "HelpItemViewController::didFailLoadWithError: %s cannot be read\n",
+                             path.toLocal8Bit().constData());
+                return;
+            }
+            sheetPath_ = page.sheetPath.toStdString();
+            webView_->document()->setDefaultStyleSheet(page.sheet);
+            webView_->document()->setBaseUrl(QUrl::fromLocalFile(path));
+            webView_->setHtml(page.html);
+            anchor_ = fragment;
+            if (!fragment.isEmpty()) webView_->scrollToAnchor(fragment);
+            removeBlackLater();
+        });
 }
 
 void HelpItemViewController::removeBlackLater()

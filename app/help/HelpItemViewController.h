@@ -2,7 +2,8 @@
 // the style sheet of the colour theme, scrolled to the page reference's anchor. A black cover
 // hides the view until the page is there; a page missing from the bundle leaves the cover and is
 // logged. Links between help pages open here; a link to a picture shows the picture; web links
-// go to the desktop's browser.
+// go to the desktop's browser. A page is read and sanitised (tonight::SanitisePage) off the
+// window's thread and laid out when that is done.
 #pragma once
 
 #include "KVViewController.h"
@@ -62,6 +63,7 @@ private:
     std::string contentPathInit_, contentDirInit_;
     bool forceIPad_ = false;
     bool loaded_ = false;
+    unsigned pageGeneration_ = 0;
     std::string address_, sheetPath_, shownReference_;
     QString anchor_;
     QString folder_;

@@ -126,6 +126,9 @@ public:
     QTextBrowser* descriptionWebView() const { return descriptionWebView_; }
     // The description file's address with its style sheet query; empty for the engine's page.
     const QString& descriptionAddress() const { return descriptionAddress_; }
+    // The file of the description page shown or being read and sanitised (off the window's
+    // thread); empty for the engine's page.
+    const QUrl& descriptionSource() const { return descriptionSource_; }
     // The pronunciation text found in the bundle's table (empty: none).
     const QString& pronunciationText() const { return pronunciationText_; }
     QPushButton* pronunciationBtn() const { return pronunciationBtn_; }
@@ -203,6 +206,10 @@ private:
     void reloadData();
     void fillHeader(CSkyChart* chart, CSkyObject* object);
     void findDescription(CSkyChart* chart, CSkyObject* object);
+    // Reads and sanitises a description page (the file at path, else the HTML given) off the
+    // window's thread, then lays it out with the description sheet, scrolled to the fragment's
+    // anchor (the last page asked for only).
+    void showDescription(const QString& path, std::string html, const QString& fragment = {});
     void setUpToolbar();
     void setUpModeButtons();
     bool portrait() const;
@@ -235,6 +242,9 @@ private:
     bool choosingObjectForNewObservation_ = false;
     std::weak_ptr<app::ObservingList> observingListToEdit_;
     QString descriptionAddress_;
+    QUrl descriptionSource_;
+    QString descriptionSheetPath_;
+    unsigned descriptionGeneration_ = 0;
     QString pronunciationText_;
 
     QToolBar* navigationBar_ = nullptr;

@@ -8,11 +8,11 @@
 #include "CSkyChart.h"
 #include "CSkyObject.h"
 #include "EngineBridge.h"
+#include "SanitisedPage.h"
 #include "SkyObjects.h"
 #include "Utility.h"
 
 #include <QDesktopServices>
-#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPushButton>
@@ -218,6 +218,9 @@ void ObjectInfoViewController::findDescription(CSkyChart* sky, CSkyObject* objec
 {
     descriptionPage_ = -1;
     descriptionAddress_.clear();
+    descriptionSource_.clear();
+    descriptionSheetPath_.clear();
+    descriptionGeneration_++;
     pronunciationText_.clear();
     pronunciationBtn_->setText(QString());
     descriptionWebView_->clear();
@@ -270,22 +273,36 @@ void ObjectInfoViewController::findDescription(CSkyChart* sky, CSkyObject* objec
                               "?cssfile=" + QString::fromUtf8(QUrl::toPercentEncoding(skyInfo, "/")) + "/" + sheet +
                               ".css";
         // The page's style sheet is the theme's sheet of the description folder.
-        QFile css(sheetPath);
-        descriptionWebView_->document()->setDefaultStyleSheet(
-            css.open(QIODevice::ReadOnly) ? QString::fromUtf8(css.readAll()) : QString());
-        descriptionWebView_->setSource(QUrl::fromLocalFile(QString::fromStdString(descriptionPath)));
+        descriptionSheetPath_ = sheetPath;
+        showDescription(QString::fromStdString(descriptionPath), {});
     } else if (!fallbackPage.empty()) {
         descriptionPage_ = numPages_++;
-        descriptionWebView_->document()->setDefaultStyleSheet(QString());
-        descriptionWebView_->document()->setBaseUrl(QUrl::fromLocalFile(skyInfo + "/"));
-        descriptionWebView_->setHtml(QString::fromUtf8(fallbackPage));
+        showDescription({}, std::move(fallbackPage));
     }
+}
+
+void ObjectInfoViewController::showDescription(const QString& path, std::string html, const QString& fragment)
+{
+    const unsigned generation = ++descriptionGeneration_;
+    descriptionSource_ = path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
+    const QUrl base = path.isEmpty() ? QUrl::fromLocalFile(QString::fromStdString(bundleDirectory() + "/SkyInfo/"))
+                                     : descriptionSource_;
+    QStringList sheets;
+    if (!descriptionSheetPath_.isEmpty()) sheets.push_back(descriptionSheetPath_);
+    tonight::SanitiseInBackground(this, {path, std::move(html), sheets},
+                                  [this, generation, base, fragment](const tonight::SanitisedPage& page) {
+                                      if (generation != descriptionGeneration_) return;
+                                      descriptionWebView_->document()->setDefaultStyleSheet(page.sheet);
+                                      descriptionWebView_->document()->setBaseUrl(base);
+                                      descriptionWebView_->setHtml(page.html);
+                                      if (!fragment.isEmpty()) descriptionWebView_->scrollToAnchor(fragment);
+                                  });
 }
 
 bool ObjectInfoViewController::webView_decidePolicyForNavigationAction(const QUrl& link)
 {
-    const QUrl base = descriptionWebView_->source().isValid()
-                          ? descriptionWebView_->source()
+    const QUrl base = descriptionSource_.isValid()
+                          ? descriptionSource_
                           : QUrl::fromLocalFile(QString::fromStdString(bundleDirectory() + "/SkyInfo/"));
     const QUrl url = link.isRelative() ? base.resolved(link) : link;
     const QString scheme = url.scheme().toLower();
@@ -303,7 +320,7 @@ bool ObjectInfoViewController::webView_decidePolicyForNavigationAction(const QUr
         if (!picture.isNull() && ImageViewer()) ImageViewer()(picture);
         return false;
     }
-    descriptionWebView_->setSource(url);
+    showDescription(path, {}, url.fragment());
     return true;
 }
 

@@ -87,7 +87,7 @@ ScopeGatewiseViewController::ScopeGatewiseViewController(TelescopeSession& sessi
         auto* cell = new kit::KVTableViewCell(kit::KVTableViewCell::CellStyle::Default, this);
         cell->textLabel()->setText(TrScopeGatewiseViewController(title));
         addRow(
-            "Utilities", cell, [shown] { return shown; }, tag);
+            "Utilities", cell, [shown = shown] { return shown; }, tag);
     }
     // Accessories.
     auto* focus = new kit::KVTableViewCell(kit::KVTableViewCell::CellStyle::Default, this);
@@ -150,7 +150,7 @@ ScopeGatewiseViewController::ScopeGatewiseViewController(TelescopeSession& sessi
           std::tuple{"Align Using Wedge Align", kWedge, type == 2 && wedge, !camera && bool(c.telCanDoWedgeB)}}) {
         // The switches carry no action of their own: only a tap on the row changes the method.
         kit::SwitchedTableViewCell* cell = addSwitchRow(
-            "Alignment", title, on, {}, [shown] { return shown; }, tag);
+            "Alignment", title, on, {}, [shown = shown] { return shown; }, tag);
         cell->onOffSwitch()->setAttribute(Qt::WA_TransparentForMouseEvents);
         alignmentRows_[tag] = cell;
     }

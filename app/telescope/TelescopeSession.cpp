@@ -355,7 +355,7 @@ void TelescopeSession::connectWork(const ConnectRequest& r, ConnectOutcome& outc
                         {"From Current Position", 0}, {"From Position 3", 3}, {"From Position 4", 4}};
                     for (auto [title, position] : starts)
                         sheet.actions.push_back(
-                            {TextTelescopeSession(title), SessionAlert::Style::Default, [this, position] {
+                            {TextTelescopeSession(title), SessionAlert::Style::Default, [this, position = position] {
                                  runOnLink([&] { telError_ = AstroPhysicsInitialize(telescope_, position); });
                                  finishConnectingScope(ConnectOutcome{telError_, 0, 0, false, false, false, {}});
                              }});

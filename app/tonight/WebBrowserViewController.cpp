@@ -1,12 +1,11 @@
 #include "WebBrowserViewController.h"
 
 #include "AppTheme.h"
-#include "DispatchQueue.h"
 #include "KVAlertController.h"
 #include "KVNavigationController.h"
-#include "PageSanitiser.h"
 #include "Paths.h"
 #include "RunLoop.h"
+#include "SanitisedPage.h"
 #include "SavedSettingsListEntry.h"
 #include "SettingsDocumentImport.h"
 #include "URLSession.h"
@@ -409,15 +408,12 @@ void WebBrowserViewController::showSanitised(const QUrl& url, std::string html)
 {
     const unsigned generation = ++pageGeneration_;
     sanitising_ = true;
-    fnd::DispatchQueue::global().async([self = QPointer(this), generation, url, html = std::move(html)] {
-        auto page = std::make_shared<const QString>(QString::fromStdString(SanitisePage(html)));
-        fnd::DispatchQueue::main().async([self, generation, url, page] {
-            if (!self || self->pageGeneration_ != generation) return;
-            self->sanitising_ = false;
-            self->webView_->setHtml(*page);
-            if (url.hasFragment()) self->webView_->scrollToAnchor(url.fragment());
-            self->webView_didFinishNavigation();
-        });
+    SanitiseInBackground(this, {{}, std::move(html), {}}, [this, generation, url](const SanitisedPage& page) {
+        if (pageGeneration_ != generation) return;
+        sanitising_ = false;
+        webView_->setHtml(page.html);
+        if (url.hasFragment()) webView_->scrollToAnchor(url.fragment());
+        webView_didFinishNavigation();
     });
 }
 

@@ -336,6 +336,35 @@ TEST(StarMatch, CapsAndFailures)
     EXPECT_TRUE(std::isnan(StarMatchFitAffine(&entry, &point, &unused, 1, &affine, nullptr)));
 }
 
+// A quad that fits well, and a fifth star without a place. No comparison with a coordinate that is
+// not a number holds, so a confirmation that skips stars farther than 4 pixels from a prediction
+// would pair that star with every catalogue star, and the refit through it would give a solution
+// whose place is not a number.
+TEST(StarMatch, AStarWithoutAPlaceGivesNoSolution)
+{
+    std::vector<starfield::CatalogStar> stars = {
+        {1.0, 0.2, 5.0f}, {1.001, 0.2, 5.0f}, {1.001, 0.201, 5.0f}, {1.0, 0.201, 5.0f}};
+    const double sx[4] = {0, 1, 1, 0}, sy[4] = {0, 0, 1, 1};
+    Quad square = MakeQuad(sx, sy);
+    for (int k = 0; k < 4; k++) square.stars[k] = k + 1;
+    Load(stars, {square});
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const StarMatchPoint placeless[] = {{nan, nan}, {nan, 180}, {180, nan}};
+    for (const StarMatchPoint& fifth : placeless) {
+        const StarMatchPoint list[5] = {{100, 100}, {250, 100}, {250, 250}, {100, 250}, fifth};
+        std::copy(list, list + 5, gStarMatch.detected);
+        gStarMatch.detectedCount = 5;
+        gStarMatch.usePrior = 0;
+        gStarMatch.resultRA = gStarMatch.resultDec = 0;
+        const int solved = StarMatchSolve();
+        EXPECT_EQ(solved, 0) << "fifth star " << fifth.x << ", " << fifth.y << ": solved at " << gStarMatch.resultRA
+                             << ", " << gStarMatch.resultDec;
+        EXPECT_FALSE(gStarMatch.valid);
+        EXPECT_TRUE(std::isfinite(gStarMatch.resultRA) && std::isfinite(gStarMatch.resultDec));
+    }
+    gStarMatch.detectedCount = 0;
+}
+
 TEST(StarMatch, AffineDecompositionAndThreeByThreeSolve)
 {
     // Scale 2 px per arcsecond, rotation 30 degrees, mirrored or not.

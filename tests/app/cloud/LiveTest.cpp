@@ -19,6 +19,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <tuple>
 
 using app::ObservingStatus;
 using app::UserProfile;
@@ -200,10 +202,12 @@ TEST(LiveQueryEndpoint, ThePlainSchemeIsKeptToLoopback)
 // stops the first on the server; the sharer stops and the follower is told, once.
 TEST_F(Live, AFollowerMovesWithTheSharerUntilSharingStops)
 {
-    auto [first, firstSession] = sharer({{"relayoing", true}, {"observingType", 1}, {"coords", GeoPoint(10, 20)}});
-    auto [second, secondSession] =
+    // Named variables, not structured bindings: the lambdas below use them.
+    std::string first, firstSession, second, secondSession, quiet, quietSession;
+    std::tie(first, firstSession) = sharer({{"relayoing", true}, {"observingType", 1}, {"coords", GeoPoint(10, 20)}});
+    std::tie(second, secondSession) =
         sharer({{"relayoing", true}, {"observingType", 2}, {"coords", GeoPoint(200, -5)}, {"screenName", "Deneb"}});
-    auto [quiet, quietSession] = sharer({{"relayoing", false}, {"observingType", 3}});
+    std::tie(quiet, quietSession) = sharer({{"relayoing", false}, {"observingType", 3}});
 
     auto user = cloudtest::signUp("follower");
     ASSERT_TRUE(user);
@@ -396,7 +400,8 @@ TEST_F(Live, AnOpenedShareLinkAsksBeforeFollowing)
 // once, and following ends with the same message.
 TEST_F(Live, ASharerWhoStoppedWhileTheFollowerWasAwayEndsFollowingOnReturn)
 {
-    auto [id, session] = sharer({{"relayoing", true}, {"observingType", 1}, {"coords", GeoPoint(10, 20)}});
+    std::string id, session;
+    std::tie(id, session) = sharer({{"relayoing", true}, {"observingType", 1}, {"coords", GeoPoint(10, 20)}});
     ASSERT_TRUE(cloudtest::signUp("follower"));
     UserProfile follower;
     auto source = std::make_shared<FollowerSource>();

@@ -305,7 +305,8 @@ class SyncRecovery : public Sync, public ::testing::WithParamInterface<std::pair
 
 TEST_P(SyncRecovery, LosesNothingAndTheNextSynchronisationCompletes)
 {
-    const auto [breakCommand, repairCommand] = GetParam();
+    const char* const breakCommand = GetParam().first;
+    const char* const repairCommand = GetParam().second;
     ZNPFObjectClass::List local;
     for (int i = 0; i < 300; ++i) local.push_back(newSite("Crash " + std::to_string(i)));
     ASSERT_TRUE(done([&](auto b) { sites().pinAndMarkAll_block(local, b); }));

@@ -342,9 +342,10 @@ TEST(NotificationsOnPrivateBus, DeliveredAtTheirTimesAndOpened)
         }
     } stopThread{serviceThread};
     NotificationListener listener;
-    listener.moveToThread(&serviceThread);
+    // Registered before it goes to its thread, so that what the bus makes for it goes with it.
     QDBusConnection service = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "listener");
     ASSERT_TRUE(service.registerVirtualObject("/org/freedesktop/Notifications", &listener));
+    listener.moveToThread(&serviceThread);
     ASSERT_TRUE(service.registerService("org.freedesktop.Notifications"));
 
     dev::UserNotificationCenter center(std::make_unique<dev::DBusNotificationPresenter>("/bundle"),

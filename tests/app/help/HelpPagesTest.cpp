@@ -2,6 +2,7 @@
 // a missing page, the hub's rows by the site's country, Quick Start, and pictures of the hub and
 // a page by day and in night vision.
 #include "AppTheme.h"
+#include "DocumentNesting.h"
 #include "HelpItemViewController.h"
 #include "HelpListViewController.h"
 #include "HelpPages.h"
@@ -126,6 +127,40 @@ TEST_F(HelpScreens, APageOpensAtItsAnchorWithTheThemesSheet)
     helptest::Settle();
     EXPECT_NE(missing->blackView(), nullptr);
     EXPECT_TRUE(missing->address().empty());
+}
+
+TEST_F(HelpScreens, AHostilePageOfTheHelpFolderIsSanitisedBeforeItIsLaidOut)
+{
+    // Tables six deep and lists forty deep, past the sanitiser's bounds (4 and 32), in a page of a
+    // help folder and in the page its link opens: each shows its text with the nesting cut to the
+    // bounds.
+    const std::string bundle = fnd::Paths::bundleDirectory();
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("help-hostile-" + std::to_string(getpid()));
+    const std::filesystem::path folder = root / "Help" / "EN";
+    std::filesystem::create_directories(folder);
+    fnd::Paths::setBundleDirectory(root.string());
+    std::string hostile;
+    for (int i = 0; i < 6; i++) hostile += "<table><tr><td>t" + std::to_string(i);
+    for (int i = 0; i < 6; i++) hostile += "</td></tr></table>";
+    for (int i = 0; i < 40; i++) hostile += "<ul><li>l" + std::to_string(i);
+    std::ofstream(folder / "Hostile.html") << "<html><body><a href=\"Next.html\">next</a>" << hostile;
+    std::ofstream(folder / "Next.html") << "<html><body>Next " << hostile;
+    auto* page = new HelpItemViewController;
+    page->setContentPathInit("Hostile.html");
+    page->setContentDirInit(folder.string());
+    present(page);
+    for (const char* shown : {"next", "Next"}) {
+        if (std::string(shown) == "Next") ASSERT_TRUE(page->webView_decidePolicyForNavigationAction(QUrl("Next.html")));
+        ASSERT_TRUE(RunUntil([&] { return page->webView()->toPlainText().startsWith(shown); })) << shown;
+        const QTextDocument& document = *page->webView()->document();
+        EXPECT_TRUE(document.toPlainText().contains("l39")) << shown;
+        EXPECT_EQ(nestingtest::TableNesting(document.rootFrame()), 4) << shown;
+        EXPECT_GE(nestingtest::ListNesting(document), 1) << shown;
+        EXPECT_LE(nestingtest::ListNesting(document), 32) << shown;
+    }
+    fnd::Paths::setBundleDirectory(bundle);
+    std::filesystem::remove_all(root);
 }
 
 TEST_F(HelpScreens, TheHubListsClubEventsOnlyForSitesInTheUnitedStates)

@@ -2,6 +2,7 @@
 // file, and what the page's links may do.
 #include "InfoTestFixture.h"
 
+#include "DocumentNesting.h"
 #include "Utility.h"
 
 #include <QImage>
@@ -24,6 +25,13 @@ std::unique_ptr<ObjectInfoViewController> Open(const SkyObjectID& id)
     std::unique_ptr<ObjectInfoViewController> screen(ObjectInfoViewController::create());
     screen->setObjectID(id);
     return screen;
+}
+
+// The description is read and sanitised off the window's thread: runs the main loop until the
+// page shows the text.
+bool Shows(const ObjectInfoViewController& screen, const QString& text)
+{
+    return fnd::RunLoop::main().runUntil([&] { return screen.descriptionWebView()->toPlainText().contains(text); }, 60);
 }
 
 }  // namespace
@@ -74,7 +82,7 @@ TEST_F(InfoScreenTest, DescriptionPageAndPronunciation)
         const QString sheet = theme == kit::AppTheme::kNightVision ? "/NightVision.css" : "/Onyx.css";
         EXPECT_TRUE(screen->descriptionAddress().endsWith(sheet)) << screen->descriptionAddress().toStdString();
         EXPECT_TRUE(screen->descriptionAddress().contains("Sirius.html?cssfile="));
-        EXPECT_TRUE(screen->descriptionWebView()->toPlainText().contains("The Dog Star."));
+        EXPECT_TRUE(Shows(*screen, "The Dog Star."));
         // The first row whose first column holds the name, case-sensitively.
         EXPECT_EQ(screen->pronunciationText(), "SEER-ee-us");
         EXPECT_EQ(screen->pronunciationBtn()->text(), "( SEER-ee-us )");
@@ -83,7 +91,7 @@ TEST_F(InfoScreenTest, DescriptionPageAndPronunciation)
     auto vega = Open(find("Vega"));
     EXPECT_EQ(vega->descriptionPage(), 0);
     EXPECT_TRUE(vega->descriptionAddress().isEmpty());
-    EXPECT_TRUE(vega->descriptionWebView()->toPlainText().contains("Vega"));
+    EXPECT_TRUE(Shows(*vega, "Vega"));
     EXPECT_TRUE(vega->pronunciationText().isEmpty());
 }
 
@@ -104,21 +112,47 @@ TEST_F(InfoScreenTest, LinksOfTheDescription)
     });
     ObjectInfoViewController::setImageViewer([&](const QImage& image) { shown.push_back(image.size()); });
     auto screen = Open(find("Sirius"));
+    ASSERT_TRUE(Shows(*screen, "p"));
     QTextBrowser* page = screen->descriptionWebView();
-    const QUrl source = page->source();
+    const QUrl source = screen->descriptionSource();
+    EXPECT_TRUE(source.toLocalFile().endsWith("/Stars/Sirius.html")) << source.toString().toStdString();
 
     // A picture shows in the viewer and the page stays.
     EXPECT_FALSE(screen->webView_decidePolicyForNavigationAction(QUrl("../../images/sirius.jpg")));
     EXPECT_EQ(shown, std::vector<QSize>({QSize(8, 4)}));
-    EXPECT_EQ(page->source(), source);
+    EXPECT_EQ(screen->descriptionSource(), source);
     // Web pages go to the desktop's browser; nothing else leaves the program.
     EXPECT_FALSE(screen->webView_decidePolicyForNavigationAction(QUrl("https://example.org/sirius")));
     for (const char* refused : {"mailto:someone@example.org", "javascript:alert(1)", "ftp://example.org/x",
                                 "file:///etc/passwd", "../../../secret.html", "smb://host/share"})
         EXPECT_FALSE(screen->webView_decidePolicyForNavigationAction(QUrl(refused))) << refused;
     EXPECT_EQ(opened, std::vector<QUrl>({QUrl("https://example.org/sirius")}));
-    EXPECT_EQ(page->source(), source);
+    EXPECT_EQ(screen->descriptionSource(), source);
     // Pages of the description folder open in place.
     EXPECT_TRUE(screen->webView_decidePolicyForNavigationAction(QUrl("Other.html")));
-    EXPECT_TRUE(page->toPlainText().contains("Another page"));
+    EXPECT_TRUE(Shows(*screen, "Another page"));
+}
+
+TEST_F(InfoScreenTest, AHostileDescriptionIsSanitisedBeforeItIsLaidOut)
+{
+    // Tables six deep and lists forty deep, past the sanitiser's bounds (4 and 32): the page shows
+    // its text with the nesting cut to the bounds, for the first page and for a page a link opens.
+    std::string hostile = "<html><body>";
+    for (int i = 0; i < 6; i++) hostile += "<table><tr><td>t" + std::to_string(i);
+    for (int i = 0; i < 6; i++) hostile += "</td></tr></table>";
+    for (int i = 0; i < 40; i++) hostile += "<ul><li>l" + std::to_string(i);
+    bundleFile("SkyInfo/EN/Stars/Sirius.html", hostile + "</body></html>");
+    bundleFile("SkyInfo/EN/Stars/Other.html", "<html><body>Other " + hostile.substr(12));
+    auto screen = Open(find("Sirius"));
+    for (const char* shown : {"t5", "Other"}) {
+        if (std::string(shown) == "Other")
+            ASSERT_TRUE(screen->webView_decidePolicyForNavigationAction(QUrl("Other.html")));
+        ASSERT_TRUE(Shows(*screen, shown));
+        const QTextDocument& document = *screen->descriptionWebView()->document();
+        EXPECT_TRUE(document.toPlainText().contains("l39")) << shown;
+        EXPECT_EQ(nestingtest::TableNesting(document.rootFrame()), 4) << shown;
+        const int lists = nestingtest::ListNesting(document);
+        EXPECT_GE(lists, 1) << shown;
+        EXPECT_LE(lists, 32) << shown;
+    }
 }

@@ -5,6 +5,7 @@
 // night vision (red on black).
 #include "AppTheme.h"
 #include "Client.h"
+#include "DocumentNesting.h"
 #include "KVAlertController.h"
 #include "KVNavigationController.h"
 #include "NightVisionPicture.h"
@@ -45,6 +46,8 @@ namespace {
 
 using tonight::WebBrowserViewController;
 using Entry = app::UserSavedSettingsListEntry;
+using nestingtest::ListNesting;
+using nestingtest::TableNesting;
 
 constexpr const char* kDocument =
     "ZenitharaSettingsVersion=3.0\nSavedSettingsName=Orion\nSavedSettingsDescription=Winter sky\nStarMagLimit=7.5\n";
@@ -262,14 +265,6 @@ TEST_F(WebBrowser, FollowsOnlyWebAddressesAndGrantedFiles)
     std::filesystem::remove_all(root);
 }
 
-// The deepest nesting of tables in a document's frames.
-int TableNesting(QTextFrame* frame)
-{
-    int deepest = 0;
-    for (QTextFrame* child : frame->childFrames()) deepest = std::max(deepest, TableNesting(child));
-    return deepest + (qobject_cast<QTextTable*>(frame) ? 1 : 0);
-}
-
 TEST_F(WebBrowser, PagesNestedBeyondTheLayoutsMeansAreFlattened)
 {
     // 22 tables, each in a cell of the one before (753 bytes): unbounded, the layout takes about
@@ -295,6 +290,42 @@ TEST_F(WebBrowser, PagesNestedBeyondTheLayoutsMeansAreFlattened)
         if (b.textList()) deepest = std::max(deepest, b.textList()->format().indent());
     EXPECT_GE(deepest, 1);
     EXPECT_LE(deepest, 32);
+}
+
+TEST_F(WebBrowser, APageLongToSanitiseLeavesTheWindowResponsive)
+{
+    // 20,000 lists hidden inside a tag (40,000 elements), the sanitiser's slowest kind of page.
+    // It is sanitised on the background queue: while that runs the window's loop keeps turning,
+    // so its longest pass from the link to the page shown (longest_stall_ms) stays well below
+    // the time the sanitiser takes for the page, measured here first on the same machine.
+    std::string hidden = "<p>top</p><p x\" >";
+    for (int i = 0; i < 20000; i++) hidden += "<ul><li>";
+    hidden += "\"><p>bottom</p>";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(tonight::SanitisePage(hidden).empty());
+    const double sanitiseMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    server.add("/home.html", "<p>home</p>");
+    server.add("/hidden.html", hidden);
+    WebBrowserViewController& page = open(server.url("/home.html"));
+    ASSERT_EQ(page.finishedLoads(), 1);
+    ASSERT_TRUE(page.webView_decidePolicyForNavigationAction(QUrl("/hidden.html")));
+    double longestMs = 0;
+    auto last = std::chrono::steady_clock::now();
+    const auto deadline = last + std::chrono::seconds(120);
+    while (page.finishedLoads() < 2 && last < deadline) {
+        fnd::RunLoop::main().runOnce(0);
+        QApplication::processEvents();
+        const auto now = std::chrono::steady_clock::now();
+        longestMs = std::max(longestMs, std::chrono::duration<double, std::milli>(now - last).count());
+        last = now;
+    }
+    ASSERT_EQ(page.finishedLoads(), 2);
+    EXPECT_TRUE(Text(page).contains("bottom"));
+    RecordProperty("longest_stall_ms", std::to_string(int(longestMs)));
+    std::printf("20,000 hidden lists: sanitised in %.0f ms; the window's longest pass meanwhile %.1f ms\n", sanitiseMs,
+                longestMs);
+    EXPECT_LT(longestMs, sanitiseMs) << "the window waited for the sanitiser";
 }
 
 TEST(PageSanitiser, KeepsOrdinaryPagesAsTheyAre)
@@ -323,15 +354,6 @@ TEST(PageSanitiser, KeepsOrdinaryPagesAsTheyAre)
         tonight::SanitisePage("<table><tr><td><table><tr><td>x</td></tr></table></td></tr></table>", {32, 1, 100}),
         "<table><tr><td>x</td></tr></table>");
     EXPECT_EQ(tonight::SanitisePage("<b>1</b><i>2</i><u>3</u>", {32, 4, 2}), "<b>1</b><i>2</i>3");
-}
-
-// The deepest nesting of lists in a document.
-int ListNesting(const QTextDocument& document)
-{
-    int deepest = 0;
-    for (QTextBlock b = document.begin(); b.isValid(); b = b.next())
-        if (b.textList()) deepest = std::max(deepest, b.textList()->format().indent());
-    return deepest;
 }
 
 TEST(PageSanitiser, BoundsHoldAsTheLayoutsParserReadsThePage)

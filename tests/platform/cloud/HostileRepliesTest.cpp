@@ -13,8 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -291,25 +297,54 @@ TEST_F(CloudHostileServer, AnOversizeReplyFailsOnceWithItsReason)
     EXPECT_EQ(sent, 1) << "a reply over the bound is not asked for again";
 }
 
-// A reply that never ends (1 GB, told in its length, or sent in chunks without one and gzipped
-// as the client accepts) is cut at the client's bound: the request fails with its reason, the
-// server is stopped long before the end, and the process (client and this peer together) grows
-// by less than 64 MB, whatever the flood's size. The figure is recorded as peak_growth_kB, the
-// larger of the two.
-TEST_F(CloudHostileServer, AFloodOfAReplyIsCutAtTheBound)
-{
+// A server in a process of its own that answers every request with a reply that never ends: 1 GB,
+// told in its length or sent in chunks without one (gzipped as the client accepts), in pieces of
+// 64 KB. The test process's memory is then the client's alone. The bytes served are counted in
+// memory both processes share.
+class FloodPeer {
+public:
     static constexpr size_t kFlood = size_t(1) << 30, kChunk = 64 << 10;
-    static const std::string chunk = "{\"results\":[\"" + std::string(kChunk, 'x');
-    long largest = 0;
-    for (const bool chunked : {false, true}) {
-        SCOPED_TRACE(chunked ? "chunked" : "with its length");
-        std::atomic<size_t> served{0};
-        Peer flood([&served, chunked](const httplib::Request&, httplib::Response& res) {
-            const auto provide = [&served](size_t offset, httplib::DataSink& sink) {
-                if (offset >= kFlood) return false;
-                served += kChunk;
-                return sink.write(chunk.data() + (offset == 0 ? 0 : 13), kChunk);
-            };
+    explicit FloodPeer(bool chunked)
+    {
+        void* shared =
+            mmap(nullptr, sizeof(std::atomic<size_t>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        served_ = new (shared) std::atomic<size_t>(0);
+        int ports[2];
+        if (pipe(ports) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ports[0]);
+            serve(chunked, ports[1]);
+            _exit(0);
+        }
+        close(ports[1]);
+        if (read(ports[0], &port_, sizeof port_) != sizeof port_) port_ = 0;
+        close(ports[0]);
+    }
+    ~FloodPeer()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        munmap(served_, sizeof(std::atomic<size_t>));
+    }
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_) + "/1/"; }
+    size_t served() const { return served_->load(); }
+    bool running() const { return pid_ > 0 && port_ > 0; }
+
+private:
+    void serve(bool chunked, int portPipe)
+    {
+        static const std::string chunk = "{\"results\":[\"" + std::string(kChunk, 'x');
+        std::atomic<size_t>* served = served_;
+        const auto provide = [served](size_t offset, httplib::DataSink& sink) {
+            if (offset >= kFlood) return false;
+            *served += kChunk;
+            return sink.write(chunk.data() + (offset == 0 ? 0 : 13), kChunk);
+        };
+        httplib::Server server;
+        server.Get(".*", [&](const httplib::Request&, httplib::Response& res) {
             if (chunked)
                 res.set_chunked_content_provider("application/json", [provide](size_t offset, httplib::DataSink& sink) {
                     return provide(offset, sink);
@@ -319,17 +354,43 @@ TEST_F(CloudHostileServer, AFloodOfAReplyIsCutAtTheBound)
                     kFlood, "application/json",
                     [provide](size_t offset, size_t, httplib::DataSink& sink) { return provide(offset, sink); });
         });
+        const int port = server.bind_to_any_port("127.0.0.1");
+        if (write(portPipe, &port, sizeof port) != sizeof port) return;
+        close(portPipe);
+        server.listen_after_bind();
+    }
+
+    std::atomic<size_t>* served_ = nullptr;
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+// A reply that never ends is cut at the client's bound: the request fails with its reason, the
+// server is stopped long before the end, and the client grows by less than 64 MB, whatever the
+// flood's size. The server runs in a process of its own, so the figure (peak_growth_kB, the
+// larger of the two kinds of flood) is the client's alone.
+TEST_F(CloudHostileServer, AFloodOfAReplyIsCutAtTheBound)
+{
+    double largest = 0;
+    for (const bool chunked : {false, true}) {
+        SCOPED_TRACE(chunked ? "chunked" : "with its length");
+        FloodPeer flood(chunked);
+        ASSERT_TRUE(flood.running());
         configure(flood.base(), 30);
-        const long before = peakmemory::PeakResidentKilobytes();
+        memtest::ResetPeakResident();
+        const double before = memtest::CurrentResidentMB();
         auto error = request("classes/Site", 60);
         ASSERT_TRUE(error);
         EXPECT_EQ(error->code, cloud::kConnectionFailed);
         EXPECT_NE(error->message.find("larger"), std::string::npos) << error->message;
-        EXPECT_LT(served.load(), kFlood / 8) << "the client stopped reading";
-        largest = std::max(largest, peakmemory::PeakResidentKilobytes() - before);
+        EXPECT_LT(flood.served(), FloodPeer::kFlood / 8) << "the client stopped reading";
+        const double growth = memtest::PeakResidentMB() - before;
+        std::printf("a flood %s: the client's peak memory +%.1f MB\n", chunked ? "in chunks" : "with its length",
+                    growth);
+        largest = std::max(largest, growth);
     }
-    RecordProperty("peak_growth_kB", std::to_string(largest));
-    if (!peakmemory::kUnderSanitizer) EXPECT_LT(largest, 64 * 1024) << "kB";
+    RecordProperty("peak_growth_kB", std::to_string(long(largest * 1024)));
+    if (!peakmemory::kUnderSanitizer) EXPECT_LT(largest, 64) << "MB";
 }
 
 }  // namespace

@@ -64,11 +64,14 @@ protected:
         static char name[] = "test";
         static char* argv[] = {name, nullptr};
         if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
-        thread_.start();
-        service_.moveToThread(&thread_);
+        // Registered while it is still of this thread: the bus makes objects of its own for it
+        // there, which go to the service's thread with it (registered from another thread, they
+        // were left without a parent and never freed).
         bus_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "nm"));
         ASSERT_TRUE(
             bus_->registerVirtualObject("/org/freedesktop/NetworkManager", &service_, QDBusConnection::SubPath));
+        thread_.start();
+        service_.moveToThread(&thread_);
         ASSERT_TRUE(bus_->registerService("org.freedesktop.NetworkManager"));
     }
     void TearDown() override

@@ -498,7 +498,9 @@ TEST_F(MailedAccountPages, SignUpVerificationByMailAndPasswordReset)
 
 TEST_F(AccountPages, LogInOnThePushedAndOnTheModalScreen)
 {
-    const auto [email, password] = otherAccount();
+    const auto account = otherAccount();
+    const std::string& email = account.first;
+    const std::string& password = account.second;
     autoLogin();
     auto* page = open(new AccountViewController);
     page->switchAccountBtn()->click();
