@@ -13,6 +13,7 @@
 #include "CSkyDataRegion.h"
 #include "CStar.h"
 #include "EngineBridge.h"
+#include "GImage.h"
 #include "SkyConstants.h"
 #include "SkyObjects.h"
 
@@ -20,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -76,6 +78,9 @@ struct ArtEntry {
     double coefficients[6];  // standard coordinates: xi = c0 + c1 x + c2 y, eta = c3 + c4 x + c5 y
     MeshGrid* mesh;
     TextureData texture;
+    // For each cell of the mesh (row by row), whether its picture has a texel that is not black;
+    // empty until the picture was first read. A black cell adds nothing to the sky and is not drawn.
+    std::vector<uint8_t> inkedCells;
     // The constellation is looked up by number in each chart's own database when drawn, so that
     // the process-wide table never points into a database that has gone.
     int number;
@@ -164,6 +169,36 @@ bool BuildArtMesh(ArtEntry* e)
         }
     e->mesh = grid;
     return true;
+}
+
+// Marks the mesh's cells whose picture has a texel that is not black, as the texture holds the
+// picture (possibly scaled down). A fragment of a cell samples its texture coordinates' two
+// nearest texels on each axis, which repeat across the picture's edges: a cell is black when the
+// texels under it and two more on every side are.
+void FindInkedCells(ArtEntry* e, const GImage& image)
+{
+    const MeshGrid* m = e->mesh;
+    const int columns = m->columns - 1, rows = m->rows - 1;
+    const int bytes = image.bitsPerPixel / 8;
+    if (columns <= 0 || rows <= 0 || (bytes != 1 && bytes != 4) || image.width <= 0 || image.height <= 0) return;
+    const double sx = double(image.width) / e->width, sy = double(image.height) / e->height;
+    e->inkedCells.assign(size_t(columns) * size_t(rows), 0);
+    for (int j = 0; j < rows; j++)
+        for (int k = 0; k < columns; k++) {
+            const int x0 = int(std::floor(kMeshStep * k * sx)) - 2, x1 = int(std::ceil(kMeshStep * (k + 1) * sx)) + 2;
+            const int y0 = int(std::floor(kMeshStep * j * sy)) - 2, y1 = int(std::ceil(kMeshStep * (j + 1) * sy)) + 2;
+            bool inked = false;
+            for (int y = y0; y <= y1 && !inked; y++) {
+                const unsigned char* row =
+                    image.pixels + size_t((y % image.height + image.height) % image.height) * size_t(image.rowBytes);
+                for (int x = x0; x <= x1 && !inked; x++) {
+                    const unsigned char* p =
+                        row + size_t((x % image.width + image.width) % image.width) * size_t(bytes);
+                    inked = bytes == 1 ? p[0] != 0 : (p[0] | p[1] | p[2]) != 0;
+                }
+            }
+            e->inkedCells[size_t(j) * size_t(columns) + size_t(k)] = inked;
+        }
 }
 
 // Carina, Puppis and Vela share one picture, as do Ophiuchus and Serpens.
@@ -395,7 +430,12 @@ void CSkyChart::drawConstellationArt()
         if (!TextureIsLoaded(&e.texture)) {
             char path[kImageDirectorySize + 300];
             std::snprintf(path, sizeof path, "%s/Constellations/%s", imageDirectory_, e.image);
-            loadTexture(&e.texture, path);
+            e.texture = {};
+            if (GImage* image = GImageReadFile(path, painter_.maxTextureSize)) {
+                if (e.inkedCells.empty() && e.mesh) FindInkedCells(&e, *image);
+                makeTexture(&e.texture, image, painter_.colorStyle != ChartColorStyle::kFullColor);
+                GImageFree(image);
+            }
         }
         if (TextureIsLoaded(&e.texture)) drawArtwork(i);
     }
@@ -428,8 +468,11 @@ void CSkyChart::drawArtwork(int entry)
     beginTextureBatch(&batch, &pixels);
     styleColor(color, batch.tint);
     MeshGrid* m = e.mesh;
+    const size_t cells = size_t(m->rows - 1) * size_t(m->columns - 1);
     for (int j = 0; j + 1 < m->rows; j++)
         for (int k = 1; k < m->columns; k++) {
+            if (e.inkedCells.size() == cells && !e.inkedCells[size_t(j) * size_t(m->columns - 1) + size_t(k - 1)])
+                continue;
             addMeshTriangle(&batch, &m->vertices[j][k - 1], &m->vertices[j][k], &m->vertices[j + 1][k]);
             addMeshTriangle(&batch, &m->vertices[j + 1][k], &m->vertices[j + 1][k - 1], &m->vertices[j][k - 1]);
         }

@@ -34,6 +34,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 
@@ -62,6 +63,50 @@ constexpr double kInfoButtonSide = 22;
 constexpr double kInfoButtonFade = 0.3;
 constexpr const char* kDisplayInfoButtonKey = "DisplayOnscreenInfoButton";
 const ui::Rect kInfoButtonAway = {-1000, -1000, kInfoButtonSide, kInfoButtonSide};
+
+// Seconds the real-time clock may run ahead of the drawn sky, however little it moved.
+constexpr double kLongestUnseenTicks = 60;
+
+// For each view, the chart's time when its pixels were last drawn, and whether a tick of the
+// real-time clock is moving the time by less than the sky shows (the change then asks for no frame).
+struct SkyClock {
+    double drawnJulianDate = 0;
+    bool tickUnseen = false;
+};
+std::map<const ChartView*, SkyClock> gSkyClocks;
+
+// The most any point of the view moves on the screen (pixels) when the chart's time moves by the
+// seconds given: the sky turns about the pole against the ground at the sidereal rate, and the
+// Moon moves against the stars at under an arcsecond a second. Infinite when the observer is not
+// on the Earth's surface or satellites are shown. Sampled over a grid of the viewport with its
+// edges and corners: at each point, the angular speed there times the projection's largest scale
+// there, in pixels a radian.
+double SkyShiftPixels(CSkyChart& chart, double seconds)
+{
+    if (!chart.observerIsOnEarth() || !chart.isObserverNearSurface() || chart.document().showSatellites)
+        return HUGE_VAL;
+    constexpr double kMoonRate = 1.0 * kArcsecToRad;  // radians a second, above the Moon's 0.6"
+    constexpr double kSiderealRate = kEarthRotationRate / 86400;  // radians a second
+    constexpr int kColumns = 9, kRows = 7;
+    const double left = chart.getViewportLeft(), top = chart.getViewportTop();
+    const double width = chart.getViewportRight() - left, height = chart.getViewportBottom() - top;
+    double most = 0;
+    for (int row = 0; row < kRows; row++)
+        for (int column = 0; column < kColumns; column++) {
+            const double x = left + width * column / (kColumns - 1), y = top + height * row / (kRows - 1);
+            // The neighbours lie inward, so that the view's last row and column have theirs.
+            const double dx = column == kColumns - 1 ? -1 : 1, dy = row == kRows - 1 ? -1 : 1;
+            Vector3 here, acrossX, acrossY;
+            if (!chart.screenToFundamental(&here, x, y) || !chart.screenToFundamental(&acrossX, x + dx, y) ||
+                !chart.screenToFundamental(&acrossY, x, y + dy))
+                continue;
+            const double pixelAngle = std::min(AngularSeparation(&here, &acrossX), AngularSeparation(&here, &acrossY));
+            if (!(pixelAngle > 0)) return HUGE_VAL;
+            const double rate = kSiderealRate * std::hypot(here.x, here.y) / VectorLength(&here) + kMoonRate;
+            most = std::max(most, rate * std::fabs(seconds) / pixelAngle);
+        }
+    return most;
+}
 
 bool InfoButtonWanted() { return fnd::UserDefaults::standard().boolForKey(kDisplayInfoButtonKey); }
 
@@ -208,6 +253,7 @@ ChartView::~ChartView()
     for (auto* timer : {&momentumTimer_, &zoomTimer_, &panTimer_, &updateTimer_, &pulseTimer_})
         if (*timer) (*timer)->invalidate();
     if (link_) link_->invalidate();
+    gSkyClocks.erase(this);
     cancelDelayed();
     selectionView_.removeFromSuperview();
     infoButton_.removeFromSuperview();
@@ -258,7 +304,7 @@ void ChartView::requestFrame()
 
 void ChartView::chartStateChanged()
 {
-    if (!inChartFrame_) requestFrame();
+    if (!inChartFrame_ && !gSkyClocks[this].tickUnseen) requestFrame();
 }
 
 void ChartView::subviewNeedsDisplay(ui::View&)
@@ -437,6 +483,7 @@ void ChartView::drawChartAndKeepIt()
     inChartFrame_ = false;
     keptSum_ = sum ? FrameFingerprint::end() : 0;
     ++chartFramesDrawn_;
+    gSkyClocks[this].drawnJulianDate = chart_->julianDate();
     // What the chart changed of itself while drawing is in this frame.
     drawnRevision_ = chart_->revision().value();
     kept_ = false;
@@ -644,7 +691,16 @@ void ChartView::updateChart()
                          std::fabs(chart_->getDisplayCenterLat()) < kMaxLat;
     Vector3 centre = {0, 0, 0};
     if (keepSky) chart_->getDisplayCenterVector(&centre);
-    chart_->setJulianDate(NowJulianDate());
+    const double now = NowJulianDate();
+    // Until something in the sky would move by half a pixel since it was drawn (at a wide field,
+    // every few seconds), and for a minute at most, only the read-outs take the new time: the
+    // chart's pixels stand.
+    SkyClock& clock = gSkyClocks[this];
+    const double sinceDrawn = (now - clock.drawnJulianDate) * 86400;
+    clock.tickUnseen = !keepSky && chartFramesDrawn_ > 0 && std::fabs(sinceDrawn) < kLongestUnseenTicks &&
+                       SkyShiftPixels(*chart_, sinceDrawn) < 0.5;
+    chart_->setJulianDate(now);
+    clock.tickUnseen = false;
     if (keepSky) {
         chart_->setDisplayCenterVector(&centre);
         if (controller_) controller_->updateHUD();

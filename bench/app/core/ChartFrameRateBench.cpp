@@ -452,8 +452,9 @@ BENCHMARK_CAPTURE(WhilePanning, ChartScreen / ShownWithGL, ProgramScreenGL)
 // The program's chart screen left alone for 30 s of Qt's event loop, with real time off and
 // nothing moving: the processor time of the whole process in per cent of one core, the frames
 // the chart view drew and the chart widget presented per second (none are asked for), and the
-// timers still scheduled on the run loop. With real time on, the clock moves the chart's time once
-// a second, and each move is one frame.
+// timers still scheduled on the run loop. With real time on, the clock moves the chart's time and
+// its read-outs once a second, and the chart is drawn again only once the sky has moved half a
+// pixel since it was drawn (at the launch view's 90-degree field, every few seconds).
 void Idle(benchmark::State& state, bool realTime)
 {
     LiveChart* c = ProgramScreen();

@@ -10,9 +10,11 @@
 #include "GImage.h"
 #include "TemporaryPaths.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -297,9 +299,10 @@ TEST(Asterisms, NamesAndFigures)
     EXPECT_EQ(teapot[9], -6913);
 }
 
-// Artwork: a plain white picture anchored on three figure stars.
+// Artwork: a plain white picture anchored on three figure stars (black left of inkFromX_).
 class ConstellationArt : public ConstellationPass {
 protected:
+    int inkFromX_ = 0;
     void SetUp() override
     {
         ConstellationPass::SetUp();
@@ -309,7 +312,8 @@ protected:
         for (int y = 0; y < 256; y++)
             for (int x = 0; x < 256; x++) {
                 unsigned char* p = image->pixels + size_t(y) * image->rowBytes + 4 * x;
-                p[0] = p[1] = p[2] = p[3] = 255;
+                p[0] = p[1] = p[2] = x < inkFromX_ ? 0 : 255;
+                p[3] = 255;
             }
         ASSERT_EQ(GImageWriteFile(image, (folder_ + "/Constellations/Ori-test.png").c_str()), 1);
         GImageFree(image);
@@ -328,8 +332,8 @@ protected:
         chart->document().showConstellationsMythical = 1;
         chart->document().showConstellationsTraditional = 0;
     }
-    // The red value drawn at the middle of the anchor triangle.
-    int drawnAtAnchors()
+    // The red value drawn at the middle of the anchor triangle, or at one anchor star.
+    int drawnAtAnchors(int star = -1)
     {
         drawing::Offscreen target(kSize, kSize);
         EXPECT_TRUE(target.complete());
@@ -343,6 +347,7 @@ protected:
             x += sx / 3;
             y += sy / 3;
         }
+        if (star >= 0) starPlace(star, &x, &y);
         pgl::Frame frame = target.read();
         const uint8_t* p = frame.pixel(int(x), int(y));
         return p ? p[0] : -1;
@@ -373,6 +378,34 @@ TEST_F(ConstellationArt, FadesWithDistanceFromTheDisplayCentre)
     chart->setDisplayCenter(kCoordEquatorial, kOrionRA, kOrionDec, 0);
     EXPECT_FLOAT_EQ(c_->artworkFade(orion_), 1);
     EXPECT_TRUE(c_->isArtworkVisible(orion_));
+}
+
+// The picture is black left of x = 200 of its 256: of its 4 x 4 cells of 64 pixels, only the
+// right column is inked, and the left one, whose texels' neighbours wrap round to the right edge.
+class HalfBlackArt : public ConstellationArt {
+protected:
+    void SetUp() override
+    {
+        inkFromX_ = 200;
+        ConstellationArt::SetUp();
+    }
+    static void CountTriangles(void* context, int primitive, int count, const float*)
+    {
+        if (primitive == GL_TRIANGLES) static_cast<std::vector<int>*>(context)->push_back(count);
+    }
+};
+
+TEST_F(HalfBlackArt, OnlyTheCellsWithInkAreDrawnAndTheInkIsDrawnInFull)
+{
+    chart->setFieldOfView(30 * kDeg);
+    std::vector<int> draws;
+    c_->setDrawHook(&CountTriangles, &draws);
+    EXPECT_NEAR(drawnAtAnchors(2), 64, 3) << "the anchor at x = 230 lies in the ink";
+    EXPECT_EQ(drawnAtAnchors(0), 0) << "the anchor at x = 20 lies in the black";
+    c_->setDrawHook(nullptr, nullptr);
+    // Two columns of four cells, two triangles each: 48 vertices, not the whole mesh's 96.
+    EXPECT_NE(std::find(draws.begin(), draws.end(), 48), draws.end());
+    EXPECT_EQ(std::find(draws.begin(), draws.end(), 96), draws.end());
 }
 
 }  // namespace

@@ -149,9 +149,10 @@ TEST_F(KeptImageFixture, OnlyAnUnchangedChartIsNotDrawnAgain)
 }
 
 // On the loop's clock: at rest, with real time off, the view asks for no frame in 30 s and runs no
-// timer; with real time on, the clock's tick (the one timer) moves the chart's time once a second
-// and each tick draws one frame.
-TEST_F(KeptImageFixture, AnIdleViewDrawsNothingAndRealTimeDrawsOnceASecond)
+// timer; with real time on, the clock's tick (the one timer) moves the chart's time once a second,
+// and a tick draws a frame only once the sky has moved half a pixel since it was drawn, which
+// here takes longer than the ten seconds watched (ChartViewRenderLoopTest has the rule).
+TEST_F(KeptImageFixture, AnIdleViewDrawsNothingAndRealTimeMovesTheClockAloneAtAWideField)
 {
     controller->setRealTime(false);
     frame();
@@ -170,7 +171,7 @@ TEST_F(KeptImageFixture, AnIdleViewDrawsNothingAndRealTimeDrawsOnceASecond)
     const uint64_t times = chart()->revision().of(ChartRevision::kTime);
     fnd::RunLoop::main().runFor(10);
     EXPECT_EQ(chart()->revision().of(ChartRevision::kTime), times + 10);
-    EXPECT_EQ(view->frameCount(), started + 10);
+    EXPECT_EQ(view->frameCount(), started);
     EXPECT_EQ(fnd::RunLoop::main().scheduledTimerCount(), 1u) << "the real-time clock alone";
     controller->setRealTime(false);
 }

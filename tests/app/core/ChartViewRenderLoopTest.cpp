@@ -59,6 +59,43 @@ TEST_F(ChartViewFixture, TheRealTimeTickMovesTheClockAndKeepsWhatTheCentreShows)
     }
 }
 
+// At 60 degrees over 400 pixels a pixel is some 500 arcseconds, and the sky turns 15 a second: a
+// tick moves the clock read-out and leaves the drawn sky standing until the turn reaches half a
+// pixel, some twenty seconds on. At half a degree (4.5 arcseconds a pixel) every tick redraws.
+TEST_F(ChartViewFixture, TheRealTimeTickRedrawsTheSkyOnlyOnceItMovesHalfAPixel)
+{
+    struct Case {
+        const char* name;
+        int system;
+        double fovDegrees;
+        int fewest, most;  // sky redraws over 40 ticks
+    };
+    for (const Case c : {Case{"wide field, horizon", kHorizon, 60, 1, 4}, Case{"wide field, equatorial", 0, 60, 1, 4},
+                         Case{"narrow field", 0, 0.5, 40, 41}}) {
+        SCOPED_TRACE(c.name);
+        controller->setRealTime(false);
+        controller->setDisplayCoordSystem(c.system);
+        controller->setDisplayFOV(c.fovDegrees);
+        controller->setDisplayCenterLon_lat(1.0, 0.5);
+        chart()->setJulianDate(RunLoopJulianDate());
+        controller->setRealTime(true);
+        fnd::RunLoop::main().runFor(0.5);
+        ASSERT_GT(view->chartFramesDrawn(), 0);
+
+        const int drawn = view->chartFramesDrawn(), timeChanges = controller->timeChanges();
+        const double julianDate = chart()->julianDate();
+        fnd::RunLoop::main().runFor(1);
+        // The read-outs took the new time either way.
+        EXPECT_NEAR((chart()->julianDate() - julianDate) * 86400, 1, 1e-3);
+        EXPECT_EQ(controller->timeChanges(), timeChanges + 1);
+        EXPECT_EQ(view->chartFramesDrawn() - drawn, c.fovDegrees < 1 ? 1 : 0);
+
+        fnd::RunLoop::main().runFor(39);
+        EXPECT_GE(view->chartFramesDrawn() - drawn, c.fewest);
+        EXPECT_LE(view->chartFramesDrawn() - drawn, c.most);
+    }
+}
+
 TEST_F(ChartViewFixture, TheTickChangesNothingWithRealTimeOffOrWhileMomentumRuns)
 {
     chart()->setJulianDate(kJ2000);
