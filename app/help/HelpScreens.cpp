@@ -23,7 +23,7 @@ void JoinScreens(app::ScreenDirectory& screens)
         ShowScreen(screen, item);
     });
     settings::SettingsViewController::setPageFactory(
-        "On-Demand Data", [] { return static_cast<QWidget*>(new OnDemandDataViewController); });
+        "On-Demand Data", [](app::ChartModel&) { return static_cast<QWidget*>(new OnDemandDataViewController); });
 }
 
 }  // namespace help

@@ -5,6 +5,7 @@
 #include "ChartArtwork.h"
 #include "ChartCameraStrip.h"
 #include "ChartMenuBar.h"
+#include "ChartModel.h"
 #include "ChartScopeControls.h"
 #include "ChartScreen.h"
 #include "ChartScreenToolbar.h"
@@ -99,7 +100,8 @@ Program::Program(ui::MainWindow& window, const LaunchOptions& options, DeviceSer
     : window_(window),
       options_(options),
       services_(std::move(services)),
-      directoryBefore_(ScreenDirectory::shared().entries())
+      directoryBefore_(ScreenDirectory::shared().entries()),
+      model_(std::make_unique<ChartModel>())
 {}
 
 std::unique_ptr<Program> Program::assemble(ui::MainWindow& window, const LaunchOptions& options,
@@ -139,16 +141,17 @@ bool Program::startChart(std::string* error)
 // seams.
 void Program::joinChartHooks()
 {
-    chartHooks_.chart = [] {
-        ChartViewController* current = ChartViewController::currentController();
+    ChartModel* model = model_.get();
+    chartHooks_.chart = [model] {
+        ChartViewController* current = model->controller();
         return current ? current->pSkyChart() : nullptr;
     };
-    chartHooks_.allowRotation = [] {
-        ChartViewController* current = ChartViewController::currentController();
-        return !current || !current->settings() || current->settings()->allowRotation;
+    chartHooks_.allowRotation = [model] {
+        const Settings* settings = model->settings();
+        return !settings || settings->allowRotation;
     };
-    chartHooks_.lastDeviceOrientation = [] {
-        ChartViewController* current = ChartViewController::currentController();
+    chartHooks_.lastDeviceOrientation = [model] {
+        ChartViewController* current = model->controller();
         return current ? static_cast<int>(current->lastDeviceOrientation()) : 0;
     };
     kit::Utility::setChartHooks(chartHooks_);
@@ -179,7 +182,7 @@ void Program::joinScreens()
     });
     // Before launch: the settings pages (URL commands given at launch open them), the
     // information screens, the tonight screen and calendar, and the help hub with its pages.
-    settings::JoinScreens(screens, [&delegate] { return delegate.chartViewController(); });
+    settings::JoinScreens(screens, *model_);
     info::JoinScreens(screens, [&delegate] {
         ChartViewController* controller = delegate.chartViewController();
         return controller ? controller->pSkyChart() : nullptr;
@@ -194,6 +197,7 @@ void Program::joinScreens()
         [motion = services_.motion]() -> std::unique_ptr<MotionManager> { return motion ? motion() : nullptr; });
     delegate.launch(chart_->window(), options_);
     delegate.connectWindow(window_, *chart_);
+    model_->attach(delegate.chartViewController());
 
     // After launch: the screens over the launched chart.
     screens.setOpener("quickStart", [screen = screen_](QWidget*) { screen->showCoachMarks(); });
@@ -524,6 +528,7 @@ Program::~Program()
     sessions::LeaveScreens(screens);
     LeaveEquipmentScreens(screens);
     settings::LeaveScreens();
+    model_->attach(nullptr);
     joinVoice(false);
     events::JoinDeviceLocation(nullptr);
     deviceLocator_->uninstallLocationService();

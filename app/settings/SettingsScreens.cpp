@@ -3,6 +3,7 @@
 #include "AccountScreens.h"
 #include "AccountUserNamesEditViewController.h"
 #include "AppearanceSettingsViewController.h"
+#include "ChartModel.h"
 #include "KVNavigationController.h"
 #include "LightPollutionViewController.h"
 #include "LocationPickerViewController.h"
@@ -15,45 +16,45 @@
 
 namespace settings {
 
-void JoinScreens(app::ScreenDirectory& screens, std::function<app::ChartViewController*()> controller)
+void JoinScreens(app::ScreenDirectory& screens, app::ChartModel& model)
 {
-    screens.setOpener(app::ScreenNavigator::kOnDemandDataKey, [](QWidget* parent) {
-        if (auto* root = SettingsViewController::showSettings(parent)) root->showOnDemandData();
+    screens.setOpener(app::ScreenNavigator::kOnDemandDataKey, [&model](QWidget* parent) {
+        if (auto* root = SettingsViewController::showSettings(model, parent)) root->showOnDemandData();
     });
-    screens.setOpener(app::ScreenNavigator::kAccountSettingsKey, [](QWidget* parent) {
-        if (auto* root = SettingsViewController::showSettings(parent)) root->showAccountSettings();
+    screens.setOpener(app::ScreenNavigator::kAccountSettingsKey, [&model](QWidget* parent) {
+        if (auto* root = SettingsViewController::showSettings(model, parent)) root->showAccountSettings();
     });
-    screens.setOpener(app::ScreenNavigator::kNotificationsSettingsKey, [](QWidget* parent) {
-        if (auto* root = SettingsViewController::showSettings(parent)) root->showNotificationsSettings();
+    screens.setOpener(app::ScreenNavigator::kNotificationsSettingsKey, [&model](QWidget* parent) {
+        if (auto* root = SettingsViewController::showSettings(model, parent)) root->showNotificationsSettings();
     });
-    screens.setOpener("settings", [](QWidget* parent) { SettingsViewController::showSettings(parent); });
+    screens.setOpener("settings", [&model](QWidget* parent) { SettingsViewController::showSettings(model, parent); });
     // File › Saved Settings… and Edit › Configure Toolbar… open their pages inside the root.
-    screens.setOpener("savedSettings", [](QWidget* parent) {
-        if (auto* root = SettingsViewController::showSettings(parent)) root->showSavedSettings();
+    screens.setOpener("savedSettings", [&model](QWidget* parent) {
+        if (auto* root = SettingsViewController::showSettings(model, parent)) root->showSavedSettings();
     });
-    screens.setOpener("toolbarOrder", [](QWidget* parent) {
-        if (auto* root = SettingsViewController::showSettings(parent)) root->showToolbarOrder();
+    screens.setOpener("toolbarOrder", [&model](QWidget* parent) {
+        if (auto* root = SettingsViewController::showSettings(model, parent)) root->showToolbarOrder();
     });
-    screens.setOpener("dateAndTimeSettings", [](QWidget* parent) {
-        if (SettingsViewController* page = SettingsViewController::showSettings(parent))
+    screens.setOpener("dateAndTimeSettings", [&model](QWidget* parent) {
+        if (SettingsViewController* page = SettingsViewController::showSettings(model, parent))
             page->showDateAndTimeSettings();
     });
     // The settings' date and time page is the chart screen's time panel.
-    SettingsViewController::setPageFactory("Date & Time", [controller = std::move(controller)] {
-        return static_cast<QWidget*>(new app::TimeViewController(controller ? controller() : nullptr));
+    SettingsViewController::setPageFactory("Date & Time", [](app::ChartModel& model) {
+        return static_cast<QWidget*>(new app::TimeViewController(model.controller()));
     });
     // The settings root's Location row edits the live chart's place; the observe menu's
     // "Observing Sites" manages the user's sites; the tonight screen opens the light-pollution map.
-    SettingsViewController::setPageFactory("Location",
-                                           [] { return static_cast<QWidget*>(new LocationViewController); });
+    SettingsViewController::setPageFactory(
+        "Location", [](app::ChartModel&) { return static_cast<QWidget*>(new LocationViewController); });
     screens.setOpener("observingSites", [](QWidget* parent) {
         auto* sites = new LocationPickerViewController(0);
         sites->setStandAlone(true);
         kit::KVNavigationController::presentModally(sites, parent, "ObservingSitesStack", nullptr, QSize(460, 620));
     });
-    screens.setOpener("lightPollution", [](QWidget* parent) {
+    screens.setOpener("lightPollution", [&model](QWidget* parent) {
         kit::KVNavigationController::presentModally(
-            new LightPollutionViewController, parent, "LightPollutionStack", [] {}, QSize(720, 560));
+            new LightPollutionViewController(model), parent, "LightPollutionStack", [] {}, QSize(720, 560));
     });
     // The account's names page on its own (the share composer opens it when no name is set).
     screens.setOpener("accountUserNames", [](QWidget* parent) {

@@ -46,7 +46,11 @@ TEST_F(ChartModelTest, EachSetterChangesTheChartAndAnnouncesItsGroupOnly)
     const Case cases[] = {
         {"time", [jd](app::ChartModel& m) { m.setJulianDate(jd); }, &app::ChartModel::timeChanged,
          [jd](const CSkyChart& c) { return c.julianDate() == jd; }},
-        {"place", [](app::ChartModel& m) { m.setPlace({0.2, -0.6, 1500}); }, &app::ChartModel::placeChanged,
+        {"place",
+         [](app::ChartModel& m) {
+             m.setPlace({0.2, -0.6, 1500});
+         },
+         &app::ChartModel::placeChanged,
          [](const CSkyChart& c) { return c.longitude() == 0.2 && c.latitude() == -0.6; }},
         {"document", [](app::ChartModel& m) { m.changeDocument([](ChartDocument& d) { d.showGrid = !d.showGrid; }); },
          &app::ChartModel::layersChanged, nullptr},
