@@ -34,6 +34,7 @@
 #include "ObservingConditionsScreens.h"
 #include "ScopeControlViewController.h"
 #include "ScopePanelChartHooks.h"
+#include "ScreenContext.h"
 #include "ScreenDirectory.h"
 #include "ScreenNavigator.h"
 #include "SensorMotionManager.h"
@@ -46,6 +47,7 @@
 #include "TelescopeSession.h"
 #include "TimeFlowView.h"
 #include "TonightScreens.h"
+#include "UserDefaults.h"
 #include "UserProfile.h"
 #include "WiFiNetworkName.h"
 #include "ZenitharaAppDelegate.h"
@@ -182,7 +184,8 @@ void Program::joinScreens()
     });
     // Before launch: the settings pages (URL commands given at launch open them), the
     // information screens, the tonight screen and calendar, and the help hub with its pages.
-    settings::JoinScreens(screens, *model_);
+    const ScreenContext context{*model_, delegate, UserProfile::userProfile(), fnd::UserDefaults::standard()};
+    settings::JoinScreens(screens, context);
     info::JoinScreens(screens, [&delegate] {
         ChartViewController* controller = delegate.chartViewController();
         return controller ? controller->pSkyChart() : nullptr;

@@ -138,7 +138,8 @@ std::map<std::string, std::function<QWidget*(app::ChartModel&)>> DefaultPageFact
 {
     using Model = app::ChartModel;
     return {
-        {"Appearance & Behavior", [](Model&) { return static_cast<QWidget*>(new AppearanceSettingsViewController); }},
+        {"Appearance & Behavior",
+         [](Model& model) { return static_cast<QWidget*>(new AppearanceSettingsViewController(model)); }},
         {"Notifications", [](Model&) { return static_cast<QWidget*>(new NotificationsSettingsViewController); }},
         {"Stars", [](Model& model) { return static_cast<QWidget*>(new StarsSettingsViewController(model)); }},
         {"Solar System",

@@ -8,6 +8,7 @@
 #include "LightPollutionViewController.h"
 #include "LocationPickerViewController.h"
 #include "LocationViewController.h"
+#include "ScreenContext.h"
 #include "ScreenDirectory.h"
 #include "ScreenNavigator.h"
 #include "SettingsViewController.h"
@@ -16,8 +17,10 @@
 
 namespace settings {
 
-void JoinScreens(app::ScreenDirectory& screens, app::ChartModel& model)
+void JoinScreens(app::ScreenDirectory& screens, const app::ScreenContext& context)
 {
+    app::ChartModel& model = context.model;
+    app::ZenitharaAppDelegate& delegate = context.delegate;
     screens.setOpener(app::ScreenNavigator::kOnDemandDataKey, [&model](QWidget* parent) {
         if (auto* root = SettingsViewController::showSettings(model, parent)) root->showOnDemandData();
     });
@@ -61,7 +64,8 @@ void JoinScreens(app::ScreenDirectory& screens, app::ChartModel& model)
         kit::KVNavigationController::presentModally(
             new AccountUserNamesEditViewController, parent, "AccountUserNamesStack", [] {}, QSize(460, 560));
     });
-    AppearanceSettingsViewController::setToolbarOrderPageFactory([] { return new app::ToolbarOrderViewController; });
+    AppearanceSettingsViewController::setToolbarOrderPageFactory(
+        [&delegate] { return new app::ToolbarOrderViewController(delegate); });
     JoinAccountScreens();
 }
 
@@ -69,6 +73,7 @@ void LeaveScreens()
 {
     SettingsViewController::setPageFactory("Date & Time", nullptr);
     SettingsViewController::setPageFactory("Location", nullptr);
+    AppearanceSettingsViewController::setToolbarOrderPageFactory(nullptr);
 }
 
 }  // namespace settings

@@ -5,15 +5,16 @@
 #pragma once
 
 namespace app {
-class ChartModel;
 class ScreenDirectory;
+struct ScreenContext;
 }  // namespace app
 
 namespace settings {
 
 // Sets the openers of the settings screens in the directory and the pages made by the chart
-// screen's folder; the time panel and the light-pollution map work on the model's chart.
-void JoinScreens(app::ScreenDirectory& screens, app::ChartModel& model);
+// screen's folder; the pages work on the context's chart model, and the toolbar order is the
+// context's delegate's.
+void JoinScreens(app::ScreenDirectory& screens, const app::ScreenContext& context);
 // Takes back what holds the model (before the chart it reaches goes).
 void LeaveScreens();
 
