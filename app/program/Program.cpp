@@ -191,7 +191,7 @@ void Program::joinScreens()
         return controller ? controller->pSkyChart() : nullptr;
     });
     tonightscreen::JoinScreens(screens);
-    help::JoinScreens(screens);
+    help::JoinScreens(screens, context);
 
     // The telescope session, on the telescope and chart of launch, with the selected preset; the
     // machine's motion sensors, started by the launch.
