@@ -186,16 +186,18 @@ void Program::joinScreens()
     // information screens, the tonight screen and calendar, and the help hub with its pages.
     const ScreenContext context{*model_, delegate, UserProfile::userProfile(), fnd::UserDefaults::standard()};
     settings::JoinScreens(screens, context);
-    info::JoinScreens(screens, [&delegate] {
-        ChartViewController* controller = delegate.chartViewController();
-        return controller ? controller->pSkyChart() : nullptr;
-    });
+    info::JoinScreens(screens, *model_);
     tonightscreen::JoinScreens(screens);
     help::JoinScreens(screens, context);
 
     // The telescope session, on the telescope and chart of launch, with the selected preset; the
     // machine's motion sensors, started by the launch.
-    delegate.setTelescopeSessionMaker([](ZenitharaAppDelegate& d) { TelescopeSession::installInApplication(d); });
+    delegate.setTelescopeSessionMaker([model = model_.get()](ZenitharaAppDelegate& d) {
+        // The model follows the chart from the moment the launch made it, before the settings
+        // document and the URL commands given at launch are applied.
+        model->attach(d.chartViewController());
+        TelescopeSession::installInApplication(d);
+    });
     delegate.setMotionManagerMaker(
         [motion = services_.motion]() -> std::unique_ptr<MotionManager> { return motion ? motion() : nullptr; });
     delegate.launch(chart_->window(), options_);
