@@ -208,7 +208,7 @@ void Program::joinScreens()
     screens.setOpener("quickStart", [screen = screen_](QWidget*) { screen->showCoachMarks(); });
     JoinEquipmentScreens(delegate, screens);
     // "Scope Display" and "My Equipment" of the Observe menu.
-    equipment::JoinScreens(screens);
+    equipment::JoinScreens(screens, *model_);
     // "Observing Sessions" and "Observations" of the Observe menu.
     sessions::JoinScreens(screens);
     // The user's images: a removed record's picture leaves the photo library after the record,
