@@ -14,8 +14,8 @@
 
 namespace app {
 
-ToolbarOrderViewController::ToolbarOrderViewController(QWidget* parent)
-    : kit::KVViewController(parent), table_(new QListWidget(this))
+ToolbarOrderViewController::ToolbarOrderViewController(ZenitharaAppDelegate& delegate, QWidget* parent)
+    : kit::KVViewController(parent), delegate_(delegate), table_(new QListWidget(this))
 {
     setWindowTitle(Localized("Configure Toolbar"));
     auto* layout = new QVBoxLayout(this);
@@ -33,11 +33,9 @@ ToolbarOrderViewController::ToolbarOrderViewController(QWidget* parent)
 
 void ToolbarOrderViewController::reload()
 {
-    ZenitharaAppDelegate* delegate = ZenitharaAppDelegate::instance();
     table_->clear();
-    if (!delegate) return;
     const QColor nightRed = QColor::fromRgbF(0.8f, 0.0f, 0.0f, 1.0f);
-    for (int entry : delegate->toolbarIconTags()) {
+    for (int entry : delegate_.toolbarIconTags()) {
         auto* item = new QListWidgetItem(table_);
         item->setData(Qt::UserRole, entry);
         // A tag the toolbar does not know shows as an empty row.
@@ -53,11 +51,9 @@ void ToolbarOrderViewController::reload()
 
 void ToolbarOrderViewController::takeOrderFromTable()
 {
-    ZenitharaAppDelegate* delegate = ZenitharaAppDelegate::instance();
-    if (!delegate) return;
     std::vector<int> order;
     for (int row = 0; row < table_->count(); ++row) order.push_back(table_->item(row)->data(Qt::UserRole).toInt());
-    delegate->setToolbarIconTags(std::move(order));
+    delegate_.setToolbarIconTags(std::move(order));
 }
 
 void ToolbarOrderViewController::moveRow(int from, int to)
@@ -72,7 +68,7 @@ void ToolbarOrderViewController::moveRow(int from, int to)
 void ToolbarOrderViewController::hideEvent(QHideEvent* event)
 {
     kit::KVViewController::hideEvent(event);
-    if (ZenitharaAppDelegate* delegate = ZenitharaAppDelegate::instance()) delegate->saveToolbarIconOrdering();
+    delegate_.saveToolbarIconOrdering();
 }
 
 }  // namespace app

@@ -11,9 +11,12 @@ class QListWidget;
 
 namespace app {
 
+class ZenitharaAppDelegate;
+
 class ToolbarOrderViewController : public kit::KVViewController {
 public:
-    explicit ToolbarOrderViewController(QWidget* parent = nullptr);
+    // The order is the delegate's.
+    explicit ToolbarOrderViewController(ZenitharaAppDelegate& delegate, QWidget* parent = nullptr);
 
     QListWidget* table() const { return table_; }
     // Moves the entry at row from to row to (what a drag does), then tells the observer.
@@ -28,6 +31,7 @@ private:
     void reload();
     void takeOrderFromTable();
 
+    ZenitharaAppDelegate& delegate_;
     QListWidget* table_;
 };
 

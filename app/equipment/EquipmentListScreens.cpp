@@ -5,7 +5,7 @@
 #include "FOVIndicatorEditViewController.h"
 #include "FOVIndicatorsViewController.h"
 
-#include <ChartViewController.h>
+#include <ChartModel.h>
 #include <KVNavigationController.h>
 #include <ScreenDirectory.h>
 #include <Settings.h>
@@ -28,14 +28,13 @@ void OpenInWindow(QWidget* parent, Screen* screen)
 
 }  // namespace
 
-void JoinScreens(app::ScreenDirectory& screens)
+void JoinScreens(app::ScreenDirectory& screens, const app::ChartModel& model)
 {
     screens.setOpener("scopeDisplay", [](QWidget* parent) { OpenInWindow(parent, new FOVIndicatorsViewController); });
     screens.setOpener("myEquipment",
                       [](QWidget* parent) { OpenInWindow(parent, new EquipmentUserListViewController); });
-    if (app::ChartViewController* controller = app::ChartViewController::currentController())
-        if (controller->settings())
-            FOVIndicatorEditViewController::RecoverInterruptedFieldRotation(*controller->settings());
+    if (app::Settings* settings = model.settings())
+        FOVIndicatorEditViewController::RecoverInterruptedFieldRotation(*settings);
 }
 
 void LeaveScreens(app::ScreenDirectory& screens)

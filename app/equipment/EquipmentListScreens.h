@@ -3,14 +3,15 @@
 #pragma once
 
 namespace app {
+class ChartModel;
 class ScreenDirectory;
 }  // namespace app
 
 namespace equipment {
 
-// Sets the two openers, and reads back the chart's settings when the program ended during a live
+// Sets the two openers, and reads back the model's settings when the program ended during a live
 // field rotation (the chart screen is up by then).
-void JoinScreens(app::ScreenDirectory& screens);
+void JoinScreens(app::ScreenDirectory& screens, const app::ChartModel& model);
 void LeaveScreens(app::ScreenDirectory& screens);
 
 }  // namespace equipment

@@ -1,5 +1,6 @@
 #include "HelpListViewController.h"
 
+#include "ChartModel.h"
 #include "ChartViewController.h"
 #include "CSkyChart.h"
 #include "HelpItemViewController.h"
@@ -123,21 +124,8 @@ QString HelpListViewController::versionHeader()
     return app::Localized(kProductName) + ", " + app::ZenitharaAppDelegate::kShortVersion + " (" + version + ")";
 }
 
-HelpListViewController::HelpListViewController()
-    : HelpListViewController(
-          [] {
-              const app::ChartViewController* controller = app::ChartViewController::currentController();
-              const CSkyChart* chart = controller ? controller->pSkyChart() : nullptr;
-              return chart ? chart->longitude() / kDegToRadFull : 0.0;
-          }(),
-          [] {
-              const app::ChartViewController* controller = app::ChartViewController::currentController();
-              const CSkyChart* chart = controller ? controller->pSkyChart() : nullptr;
-              return chart ? chart->latitude() / kDegToRadFull : 0.0;
-          }())
-{}
-
-HelpListViewController::HelpListViewController(double siteLongitudeDegrees, double siteLatitudeDegrees, QWidget* parent)
+HelpListViewController::HelpListViewController(double siteLongitudeDegrees, double siteLatitudeDegrees,
+                                               app::ZenitharaAppDelegate* delegate, QWidget* parent)
     : HelpTopicListViewController(parent)
 {
     setObjectName("HelpListView");
@@ -180,17 +168,16 @@ HelpListViewController::HelpListViewController(double siteLongitudeDegrees, doub
         pageRow("Social Stargazing Help", "Social Stargazing Help.html"),
     };
 
-    const auto open = [](const char* url) {
-        return [url] {
-            if (app::ZenitharaAppDelegate* delegate = app::ZenitharaAppDelegate::instance()) delegate->openURL(url);
+    const auto open = [delegate](const char* url) {
+        return [delegate, url] {
+            if (delegate) delegate->openURL(url);
         };
     };
     Section version{versionHeader(), {}};
     version.rows = {
         {app::Localized("Rate on iTunes App Store"),
-         [] {
-             if (app::ZenitharaAppDelegate* delegate = app::ZenitharaAppDelegate::instance())
-                 delegate->doRatingOnStore();
+         [delegate] {
+             if (delegate) delegate->doRatingOnStore();
          },
          false},
         {app::Localized("Community Forums"), open(kCommunityForumURL), false},
@@ -199,9 +186,11 @@ HelpListViewController::HelpListViewController(double siteLongitudeDegrees, doub
     setSections({general, specific, version});
 }
 
-HelpListViewController* HelpListViewController::showHelp(QWidget* from)
+HelpListViewController* HelpListViewController::showHelp(QWidget* from, const app::ChartModel& model,
+                                                         app::ZenitharaAppDelegate& delegate)
 {
-    auto* hub = new HelpListViewController;
+    const app::ChartModel::Place site = model.place();
+    auto* hub = new HelpListViewController(site.longitude / kDegToRadFull, site.latitude / kDegToRadFull, &delegate);
     kit::KVNavigationController::presentModally(
         hub, from ? from->window() : nullptr, "helpStack", [hub] { hub->doneTouched(); }, QSize(640, 720));
     return hub;

@@ -14,6 +14,11 @@
 #include <string>
 #include <vector>
 
+namespace app {
+class ChartModel;
+class ZenitharaAppDelegate;
+}  // namespace app
+
 namespace kit {
 class KVTableView;
 class KVTableViewCell;
@@ -59,13 +64,15 @@ private:
 class HelpListViewController : public HelpTopicListViewController {
 public:
     // The hub for the chart's site (degrees, east positive); the club events row shows when the
-    // atlas's city nearest to it is in the United States.
-    HelpListViewController(double siteLongitudeDegrees, double siteLatitudeDegrees, QWidget* parent = nullptr);
-    // The hub for the current chart's site.
-    HelpListViewController();
+    // atlas's city nearest to it is in the United States. The store and web rows go through the
+    // delegate (they do nothing without one).
+    HelpListViewController(double siteLongitudeDegrees, double siteLatitudeDegrees,
+                           app::ZenitharaAppDelegate* delegate = nullptr, QWidget* parent = nullptr);
 
-    // Presents the hub over the screen in a stack of its own with a Done button.
-    static HelpListViewController* showHelp(QWidget* from);
+    // Presents the hub for the model's site over the screen in a stack of its own with a Done
+    // button.
+    static HelpListViewController* showHelp(QWidget* from, const app::ChartModel& model,
+                                            app::ZenitharaAppDelegate& delegate);
     // The two-letter country of the atlas's city nearest to the place ("" when none).
     static std::string siteCountry(double longitudeDegrees, double latitudeDegrees);
     // "Zenithara 7, <version> (<build>)".

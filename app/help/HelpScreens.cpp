@@ -6,14 +6,17 @@
 #include "HelpPages.h"
 #include "Localized.h"
 #include "OnDemandDataViewController.h"
+#include "ScreenContext.h"
 #include "ScreenDirectory.h"
 #include "SettingsViewController.h"
 
 namespace help {
 
-void JoinScreens(app::ScreenDirectory& screens)
+void JoinScreens(app::ScreenDirectory& screens, const app::ScreenContext& context)
 {
-    screens.setOpener("help", [](QWidget* from) { HelpListViewController::showHelp(from); });
+    screens.setOpener("help", [&model = context.model, &delegate = context.delegate](QWidget* from) {
+        HelpListViewController::showHelp(from, model, delegate);
+    });
     screens.setOpener("apolloMissions", [](QWidget* from) { ShowScreen(from, new ApolloMissionsViewController); });
     kit::KVViewController::setHelpOpener([](kit::KVViewController* screen, const std::string& page) {
         auto* item = new HelpItemViewController;
@@ -23,7 +26,7 @@ void JoinScreens(app::ScreenDirectory& screens)
         ShowScreen(screen, item);
     });
     settings::SettingsViewController::setPageFactory(
-        "On-Demand Data", [] { return static_cast<QWidget*>(new OnDemandDataViewController); });
+        "On-Demand Data", [](app::ChartModel&) { return static_cast<QWidget*>(new OnDemandDataViewController); });
 }
 
 }  // namespace help

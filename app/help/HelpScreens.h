@@ -4,10 +4,13 @@
 
 namespace app {
 class ScreenDirectory;
-}
+struct ScreenContext;
+}  // namespace app
 
 namespace help {
 
-void JoinScreens(app::ScreenDirectory& screens);
+// The help hub opens at the site of the context's chart model; its store and web rows go through
+// the context's delegate.
+void JoinScreens(app::ScreenDirectory& screens, const app::ScreenContext& context);
 
 }  // namespace help

@@ -1,5 +1,6 @@
 #include "InfoScreens.h"
 
+#include "ChartModel.h"
 #include "ChartView.h"
 #include "ChartViewController.h"
 #include "CSkyChart.h"
@@ -169,9 +170,9 @@ DSSViewerViewController* ShowDSSViewer(QWidget* parent, const SkyObjectID& id)
     return screen;
 }
 
-PlannerViewController* ShowPlanner(QWidget* parent)
+PlannerViewController* ShowPlanner(QWidget* parent, const app::ChartModel& model)
 {
-    auto* screen = new PlannerViewController;
+    auto* screen = new PlannerViewController(model);
     Present(parent, screen);
     return screen;
 }
@@ -236,12 +237,12 @@ void DismissScreen(QWidget* screen)
     screen->close();
 }
 
-void JoinScreens(app::ScreenDirectory& screens, std::function<CSkyChart*()> chart)
+void JoinScreens(app::ScreenDirectory& screens, const app::ChartModel& model)
 {
     app::ZenitharaAppDelegate::setSoundFileFinder(&ObjectInfoViewController::bundleFileForDesignation);
     screens.setOpener("search", [](QWidget* parent) { ShowSearch(parent); });
-    screens.setOpener("objectInfo", [chart](QWidget* parent) {
-        if (CSkyChart* sky = chart ? chart() : nullptr) ShowObjectInfo(parent, sky->selectedObjectID());
+    screens.setOpener("objectInfo", [&model](QWidget* parent) {
+        if (model.isAttached()) ShowObjectInfo(parent, model.selection());
     });
     // The highlighted list's screens and the Milky Way views.
     screens.setOpener("observingList", [](QWidget* parent) { ShowCurrentList(parent); });
@@ -250,7 +251,7 @@ void JoinScreens(app::ScreenDirectory& screens, std::function<CSkyChart*()> char
     screens.setOpener("observingListPicker", [](QWidget* parent) { ShowListPickerForSelection(parent); });
     screens.setOpener("galaxyView", [](QWidget* parent) { ShowGalaxyView(parent, false); });
     screens.setOpener("highlightedListGalaxyView", [](QWidget* parent) { ShowGalaxyView(parent, true); });
-    screens.setOpener("planner", [](QWidget* parent) { ShowPlanner(parent); });
+    screens.setOpener("planner", [&model](QWidget* parent) { ShowPlanner(parent, model); });
 }
 
 }  // namespace info

@@ -14,6 +14,7 @@ class QAction;
 class QWidget;
 
 namespace app {
+class ChartModel;
 class ObservingList;
 class ScreenDirectory;
 class SkyObjectDictionary;
@@ -39,7 +40,7 @@ class SearchViewController;
 // selected object's information (the selection of chart()), the highlighted list's screens,
 // the Milky Way views and the observing planner; and the application delegate's sounds find an object's pronunciation and
 // audio tour by the information screen's file rules.
-void JoinScreens(app::ScreenDirectory& screens, std::function<CSkyChart*()> chart);
+void JoinScreens(app::ScreenDirectory& screens, const app::ChartModel& model);
 
 // Selects the object on the chart and opens its information screen.
 ObjectInfoViewController* ShowObjectInfo(QWidget* parent, const SkyObjectID& id);
@@ -66,7 +67,7 @@ GalaxyViewViewController* ShowGalaxyView(QWidget* parent, bool showHighlightedLi
 // Opens the sky-survey photograph of the object (a star or deep-sky object).
 DSSViewerViewController* ShowDSSViewer(QWidget* parent, const SkyObjectID& id);
 // Opens the observing planner.
-PlannerViewController* ShowPlanner(QWidget* parent);
+PlannerViewController* ShowPlanner(QWidget* parent, const app::ChartModel& model);
 
 // What the information screen's "Show Observations" and "Create New Observation" do with the
 // shown object (the sessions screens set them); without them the entries say that observations

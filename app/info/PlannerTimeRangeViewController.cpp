@@ -1,5 +1,6 @@
 #include "PlannerTimeRangeViewController.h"
 
+#include "ChartModel.h"
 #include "ChartViewController.h"
 #include "CSkyChart.h"
 #include "KVDatePicker.h"
@@ -22,32 +23,29 @@ constexpr double kUnixEpochJD = 2440587.5;
 constexpr double kMillisecondsPerDay = 86400000.0;
 
 // The chart's local civil offset in seconds (0 without a chart).
-int ChartOffsetSeconds()
+int ChartOffsetSeconds(const CSkyChart* chart)
 {
-    app::ChartViewController* controller = app::ChartViewController::currentController();
-    const CSkyChart* chart = controller ? controller->pSkyChart() : nullptr;
     return chart ? int(std::lround(ObserverState(*chart).civilOffset() * 86400)) : 0;
 }
 
-QDateTime DateTimeOfJD(double jd)
+QDateTime DateTimeOfJD(double jd, const CSkyChart* chart)
 {
     const auto ms = static_cast<qint64>(std::llround((jd - kUnixEpochJD) * kMillisecondsPerDay));
-    return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone(ChartOffsetSeconds()));
+    return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone(ChartOffsetSeconds(chart)));
 }
 
 double JDOf(const QDateTime& date) { return double(date.toMSecsSinceEpoch()) / kMillisecondsPerDay + kUnixEpochJD; }
 
-double ChartJD()
+double ChartJD(const CSkyChart* chart)
 {
-    app::ChartViewController* controller = app::ChartViewController::currentController();
-    const CSkyChart* chart = controller ? controller->pSkyChart() : nullptr;
     return chart ? ObserverState(*chart).julianDate() : JDOf(QDateTime::currentDateTimeUtc());
 }
 
 }  // namespace
 
-PlannerTimeRangeViewController::PlannerTimeRangeViewController(QWidget* parent)
+PlannerTimeRangeViewController::PlannerTimeRangeViewController(const app::ChartModel& model, QWidget* parent)
     : KVViewController(parent),
+      model_(model),
       mainTable_(new kit::KVTableView(this)),
       startDatePicker_(new kit::KVDatePicker),
       endDatePicker_(new kit::KVDatePicker)
@@ -93,7 +91,7 @@ void PlannerTimeRangeViewController::initToTonight()
     selectedRow_ = kTonight;
     std::optional<PlannerTimeRange> range = plannerView_ ? plannerView_->tonight() : std::nullopt;
     if (!range) {
-        const double now = ChartJD();
+        const double now = ChartJD(model_.chart());
         range = PlannerTimeRange{now, now + 1};
     }
     initialStartJD_ = range->beginJD;
@@ -126,8 +124,8 @@ void PlannerTimeRangeViewController::updateControls()
     // Set without reporting: the planner learns of a picker only when the user moves it.
     const QSignalBlocker blockStart(startDatePicker_);
     const QSignalBlocker blockEnd(endDatePicker_);
-    startDatePicker_->setDateTime(DateTimeOfJD(initialStartJD_));
-    endDatePicker_->setDateTime(DateTimeOfJD(initialEndJD_));
+    startDatePicker_->setDateTime(DateTimeOfJD(initialStartJD_, model_.chart()));
+    endDatePicker_->setDateTime(DateTimeOfJD(initialEndJD_, model_.chart()));
 }
 
 void PlannerTimeRangeViewController::updateRows()

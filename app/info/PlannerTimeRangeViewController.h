@@ -6,6 +6,10 @@
 
 #include <QPointer>
 
+namespace app {
+class ChartModel;
+}
+
 namespace kit {
 class KVDatePicker;
 class KVTableView;
@@ -20,7 +24,8 @@ class PlannerTimeRangeViewController : public kit::KVViewController {
 public:
     enum Row { kTonight, kAnyDate, kSpecific };
 
-    explicit PlannerTimeRangeViewController(QWidget* parent = nullptr);
+    // The dates are shown in the civil time of the model's chart.
+    explicit PlannerTimeRangeViewController(const app::ChartModel& model, QWidget* parent = nullptr);
 
     void setPlannerView(PlannerViewController* planner) { plannerView_ = planner; }
     // Tonight's range in the pickers (without an astronomical night tonight: the chart's time and
@@ -51,6 +56,7 @@ private:
     void updateControls();
     void updateRows();
 
+    const app::ChartModel& model_;
     QPointer<PlannerViewController> plannerView_;
     int selectedRow_ = kTonight;
     double initialStartJD_ = 0;

@@ -1,6 +1,6 @@
 #include "PlannerViewController.h"
 
-#include "CurrentChart.h"
+#include "ChartModel.h"
 #include "SkyConstants.h"
 
 #include "AppTheme.h"
@@ -107,8 +107,9 @@ kit::CategoryList PlannerViewController::categoriesList()
     return list;
 }
 
-PlannerViewController::PlannerViewController(QWidget* parent)
+PlannerViewController::PlannerViewController(const app::ChartModel& model, QWidget* parent)
     : KVViewController(parent),
+      model_(model),
       categories_(categoriesList()),
       mainTable_(new kit::KVTableView(this)),
       objectTypesCell_(new kit::KVObjectTypesTableViewCell),
@@ -287,7 +288,7 @@ std::vector<PlannerTypeRange> PlannerViewController::selectedTypeRanges() const
 
 std::optional<PlannerTimeRange> PlannerViewController::tonight() const
 {
-    const CSkyChart* chart = CurrentChart();
+    const CSkyChart* chart = model_.chart();
     if (!chart) return std::nullopt;
     return PlannerTonight(ObserverState(*chart), SiteOf(site_.get()));
 }
@@ -336,7 +337,7 @@ bool PlannerViewController::isDefaultDateRange() const { return std::isinf(begin
 
 void PlannerViewController::setSiteToCurrentLocation()
 {
-    const CSkyChart* chart = CurrentChart();
+    const CSkyChart* chart = model_.chart();
     if (!chart) {
         setSiteToAnyLocation();
         return;
@@ -427,7 +428,7 @@ void PlannerViewController::searchTouched()
                               "range to search."));
         return;
     }
-    const CSkyChart* chart = CurrentChart();
+    const CSkyChart* chart = model_.chart();
     if (!chart || !chart->database()) return;
     const PlannerCriteria form = criteria();
     const double days = form.endJD - form.beginJD;
@@ -512,7 +513,7 @@ void PlannerViewController::updateMoreFewerRangesButton()
 
 void PlannerViewController::showTimeRangeScreen()
 {
-    auto* screen = new PlannerTimeRangeViewController;
+    auto* screen = new PlannerTimeRangeViewController(model_);
     screen->setPlannerView(this);
     if (useTonightAsDateRange_)
         screen->initToTonight();

@@ -24,8 +24,9 @@ class QProgressBar;
 class QPushButton;
 
 namespace app {
+class ChartModel;
 class ObservingSite;
-}
+}  // namespace app
 
 namespace kit {
 class KVButton;
@@ -43,7 +44,8 @@ public:
     enum Range { kAltitude, kMagnitude, kAzimuth, kSize, kRightAscension, kDeclination, kDistance, kSeparation };
     static constexpr int kRangeCount = 8;
 
-    explicit PlannerViewController(QWidget* parent = nullptr);
+    // Searches at the time and place of the model's chart, in its database.
+    explicit PlannerViewController(const app::ChartModel& model, QWidget* parent = nullptr);
     ~PlannerViewController() override;
 
     // The 15 categories in their order, none selected.
@@ -117,6 +119,7 @@ private:
     void searchFinished(std::vector<SkyObjectID> ids);
     void endSearch();
 
+    const app::ChartModel& model_;
     kit::CategoryList categories_;
     kit::KVTableView* mainTable_;
     kit::KVObjectTypesTableViewCell* objectTypesCell_;

@@ -5,6 +5,7 @@
 #include "ChartArtwork.h"
 #include "ChartCameraStrip.h"
 #include "ChartMenuBar.h"
+#include "ChartModel.h"
 #include "ChartScopeControls.h"
 #include "ChartScreen.h"
 #include "ChartScreenToolbar.h"
@@ -33,6 +34,7 @@
 #include "ObservingConditionsScreens.h"
 #include "ScopeControlViewController.h"
 #include "ScopePanelChartHooks.h"
+#include "ScreenContext.h"
 #include "ScreenDirectory.h"
 #include "ScreenNavigator.h"
 #include "SensorMotionManager.h"
@@ -45,6 +47,7 @@
 #include "TelescopeSession.h"
 #include "TimeFlowView.h"
 #include "TonightScreens.h"
+#include "UserDefaults.h"
 #include "UserProfile.h"
 #include "WiFiNetworkName.h"
 #include "ZenitharaAppDelegate.h"
@@ -100,7 +103,8 @@ Program::Program(ui::MainWindow& window, const LaunchOptions& options, DeviceSer
     : window_(window),
       options_(options),
       services_(std::move(services)),
-      directoryBefore_(ScreenDirectory::shared().entries())
+      directoryBefore_(ScreenDirectory::shared().entries()),
+      model_(std::make_unique<ChartModel>())
 {}
 
 std::unique_ptr<Program> Program::assemble(ui::MainWindow& window, const LaunchOptions& options,
@@ -140,16 +144,17 @@ bool Program::startChart(std::string* error)
 // seams.
 void Program::joinChartHooks()
 {
-    chartHooks_.chart = [] {
-        ChartViewController* current = ChartViewController::currentController();
+    ChartModel* model = model_.get();
+    chartHooks_.chart = [model] {
+        ChartViewController* current = model->controller();
         return current ? current->pSkyChart() : nullptr;
     };
-    chartHooks_.allowRotation = [] {
-        ChartViewController* current = ChartViewController::currentController();
-        return !current || !current->settings() || current->settings()->allowRotation;
+    chartHooks_.allowRotation = [model] {
+        const Settings* settings = model->settings();
+        return !settings || settings->allowRotation;
     };
-    chartHooks_.lastDeviceOrientation = [] {
-        ChartViewController* current = ChartViewController::currentController();
+    chartHooks_.lastDeviceOrientation = [model] {
+        ChartViewController* current = model->controller();
         return current ? static_cast<int>(current->lastDeviceOrientation()) : 0;
     };
     kit::Utility::setChartHooks(chartHooks_);
@@ -180,27 +185,31 @@ void Program::joinScreens()
     });
     // Before launch: the settings pages (URL commands given at launch open them), the
     // information screens, the tonight screen and calendar, and the help hub with its pages.
-    settings::JoinScreens(screens, [&delegate] { return delegate.chartViewController(); });
-    info::JoinScreens(screens, [&delegate] {
-        ChartViewController* controller = delegate.chartViewController();
-        return controller ? controller->pSkyChart() : nullptr;
-    });
+    const ScreenContext context{*model_, delegate, UserProfile::userProfile(), fnd::UserDefaults::standard()};
+    settings::JoinScreens(screens, context);
+    info::JoinScreens(screens, *model_);
     tonightscreen::JoinScreens(screens);
-    help::JoinScreens(screens);
+    help::JoinScreens(screens, context);
 
     // The telescope session, on the telescope and chart of launch, with the selected preset; the
     // machine's motion sensors, started by the launch.
-    delegate.setTelescopeSessionMaker([](ZenitharaAppDelegate& d) { TelescopeSession::installInApplication(d); });
+    delegate.setTelescopeSessionMaker([model = model_.get()](ZenitharaAppDelegate& d) {
+        // The model follows the chart from the moment the launch made it, before the settings
+        // document and the URL commands given at launch are applied.
+        model->attach(d.chartViewController());
+        TelescopeSession::installInApplication(d);
+    });
     delegate.setMotionManagerMaker(
         [motion = services_.motion]() -> std::unique_ptr<MotionManager> { return motion ? motion() : nullptr; });
     delegate.launch(chart_->window(), options_);
     delegate.connectWindow(window_, *chart_);
+    model_->attach(delegate.chartViewController());
 
     // After launch: the screens over the launched chart.
     screens.setOpener("quickStart", [screen = screen_](QWidget*) { screen->showCoachMarks(); });
     JoinEquipmentScreens(delegate, screens);
     // "Scope Display" and "My Equipment" of the Observe menu.
-    equipment::JoinScreens(screens);
+    equipment::JoinScreens(screens, *model_);
     // "Observing Sessions" and "Observations" of the Observe menu.
     sessions::JoinScreens(screens);
     // The user's images: a removed record's picture leaves the photo library after the record,
@@ -537,6 +546,7 @@ Program::~Program()
     sessions::LeaveScreens(screens);
     LeaveEquipmentScreens(screens);
     settings::LeaveScreens();
+    model_->attach(nullptr);
     joinVoice(false);
     events::JoinDeviceLocation(nullptr);
     deviceLocator_->uninstallLocationService();

@@ -33,6 +33,7 @@ namespace app {
 class CameraSession;
 class CameraSource;
 class ChartCameraStrip;
+class ChartModel;
 class ChartMenuBar;
 class ChartScopeControls;
 class ChartScreen;
@@ -75,6 +76,8 @@ public:
     ChartMenuBar& menuBar() const { return *menuBar_; }
     ZenitharaAppDelegate& delegate() const { return *delegate_; }
     ScreenNavigator& navigator() const { return *navigator_; }
+    // The chart model the screens are handed (attached to the chart once the delegate launched it).
+    ChartModel& model() const { return *model_; }
     ScreenDirectory& directory() const;
     // The telescope's panel, the phone dock's mode and the camera strip (null without a telescope
     // session).
@@ -108,6 +111,9 @@ private:
     kit::Utility::ChartHooks chartHooks_;
     // The directory's openers as the program found them, put back when it goes.
     std::vector<ScreenDirectory::Entry> directoryBefore_;
+    // Made before the screens that are handed it, attached to the launched chart, and gone after
+    // the delegate.
+    std::unique_ptr<ChartModel> model_;
     // URL commands, quick actions and notifications open the directory's screens over the chart
     // screen; the navigator outlives the delegate that holds it, and the camera the chart screen
     // that borrows it.

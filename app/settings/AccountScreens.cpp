@@ -130,10 +130,12 @@ kit::KVTableViewCell* AccountWidgetRow(kit::KVTableView* table, const std::vecto
 
 void JoinAccountScreens()
 {
-    SettingsViewController::setPageFactory("Orbitra", [] { return static_cast<QWidget*>(new AccountViewController); });
-    SettingsViewController::setPageFactory("Privacy",
-                                           [] { return static_cast<QWidget*>(new UserPrivacyViewController); });
-    SettingsViewController::setPageFactory("Storage", [] { return static_cast<QWidget*>(new StorageViewController); });
+    SettingsViewController::setPageFactory(
+        "Orbitra", [](app::ChartModel&) { return static_cast<QWidget*>(new AccountViewController); });
+    SettingsViewController::setPageFactory(
+        "Privacy", [](app::ChartModel&) { return static_cast<QWidget*>(new UserPrivacyViewController); });
+    SettingsViewController::setPageFactory(
+        "Storage", [](app::ChartModel&) { return static_cast<QWidget*>(new StorageViewController); });
     // The automatic log-in presents the log-in screen when an e-mail account must sign in again,
     // and stands still (as the synchronisation does) while it shows.
     app::OrbitraUserAccount::Hooks hooks = app::OrbitraUserAccount::hooks();

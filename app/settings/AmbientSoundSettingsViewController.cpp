@@ -1,5 +1,6 @@
 #include "AmbientSoundSettingsViewController.h"
 
+#include "ChartModel.h"
 #include "KVTableView.h"
 #include "Paths.h"
 #include "RadioButtonTableViewCell.h"
@@ -16,8 +17,8 @@ std::string AmbientSoundSettingsViewController::bundleSoundFolder()
     return fnd::Paths::bundleDirectory() + "/AmbientSounds";
 }
 
-AmbientSoundSettingsViewController::AmbientSoundSettingsViewController(QWidget* parent)
-    : SettingsSubviewController(parent)
+AmbientSoundSettingsViewController::AmbientSoundSettingsViewController(app::ChartModel& model, QWidget* parent)
+    : SettingsSubviewController(parent), model_(model)
 {
     setWindowTitle(L("Ambient Sound"));
     setObjectName("AmbientSoundSettingsViewController");
@@ -67,7 +68,7 @@ void AmbientSoundSettingsViewController::documentDirectoryDidChange() { loadCust
 
 void AmbientSoundSettingsViewController::reloadTable()
 {
-    const app::Settings* settings = LiveSettings();
+    const app::Settings* settings = model_.settings();
     const std::string chosen = settings ? settings->ambientSound : std::string();
     kit::KVTableView* table = tableView();
     table->removeAllRows();
@@ -90,7 +91,7 @@ void AmbientSoundSettingsViewController::reloadTable()
 void AmbientSoundSettingsViewController::didSelectRow(int row)
 {
     if (row < 0 || row >= static_cast<int>(ambientSounds_.size())) return;
-    if (app::Settings* settings = LiveSettings()) settings->setAmbientSound(ambientSounds_[row]);
+    if (app::Settings* settings = model_.settings()) settings->setAmbientSound(ambientSounds_[row]);
     reloadTable();
 }
 

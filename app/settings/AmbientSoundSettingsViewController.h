@@ -17,13 +17,18 @@ class KVTableViewCell;
 class RadioButtonTableViewCell;
 }  // namespace kit
 
+namespace app {
+class ChartModel;
+}
+
 namespace settings {
 
 class AmbientSoundSettingsViewController : public SettingsSubviewController, public app::DirectoryListener {
 public:
     static constexpr const char* kDocumentsPrefix = "${Documents}/";
 
-    explicit AmbientSoundSettingsViewController(QWidget* parent = nullptr);
+    // The page works on the model's settings document.
+    explicit AmbientSoundSettingsViewController(app::ChartModel& model, QWidget* parent = nullptr);
     ~AmbientSoundSettingsViewController() override;
 
     // The sound of each row: "" for "None" (row 0), then the bundle's files, then the user's.
@@ -42,6 +47,7 @@ protected:
     void viewWillDisappear() override;
 
 private:
+    app::ChartModel& model_;
     void reloadTable();
 
     std::vector<std::string> ambientSounds_;

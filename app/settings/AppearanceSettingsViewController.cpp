@@ -1,6 +1,7 @@
 #include "AppearanceSettingsViewController.h"
 
 #include "AmbientSoundSettingsViewController.h"
+#include "ChartModel.h"
 #include "ChartView.h"
 #include "ChartViewController.h"
 #include "KVSegmentedControl.h"
@@ -50,12 +51,13 @@ void AppearanceSettingsViewController::setToolbarOrderPageFactory(PageFactory fa
     ToolbarOrderPage() = std::move(factory);
 }
 
-AppearanceSettingsViewController::AppearanceSettingsViewController(QWidget* parent) : SettingsSubviewController(parent)
+AppearanceSettingsViewController::AppearanceSettingsViewController(app::ChartModel& model, QWidget* parent)
+    : SettingsSubviewController(parent), model_(model)
 {
     setWindowTitle(L("Appearance & Behavior"));
     setObjectName("AppearanceSettingsViewController");
     setHelpFilename("Appearance.html");
-    const app::Settings* settings = LiveSettings();
+    const app::Settings* settings = model_.settings();
     const app::Settings defaults;
     const app::Settings& current = settings ? *settings : defaults;
     kit::KVTableView* table = tableView();
@@ -94,7 +96,7 @@ AppearanceSettingsViewController::AppearanceSettingsViewController(QWidget* pare
     addDefaultsSwitch("Center Selection on Long Press", "CenterSelectionOnLongPress");
     soundEffects_ = addSwitch("Sound Effects", current.soundEffects);
     connect(soundEffects_->onOffSwitch(), &QAbstractButton::toggled, this, [this](bool on) {
-        if (app::Settings* live = LiveSettings()) live->soundEffects = on;
+        if (app::Settings* live = model_.settings()) live->soundEffects = on;
     });
     voiceControl_ = addSwitch("Use Voice Control", fnd::UserDefaults::standard().boolForKey(kVoiceControlKey));
     connect(voiceControl_->onOffSwitch(), &QAbstractButton::toggled, this, [](bool on) {
@@ -145,7 +147,7 @@ kit::SwitchedTableViewCell* AppearanceSettingsViewController::switchCell(const Q
 
 void AppearanceSettingsViewController::refreshColorStyle()
 {
-    const app::Settings* settings = LiveSettings();
+    const app::Settings* settings = model_.settings();
     const int style = settings ? settings->colorStyle : 0;
     for (int s = 0; s < 3; ++s) colorCells_[s]->setChecked(s == style);
 }
@@ -158,7 +160,7 @@ QString AppearanceSettingsViewController::ambientSoundText(const std::string& so
 void AppearanceSettingsViewController::viewWillAppear()
 {
     drillingDown_ = false;
-    const app::Settings* settings = LiveSettings();
+    const app::Settings* settings = model_.settings();
     brightness_->detailTextLabel()->setText(Percent(settings ? settings->screenBrightness : 1.0f));
     ambientSound_->detailTextLabel()->setText(ambientSoundText(settings ? settings->ambientSound : std::string()));
     refreshColorStyle();
@@ -166,7 +168,7 @@ void AppearanceSettingsViewController::viewWillAppear()
 
 void AppearanceSettingsViewController::didSelect(kit::KVTableViewCell* cell)
 {
-    app::Settings* settings = LiveSettings();
+    app::Settings* settings = model_.settings();
     for (int style = 0; style < 3; ++style) {
         if (cell != colorCells_[style]) continue;
         if (settings) settings->setColorStyle(style);
@@ -200,25 +202,25 @@ void AppearanceSettingsViewController::didSelect(kit::KVTableViewCell* cell)
         return;
     }
     if (cell == ambientSound_) {
-        auto* page = new AmbientSoundSettingsViewController;
+        auto* page = new AmbientSoundSettingsViewController(model_);
         if (!pushPage(page)) delete page;
     }
 }
 
 void AppearanceSettingsViewController::brightnessChanged(LiveAdjustPanel&, float value)
 {
-    if (app::Settings* settings = LiveSettings()) settings->setScreenBrightness(value);
+    if (app::Settings* settings = model_.settings()) settings->setScreenBrightness(value);
 }
 
 void AppearanceSettingsViewController::fontScaleChanged(int index)
 {
-    if (app::Settings* settings = LiveSettings()) settings->setFontScale(index + 1);
+    if (app::Settings* settings = model_.settings()) settings->setFontScale(index + 1);
 }
 
 void AppearanceSettingsViewController::viewWillDisappear()
 {
-    app::ChartViewController* controller = app::ChartViewController::currentController();
-    if (app::Settings* settings = LiveSettings()) {
+    app::ChartViewController* controller = model_.controller();
+    if (app::Settings* settings = model_.settings()) {
         settings->tiltToUseCompass = tiltToUseCompass_->checked();
         settings->setShowHUDAlways(hud_->checked());
         settings->allowRotation = allowRotation_->checked();

@@ -18,13 +18,18 @@ class RadioButtonTableViewCell;
 class SwitchedTableViewCell;
 }  // namespace kit
 
+namespace app {
+class ChartModel;
+}
+
 namespace settings {
 
 class LiveAdjustPanel;
 
 class AppearanceSettingsViewController : public SettingsSubviewController {
 public:
-    explicit AppearanceSettingsViewController(QWidget* parent = nullptr);
+    // The page works on the model's settings document.
+    explicit AppearanceSettingsViewController(app::ChartModel& model, QWidget* parent = nullptr);
 
     // Whether the device has a compass (a desktop has none); a seam for tests.
     static bool hasCompass();
@@ -56,6 +61,7 @@ protected:
     void viewWillDisappear() override;
 
 private:
+    app::ChartModel& model_;
     kit::SwitchedTableViewCell* addSwitch(const char* title, bool state);
     kit::SwitchedTableViewCell* addDefaultsSwitch(const char* title, const char* key);
     kit::KVTableViewCell* addDisclosure(const char* title);

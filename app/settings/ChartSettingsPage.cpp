@@ -1,5 +1,7 @@
 #include "ChartSettingsPage.h"
 
+#include "ChartModel.h"
+#include "ChartViewController.h"
 #include "CSkyChart.h"
 #include "KVSwitch.h"
 #include "KVTableView.h"
@@ -12,6 +14,16 @@
 #include <QLabel>
 
 namespace settings {
+
+namespace {
+
+CSkyChart* ChartOf(const app::ChartModel& model)
+{
+    app::ChartViewController* controller = model.controller();
+    return controller ? controller->pSkyChart() : nullptr;
+}
+
+}  // namespace
 
 ChartSettingsPage::Row SwitchRow(std::string id, const char* title, bool ChartDocument::*flag,
                                  ChartSettingsPage::Write write, int indent)
@@ -44,7 +56,10 @@ ChartSettingsPage::Row FractionRow(std::string id, const char* title, float Char
     return row;
 }
 
-ChartSettingsPage::ChartSettingsPage(QWidget* parent) : SettingsSubviewController(parent)
+CSkyChart* ChartSettingsPage::liveChart() const { return ChartOf(model_); }
+
+ChartSettingsPage::ChartSettingsPage(app::ChartModel& model, QWidget* parent)
+    : SettingsSubviewController(parent), model_(model)
 {
     tableView()->setRowSelectedHandler([this](int flat) {
         int counted = 0;
@@ -164,7 +179,7 @@ void ChartSettingsPage::addCellsToTable()
     kit::KVTableView* table = tableView();
     table->removeAllRows();
     cells_.assign(sections_.size(), {});
-    CSkyChart* chart = LiveChart();
+    CSkyChart* chart = liveChart();
     for (size_t s = 0; s < sections_.size(); ++s) {
         table->addSectionHeader(L(sections_[s].title));
         for (Row& row : sections_[s].rows) {
@@ -182,7 +197,7 @@ void ChartSettingsPage::addCellsToTable()
 
 void ChartSettingsPage::refreshRows()
 {
-    CSkyChart* chart = LiveChart();
+    CSkyChart* chart = liveChart();
     if (!chart) return;
     for (int s = 0; s < numberOfSections(); ++s) {
         for (int r = 0; r < numberOfRowsInSection(s); ++r) {
@@ -214,7 +229,7 @@ void ChartSettingsPage::updateEnabledRows()
 
 void ChartSettingsPage::switchToggled(Row& row, kit::SwitchedTableViewCell* cell)
 {
-    CSkyChart* chart = LiveChart();
+    CSkyChart* chart = liveChart();
     if (chart && row.set) {
         if (row.flips) {
             const bool now = !(row.get && row.get(*chart));
@@ -239,7 +254,7 @@ void ChartSettingsPage::didSelectRow(int section, int row)
     if (row < 0 || row >= numberOfRowsInSection(section)) return;
     Row& chosen = sections_[section].rows[row];
     if (chosen.needsMaster && !master_.empty() && !checked(master_)) return;
-    CSkyChart* chart = LiveChart();
+    CSkyChart* chart = liveChart();
     if (!chart) return;
     if (chosen.kind == Kind::Choice && chosen.set) {
         chosen.set(*chart, true);
@@ -253,8 +268,8 @@ void ChartSettingsPage::didSelectRow(int section, int row)
         auto changed = chosen.changed;
         auto* panel = new LiveAdjustPanel(
             L(chosen.title), range->minimum, range->maximum, range->value,
-            [changed, summarised](LiveAdjustPanel& panel, float value) {
-                CSkyChart* live = LiveChart();
+            [changed, summarised, &model = model_](LiveAdjustPanel& panel, float value) {
+                CSkyChart* live = ChartOf(model);
                 if (!live) return QString();
                 QString label = changed(*live, panel, value);
                 RequestChartFrame();
@@ -283,7 +298,7 @@ void ChartSettingsPage::showEvent(QShowEvent* event)
 
 void ChartSettingsPage::viewWillAppear()
 {
-    CSkyChart* chart = LiveChart();
+    CSkyChart* chart = liveChart();
     if (!chart) return;
     for (int s = 0; s < numberOfSections(); ++s) {
         for (int r = 0; r < numberOfRowsInSection(s); ++r) {
@@ -296,7 +311,7 @@ void ChartSettingsPage::viewWillAppear()
 
 void ChartSettingsPage::viewWillDisappear()
 {
-    CSkyChart* chart = LiveChart();
+    CSkyChart* chart = liveChart();
     if (!chart) return;
     for (int s = 0; s < numberOfSections(); ++s) {
         for (int r = 0; r < numberOfRowsInSection(s); ++r) {

@@ -21,6 +21,10 @@
 
 class CSkyChart;
 
+namespace app {
+class ChartModel;
+}
+
 namespace kit {
 class KVTableViewCell;
 class RadioButtonTableViewCell;
@@ -71,7 +75,8 @@ public:
         std::vector<Row> rows;
     };
 
-    explicit ChartSettingsPage(QWidget* parent = nullptr);
+    // The rows read and write the model's chart.
+    explicit ChartSettingsPage(app::ChartModel& model, QWidget* parent = nullptr);
 
     int numberOfSections() const { return static_cast<int>(sections_.size()); }
     int numberOfRowsInSection(int section) const;
@@ -104,6 +109,10 @@ protected:
     // Runs after the switches written on leaving reached the chart, before the frame request.
     virtual void pageWillLeave(CSkyChart& /*chart*/) {}
     void showEvent(QShowEvent* event) override;
+    // The model's chart, which the rows write through its setters (null before the model is
+    // attached to one).
+    CSkyChart* liveChart() const;
+    app::ChartModel& model() const { return model_; }
 
     std::vector<Section> sections_;
 
@@ -115,6 +124,7 @@ private:
     void addCellsToTable();
     kit::KVTableViewCell* makeCell(Row& row, CSkyChart* chart);
 
+    app::ChartModel& model_;
     std::vector<std::vector<kit::KVTableViewCell*>> cells_;
     std::map<std::string, bool> enabled_;
     std::string master_;

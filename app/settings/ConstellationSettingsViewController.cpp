@@ -7,7 +7,8 @@
 
 namespace settings {
 
-ConstellationSettingsViewController::ConstellationSettingsViewController(QWidget* parent) : ChartSettingsPage(parent)
+ConstellationSettingsViewController::ConstellationSettingsViewController(app::ChartModel& model, QWidget* parent)
+    : ChartSettingsPage(model, parent)
 {
     const auto master = [](const ChartSettingsPage& page) { return page.checked("ShowConstellations"); };
     // A figure set's switch follows the chart: a tap flips the chart's field and the switch shows it.

@@ -8,7 +8,7 @@ namespace settings {
 
 class ConstellationSettingsViewController : public ChartSettingsPage {
 public:
-    explicit ConstellationSettingsViewController(QWidget* parent = nullptr);
+    explicit ConstellationSettingsViewController(app::ChartModel& model, QWidget* parent = nullptr);
 };
 
 }  // namespace settings

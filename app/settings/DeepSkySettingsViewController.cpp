@@ -10,9 +10,10 @@
 
 namespace settings {
 
-DeepSkySettingsViewController::DeepSkySettingsViewController(QWidget* parent) : ChartSettingsPage(parent)
+DeepSkySettingsViewController::DeepSkySettingsViewController(app::ChartModel& model, QWidget* parent)
+    : ChartSettingsPage(model, parent)
 {
-    if (CSkyChart* chart = LiveChart()) loaded_ = chart->document();
+    if (CSkyChart* chart = liveChart()) loaded_ = chart->document();
     const auto objects = [](const ChartSettingsPage& page) { return page.checked("ShowDeepSkyObjects"); };
     const auto names = [](const ChartSettingsPage& page) {
         return page.checked("ShowDeepSkyObjects") && page.checked("ShowDeepSkyNames");

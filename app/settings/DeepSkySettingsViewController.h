@@ -10,7 +10,7 @@ class DeepSkySettingsViewController : public ChartSettingsPage {
 public:
     static constexpr float kMagSliderBase = 12.0f, kMagSliderCap = 12.0f;
 
-    explicit DeepSkySettingsViewController(QWidget* parent = nullptr);
+    explicit DeepSkySettingsViewController(app::ChartModel& model, QWidget* parent = nullptr);
 
 protected:
     void pageWillLeave(CSkyChart& chart) override;

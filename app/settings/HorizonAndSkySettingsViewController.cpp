@@ -38,7 +38,8 @@ std::string HorizonAndSkySettingsViewController::bundleHorizonFolder(CSkyChart& 
     return path;
 }
 
-HorizonAndSkySettingsViewController::HorizonAndSkySettingsViewController(QWidget* parent) : ChartSettingsPage(parent)
+HorizonAndSkySettingsViewController::HorizonAndSkySettingsViewController(app::ChartModel& model, QWidget* parent)
+    : ChartSettingsPage(model, parent)
 {
     const auto horizon = [](const ChartSettingsPage& page) { return page.checked("ShowHorizon"); };
     const auto style = [&](const char* title, int value) {
@@ -64,7 +65,7 @@ HorizonAndSkySettingsViewController::HorizonAndSkySettingsViewController(QWidget
     glow.enabledWhen = horizon;
 
     std::vector<Row> panoramas;
-    if (CSkyChart* chart = LiveChart()) {
+    if (CSkyChart* chart = liveChart()) {
         const std::string folder = bundleHorizonFolder(*chart);
         for (const std::string& name : PngNames(folder)) {
             const bool usable = chart->isValidHorizonImage((folder + "/" + name).c_str());
@@ -120,7 +121,7 @@ void HorizonAndSkySettingsViewController::loadCustomHorizons()
     usable_.resize(stdHorizonCount_);
     std::vector<Row>& rows = sections_[kPanoramaSection].rows;
     rows.resize(stdHorizonCount_);
-    CSkyChart* chart = LiveChart();
+    CSkyChart* chart = liveChart();
     const std::string documents = kit::Utility::documentsDirectory();
     for (const std::string& name : PngNames(documents)) {
         // A user image the chart cannot use is not offered.

@@ -17,7 +17,7 @@ class HorizonAndSkySettingsViewController : public ChartSettingsPage {
 public:
     static constexpr const char* kDocumentsPrefix = "${Documents}/";
 
-    explicit HorizonAndSkySettingsViewController(QWidget* parent = nullptr);
+    explicit HorizonAndSkySettingsViewController(app::ChartModel& model, QWidget* parent = nullptr);
 
     // The panorama file names of the panorama rows: bundle names first, then "${Documents}/"
     // followed by the name of each user image.

@@ -2,7 +2,7 @@
 
 #include "AppIcons.h"
 #include "AppTheme.h"
-#include "CSkyChart.h"
+#include "ChartModel.h"
 #include "ObservingSite.h"
 #include "SettingsPages.h"
 #include "SkyConstants.h"
@@ -24,7 +24,8 @@ ObserinvgSitePlacemark::ObserinvgSitePlacemark(std::shared_ptr<app::ObservingSit
     canShowCallout = true;
 }
 
-LightPollutionViewController::LightPollutionViewController(QWidget* parent) : KVViewController(parent)
+LightPollutionViewController::LightPollutionViewController(app::ChartModel& model, QWidget* parent)
+    : KVViewController(parent), model_(model)
 {
     setObjectName("LightPollutionView");
     setWindowTitle(L("Light Pollution"));
@@ -77,8 +78,10 @@ void LightPollutionViewController::setMapLocation(ui::GeoCoordinate location)
 void LightPollutionViewController::viewWillAppear()
 {
     ui::GeoCoordinate centre;
-    if (CSkyChart* chart = LiveChart())
-        centre = {chart->latitude() / kDegToRadFull, chart->longitude() / kDegToRadFull};
+    if (model_.isAttached()) {
+        const app::ChartModel::Place place = model_.place();
+        centre = {place.latitude / kDegToRadFull, place.longitude / kDegToRadFull};
+    }
     setMapLocation(centre);
 }
 

@@ -10,8 +10,9 @@
 #include <memory>
 
 namespace app {
+class ChartModel;
 class ObservingSite;
-}
+}  // namespace app
 
 namespace settings {
 
@@ -32,7 +33,8 @@ public:
     static constexpr double kLayerAlpha = 0.4;
     static constexpr double kSpanDegrees = 4;
 
-    explicit LightPollutionViewController(QWidget* parent = nullptr);
+    // The map opens at the model's place.
+    explicit LightPollutionViewController(app::ChartModel& model, QWidget* parent = nullptr);
     ~LightPollutionViewController() override;
 
     // The tile template for a host ("http://host:port"); empty for an empty host.
@@ -51,6 +53,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    app::ChartModel& model_;
     ui::MapView* mapView_ = nullptr;
     std::shared_ptr<ui::MapTileOverlay> tileOverlay_;
     std::shared_ptr<ui::MapOverlayRenderer> lightPollutionRenderer_;

@@ -25,7 +25,8 @@ ChartSettingsPage::Row StyleRow(const char* title, int style)
 
 }  // namespace
 
-MilkyWaySettingsViewController::MilkyWaySettingsViewController(QWidget* parent) : ChartSettingsPage(parent)
+MilkyWaySettingsViewController::MilkyWaySettingsViewController(app::ChartModel& model, QWidget* parent)
+    : ChartSettingsPage(model, parent)
 {
     const auto master = [](const ChartSettingsPage& page) { return page.checked("ShowMilkyWay"); };
     Row show = SwitchRow("ShowMilkyWay", "Show Milky Way", &ChartDocument::showMilkyWay, Write::AtOnce);

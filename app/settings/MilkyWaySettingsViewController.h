@@ -8,7 +8,7 @@ namespace settings {
 
 class MilkyWaySettingsViewController : public ChartSettingsPage {
 public:
-    explicit MilkyWaySettingsViewController(QWidget* parent = nullptr);
+    explicit MilkyWaySettingsViewController(app::ChartModel& model, QWidget* parent = nullptr);
 
 protected:
     void switchToggled(Row& row, kit::SwitchedTableViewCell* cell) override;

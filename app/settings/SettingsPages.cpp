@@ -134,18 +134,23 @@ QLabel* CellLabel(const QString& text, QWidget* parent)
     return label;
 }
 
-std::map<std::string, std::function<QWidget*()>> DefaultPageFactories()
+std::map<std::string, std::function<QWidget*(app::ChartModel&)>> DefaultPageFactories()
 {
+    using Model = app::ChartModel;
     return {
-        {"Appearance & Behavior", [] { return static_cast<QWidget*>(new AppearanceSettingsViewController); }},
-        {"Notifications", [] { return static_cast<QWidget*>(new NotificationsSettingsViewController); }},
-        {"Stars", [] { return static_cast<QWidget*>(new StarsSettingsViewController); }},
-        {"Solar System", [] { return static_cast<QWidget*>(new SolarSystemSettingsViewController); }},
-        {"Deep Sky", [] { return static_cast<QWidget*>(new DeepSkySettingsViewController); }},
-        {"Constellations", [] { return static_cast<QWidget*>(new ConstellationSettingsViewController); }},
-        {"Horizon & Sky", [] { return static_cast<QWidget*>(new HorizonAndSkySettingsViewController); }},
-        {"Milky Way", [] { return static_cast<QWidget*>(new MilkyWaySettingsViewController); }},
-        {"Saved Settings", [] { return static_cast<QWidget*>(new SavedSettingsListViewController); }},
+        {"Appearance & Behavior",
+         [](Model& model) { return static_cast<QWidget*>(new AppearanceSettingsViewController(model)); }},
+        {"Notifications", [](Model&) { return static_cast<QWidget*>(new NotificationsSettingsViewController); }},
+        {"Stars", [](Model& model) { return static_cast<QWidget*>(new StarsSettingsViewController(model)); }},
+        {"Solar System",
+         [](Model& model) { return static_cast<QWidget*>(new SolarSystemSettingsViewController(model)); }},
+        {"Deep Sky", [](Model& model) { return static_cast<QWidget*>(new DeepSkySettingsViewController(model)); }},
+        {"Constellations",
+         [](Model& model) { return static_cast<QWidget*>(new ConstellationSettingsViewController(model)); }},
+        {"Horizon & Sky",
+         [](Model& model) { return static_cast<QWidget*>(new HorizonAndSkySettingsViewController(model)); }},
+        {"Milky Way", [](Model& model) { return static_cast<QWidget*>(new MilkyWaySettingsViewController(model)); }},
+        {"Saved Settings", [](Model&) { return static_cast<QWidget*>(new SavedSettingsListViewController); }},
     };
 }
 

@@ -16,8 +16,9 @@ class QLabel;
 class QWidget;
 
 namespace app {
+class ChartModel;
 class Settings;
-}
+}  // namespace app
 
 namespace kit {
 class KVTableView;
@@ -61,7 +62,7 @@ QString DisplayFileName(const std::string& entry);
 // The names of a folder's files that end in one of the extensions (case-sensitive), sorted.
 std::vector<std::string> FileNamesWithExtensions(const std::string& folder, const std::vector<std::string>& extensions);
 
-// The pages of the root's rows that this library makes, by row title.
-std::map<std::string, std::function<QWidget*()>> DefaultPageFactories();
+// The pages of the root's rows that this library makes on the root's model, by row title.
+std::map<std::string, std::function<QWidget*(app::ChartModel&)>> DefaultPageFactories();
 
 }  // namespace settings

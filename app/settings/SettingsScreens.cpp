@@ -3,10 +3,12 @@
 #include "AccountScreens.h"
 #include "AccountUserNamesEditViewController.h"
 #include "AppearanceSettingsViewController.h"
+#include "ChartModel.h"
 #include "KVNavigationController.h"
 #include "LightPollutionViewController.h"
 #include "LocationPickerViewController.h"
 #include "LocationViewController.h"
+#include "ScreenContext.h"
 #include "ScreenDirectory.h"
 #include "ScreenNavigator.h"
 #include "SettingsViewController.h"
@@ -15,45 +17,47 @@
 
 namespace settings {
 
-void JoinScreens(app::ScreenDirectory& screens, std::function<app::ChartViewController*()> controller)
+void JoinScreens(app::ScreenDirectory& screens, const app::ScreenContext& context)
 {
-    screens.setOpener(app::ScreenNavigator::kOnDemandDataKey, [](QWidget* parent) {
-        if (auto* root = SettingsViewController::showSettings(parent)) root->showOnDemandData();
+    app::ChartModel& model = context.model;
+    app::ZenitharaAppDelegate& delegate = context.delegate;
+    screens.setOpener(app::ScreenNavigator::kOnDemandDataKey, [&model](QWidget* parent) {
+        if (auto* root = SettingsViewController::showSettings(model, parent)) root->showOnDemandData();
     });
-    screens.setOpener(app::ScreenNavigator::kAccountSettingsKey, [](QWidget* parent) {
-        if (auto* root = SettingsViewController::showSettings(parent)) root->showAccountSettings();
+    screens.setOpener(app::ScreenNavigator::kAccountSettingsKey, [&model](QWidget* parent) {
+        if (auto* root = SettingsViewController::showSettings(model, parent)) root->showAccountSettings();
     });
-    screens.setOpener(app::ScreenNavigator::kNotificationsSettingsKey, [](QWidget* parent) {
-        if (auto* root = SettingsViewController::showSettings(parent)) root->showNotificationsSettings();
+    screens.setOpener(app::ScreenNavigator::kNotificationsSettingsKey, [&model](QWidget* parent) {
+        if (auto* root = SettingsViewController::showSettings(model, parent)) root->showNotificationsSettings();
     });
-    screens.setOpener("settings", [](QWidget* parent) { SettingsViewController::showSettings(parent); });
+    screens.setOpener("settings", [&model](QWidget* parent) { SettingsViewController::showSettings(model, parent); });
     // File › Saved Settings… and Edit › Configure Toolbar… open their pages inside the root.
-    screens.setOpener("savedSettings", [](QWidget* parent) {
-        if (auto* root = SettingsViewController::showSettings(parent)) root->showSavedSettings();
+    screens.setOpener("savedSettings", [&model](QWidget* parent) {
+        if (auto* root = SettingsViewController::showSettings(model, parent)) root->showSavedSettings();
     });
-    screens.setOpener("toolbarOrder", [](QWidget* parent) {
-        if (auto* root = SettingsViewController::showSettings(parent)) root->showToolbarOrder();
+    screens.setOpener("toolbarOrder", [&model](QWidget* parent) {
+        if (auto* root = SettingsViewController::showSettings(model, parent)) root->showToolbarOrder();
     });
-    screens.setOpener("dateAndTimeSettings", [](QWidget* parent) {
-        if (SettingsViewController* page = SettingsViewController::showSettings(parent))
+    screens.setOpener("dateAndTimeSettings", [&model](QWidget* parent) {
+        if (SettingsViewController* page = SettingsViewController::showSettings(model, parent))
             page->showDateAndTimeSettings();
     });
     // The settings' date and time page is the chart screen's time panel.
-    SettingsViewController::setPageFactory("Date & Time", [controller = std::move(controller)] {
-        return static_cast<QWidget*>(new app::TimeViewController(controller ? controller() : nullptr));
+    SettingsViewController::setPageFactory("Date & Time", [](app::ChartModel& model) {
+        return static_cast<QWidget*>(new app::TimeViewController(model.controller()));
     });
     // The settings root's Location row edits the live chart's place; the observe menu's
     // "Observing Sites" manages the user's sites; the tonight screen opens the light-pollution map.
-    SettingsViewController::setPageFactory("Location",
-                                           [] { return static_cast<QWidget*>(new LocationViewController); });
+    SettingsViewController::setPageFactory(
+        "Location", [](app::ChartModel&) { return static_cast<QWidget*>(new LocationViewController); });
     screens.setOpener("observingSites", [](QWidget* parent) {
         auto* sites = new LocationPickerViewController(0);
         sites->setStandAlone(true);
         kit::KVNavigationController::presentModally(sites, parent, "ObservingSitesStack", nullptr, QSize(460, 620));
     });
     // The map writes nothing: Done closes its window.
-    screens.setOpener("lightPollution", [](QWidget* parent) {
-        auto* map = new LightPollutionViewController;
+    screens.setOpener("lightPollution", [&model](QWidget* parent) {
+        auto* map = new LightPollutionViewController(model);
         kit::KVNavigationController::presentModally(
             map, parent, "LightPollutionStack", [map] { map->window()->close(); }, QSize(720, 560));
     });
@@ -62,7 +66,8 @@ void JoinScreens(app::ScreenDirectory& screens, std::function<app::ChartViewCont
         kit::KVNavigationController::presentModally(
             new AccountUserNamesEditViewController, parent, "AccountUserNamesStack", [] {}, QSize(460, 560));
     });
-    AppearanceSettingsViewController::setToolbarOrderPageFactory([] { return new app::ToolbarOrderViewController; });
+    AppearanceSettingsViewController::setToolbarOrderPageFactory(
+        [&delegate] { return new app::ToolbarOrderViewController(delegate); });
     JoinAccountScreens();
 }
 
@@ -70,6 +75,7 @@ void LeaveScreens()
 {
     SettingsViewController::setPageFactory("Date & Time", nullptr);
     SettingsViewController::setPageFactory("Location", nullptr);
+    AppearanceSettingsViewController::setToolbarOrderPageFactory(nullptr);
 }
 
 }  // namespace settings

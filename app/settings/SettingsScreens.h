@@ -4,19 +4,18 @@
 // chart screen's time panel, and the appearance page's toolbar order is the chart toolbar's.
 #pragma once
 
-#include <functional>
-
 namespace app {
-class ChartViewController;
 class ScreenDirectory;
+struct ScreenContext;
 }  // namespace app
 
 namespace settings {
 
 // Sets the openers of the settings screens in the directory and the pages made by the chart
-// screen's folder; the time panel works on the chart of controller().
-void JoinScreens(app::ScreenDirectory& screens, std::function<app::ChartViewController*()> controller);
-// Takes back what holds controller (before the chart it reaches goes).
+// screen's folder; the pages work on the context's chart model, and the toolbar order is the
+// context's delegate's.
+void JoinScreens(app::ScreenDirectory& screens, const app::ScreenContext& context);
+// Takes back what holds the model (before the chart it reaches goes).
 void LeaveScreens();
 
 }  // namespace settings

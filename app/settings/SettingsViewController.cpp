@@ -2,6 +2,7 @@
 
 #include "AppearanceSettingsViewController.h"
 #include "AppTheme.h"
+#include "ChartModel.h"
 #include "ChartView.h"
 #include "ChartViewController.h"
 #include "CSkyChart.h"
@@ -64,7 +65,8 @@ const std::vector<std::pair<const char*, std::vector<const char*>>>& Layout()
 
 }  // namespace
 
-SettingsViewController::SettingsViewController(QWidget* parent) : kit::KVViewController(parent)
+SettingsViewController::SettingsViewController(app::ChartModel& model, QWidget* parent)
+    : kit::KVViewController(parent), model_(model)
 {
     setWindowTitle(L("Settings"));
     setObjectName("SettingsViewController");
@@ -125,14 +127,14 @@ void SettingsViewController::setPageFactory(const std::string& rowTitle, PageFac
     Factories()[rowTitle] = std::move(factory);
 }
 
-SettingsViewController* SettingsViewController::showSettings(QWidget* parent)
+SettingsViewController* SettingsViewController::showSettings(app::ChartModel& model, QWidget* parent)
 {
     auto* dialog = new QDialog(parent);
     dialog->setObjectName("settingsDialog");
     dialog->setWindowTitle(L("Settings"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
-    auto* root = new SettingsViewController;
+    auto* root = new SettingsViewController(model);
     auto* split = new kit::CustomSplitViewController(root, nullptr, dialog);
     root->setSplitViewController(split);
     auto* layout = new QVBoxLayout(dialog);
@@ -219,7 +221,7 @@ QString SettingsViewController::detailText(const QString& rowTitle, CSkyChart& c
 
 QString SettingsViewController::dateAndTimeString() const
 {
-    app::ChartViewController* controller = app::ChartViewController::currentController();
+    app::ChartViewController* controller = model_.controller();
     if (!controller || !controller->pSkyChart()) return {};
     if (controller->settings()->realTime) return L("Current Time");
     CSkyChart* chart = controller->pSkyChart();
@@ -238,7 +240,7 @@ QString SettingsViewController::dateAndTimeString() const
 void SettingsViewController::reloadTable()
 {
     ++reloads_;
-    app::ChartViewController* controller = app::ChartViewController::currentController();
+    app::ChartViewController* controller = model_.controller();
     CSkyChart* chart = controller ? controller->pSkyChart() : nullptr;
     auto* rows = qobject_cast<QStandardItemModel*>(table_->model());
     for (int s = 0; s < numberOfSections(); ++s) {
@@ -271,7 +273,7 @@ void SettingsViewController::updateAfterPropertyChange()
 
 void SettingsViewController::updateAfterJulianDateChange()
 {
-    app::ChartViewController* controller = app::ChartViewController::currentController();
+    app::ChartViewController* controller = model_.controller();
     if (controller && controller->settings()->realTime && dateAndTimeCell_ &&
         dateAndTimeCell_->detailTextLabel()->text() == L("Current Time"))
         return;
@@ -293,7 +295,7 @@ void SettingsViewController::selectRow(int section, int row)
 void SettingsViewController::openRow(int section, int row)
 {
     const QString title = rowTitle(section, row);
-    app::ChartViewController* controller = app::ChartViewController::currentController();
+    app::ChartViewController* controller = model_.controller();
     CSkyChart* chart = controller ? controller->pSkyChart() : nullptr;
     if (chart && title == "Location" && (chart->isInOrbitMode() || !chart->observerIsOnEarth())) {
         kit::Utility::showAlertWithTitle_message_handler(
@@ -312,7 +314,7 @@ void SettingsViewController::openRow(int section, int row)
         return;
     }
     const auto factory = Factories().find(title.toStdString());
-    QWidget* page = factory != Factories().end() && factory->second ? factory->second() : nullptr;
+    QWidget* page = factory != Factories().end() && factory->second ? factory->second(model_) : nullptr;
     if (page) {
         if (page->windowTitle().isEmpty()) page->setWindowTitle(L(title.toUtf8().constData()));
         if (split_) {
@@ -349,7 +351,7 @@ void SettingsViewController::showEvent(QShowEvent* event)
         return;
     }
     int section = 0, row = 0;
-    if (app::ChartViewController* controller = app::ChartViewController::currentController()) {
+    if (app::ChartViewController* controller = model_.controller()) {
         section = controller->settings()->selectedSettingsSection;
         row = controller->settings()->selectedSettingsRow;
     }
@@ -382,7 +384,7 @@ void SettingsViewController::showToolbarOrder()
 
 void SettingsViewController::doneTouched_withCompletion(std::function<void()> completion)
 {
-    app::ChartViewController* controller = app::ChartViewController::currentController();
+    app::ChartViewController* controller = model_.controller();
     // The toolbar lays its buttons out again when it is shown next.
     if (controller) controller->saveDefaultSettings();
     dismissWithCompletion(std::move(completion));
@@ -411,7 +413,7 @@ void SettingsViewController::resetToFactoryDefaults()
 
 void SettingsViewController::revertToDefaults()
 {
-    app::ChartViewController* controller = app::ChartViewController::currentController();
+    app::ChartViewController* controller = model_.controller();
     if (controller) {
         std::error_code ignored;
         std::filesystem::remove(controller->settings()->defaultsPath(), ignored);

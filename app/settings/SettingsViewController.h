@@ -18,8 +18,9 @@ class CSkyChart;
 class QDialog;
 
 namespace app {
+class ChartModel;
 class Settings;
-}
+}  // namespace app
 
 namespace kit {
 class CustomSplitViewController;
@@ -35,16 +36,18 @@ public:
     // The refresh delay of the summaries after a change.
     static constexpr double kRefreshDelay = 0.5;
 
-    explicit SettingsViewController(QWidget* parent = nullptr);
+    // The rows and pages work on the model's chart and settings.
+    explicit SettingsViewController(app::ChartModel& model, QWidget* parent = nullptr);
     ~SettingsViewController() override;
 
     // Shows the settings over parent (a window-modal dialog holding the root beside its detail
     // column) and returns the root; the entry point of the main menu.
-    static SettingsViewController* showSettings(QWidget* parent);
+    static SettingsViewController* showSettings(app::ChartModel& model, QWidget* parent);
     // The root while the settings are shown, else null.
     static SettingsViewController* current();
-    // The page of a row: the settings pages of other screens join the root here by row title.
-    using PageFactory = std::function<QWidget*()>;
+    // The page of a row, made on the root's model: the settings pages of other screens join the
+    // root here by row title.
+    using PageFactory = std::function<QWidget*(app::ChartModel&)>;
     static void setPageFactory(const std::string& rowTitle, PageFactory factory);
 
     kit::KVTableView* mainTable() const { return table_; }
@@ -110,6 +113,7 @@ private:
         std::vector<QString> rows;
         std::vector<kit::KVTableViewCell*> cells;
     };
+    app::ChartModel& model_;
     std::vector<Section> sections_;
     kit::KVTableView* table_;
     kit::KVButton* revert_ = nullptr;

@@ -30,7 +30,8 @@ private:
 
 }  // namespace
 
-SolarSystemSettingsViewController::SolarSystemSettingsViewController(QWidget* parent) : ChartSettingsPage(parent)
+SolarSystemSettingsViewController::SolarSystemSettingsViewController(app::ChartModel& model, QWidget* parent)
+    : ChartSettingsPage(model, parent)
 {
     const auto planets = [](const ChartSettingsPage& page) { return page.checked("ShowPlanets"); };
     const auto planetRow = [&](std::string id, const char* title, bool ChartDocument::*flag) {
@@ -110,7 +111,7 @@ void SolarSystemSettingsViewController::updateOrbitData()
 void SolarSystemSettingsViewController::updateLastUpdateLabel()
 {
     const double jd = fnd::UserDefaults::standard().doubleForKey(app::ElementsDownloader::lastUpdateKey());
-    CSkyChart* chart = LiveChart();
+    CSkyChart* chart = liveChart();
     if (jd == 0 || !chart) {
         lastUpdateLabel_->clear();
         return;

@@ -18,7 +18,7 @@ namespace settings {
 
 class SolarSystemSettingsViewController : public ChartSettingsPage {
 public:
-    explicit SolarSystemSettingsViewController(QWidget* parent = nullptr);
+    explicit SolarSystemSettingsViewController(app::ChartModel& model, QWidget* parent = nullptr);
     ~SolarSystemSettingsViewController() override;
 
     QPushButton* updateOrbitDataBtn() const { return updateButton_; }

@@ -21,7 +21,8 @@ float MagnitudeSliderMaximum(float base, float cap, double fov, float current)
     return std::max(capped, current);
 }
 
-StarsSettingsViewController::StarsSettingsViewController(QWidget* parent) : ChartSettingsPage(parent)
+StarsSettingsViewController::StarsSettingsViewController(app::ChartModel& model, QWidget* parent)
+    : ChartSettingsPage(model, parent)
 {
     const auto stars = [](const Page& page) { return page.checked("ShowStars"); };
     const auto names = [](const Page& page) { return page.checked("ShowStars") && page.checked("ShowStarNames"); };
@@ -56,8 +57,8 @@ StarsSettingsViewController::StarsSettingsViewController(QWidget* parent) : Char
     Row density =
         FractionRow("StarNameDensity", "Name Density", &ChartDocument::starNameDensity, "Label Density: %.0f%%", 1);
     // Double stars are labelled by density too, so the density stays useful without names.
-    density.enabledWhen = [](const Page& page) {
-        const CSkyChart* chart = LiveChart();
+    density.enabledWhen = [this](const Page& page) {
+        const CSkyChart* chart = liveChart();
         return page.checked("ShowStars") &&
                (page.checked("ShowStarNames") || (chart && chart->document().showDoubleStars));
     };

@@ -11,7 +11,7 @@ public:
     // The magnitude slider's base and cap (see MagnitudeSliderMaximum).
     static constexpr float kMagSliderBase = 9.0f, kMagSliderCap = 9.5f;
 
-    explicit StarsSettingsViewController(QWidget* parent = nullptr);
+    explicit StarsSettingsViewController(app::ChartModel& model, QWidget* parent = nullptr);
 };
 
 // The top of a limiting-magnitude slider at a field of view (radians): the limit the base gives

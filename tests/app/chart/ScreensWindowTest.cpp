@@ -198,7 +198,8 @@ TEST(ScreensWindow, EveryScreenPaintsWithoutPainterWarnings)
         {"the galaxy view", true, [&] { info::ShowGalaxyView(main, false); }},
         {"settings, every page", false,
          [&] {
-             settings::SettingsViewController* root = settings::SettingsViewController::showSettings(main);
+             settings::SettingsViewController* root =
+                 settings::SettingsViewController::showSettings(program->model(), main);
              for (int s = 0; s < root->numberOfSections(); ++s)
                  for (int r = 0; r < root->numberOfRowsInSection(s); ++r) {
                      root->selectRow(s, r);

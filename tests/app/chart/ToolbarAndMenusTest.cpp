@@ -59,7 +59,7 @@ TEST_F(ChartScreenFixture, ToolbarShowsTheOrder)
 TEST_F(ChartScreenFixture, ReorderedToolbarSurvivesARestart)
 {
     {
-        app::ToolbarOrderViewController reorder;
+        app::ToolbarOrderViewController reorder(*delegate);
         bool changed = false;
         reorder.onOrderChanged = [&] { changed = true; };
         ASSERT_EQ(reorder.table()->count(), 11);
@@ -85,7 +85,7 @@ TEST_F(ChartScreenFixture, ReorderedToolbarSurvivesARestart)
 TEST_F(ChartScreenFixture, ReorderScreenIconsAreDarkRedInNightVision)
 {
     kit::AppTheme::setAppTheme(kit::AppTheme::kNightVision);
-    app::ToolbarOrderViewController reorder;
+    app::ToolbarOrderViewController reorder(*delegate);
     const QImage icon = reorder.table()->item(0)->icon().pixmap(24, 24).toImage();
     bool redOnly = false;
     for (int y = 0; y < icon.height(); ++y)

@@ -7,6 +7,7 @@
 // a display. Made short, the dialogs keep their content reachable: what is taller scrolls.
 #include "AppTheme.h"
 #include "ChartMenuBar.h"
+#include "ChartModel.h"
 #include "ChartScreen.h"
 #include "ChartScreenToolbar.h"
 #include "ChartView.h"
@@ -153,7 +154,10 @@ TEST(DesktopWindow, MainWindowSettingsAndInformationDayAndNight)
     app::ZenitharaAppDelegate& delegate = *program.delegate;
     screen->setController(delegate.chartViewController());
     app::ScreenDirectory& screens = app::ScreenDirectory::shared();
-    screens.setOpener("settings", [](QWidget* parent) { settings::SettingsViewController::showSettings(parent); });
+    app::ChartModel model;
+    model.attach(delegate.chartViewController());
+    screens.setOpener("settings",
+                      [&model](QWidget* parent) { settings::SettingsViewController::showSettings(model, parent); });
     screens.setOpener("search", [](QWidget* parent) { info::ShowSearch(parent); });
     screens.setOpener("objectInfo", [&delegate](QWidget* parent) {
         if (CSkyChart* sky = delegate.chartViewController()->pSkyChart())

@@ -3,6 +3,7 @@
 // moves confined to the indicators' section, the "From Equipment" path that adds nothing until
 // the indicator has equipment, reloads on changes except while edited, and the editor's refusal
 // of sizes that would make the chart's field infinite or not a number.
+#include "ChartModel.h"
 #include "EquipmentFixture.h"
 
 #include <EquipmentListScreens.h>
@@ -282,7 +283,9 @@ namespace {
 TEST_F(ScopeDisplay, TheObserveMenuOpensBothScreensAndTheirDoneClosesThem)
 {
     app::ScreenDirectory& screens = app::ScreenDirectory::shared();
-    equipment::JoinScreens(screens);
+    app::ChartModel model;
+    model.attach(controller.get());
+    equipment::JoinScreens(screens, model);
     for (const char* key : {"scopeDisplay", "myEquipment"}) {
         SCOPED_TRACE(key);
         EXPECT_TRUE(screens.isAvailable(key));

@@ -2,6 +2,7 @@
 // a missing page, the hub's rows by the site's country, Quick Start, and pictures of the hub and
 // a page by day and in night vision.
 #include "AppTheme.h"
+#include "ChartModel.h"
 #include "DocumentNesting.h"
 #include "HelpItemViewController.h"
 #include "HelpListViewController.h"
@@ -15,9 +16,13 @@
 #include "NightVisionPicture.h"
 #include "Paths.h"
 #include "QtTestApplication.h"
+#include "ScreenContext.h"
 #include "ScreenDirectory.h"
 #include "ScreenPicture.h"
 #include "SettingsViewController.h"
+#include "UserDefaults.h"
+#include "UserProfile.h"
+#include "ZenitharaAppDelegate.h"
 
 #include <gtest/gtest.h>
 #include <QAction>
@@ -231,7 +236,10 @@ namespace {
 
 TEST_F(HelpScreens, AScreensHelpActionOpensItsPageInTheHelpView)
 {
-    help::JoinScreens(app::ScreenDirectory::shared());
+    app::ChartModel model;
+    app::ZenitharaAppDelegate delegate;
+    const app::ScreenContext context{model, delegate, app::UserProfile::userProfile(), fnd::UserDefaults::standard()};
+    help::JoinScreens(app::ScreenDirectory::shared(), context);
     auto* screen = new kit::KVViewController;
     screen->setHelpFilename("Search.html");
     present(screen);
@@ -243,6 +251,7 @@ TEST_F(HelpScreens, AScreensHelpActionOpensItsPageInTheHelpView)
     EXPECT_TRUE(page->webView()->toPlainText().startsWith("Search"));
     kit::KVViewController::setHelpOpener(nullptr);
     settings::SettingsViewController::setPageFactory("On-Demand Data", nullptr);
+    app::ScreenDirectory::shared().setOpener("help", nullptr);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // editing a list (moves under a sort, duplicates, refusals under a filter), the row menu's
 // telescope action, the lists screen with a required object, the list picker, the repository's
 // rows, and the object-list cell's imaging states.
+#include "ChartModel.h"
 #include "InfoTestFixture.h"
 
 #include "CheckboxTableViewCell.h"
@@ -624,7 +625,9 @@ TEST_F(ObservingListEditing, TonightsBestByRightAscensionStartsJustEastOfTheSun)
 TEST_F(ObservingListEditing, TheObserveMenusEntriesOpenTheListsAndThePickerAndTheMailBodyIsEscaped)
 {
     app::ScreenDirectory& screens = app::ScreenDirectory::shared();
-    info::JoinScreens(screens, [this] { return chart(); });
+    app::ChartModel model;
+    model.attach(controller.get());
+    info::JoinScreens(screens, model);
     userList("Galaxies", {"M31"}, "list-a");
     for (const char* key : {"observingLists", "observingListPicker"}) {
         ASSERT_TRUE(screens.isAvailable(key)) << key;

@@ -2,6 +2,8 @@
 // search on its worker with its alert, results, cancel and the chart left alone, and the time
 // range and location screens handing their choices to the planner; the planets of tonight with the
 // rising and setting of that night against an independent library, and never the Earth.
+#include "ChartModel.h"
+#include "ChartViewController.h"
 #include "InfoTestFixture.h"
 
 #include "KVButton.h"
@@ -41,7 +43,14 @@ using infotest::InfoScreenTest;
 namespace {
 
 struct PlannerStack {
-    PlannerViewController* planner = new PlannerViewController;
+    // The planner on the chart model of the test's chart screen controller (the current one).
+    static PlannerViewController* Made(app::ChartModel& model)
+    {
+        model.attach(app::ChartViewController::currentController());
+        return new PlannerViewController(model);
+    }
+    app::ChartModel model;
+    PlannerViewController* planner = Made(model);
     ui::NavigationController stack{planner};
     PlannerStack()
     {

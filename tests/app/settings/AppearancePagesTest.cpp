@@ -43,7 +43,7 @@ protected:
 TEST_F(ProgramPagesTest, ColorStyleRowsAreRadioButtonsAndTheRootFollows)
 {
     settings().setColorStyle(0);
-    auto* root = settings::SettingsViewController::showSettings(host);
+    auto* root = settings::SettingsViewController::showSettings(*model, host);
     QApplication::processEvents();
     root->selectRow(2, 0);
     QApplication::processEvents();

@@ -120,7 +120,7 @@ protected:
     // The list in the settings' detail column, as the root's "Saved Settings" row opens it.
     SavedSettingsListViewController* openList()
     {
-        root = settings::SettingsViewController::showSettings(host);
+        root = settings::SettingsViewController::showSettings(*model, host);
         QApplication::processEvents();
         root->selectRow(3, 0);
         QApplication::processEvents();

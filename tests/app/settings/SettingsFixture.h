@@ -5,6 +5,7 @@
 
 #include "AppCoreFixture.h"
 #include "AppTheme.h"
+#include "ChartModel.h"
 #include "KVNavigationController.h"
 #include "KVTableViewCell.h"
 #include "KVThemeStyle.h"
@@ -20,8 +21,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <unistd.h>
 
 namespace settingstest {
@@ -70,6 +73,9 @@ protected:
         useTheme(kit::AppTheme::kDefault);
         ChartViewFixture::SetUp();
         if (IsSkipped()) return;
+        // The chart model the program hands the screens, on the test's chart.
+        model = std::make_unique<app::ChartModel>();
+        model->attach(controller.get());
         documents = kit::Utility::documentsDirectory();
         std::filesystem::remove_all(documents);
         std::filesystem::create_directories(documents);
@@ -92,6 +98,7 @@ protected:
         }
         for (const QPointer<QWidget>& top : windows) delete top.data();
         useTheme(kit::AppTheme::kDefault);
+        model.reset();
         ChartViewFixture::TearDown();
     }
     // A theme as the application applies it: the cells' cached colours are made anew.
@@ -103,11 +110,15 @@ protected:
     app::Settings& settings() const { return *controller->settings(); }
 
 public:
-    // A page on a navigation stack of its own, on screen.
+    // A page on a navigation stack of its own, on screen; handed the model when it takes one.
     template <class Page>
     Page* open()
     {
-        auto* page = new Page;
+        Page* page = nullptr;
+        if constexpr (std::is_constructible_v<Page, app::ChartModel&>)
+            page = new Page(*model);
+        else
+            page = new Page;
         stack = new kit::KVNavigationController(page);
         stack->resize(420, 640);
         stack->show();
@@ -132,6 +143,7 @@ protected:
         ASSERT_TRUE(image.save(QString::fromStdString(path), "PNG"));
     }
 
+    std::unique_ptr<app::ChartModel> model;
     std::string documents;
     QWidget* host = nullptr;
     kit::KVNavigationController* stack = nullptr;

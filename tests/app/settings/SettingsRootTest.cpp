@@ -116,7 +116,7 @@ TEST_F(SettingsFixture, RowSummariesFollowTheChart)
 
 TEST_F(SettingsFixture, DateAndTimeDropsTheWeekdayAndSeconds)
 {
-    SettingsViewController root;
+    SettingsViewController root(*model);
     settings().realTime = true;
     EXPECT_EQ(root.dateAndTimeString().toStdString(), "Current Time");
 
@@ -136,7 +136,7 @@ TEST_F(SettingsFixture, DateAndTimeDropsTheWeekdayAndSeconds)
 
 TEST_F(SettingsFixture, ABurstOfChangesRefreshesTheSummariesAndTheChartOnce)
 {
-    SettingsViewController root;
+    SettingsViewController root(*model);
     settings().realTime = false;
     const int reloads = root.tableReloads();
     const int frames = view->frameCount();
@@ -167,7 +167,7 @@ TEST_F(SettingsFixture, ABurstOfChangesRefreshesTheSummariesAndTheChartOnce)
 
 TEST_F(SettingsFixture, RowsAreRefusedInOrbitModeAndOffTheEarth)
 {
-    SettingsViewController* root = SettingsViewController::showSettings(host);
+    SettingsViewController* root = SettingsViewController::showSettings(*model, host);
     root->selectRow(2, 4);  // "Stars": the page the refusals must leave in place
     ASSERT_NE(dynamic_cast<settings::StarsSettingsViewController*>(
                   root->splitViewController()->detailNavigationController()->topViewController()),
@@ -209,13 +209,13 @@ TEST_F(SettingsFixture, TheLastPageShownOpensAgainAndAMissingOneFallsBack)
 {
     settings().selectedSettingsSection = 2;
     settings().selectedSettingsRow = 4;
-    SettingsViewController* root = SettingsViewController::showSettings(host);
+    SettingsViewController* root = SettingsViewController::showSettings(*model, host);
     QApplication::processEvents();
     EXPECT_EQ(root->rowTitle(root->lastSelectedSection(), root->lastSelectedRow()).toStdString(), "Stars");
     root->doneTouched();
     settings().selectedSettingsSection = 2;
     settings().selectedSettingsRow = 40;
-    root = SettingsViewController::showSettings(host);
+    root = SettingsViewController::showSettings(*model, host);
     QApplication::processEvents();
     // The first row with a page: "Appearance & Behavior" (the rows above it have none yet).
     EXPECT_EQ(root->rowTitle(root->lastSelectedSection(), root->lastSelectedRow()).toStdString(),
@@ -227,7 +227,7 @@ TEST_F(SettingsFixture, TheLastPageShownOpensAgainAndAMissingOneFallsBack)
 // page shown and its row highlighted.
 TEST_F(SettingsFixture, RowsWithoutAPageAreDisabledAndOpenNothing)
 {
-    SettingsViewController* root = SettingsViewController::showSettings(host);
+    SettingsViewController* root = SettingsViewController::showSettings(*model, host);
     root->selectRow(2, 4);  // "Stars"
     QWidget* shown = root->splitViewController()->detailNavigationController()->topViewController();
     ASSERT_NE(dynamic_cast<settings::StarsSettingsViewController*>(shown), nullptr);
@@ -251,7 +251,7 @@ TEST_F(SettingsFixture, RevertWritesTheFactoryChartAndClosesTheSettings)
     ASSERT_TRUE(controller->saveDefaultSettings());
     ASSERT_NE(ReadFile(settings().defaultsPath()).find("ShowStars=0"), std::string::npos);
 
-    SettingsViewController* root = SettingsViewController::showSettings(host);
+    SettingsViewController* root = SettingsViewController::showSettings(*model, host);
     QPointer<QWidget> dialog = root->window();
     // Cancel keeps everything.
     root->resetToFactoryDefaults();

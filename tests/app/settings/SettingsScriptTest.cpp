@@ -67,7 +67,7 @@ TEST_F(SettingsFixture, AScriptedRunEndsInTheSettingsDocumentAndANewChart)
     ASSERT_TRUE(app::WriteSnapshot(*window, *view, OutputPath("chart-before"), &error)) << error;
     const QImage pictureBefore(QString::fromStdString(OutputPath("chart-before")));
 
-    SettingsViewController* root = SettingsViewController::showSettings(host);
+    SettingsViewController* root = SettingsViewController::showSettings(*model, host);
     ChartSettingsPage* stars = OpenPage(*root, 2, 4);
     ASSERT_NE(stars, nullptr);
     stars->didSelect("StarMagLimit");
@@ -115,7 +115,7 @@ TEST_F(SettingsFixture, DoneOfAPageOnItsOwnClosesOnlyThatPage)
     doc().showStars = false;
     for (bool modal : {true, false}) {
         SCOPED_TRACE(modal ? "modalDismiss" : "no settings open");
-        auto* page = new settings::StarsSettingsViewController;
+        auto* page = new settings::StarsSettingsViewController(*model);
         page->setModalDismiss(modal);
         QPointer<QWidget> shown = page;
         page->setAttribute(Qt::WA_DeleteOnClose);
@@ -135,7 +135,7 @@ TEST_F(SettingsFixture, PicturesOfEveryPageShowOnlyRedOnBlackInNightVision)
     for (int theme : {kit::AppTheme::kDefault, kit::AppTheme::kNightVision}) {
         useTheme(theme);
         const std::string suffix = theme == kit::AppTheme::kNightVision ? "-night" : "-day";
-        SettingsViewController* root = SettingsViewController::showSettings(host);
+        SettingsViewController* root = SettingsViewController::showSettings(*model, host);
         QWidget* dialog = root->window();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
         kit::KVNavigationController* detail = root->splitViewController()->detailNavigationController();

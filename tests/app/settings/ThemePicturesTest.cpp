@@ -20,7 +20,7 @@ using settingstest::SettingsFixture;
 TEST_F(SettingsFixture, AnOpenSettingsScreenTakesEveryThemeAtOnce)
 {
     app::ZenitharaAppDelegate delegate;
-    SettingsViewController* root = SettingsViewController::showSettings(host);
+    SettingsViewController* root = SettingsViewController::showSettings(*model, host);
     QWidget* dialog = root->window();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
     root->selectRow(2, 0);

@@ -10,6 +10,7 @@
 #include "AccountUserNamesEditViewController.h"
 #include "AccountViewController.h"
 #include "AppTheme.h"
+#include "ChartModel.h"
 #include "CloudLog.h"
 #include "CloudRest.h"
 #include "CloudServer.h"
@@ -875,7 +876,9 @@ TEST_F(AccountPages, TheSettingsRootOpensTheAccountPages)
     auto* host = new QWidget;
     host->resize(1000, 700);
     host->show();
-    settings::SettingsViewController* root = settings::SettingsViewController::showSettings(host);
+    // No chart: the root's rows that read one show nothing.
+    app::ChartModel model;
+    settings::SettingsViewController* root = settings::SettingsViewController::showSettings(model, host);
     const auto shown = [root] {
         return root->splitViewController()->detailNavigationController()->topViewController();
     };

@@ -1,0 +1,116 @@
+// The chart model the screens are handed: each typed setter changes the chart and announces its
+// group, a change made on the chart behind the model's back is announced the same way, and a
+// model not yet attached reads defaults and changes nothing.
+#include "AppCoreFixture.h"
+#include "ChartModel.h"
+#include "CSkyChart.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+class ChartModelTest : public appfixture::ChartViewFixture {
+protected:
+    void SetUp() override
+    {
+        ChartViewFixture::SetUp();
+        if (IsSkipped()) return;
+        model = std::make_unique<app::ChartModel>();
+        model->attach(controller.get());
+    }
+    void TearDown() override
+    {
+        model.reset();
+        ChartViewFixture::TearDown();
+    }
+    std::unique_ptr<app::ChartModel> model;
+};
+
+TEST_F(ChartModelTest, EachSetterChangesTheChartAndAnnouncesItsGroupOnly)
+{
+    using Signal = void (app::ChartModel::*)();
+    struct Case {
+        const char* what;
+        std::function<void(app::ChartModel&)> set;
+        Signal announced;
+        std::function<bool(const CSkyChart&)> changed;
+    };
+    const double jd = chart()->julianDate() + 10.25;
+    SkyObjectID sun{};
+    MakeSunSkyObjectID(&sun);
+    const Case cases[] = {
+        {"time", [jd](app::ChartModel& m) { m.setJulianDate(jd); }, &app::ChartModel::timeChanged,
+         [jd](const CSkyChart& c) { return c.julianDate() == jd; }},
+        {"place",
+         [](app::ChartModel& m) {
+             m.setPlace({0.2, -0.6, 1500});
+         },
+         &app::ChartModel::placeChanged,
+         [](const CSkyChart& c) { return c.longitude() == 0.2 && c.latitude() == -0.6; }},
+        {"document", [](app::ChartModel& m) { m.changeDocument([](ChartDocument& d) { d.showGrid = !d.showGrid; }); },
+         &app::ChartModel::layersChanged, nullptr},
+        {"style", [](app::ChartModel& m) { m.changeStyle([](ChartStyle& s) { s.telescopeColor[0] = 0.25f; }); },
+         &app::ChartModel::layersChanged, [](const CSkyChart& c) { return c.style().telescopeColor[0] == 0.25f; }},
+        {"selection", [sun](app::ChartModel& m) { m.setSelection(sun); }, &app::ChartModel::selectionChanged,
+         [sun](const CSkyChart& c) { return SkyObjectIDsEqual(&c.selectedObjectID(), &sun); }},
+    };
+    const Signal groups[] = {&app::ChartModel::timeChanged, &app::ChartModel::placeChanged,
+                             &app::ChartModel::layersChanged, &app::ChartModel::selectionChanged};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool gridWas = model->document().showGrid;
+        const uint64_t revision = model->revision();
+        QSignalSpy announced(model.get(), c.announced);
+        std::vector<std::unique_ptr<QSignalSpy>> others;
+        for (Signal group : groups)
+            if (group != c.announced) others.push_back(std::make_unique<QSignalSpy>(model.get(), group));
+        c.set(*model);
+        EXPECT_EQ(announced.count(), 1);
+        for (const auto& other : others) EXPECT_EQ(other->count(), 0);
+        EXPECT_GT(model->revision(), revision);
+        if (c.changed)
+            EXPECT_TRUE(c.changed(*model->chart()));
+        else
+            EXPECT_NE(model->document().showGrid, gridWas);
+    }
+}
+
+TEST_F(ChartModelTest, ChangesMadeOnTheChartAreAnnouncedAndTheClockFollows)
+{
+    QSignalSpy time(model.get(), &app::ChartModel::timeChanged);
+    QSignalSpy clock(model.get(), &app::ChartModel::clockChanged);
+    chart()->setJulianDate(chart()->julianDate() + 1);
+    EXPECT_EQ(time.count(), 1);
+    EXPECT_EQ(clock.count(), 1);
+    EXPECT_EQ(model->clock().julianDate, chart()->julianDate());
+
+    ASSERT_FALSE(model->realTime());
+    model->setRealTime(true);
+    EXPECT_TRUE(model->realTime());
+    EXPECT_TRUE(controller->realTime());
+    EXPECT_GE(clock.count(), 2);
+    model->setRealTime(false);
+    EXPECT_FALSE(model->clock().realTime);
+    EXPECT_EQ(model->rate(), 0.0);
+}
+
+TEST_F(ChartModelTest, DetachedModelReadsDefaultsAndChangesNothing)
+{
+    model->attach(nullptr);
+    const double jd = chart()->julianDate();
+    QSignalSpy any(model.get(), &app::ChartModel::changed);
+    model->setJulianDate(jd + 3);
+    model->changeDocument([](ChartDocument& d) { d.showGrid = !d.showGrid; });
+    chart()->setJulianDate(jd + 5);
+    EXPECT_EQ(any.count(), 0);
+    EXPECT_EQ(model->chart(), nullptr);
+    EXPECT_EQ(model->revision(), 0u);
+    EXPECT_EQ(chart()->julianDate(), jd + 5);
+}
+
+}  // namespace
