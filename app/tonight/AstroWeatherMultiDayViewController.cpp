@@ -1,6 +1,7 @@
 #include "AstroWeatherMultiDayViewController.h"
 
 #include "AstroWeatherSingleDayViewController.h"
+#include "DebugLog.h"
 #include "KVLabel.h"
 #include "KVNavigationController.h"
 #include "KVTableView.h"
@@ -157,7 +158,7 @@ void AstroWeatherMultiDayViewController::setDailyViewControllerData()
         night->setUnavailableText(QString());
         night->setHourByHourWeather(hourly);
         const nlohmann::json summary = SummaryAt(nightly, i);
-        std::fprintf(stderr, "[AstroWeather] night %d: %s\n", i, summary.dump().c_str());
+        DebugLog("[AstroWeather] night %d: %s", i, summary.dump().c_str());
         night->setNightlySummary(summary);
         night->reloadData();
     }
