@@ -9,6 +9,7 @@
 #include "LocationViewController.h"
 #include "ScreenDirectory.h"
 #include "ScreenNavigator.h"
+#include "SettingsPages.h"
 #include "SettingsViewController.h"
 #include "TimeViewController.h"
 #include "ToolbarOrderViewController.h"
@@ -49,7 +50,9 @@ void JoinScreens(app::ScreenDirectory& screens, std::function<app::ChartViewCont
     screens.setOpener("observingSites", [](QWidget* parent) {
         auto* sites = new LocationPickerViewController(0);
         sites->setStandAlone(true);
-        kit::KVNavigationController::presentModally(sites, parent, "ObservingSitesStack", nullptr, QSize(460, 620));
+        // The window's name, not the list's count.
+        kit::KVNavigationController::presentModally(sites, parent, "ObservingSitesStack", nullptr, QSize(460, 620))
+            ->setWindowTitle(L("Observing Sites"));
     });
     screens.setOpener("lightPollution", [](QWidget* parent) {
         kit::KVNavigationController::presentModally(
