@@ -24,6 +24,8 @@ QImage RenderEntry(const SkyDailyEntry& entry, WidgetFamily family, double scale
 
 class WidgetWindow : public QWidget {
 public:
+    // Pixels between the card and the screen's edges where it starts.
+    static constexpr int kDesktopMargin = 24;
     using Clock = std::function<QDateTime()>;
     using Opener = std::function<void(const std::string& url)>;
 
