@@ -13,6 +13,14 @@ const SkyDailyEntry* Timeline::entryAt(const QDateTime& now) const
     return shown ? shown : &entries.front();
 }
 
+const SkyDailyEntry* Timeline::entryOfDay(const QDateTime& moment, const QTimeZone& zone) const
+{
+    const std::string day = moment.toTimeZone(zone).date().toString(Qt::ISODate).toStdString();
+    for (const SkyDailyEntry& entry : entries)
+        if (entry.dailyData.date == day) return &entry;
+    return nullptr;
+}
+
 std::optional<QDateTime> Timeline::nextDateAfter(const QDateTime& now) const
 {
     std::optional<QDateTime> next;

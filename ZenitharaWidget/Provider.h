@@ -33,6 +33,9 @@ struct Timeline {
     // The entry shown at the time: the last whose date has come, else the first; none when the
     // timeline is empty.
     const SkyDailyEntry* entryAt(const QDateTime& now) const;
+    // The entry of the day that holds the moment in the zone (the day a picture of that moment
+    // shows), or none when no stored day is that day.
+    const SkyDailyEntry* entryOfDay(const QDateTime& moment, const QTimeZone& zone) const;
     // The first entry date after now (when the shown entry changes), or none.
     std::optional<QDateTime> nextDateAfter(const QDateTime& now) const;
 };

@@ -3,11 +3,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -81,6 +84,13 @@ WidgetWindow::WidgetWindow(WidgetFamily family, Provider provider, std::optional
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowTitle(QStringLiteral("Zenithara"));
     setFixedSize(FamilySize(family_).toSize());
+    // The card lives on the desktop, below other windows: it starts in the top right corner of
+    // the screen, where a program's window covers it least, rather than where the window system
+    // would put a new window (over the middle of the screen, under the program's window).
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect room = screen->availableGeometry();
+        move(room.right() + 1 - width() - kDesktopMargin, room.top() + kDesktopMargin);
+    }
     entryTimer_.setSingleShot(true);
     clickNoticeTimer_.setSingleShot(true);
     connect(&clickNoticeTimer_, &QTimer::timeout, this, [this] {

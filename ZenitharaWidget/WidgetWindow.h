@@ -30,6 +30,8 @@ QString FirstRunNotice();
 
 class WidgetWindow : public QWidget {
 public:
+    // Pixels between the card and the screen's edges where it starts.
+    static constexpr int kDesktopMargin = 24;
     using Clock = std::function<QDateTime()>;
     using Opener = std::function<void(const std::string& url)>;
 

@@ -1,6 +1,7 @@
 // Object references in settings trees, their re-validation against the current catalogues, and
 // the proxy objects that stand in for references that no longer resolve.
 #include "CSkyDatabase.h"
+#include "DebugLog.h"
 
 #include "CatalogNumbers.h"
 #include "CSettings.h"
@@ -152,7 +153,7 @@ bool CSkyDatabase::readSkyObjectIDFromCSettings(SkyObjectID* id, const CSettings
         EnglishLanguageScope english;
         if (resolveSkyObjectID(id, names, nameCount, texts, textCount, false)) return true;
     }
-    printf("readSkyObjectIDFromCSettings: attempting to create proxy object for SkyObjectID %s\n", id->name);
+    DebugLog("readSkyObjectIDFromCSettings: attempting to create proxy object for SkyObjectID %s", id->name);
     return makeProxy(id, list);
 }
 
@@ -176,7 +177,7 @@ bool CSkyDatabase::makeProxy(SkyObjectID* id, const CSettings* list)
         delete object;
         return false;
     }
-    printf("created proxy object for SkyObjectID %s\n", id->name);
+    DebugLog("created proxy object for SkyObjectID %s", id->name);
     SkyObjectID proxy = *id;
     proxy.file = kUserObjectFile;
     proxy.region = root->identifier();

@@ -12,6 +12,7 @@
 #include <libindi/basedevice.h>
 
 #include "CDeviceConfig.h"
+#include "DebugLog.h"
 
 namespace {
 
@@ -108,6 +109,7 @@ bool CINDIClient::findDevices(const std::string& typeText, std::vector<CDeviceCo
 
 bool CINDIClient::mayLog()
 {
+    if (!DebugLogEnabled()) return false;
     const int count = logged_++;
     if (count == kMaxLoggedAnnouncements)
         fprintf(stderr, "INDI server %s:%d: further announcements are not logged\n", host_.c_str(), port_);
@@ -209,7 +211,7 @@ void CINDIClient::releaseLink(bool held)
     if (links_.load() <= 0) disconnectServer();
 }
 
-void CINDIClient::serverConnected() { fprintf(stderr, "INDI Server connected on %s:%d\n", host_.c_str(), port_); }
+void CINDIClient::serverConnected() { DebugLog("INDI Server connected on %s:%d", host_.c_str(), port_); }
 
 void CINDIClient::serverDisconnected(int exitCode)
 {
@@ -222,7 +224,7 @@ void CINDIClient::serverDisconnected(int exitCode)
         }
         devices_.clear();
     }
-    fprintf(stderr, "INDI Server disconnected from %s:%d with exit_code = %d\n", host_.c_str(), port_, exitCode);
+    DebugLog("INDI Server disconnected from %s:%d with exit_code = %d", host_.c_str(), port_, exitCode);
 }
 
 CINDIClient* GetIndiClient(const std::string& host, int port)

@@ -70,7 +70,11 @@ int main(int argc, char** argv)
         if (!ok || factor < 1 || factor > 4) return Fail(QStringLiteral("--scale takes a factor from 1 to 4"));
         widget::Timeline timeline;
         provider.getTimeline(widget::ConfigurationIntent{}, [&](widget::Timeline t) { timeline = std::move(t); });
-        const widget::SkyDailyEntry* entry = timeline.entryAt(moment);
+        // A picture of a moment shows that day's times or, when that day is not stored, none.
+        const widget::SkyDailyEntry* entry = timeline.entryOfDay(moment, provider.zone());
+        if (!entry)
+            std::fprintf(stderr, "zenithara-widget: no stored day for %s; the card is drawn empty\n",
+                         qPrintable(moment.toTimeZone(provider.zone()).date().toString(Qt::ISODate)));
         const widget::SkyDailyEntry shown = entry ? *entry : provider.placeholder(moment);
         const QString notice = timeline.entries.empty() ? widget::FirstRunNotice() : QString();
         if (!widget::RenderEntry(shown, *chosen, factor, nullptr, notice).save(parser.value(render), "PNG"))

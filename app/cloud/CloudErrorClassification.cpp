@@ -4,7 +4,14 @@
 
 namespace app {
 
-std::string CloudErrorClassification::parseError(const fnd::Error& error) { return error.message; }
+std::string CloudErrorClassification::parseError(const fnd::Error& error)
+{
+    // The server names its own configuration when it has no mail service: said in the user's
+    // terms instead.
+    if (error.message.find("emailAdapter") != std::string::npos)
+        return "The account server cannot send e-mail: no mail service is set up on it.";
+    return error.message;
+}
 
 long CloudErrorClassification::parseCode(const fnd::Error* error)
 {

@@ -11,6 +11,7 @@ namespace app {
 
 class CloudErrorClassification {
 public:
+    // The error's text as the user is shown it.
     static std::string parseError(const fnd::Error& error);
     // The code in the backend client's domain, else 0.
     static long parseCode(const fnd::Error* error);

@@ -1,5 +1,7 @@
 #include "CloudLog.h"
 
+#include "DebugLog.h"
+
 #include <cstdio>
 #include <mutex>
 #include <vector>
@@ -22,8 +24,10 @@ void CloudLog(const std::string& line)
     std::lock_guard lock(sinkMutex);
     if (sink())
         sink()(line);
-    else
+    else if (line.rfind("ERROR", 0) == 0 || line.rfind("FAILURE", 0) == 0)
         std::fprintf(stderr, "%s\n", line.c_str());
+    else
+        DebugLogLine(line);
 }
 
 void SetCloudLogSink(std::function<void(const std::string&)> newSink)

@@ -1,5 +1,6 @@
-// Diagnostic lines of the user cloud ("SUCCESS - ", "FAILURE - ", "DATA SYNC - ", ...): written to
-// standard error, or to a sink that tests install. Passwords and session tokens never reach a
+// Diagnostic lines of the user cloud ("SUCCESS - ", "FAILURE - ", "DATA SYNC - ", ...): given to a
+// sink that tests install, or else written to standard error, failures ("ERROR", "FAILURE - ")
+// always and every other line only as a debug line (DebugLog.h). Passwords and session tokens never reach a
 // line: the record layer names records and users only by their identifiers and titles.
 #pragma once
 

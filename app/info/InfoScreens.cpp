@@ -128,6 +128,7 @@ ObservingListsViewController* ShowObservingLists(QWidget* parent,
     auto* screen = new ObservingListsViewController;
     if (requiredObject) screen->setRequiredObject(std::move(requiredObject));
     Present(parent, screen);
+    screen->window()->setWindowTitle(screen->windowName());
     return screen;
 }
 

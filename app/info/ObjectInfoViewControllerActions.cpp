@@ -264,9 +264,19 @@ void ObjectInfoViewController::addToObservingList()
     std::shared_ptr<app::ObservingList> list = observingListToEdit();
     CSkyChart* sky = chart();
     if (!list || !sky) return;
-    // The chart's selection goes into the list without a message, and the pick ends.
+    // The chart's selection goes into the list without a message, and the pick ends; an object the
+    // list already holds is not added a second time, and the user is told.
     const SkyObjectID id = sky->selectedObjectID();
-    list->addSkyObjectID_saveImmediately(&id, true);
+    const app::SkyObjectDictionary::Ptr entry = app::SkyObjectDictionary::initWithSkyObjectID(id);
+    if (list->contains(entry.get())) {
+        char name[256] = "";
+        sky->getObjectLabelForID(&id, name, sizeof name, 0);
+        kit::Utility::showAlertWithTitle_message(
+            tr("Object Already in List"), tr("The object \"%1\" is already in the observing list \"%2\".")
+                                              .arg(QString::fromUtf8(name), QString::fromStdString(list->title())));
+    } else {
+        list->addSkyObjectID_saveImmediately(&id, true);
+    }
     popBack();
 }
 

@@ -166,7 +166,13 @@ void ObservingListsViewController::updateTitle()
         setWindowTitle(CountedText(static_cast<long long>(observingLists_.size()), "%@ List", "%@ Lists"));
     }
     if (ui::NavigationController* stack = NavigationControllerOf(this))
-        if (stack->topViewController() == this) stack->window()->setWindowTitle(windowTitle());
+        if (stack->topViewController() == this) stack->window()->setWindowTitle(windowName());
+}
+
+QString ObservingListsViewController::windowName() const
+{
+    // The window is named for what it shows; the count stays the screen's own title.
+    return requiredObject_ ? windowTitle() : tr("Observing Lists");
 }
 
 bool ObservingListsViewController::refusedForRequiredObject(const char* operation) const

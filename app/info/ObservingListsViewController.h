@@ -45,6 +45,8 @@ public:
 
     void loadObservingLists();
     void updateTitle();
+    // The name of the window the screen opens in: "Observing Lists", or the required object's title.
+    QString windowName() const;
     kit::KVAlertController* addListButtonTapped();
     void createListTouched();
     void browseRepository();

@@ -32,6 +32,9 @@ KVNavigationController* KVNavigationController::presentModally(QWidget* root, QW
     auto* stack = new KVNavigationController(root, parent);
     stack->setObjectName(objectName);
     DialogPlacement::makeSecondaryWindow(*stack, parent);
+    // The window is named after the screen it opens with (untitled, the window system would show
+    // the program's name); a caller may name it otherwise afterwards.
+    if (root) stack->setWindowTitle(root->windowTitle());
     stack->setAttribute(Qt::WA_DeleteOnClose);
     if (done) {
         // The button belongs to the window, whose bar shows it; it calls done for the root screen

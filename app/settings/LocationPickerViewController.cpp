@@ -403,6 +403,8 @@ void LocationPickerViewController::doneTouched()
 void LocationPickerViewController::showEvent(QShowEvent* event)
 {
     KVViewController::showEvent(event);
+    // The navigation bar above the page shows the title: the page's own bar would show it twice.
+    titleLabel_->setVisible(!StackOf(this));
     buildNameIndex();
     if (!listener_) {
         listener_ = std::make_shared<SitesListener>(this);

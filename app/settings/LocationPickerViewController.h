@@ -87,6 +87,7 @@ public:
     kit::KVRoundedButton* createSiteButton() const { return createSiteButton_; }
     QToolButton* editButton() const { return editButton_; }
     QListView* indexView() const { return index_; }
+    QLabel* titleLabel() const { return titleLabel_; }
 
 protected:
     void showEvent(QShowEvent* event) override;

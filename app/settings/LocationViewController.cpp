@@ -293,6 +293,13 @@ void LocationViewController::saveToSettingsOrSite()
     Values values = readFields();
     if (values.name.empty()) values.name = L("Untitled Site").toStdString();
     if (observingSite_) {
+        // A commit that changes nothing (a field left as it was, a segment set to what it shows)
+        // does not save the record again.
+        const auto place = observingSite_->latitudeLongitude();
+        if (observingSite_->name() == values.name && place && place->first == values.latitude &&
+            place->second == values.longitude && observingSite_->elevation() == float(values.elevation) &&
+            observingSite_->timezone() == float(values.timeZone))
+            return;
         observingSite_->setObject("name", values.name);
         observingSite_->setObject(
             "location", {{"__type", "GeoPoint"}, {"latitude", values.latitude}, {"longitude", values.longitude}});
@@ -452,6 +459,8 @@ void LocationViewController::viewWillAppear()
         rightButton_->setText(L("Save"));
         leftButton_->show();
         rightButton_->show();
+        // Cancel is the way back (it deletes the new site): the bar's Back would leave it behind.
+        ui::NavigationController::setHidesBackButton(this, true);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "ScreenContext.h"
 #include "ScreenDirectory.h"
 #include "ScreenNavigator.h"
+#include "SettingsPages.h"
 #include "SettingsViewController.h"
 #include "TimeViewController.h"
 #include "ToolbarOrderViewController.h"
@@ -53,7 +54,9 @@ void JoinScreens(app::ScreenDirectory& screens, const app::ScreenContext& contex
     screens.setOpener("observingSites", [](QWidget* parent) {
         auto* sites = new LocationPickerViewController(0);
         sites->setStandAlone(true);
-        kit::KVNavigationController::presentModally(sites, parent, "ObservingSitesStack", nullptr, QSize(460, 620));
+        // The window's name, not the list's count.
+        kit::KVNavigationController::presentModally(sites, parent, "ObservingSitesStack", nullptr, QSize(460, 620))
+            ->setWindowTitle(L("Observing Sites"));
     });
     // The map writes nothing: Done closes its window.
     screens.setOpener("lightPollution", [&model](QWidget* parent) {

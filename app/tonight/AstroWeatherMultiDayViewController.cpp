@@ -2,6 +2,7 @@
 
 #include "AstroWeatherSingleDayViewController.h"
 #include "AstroWeatherTableViewCell.h"
+#include "DebugLog.h"
 #include "KVLabel.h"
 #include "KVNavigationController.h"
 #include "KVTableView.h"
@@ -162,7 +163,7 @@ void AstroWeatherMultiDayViewController::setDailyViewControllerData()
                                       : AstroWeatherTableViewCell::unreadableReplyText());
         night->setHourByHourWeather(hourly);
         const nlohmann::json summary = SummaryAt(nightly, i);
-        std::fprintf(stderr, "[AstroWeather] night %d: %s\n", i, summary.dump().c_str());
+        DebugLog("[AstroWeather] night %d: %s", i, summary.dump().c_str());
         night->setNightlySummary(summary);
         night->reloadData();
     }

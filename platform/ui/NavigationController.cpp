@@ -120,12 +120,26 @@ void NavigationController::watchTitle(QWidget* screen)
     });
 }
 
+namespace {
+constexpr const char* kHidesBackButton = "navigationHidesBackButton";
+}
+
+void NavigationController::setHidesBackButton(QWidget* screen, bool hides)
+{
+    if (!screen) return;
+    screen->setProperty(kHidesBackButton, hides);
+    for (QWidget* up = screen->parentWidget(); up; up = up->parentWidget())
+        if (auto* stack = dynamic_cast<NavigationController*>(up)) return stack->stackChanged();
+}
+
 void NavigationController::stackChanged()
 {
-    // The root has nothing to go back to: its bar shows no Back button.
-    back_->setEnabled(stack_->count() > 1);
-    back_->setVisible(stack_->count() > 1);
     QWidget* top = topViewController();
+    // The root has nothing to go back to: its bar shows no Back button; nor does a screen with a
+    // way out of its own.
+    const bool back = stack_->count() > 1 && !(top && top->property(kHidesBackButton).toBool());
+    back_->setEnabled(back);
+    back_->setVisible(back);
     title_->setText(top ? top->windowTitle() : QString());
 }
 

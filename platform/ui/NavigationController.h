@@ -38,6 +38,9 @@ public:
     QAction* backAction() const { return back_; }
     // The bar holds the back button, the title and actions a screen adds.
     QToolBar* navigationBar() const { return bar_; }
+    // A screen that offers its own way out (Cancel, Close) hides the bar's Back button while it is
+    // on top, so that two buttons do not stand for the same step.
+    static void setHidesBackButton(QWidget* screen, bool hides);
 
 private:
     void stackChanged();

@@ -64,6 +64,27 @@ TEST_F(WidgetTimeline, YesterdayTodayTomorrow)
     EXPECT_FALSE(timeline.nextDateAfter(At("2026-12-16T23:00:00Z")));
 }
 
+// A picture of a given moment shows the day holding that moment in the zone, and no day when
+// that day is not stored (never the first or the last stored day instead).
+TEST_F(WidgetTimeline, TheDayOfAMomentIsTheStoredDayHoldingItOrNone)
+{
+    const Timeline timeline = timelineOf(provider({Day("2026-12-16", "17:05"), Day("2026-12-17", "18:02")}));
+    const QTimeZone paris("Europe/Paris");
+    const std::pair<const char*, const char*> cases[] = {
+        {"2026-12-15T22:59:59Z", nullptr},      {"2026-12-15T23:00:00Z", "2026-12-16"},
+        {"2026-12-16T22:59:59Z", "2026-12-16"}, {"2026-12-17T12:00:00Z", "2026-12-17"},
+        {"2026-12-17T23:00:00Z", nullptr},      {"2025-06-01T12:00:00Z", nullptr},
+    };
+    for (const auto& [moment, day] : cases) {
+        const SkyDailyEntry* entry = timeline.entryOfDay(At(moment), paris);
+        EXPECT_EQ(entry ? entry->dailyData.date : std::string("none"), day ? day : "none") << moment;
+    }
+    // In New York the same moment may be the day before.
+    const SkyDailyEntry* entry = timeline.entryOfDay(At("2026-12-17T03:00:00Z"), QTimeZone("America/New_York"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->dailyData.date, "2026-12-16");
+}
+
 TEST_F(WidgetTimeline, SnapshotFallsBackToTheFirstDayThenTheBlankDay)
 {
     const QDateTime now = At("2026-12-16T10:00:00Z");

@@ -5,7 +5,9 @@
 #include "WidgetWindow.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -41,6 +43,10 @@ TEST_F(WidgetWindowTest, ShowsTheEntryOfTheMomentAndTheNextAtMidnight)
     EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnBottomHint);
     EXPECT_EQ(window->windowFlags() & Qt::WindowType_Mask, Qt::Tool);  // no taskbar entry
     EXPECT_EQ(window->size(), QSize(170, 170));
+    // It starts in the screen's top right corner, not where a program's window would cover it.
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(window->pos(),
+              QPoint(room.right() + 1 - 170 - WidgetWindow::kDesktopMargin, room.top() + WidgetWindow::kDesktopMargin));
     EXPECT_EQ(window->shownEntry().dailyData.moon.riseTime, "17:05");
     EXPECT_EQ(window->nextChange(), At("2026-12-16T23:00:00Z"));
 
@@ -191,6 +197,14 @@ TEST(WidgetHost, RendersOneEntryIntoAPicture)
               0);
     const QImage picture(out);
     EXPECT_EQ(picture.size(), QSize(364, 382));
+    // A moment outside the stored days draws an empty card, and says so.
+    QProcess outside;
+    outside.start(QStringLiteral(ZENITHARA_WIDGET_PROGRAM),
+                  {"--family", "large", "--render", out, "--now", "2027-01-05T12:00:00", "--suite",
+                   QString::fromStdString(suite), "--scale", "1"});
+    ASSERT_TRUE(outside.waitForFinished(60000));
+    EXPECT_EQ(outside.exitCode(), 0);
+    EXPECT_TRUE(outside.readAllStandardError().contains("no stored day for 2027-01-05"));
     EXPECT_EQ(run({"--family", "huge", "--render", out}), 2);
     EXPECT_EQ(run({"--family", "small", "--render", out, "--now", "yesterday"}), 2);
 }

@@ -12,6 +12,7 @@
 #include "CSkyDatabase.h"
 #include "CTelescope.h"
 #include "DBusNotificationPresenter.h"
+#include "DebugLog.h"
 #include "ElementsDownloader.h"
 #include "EngineBridge.h"
 #include "EngineStrings.h"
@@ -514,7 +515,7 @@ void ZenitharaAppDelegate::documentDirectoryDidChange()
 
 void ZenitharaAppDelegate::directoryChanged()
 {
-    std::fprintf(stderr, "directoryChanged called\n");
+    DebugLog("directoryChanged called");
     directoryScans_++;
     scanForNewSettingsFiles();
     scanForOldObservingLists();
@@ -654,19 +655,19 @@ void ZenitharaAppDelegate::startNetworkConnectionMonitoring()
         if (path.satisfied) {
             network->connected = true;
             if (path.usesWiFi) {
-                std::fprintf(stderr, "Connected via WiFi\n");
+                DebugLog("Connected via WiFi");
                 network->cellularOnly = false;
             } else if (path.usesCellular) {
-                std::fprintf(stderr, "Connected via Cellular\n");
+                DebugLog("Connected via Cellular");
                 network->cellularOnly = true;
             } else {
-                std::fprintf(stderr, "Connected via Other Interface\n");
+                DebugLog("Connected via Other Interface");
                 network->cellularOnly = false;
             }
         } else {
             network->connected = false;
             network->cellularOnly = false;
-            std::fprintf(stderr, "No internet connection\n");
+            DebugLog("No internet connection");
         }
         // networkReachabilityChanged, on the main loop while the delegate lives.
         fnd::RunLoop::main().post([state] {
@@ -694,7 +695,7 @@ void ZenitharaAppDelegate::startMotion()
 {
     MotionManager* manager = motionMgr();
     if (!manager || manager->isDeviceMotionActive()) return;
-    std::fprintf(stderr, "Starting CMMotionManager\n");
+    DebugLog("Starting CMMotionManager");
     if (manager->offersReferenceFrame(MotionReferenceFrame::kTrueNorth)) {
         startMotionUsingReferenceFrame(MotionReferenceFrame::kTrueNorth);
         fnd::RunLoop::main().cancelPreviousPerformRequests(this, kCheckForTrueNorth);
@@ -726,7 +727,7 @@ void ZenitharaAppDelegate::stopMotion()
 void ZenitharaAppDelegate::checkForTrueNorth()
 {
     if (!motionMgr_ || !motionMgr_->isDeviceMotionActive() || motionMgr_->hasDeviceMotionSample()) return;
-    std::fprintf(stderr, "ZenitharaAppDelegate: Switching to using magnetic North\n");
+    DebugLog("ZenitharaAppDelegate: Switching to using magnetic North");
     motionMgr_->stopDeviceMotionUpdates();
     startMotionUsingReferenceFrame(MotionReferenceFrame::kMagneticNorth);
 }

@@ -1,6 +1,9 @@
 #include "ObservingListImport.h"
 
+#include "CSkyDatabase.h"
+#include "DebugLog.h"
 #include "FolderPass.h"
+#include "ListMgr.h"
 #include "ObservingList.h"
 #include "OldStyleObservingList.h"
 #include "Paths.h"
@@ -25,6 +28,19 @@ std::string NotAccessibleMessage(const std::string& title)
     return "The observing list \"" + title + "\" could not be imported. The file was not accessible.";
 }
 
+std::string NotAListMessage(const std::string& title)
+{
+    return "The observing list \"" + title + "\" could not be imported. The file is not an observing list.";
+}
+
+// An entry whose reference leads to no catalogue object (nor a stand-in made from its own lines)
+// would become an entry of nothing.
+bool NamesKnownObject(const SkyObjectObs& entry)
+{
+    const CSkyDatabase* database = ListMgr::skyDatabase();
+    return !database || (!IsSkyObjectIDEmpty(&entry.object) && database->getSkyObject(&entry.object, nullptr));
+}
+
 bool IsLegacyList(const fs::path& path) { return path.extension() == ".skylist"; }
 }  // namespace
 
@@ -47,15 +63,20 @@ std::string ObservingListImport::observationComments(const SkyObjectObs& entry)
 }
 
 ObservingListImport::ListPtr ObservingListImport::convert(const std::string& path, const std::string& title,
-                                                          Observations* observations)
+                                                          Observations* observations, int* leftOut)
 {
     const std::shared_ptr<OldStyleObservingList> legacy =
         OldStyleObservingList::readObservingListFromPath_title(path.c_str(), title.c_str());
     if (!legacy) return nullptr;
     ListPtr list = ObservingList::create();
     list->setTitle(title);
+    int skipped = 0;
     for (int i = 0; i < legacy->count(); i++) {
         const SkyObjectObs& entry = legacy->list()[i];
+        if (!NamesKnownObject(entry)) {
+            skipped++;
+            continue;
+        }
         SkyObjectDictionary::Ptr object = SkyObjectDictionary::initWithSkyObjectID(entry.object);
         const bool added = !list->contains(object.get());
         if (added) {
@@ -70,6 +91,9 @@ ObservingListImport::ListPtr ObservingListImport::convert(const std::string& pat
         observation->setSeeing(convertedSeeing(entry.seeing));
         if (observations) observations->push_back(observation);
     }
+    if (leftOut) *leftOut = skipped;
+    // A file of entries none of which could be read is no list.
+    if (skipped > 0 && skipped == legacy->count()) return nullptr;
     return list;
 }
 
@@ -90,9 +114,12 @@ bool ObservingListImport::importOldStyleObservingList(const std::string& path, b
     if (!IsLegacyList(path)) return false;
     const std::string title = fs::path(path).stem().string();
     Observations observations;
-    ListPtr list = convert(path, title, &observations);
+    int leftOut = 0;
+    ListPtr list = convert(path, title, &observations, &leftOut);
     if (!list) {
-        if (showMessage && services_.showAlert) services_.showAlert(kErrorTitle, NotAccessibleMessage(title));
+        if (showMessage && services_.showAlert)
+            services_.showAlert(kErrorTitle,
+                                std::ifstream(path).good() ? NotAListMessage(title) : NotAccessibleMessage(title));
         return false;
     }
     const bool chain = deleteAfter && continueWithNextFile;
@@ -103,31 +130,34 @@ bool ObservingListImport::importOldStyleObservingList(const std::string& path, b
         return false;
     }
     if (!services_.addObservingList) return false;
-    services_.addObservingList(
-        list, [this, path, title, observations, deleteAfter, showMessage, chain](bool succeeded, const fnd::Error*) {
-            if (succeeded) {
-                if (showMessage && services_.showAlert)
-                    services_.showAlert("Observing List Created",
-                                        "The observing list \"" + title +
-                                            "\" has been successfully created. You can see it using the \"Observing "
-                                            "Lists\" item in the Observe menu.");
-                if (!observations.empty() && services_.addObservations) services_.addObservations(observations);
-                if (services_.callFetchedDataListenersForKey) {
-                    services_.callFetchedDataListenersForKey("observations");
-                    services_.callFetchedDataListenersForKey("observingListsComplete");
-                }
-            } else if (showMessage && services_.showAlert) {
-                services_.showAlert(kErrorTitle,
-                                    "The observing list \"" + title + "\" could not be imported. Please try again.");
+    services_.addObservingList(list, [this, path, title, observations, leftOut, deleteAfter, showMessage, chain](
+                                         bool succeeded, const fnd::Error*) {
+        if (succeeded) {
+            std::string message = "The observing list \"" + title +
+                                  "\" has been successfully created. You can see it using the \"Observing "
+                                  "Lists\" item in the Observe menu.";
+            if (leftOut == 1)
+                message += " One entry named no known object and was left out.";
+            else if (leftOut > 1)
+                message += " " + std::to_string(leftOut) + " entries named no known object and were left out.";
+            if (showMessage && services_.showAlert) services_.showAlert("Observing List Created", message);
+            if (!observations.empty() && services_.addObservations) services_.addObservations(observations);
+            if (services_.callFetchedDataListenersForKey) {
+                services_.callFetchedDataListenersForKey("observations");
+                services_.callFetchedDataListenersForKey("observingListsComplete");
             }
-            if (chain) {
-                importOldStyleObservingListsContinuing(true);
-            } else if (deleteAfter) {
-                std::error_code removeError;
-                if (!fs::remove(path, removeError))
-                    std::fprintf(stderr, "Error deleting old observing list: %s\n", path.c_str());
-            }
-        });
+        } else if (showMessage && services_.showAlert) {
+            services_.showAlert(kErrorTitle,
+                                "The observing list \"" + title + "\" could not be imported. Please try again.");
+        }
+        if (chain) {
+            importOldStyleObservingListsContinuing(true);
+        } else if (deleteAfter) {
+            std::error_code removeError;
+            if (!fs::remove(path, removeError))
+                std::fprintf(stderr, "Error deleting old observing list: %s\n", path.c_str());
+        }
+    });
     return true;
 }
 
@@ -143,7 +173,7 @@ void ObservingListImport::importOldStyleObservingListsContinuing(bool continuing
     for (const fs::path& path : lists) {
         const std::string name = path.filename().string();
         if (importOldStyleObservingList(path.string(), true, false, true)) {
-            std::fprintf(stderr, "importOldStyleObservingListsContinuing: adding found list %s\n", name.c_str());
+            DebugLog("importOldStyleObservingListsContinuing: adding found list %s", name.c_str());
             return;
         }
         std::fprintf(stderr, "importOldStyleObservingListsContinuing: FAILED to import found list %s\n", name.c_str());

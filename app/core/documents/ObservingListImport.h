@@ -47,8 +47,11 @@ public:
     static int convertedSeeing(int legacySeeing);
     // The observation's comments of a dated entry.
     static std::string observationComments(const SkyObjectObs& entry);
-    // The list and observations of a legacy list file titled title; null when it cannot be read.
-    static ListPtr convert(const std::string& path, const std::string& title, Observations* observations);
+    // The list and observations of a legacy list file titled title; null when it cannot be read
+    // or none of its entries names a known object. Entries naming no known object are left out
+    // and counted in leftOut.
+    static ListPtr convert(const std::string& path, const std::string& title, Observations* observations,
+                           int* leftOut = nullptr);
 
     // A list opened in the application: imported and reported, the file left in place.
     void importOldStyleObservingList(const std::string& path);

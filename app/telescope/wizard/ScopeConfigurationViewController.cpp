@@ -87,6 +87,8 @@ void ScopeConfigurationViewController::viewWillAppear()
         QToolBar* bar = navigation->navigationBar();
         bar->insertAction(bar->actions().value(1), cancelButton_);
     }
+    // Cancel is the way back: the bar's Back would be a second button for it.
+    ui::NavigationController::setHidesBackButton(this, true);
 }
 
 void ScopeConfigurationViewController::viewWillDisappear()

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 using namespace cloudtest;
@@ -77,6 +78,57 @@ TEST_F(RecordLayer, ClassifiesErrorsIntoStopAndRetryClasses)
     fnd::Error task = err(cloud::kTaskDomain, cloud::kAggregate);
     EXPECT_EQ(CloudErrorClassification::taskCode(&task), cloud::kAggregate);
     EXPECT_EQ(CloudErrorClassification::parseCode(&task), 0);
+}
+
+// Without a sink, the record layer's diagnostic lines are debug lines: standard error hears them
+// only with ZENITHARA_DEBUG set; failures it always hears.
+TEST_F(RecordLayer, DiagnosticLinesReachStandardErrorOnlyWhenDebugging)
+{
+    app::SetCloudLogSink(nullptr);
+    const char* kept = std::getenv("ZENITHARA_DEBUG");
+    const std::string saved = kept ? kept : "";
+    struct Case {
+        const char* debug;  // null: unset
+        const char* line;
+        bool heard;
+    };
+    const Case cases[] = {
+        {nullptr, "    thumbnail: iVBORw0KGgo", false},
+        {"0", "DATA SYNC - pulled 3", false},
+        {"1", "DATA SYNC - pulled 3", true},
+        {nullptr, "ERROR: Could not restore equipment", true},
+        {nullptr, "FAILURE - saveInBackground x", true},
+    };
+    for (const Case& c : cases) {
+        if (c.debug)
+            setenv("ZENITHARA_DEBUG", c.debug, 1);
+        else
+            unsetenv("ZENITHARA_DEBUG");
+        ::testing::internal::CaptureStderr();
+        app::CloudLog(c.line);
+        const std::string heard = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(heard.find(c.line) != std::string::npos, c.heard) << c.line << " with " << (c.debug ? c.debug : "-");
+    }
+    if (kept)
+        setenv("ZENITHARA_DEBUG", saved.c_str(), 1);
+    else
+        unsetenv("ZENITHARA_DEBUG");
+}
+
+TEST_F(RecordLayer, ErrorsAreShownInTheUsersTerms)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"An appName, publicServerURL, and emailAdapter are required for password reset and email verification "
+         "functionality.",
+         "The account server cannot send e-mail: no mail service is set up on it."},
+        {"Invalid username/password.", "Invalid username/password."},
+        {"", ""},
+    };
+    for (const auto& [message, shown] : cases) {
+        fnd::Error e = err(cloud::kDomain, 1);
+        e.message = message;
+        EXPECT_EQ(CloudErrorClassification::parseError(e), shown) << message;
+    }
 }
 
 TEST_F(RecordLayer, RecordsHaveAnIdentityBeforeTheirFirstSaveAndNameThemselvesInLogs)

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -137,6 +139,64 @@ TEST_F(ObservingListImportTest, FolderImportDeletesBeforeSavingAndFailuresAreRep
     EXPECT_EQ(calls, std::vector<std::string>{"Error Creating Observing List: The observing list \"Missing\" could "
                                               "not be imported. The file was not accessible."});
     EXPECT_FALSE(import.importOldStyleObservingList((folder / "notes.txt").string(), false, true, false));
+}
+
+// Files that are not lists, or lists with entries of nothing: refused with a message saying so,
+// or imported without those entries and the user told how many were left out.
+TEST_F(ObservingListImportTest, DamagedFilesAreRefusedOrImportedWithoutTheirBrokenEntries)
+{
+    std::string bytes;
+    for (int i = 0; i < 512; i++) bytes += static_cast<char>((i * 73 + 41) % 256);
+    const std::string header = "ZenitharaObservingListVersion=3.0\n";
+    const std::string broken =
+        "SkyObject=BeginObject\n\tObjectID=garbage\n\tDateObserved=2461000.5\nEndObject=SkyObject\n";
+    const std::string created =
+        "Observing List Created: The observing list \"Mixed\" has been successfully created. "
+        "You can see it using the \"Observing Lists\" item in the Observe menu.";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string message;
+        int entries;  // of the saved list; -1 when nothing is saved
+    };
+    // Mars as a written list names it.
+    std::string mars;
+    {
+        listPath = (folder / "Mars.skylist").string();
+        auto list = OldStyleObservingList::initWithCapacity(1);
+        list->addSkyObjectID(find("Mars"));
+        ASSERT_TRUE(list->saveToPath(listPath.c_str()));
+        std::ifstream in(listPath);
+        mars = std::string(std::istreambuf_iterator<char>(in), {});
+        mars = mars.substr(mars.find("SkyObject="));
+    }
+    const Case cases[] = {
+        {"Noise", bytes, "The observing list \"Noise\" could not be imported. The file is not an observing list.", -1},
+        {"Broken", header + broken + broken,
+         "The observing list \"Broken\" could not be imported. The file is not an observing list.", -1},
+        {"Mixed", header + broken + mars, created + " One entry named no known object and was left out.", 1},
+        {"Mixed", header + broken + mars + broken, created + " 2 entries named no known object and were left out.", 1},
+    };
+    for (const Case& c : cases) {
+        listPath = (folder / (std::string(c.name) + ".skylist")).string();
+        std::ofstream(listPath, std::ios::binary) << c.text;
+        saved.clear();
+        calls.clear();
+        observations.clear();
+        app::ObservingListImport import(services);
+        import.importOldStyleObservingList(listPath);
+        ASSERT_FALSE(calls.empty()) << c.name;
+        EXPECT_EQ(calls.size() > 1 ? calls[1] : calls[0],
+                  (c.entries < 0 ? "Error Creating Observing List: " : "") + c.message)
+            << c.name;
+        if (c.entries < 0) {
+            EXPECT_TRUE(saved.empty()) << c.name;
+        } else {
+            ASSERT_EQ(saved.size(), 1u) << c.name;
+            EXPECT_EQ(saved[0]->count(), c.entries) << c.name;
+            EXPECT_TRUE(observations.empty()) << "the broken entry's date names nothing";
+        }
+    }
 }
 
 }  // namespace

@@ -18,6 +18,10 @@
 
 #include <CTelescope.h>
 
+#include <QAbstractItemView>
+#include <QPointer>
+#include <QTest>
+
 using namespace equipmenttest;
 using equipment::FOVIndicatorEditViewController;
 using equipment::FOVIndicatorsViewController;
@@ -302,6 +306,24 @@ TEST_F(ScopeDisplay, TheObserveMenuOpensBothScreensAndTheirDoneClosesThem)
         page->doneClicked();
         settle();
         EXPECT_TRUE(!window || !window->isVisible());
+
+        // Escape closes the window too, whichever of its parts has the keyboard.
+        ASSERT_TRUE(screens.open(key, host));
+        settle();
+        QWidget* shown = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* stack = dynamic_cast<ui::NavigationController*>(top); stack && stack->isVisible())
+                if (auto* found = dynamic_cast<equipment::SectionedListPage*>(stack->topViewController()))
+                    if (found->objectName() == key) shown = top;
+        ASSERT_NE(shown, nullptr);
+        window = shown;
+        QWidget* focus = shown->focusWidget() ? shown->focusWidget() : shown;
+        for (QAbstractItemView* list : shown->findChildren<QAbstractItemView*>())
+            if (list->isVisible()) focus = list;
+        QTest::keyClick(focus, Qt::Key_Escape);
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(!window || !window->isVisible()) << "Escape on " << focus->metaObject()->className();
     }
     equipment::LeaveScreens(screens);
     EXPECT_FALSE(screens.isAvailable("myEquipment"));

@@ -18,6 +18,7 @@
 #include "ListSettingsViewController.h"
 #include "NavigationController.h"
 #include "NightVisionPicture.h"
+#include "ObjectInfoViewController.h"
 #include "ObjectList.h"
 #include "ObjectListTableViewCell.h"
 #include "ObjectListViewController.h"
@@ -34,6 +35,7 @@
 #include "StaticObservingListsViewController.h"
 #include "UserProfile.h"
 #include "Utility.h"
+#include "VisibleAlert.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -364,11 +366,49 @@ TEST_F(ObservingListEditing, TheRowMenuEndsWithTheTelescopeActionOnlyWithATelesc
     EXPECT_TRUE(SkyObjectIDsEqual(&slewedTo[0], &m31));
 }
 
+// Picking an object for a list from its information screen: a new object goes in without a
+// word; one the list holds already is not added again, and the user is told.
+TEST_F(ObservingListEditing, AnObjectTheListHoldsIsNotAddedTwiceAndTheUserIsTold)
+{
+    auto list = userList("Planets", {"Jupiter"}, "list-planets");
+    struct Case {
+        const char* object;
+        int count;
+        const char* alert;
+    };
+    for (const Case& c : {Case{"Vega", 2, ""}, Case{"Jupiter", 2, "Object Already in List"},
+                          Case{"Vega", 2, "Object Already in List"}}) {
+        const SkyObjectID id = find(c.object);
+        chart()->setSelectedObject(&id);
+        info::ObjectInfoViewController* screen = shown(info::ObjectInfoViewController::create());
+        screen->setObjectID(id);
+        screen->setObservingListToEdit(list);
+        screen->addToObservingList();
+        QApplication::processEvents();
+        EXPECT_EQ(list->count(), c.count) << c.object;
+        const std::pair<QString, QString> alert = alerttest::TakeAlert();
+        EXPECT_EQ(alert.first.toStdString(), c.alert) << c.object;
+        if (*c.alert) {
+            EXPECT_TRUE(alert.second.contains("is already in the observing list \"Planets\""))
+                << alert.second.toStdString();
+        }
+        if (screen->window()) screen->window()->close();
+        QApplication::processEvents();
+    }
+}
+
 TEST_F(ObservingListEditing, TheListsScreenWithARequiredObjectChangesNothingAndARefreshThatCannotStartEnds)
 {
     userList("Galaxies", {"M31", "M33"}, "list-a");
     userList("Stars", {"Vega"}, "list-b");
     userList("More Galaxies", {"M81", "M31"}, "list-c");
+    // Opened as the program opens it: the window is named, the screen's bar counts.
+    {
+        info::ObservingListsViewController* opened = info::ShowObservingLists(nullptr, nullptr);
+        EXPECT_EQ(opened->windowTitle(), "3 Lists");
+        EXPECT_EQ(opened->window()->windowTitle(), "Observing Lists");
+        delete opened->window();
+    }
     auto* screen = shown(new info::ObservingListsViewController);
     EXPECT_EQ(screen->windowTitle(), "3 Lists");
     EXPECT_EQ(screen->mainTable()->model()->index(0, 0).data(kit::KVTableViewCellDelegate::kDetailRole).toString(),

@@ -64,4 +64,17 @@ TEST_F(SecondaryWindow, APresentedScreenIsTransientForTheMainWindowAndBlocksNoth
     }
 }
 
+// A window is named after the screen it opens with, never left to the window system's default
+// (the program's name).
+TEST_F(SecondaryWindow, AWindowIsNamedAfterItsScreen)
+{
+    auto* screen = new QLabel("Events");
+    screen->setWindowTitle("Events");
+    QPointer<kit::KVNavigationController> stack =
+        kit::KVNavigationController::presentModally(screen, nullptr, "namedStack", {}, QSize(200, 150));
+    ASSERT_TRUE(stack);
+    EXPECT_EQ(stack->windowTitle(), "Events");
+    delete stack.data();
+}
+
 }  // namespace

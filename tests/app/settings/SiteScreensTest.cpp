@@ -6,6 +6,7 @@
 #include "SettingsFixture.h"
 
 #include "CSkyChart.h"
+#include "KVNavigationController.h"
 #include "KVRoundedBorderedButton.h"
 #include "KVSearchBar.h"
 #include "KVSegmentedControl.h"
@@ -35,6 +36,9 @@
 #include "VisibleAlert.h"
 
 #include <QDateTime>
+#include <QLabel>
+#include <QListView>
+#include <QPointer>
 #include <QTest>
 #include <QTimeZone>
 
@@ -289,6 +293,33 @@ TEST_F(SiteFixture, SearchListsAHundredWithTheUsersSitesFirstAndHandsOnASingleMa
     const auto alert = alerttest::TakeAlert();
     EXPECT_EQ(alert.first, "Not Found");
     EXPECT_EQ(alert.second, "No locations found matching search string.");
+}
+
+// The managing list in its window: the count once (in the navigation bar), and a single click on
+// a site opens it.
+TEST_F(SiteFixture, TheSiteListShowsItsCountOnceAndASingleClickOpensASite)
+{
+    addSite("Backyard", 12, 12);
+    auto* sites = new settings::LocationPickerViewController(0);
+    sites->setStandAlone(true);
+    QPointer<kit::KVNavigationController> stack =
+        kit::KVNavigationController::presentModally(sites, nullptr, "SiteCountStack", nullptr, QSize(460, 620));
+    ASSERT_TRUE(stack);
+    spin();
+    int shown = 0;
+    for (QLabel* label : stack->findChildren<QLabel*>())
+        if (label->isVisible() && label->text() == "1 Site") shown++;
+    EXPECT_EQ(shown, 1) << "the page's own bar does not repeat the title";
+    EXPECT_FALSE(sites->titleLabel()->isVisible());
+
+    QListView* list = sites->listView();
+    int row = 0;
+    while (row < list->model()->rowCount() && list->model()->index(row, 0).data().toString() != "Backyard") row++;
+    ASSERT_LT(row, list->model()->rowCount());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
+    spin();
+    EXPECT_NE(dynamic_cast<LocationViewController*>(stack->topViewController()), nullptr) << "one click opens the site";
+    delete stack.data();
 }
 
 TEST_F(SiteFixture, SiteListIndexKeysAreCaseSensitiveAndAFetchingSiteSitsUnderF)

@@ -103,7 +103,21 @@ protected:
 
 TEST_F(SiteRecords, CreateEditCancelAndARefusedDelete)
 {
-    // Create: the list adds an "Untitled Site" and opens it on the editor, where every edit is saved.
+    // Create: the list adds an "Untitled Site" and opens it on the editor, where every edit is saved,
+    // and only an edit that changes something.
+    std::vector<std::string> saves;
+    cloud::Client::shared().setRequestObserver(
+        [&](const std::string& method, const std::string& path, const nlohmann::json& body) {
+            // A save goes alone or in a batch of requests.
+            const auto note = [&](const std::string& m, const std::string& p) {
+                if (m != "GET" && p.find("classes/ObservingSite") != std::string::npos) saves.push_back(m + " " + p);
+            };
+            if (path == "batch" && body.contains("requests"))
+                for (const nlohmann::json& request : body["requests"])
+                    note(request.value("method", ""), request.value("path", ""));
+            else
+                note(method, path);
+        });
     list_->createNewSite();
     ASSERT_TRUE(until([&] { return editor() != nullptr; }));
     LocationViewController* page = editor();
@@ -111,6 +125,7 @@ TEST_F(SiteRecords, CreateEditCancelAndARefusedDelete)
     ASSERT_TRUE(site);
     ASSERT_FALSE(site->objectId().empty());
     EXPECT_EQ(page->windowTitle(), "New Observing Site");
+    EXPECT_FALSE(stack_->backAction()->isVisible()) << "Cancel is the one way back from a new site";
     EXPECT_EQ(onServer(site->objectId())["name"], "Untitled Site");
     type(page->locationNameTF(), "Hilltop");
     page->northSouthControl()->setSelectedSegmentIndex(1);
@@ -119,9 +134,15 @@ TEST_F(SiteRecords, CreateEditCancelAndARefusedDelete)
         const nlohmann::json seen = onServer(site->objectId());
         return seen.value("name", "") == "Hilltop" && seen["location"].value("latitude", 0.0) == -33.5;
     }));
+    // Fields left unchanged and segments set to what they show commit nothing new.
+    type(page->locationNameTF(), "Hilltop");
+    type(page->latitudeTF(), page->latitudeTF()->text());
+    page->northSouthControl()->setSelectedSegmentIndex(1);
     page->saveTouched();
     ASSERT_TRUE(until([&] { return stack_->depth() == 1; }));
     EXPECT_EQ(list_->windowTitle(), "1 Site");
+    EXPECT_EQ(saves.size(), 3u) << "the creation, the name and the latitude: " << ::testing::PrintToString(saves);
+    cloud::Client::shared().setRequestObserver(nullptr);
 
     // Open: read-only until Edit; Save (the same button) writes and makes it read-only again.
     list_->didSelectRow(0, 0);
@@ -130,6 +151,7 @@ TEST_F(SiteRecords, CreateEditCancelAndARefusedDelete)
     EXPECT_FALSE(page->latitudeTF()->isEnabled());
     EXPECT_FALSE(page->currentLocationBtn()->isVisible());
     EXPECT_EQ(page->rightBarButton()->text(), "Edit");
+    EXPECT_TRUE(stack_->backAction()->isVisible());
     page->rightBarButton()->click();
     EXPECT_TRUE(page->latitudeTF()->isEnabled());
     EXPECT_EQ(page->rightBarButton()->text(), "Save");

@@ -35,6 +35,7 @@ TEST_F(Wizard, ConnectionTypesInOrderAndWhatEachHandsOn)
     }
     EXPECT_EQ(first->windowTitle(), QString()) << "the first step shows no step title";
     ASSERT_NE(first->cancelButton(), nullptr);
+    EXPECT_FALSE(navigation->backAction()->isVisible()) << "Cancel is the one way back";
 
     struct Case {
         int row;
@@ -164,6 +165,23 @@ TEST_F(Wizard, ScopeListsFollowTheConnectionSortedByName)
 
 TEST_F(Wizard, StepCountsAndTitles)
 {
+    // "Other" as it opens, for each kind of scope: the next step counts as many steps as this one.
+    {
+        auto* opened = typeAndMountFor(5);
+        for (const int32_t protocol : {1, 90, 59}) {
+            SCOPED_TRACE(protocol);
+            opened->tableView_didSelectRowAtIndexPath(2, rowOf(*opened, protocol));
+            const uint64_t count = opened->wizardStepNumberMax();
+            EXPECT_EQ(opened->windowTitle(), QString("Step 2 of %1").arg(count));
+            handed.clear();
+            opened->nextButtonTapped();
+            ASSERT_EQ(handed.size(), 1u);
+            EXPECT_EQ(handed[0].step, 3u);
+            EXPECT_EQ(handed[0].stepMax, count);
+        }
+        navigation->popToRootViewController();
+        preset = EquipmentSettings::createDefaultEquipmentSettings();
+    }
     auto* screen = typeAndMountFor(5);
     screen->tableView_didSelectRowAtIndexPath(2, rowOf(*screen, 90));
     EXPECT_EQ(screen->wizardStepNumberMax(), 3u);
