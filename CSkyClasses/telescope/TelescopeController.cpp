@@ -107,25 +107,39 @@ int TelescopeController::slewToVector(const Vector3* v)
 
 void TelescopeController::updateSatelliteTracking(CSkyMechanics& sky)
 {
-    if (!isSlewing()) return;
+    SatelliteAim aim;
+    if (satelliteAim(sky, &aim)) ApplySatelliteAim(*telescope_, aim);
+}
+
+bool TelescopeController::satelliteAim(CSkyMechanics& sky, SatelliteAim* aim) const
+{
+    if (!isSlewing()) return false;
+    *aim = SatelliteAim{};
     ResolvedSkyObject held(sky.database(), &targetID_);
     CSkyObject* object = held.get();
-    if (CSkyObject::getType(object) != kTypeSatellite) {
-        telescope_->setGotoTargetAhead(0, 0);
-        return;
-    }
-    double ra, dec;
+    if (CSkyObject::getType(object) != kTypeSatellite) return true;
+    aim->satellite = true;
     sky.computeObject(object);
-    RaDecOf(object, &ra, &dec);
-    telescope_->setGotoTarget(ra, dec);
+    RaDecOf(object, &aim->ra, &aim->dec);
     // A satellite moves fast enough that the mount is sent where it will be in 10 s; that place
     // comes from a sky of its own, so that the caller's sky keeps its time.
     ObserverSky ahead{ObserverState(sky)};
     ahead.setJulianDate(sky.julianDate() + kTenSecondsInDays);
     if (CSkyObject* later = ahead.compute(object)) {
-        RaDecOf(later, &ra, &dec);
-        telescope_->setGotoTargetAhead(ra, dec);
+        RaDecOf(later, &aim->raAhead, &aim->decAhead);
+        aim->ahead = true;
     }
+    return true;
+}
+
+void TelescopeController::ApplySatelliteAim(CTelescope& telescope, const SatelliteAim& aim)
+{
+    if (!aim.satellite) {
+        telescope.setGotoTargetAhead(0, 0);
+        return;
+    }
+    telescope.setGotoTarget(aim.ra, aim.dec);
+    if (aim.ahead) telescope.setGotoTargetAhead(aim.raAhead, aim.decAhead);
 }
 
 bool TelescopeController::readPosition()

@@ -47,6 +47,15 @@ public:
     // While slewing to an Earth satellite: its place now and 10 s ahead handed to the telescope;
     // any other target gets no place ahead (0, 0).
     void updateSatelliteTracking(CSkyMechanics& sky);
+    // The same in two parts, for a caller whose exchanges with the mount run elsewhere: the places
+    // computed with the sky (false while not slewing), and the places handed to the telescope.
+    struct SatelliteAim {
+        bool satellite = false;  // false: the target is no satellite and gets no place ahead
+        bool ahead = false;
+        double ra = 0, dec = 0, raAhead = 0, decAhead = 0;
+    };
+    bool satelliteAim(CSkyMechanics& sky, SatelliteAim* aim) const;
+    static void ApplySatelliteAim(CTelescope& telescope, const SatelliteAim& aim);
 
     // The read-back position, J2000 radians; (0, 0) until one is known. readPosition takes the
     // telescope's last reported position (false, position kept, without a telescope);

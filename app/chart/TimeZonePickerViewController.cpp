@@ -8,7 +8,9 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
+#include <QSortFilterProxyModel>
+#include <QStandardItemModel>
 #include <QTimeZone>
 #include <QVBoxLayout>
 
@@ -25,7 +27,14 @@ TimeZonePickerViewController::TimeZonePickerViewController(QWidget* parent) : ki
     search_->setPlaceholderText(Localized("Search"));
     search_->setClearButtonEnabled(true);
     layout->addWidget(search_);
-    table_ = new QListWidget(this);
+    zones_ = new QStandardItemModel(this);
+    filter_ = new QSortFilterProxyModel(this);
+    filter_->setSourceModel(zones_);
+    filter_->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    table_ = new QListView(this);
+    table_->setModel(filter_);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setUniformItemSizes(true);
     layout->addWidget(table_, 1);
     auto* buttons = new QHBoxLayout;
     cancel_ = new kit::KVButton(Localized("Cancel"), this);
@@ -46,48 +55,44 @@ TimeZonePickerViewController::TimeZonePickerViewController(QWidget* parent) : ki
     }
     std::sort(rows.begin(), rows.end());
     for (const auto& [abbreviation, id] : rows) {
-        auto* item = new QListWidgetItem(QString("%1 (%2)").arg(abbreviation, QString::fromUtf8(id)), table_);
-        item->setData(Qt::UserRole, id);
+        auto* item = new QStandardItem(QString("%1 (%2)").arg(abbreviation, QString::fromUtf8(id)));
+        item->setData(id, Qt::UserRole);
+        zones_->appendRow(item);
     }
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { setFilterText(text); });
     connect(done_, &QAbstractButton::clicked, this, [this] { doneTouched(); });
     connect(cancel_, &QAbstractButton::clicked, this, [this] { cancelTouched(); });
     // Rows in the theme's text colour on the view's background, the chosen one in its tint.
-    table_->setStyleSheet(QString("QListWidget { background: transparent; color: %1; border: none; }"
-                                  "QListWidget::item:selected { background: %2; color: %3; }")
+    table_->setStyleSheet(QString("QListView { background: transparent; color: %1; border: none; }"
+                                  "QListView::item:selected { background: %2; color: %3; }")
                               .arg(kit::AppTheme::themeLabelColor().name(), kit::AppTheme::themeTintColor().name(),
                                    kit::AppTheme::isNightVision() ? "#ff0000" : "#ffffff"));
     resize(360, 480);
 }
 
-void TimeZonePickerViewController::setFilterText(const QString& text)
-{
-    for (int row = 0; row < table_->count(); row++) {
-        QListWidgetItem* item = table_->item(row);
-        item->setHidden(!text.isEmpty() && !item->text().contains(text, Qt::CaseInsensitive));
-    }
-}
+void TimeZonePickerViewController::setFilterText(const QString& text) { filter_->setFilterFixedString(text); }
 
 QStringList TimeZonePickerViewController::visibleRows() const
 {
     QStringList rows;
-    for (int row = 0; row < table_->count(); row++)
-        if (!table_->item(row)->isHidden()) rows << table_->item(row)->text();
+    for (int row = 0; row < filter_->rowCount(); row++) rows << filter_->index(row, 0).data().toString();
     return rows;
 }
 
 bool TimeZonePickerViewController::selectRow(const QString& text)
 {
-    const QList<QListWidgetItem*> found = table_->findItems(text, Qt::MatchExactly);
-    if (found.isEmpty()) return false;
-    table_->setCurrentItem(found.front());
+    const QList<QStandardItem*> found = zones_->findItems(text, Qt::MatchExactly);
+    const QModelIndex shown = found.isEmpty() ? QModelIndex() : filter_->mapFromSource(found.front()->index());
+    if (!shown.isValid()) return false;
+    table_->setCurrentIndex(shown);
     return true;
 }
 
 void TimeZonePickerViewController::doneTouched()
 {
-    QListWidgetItem* item = table_->currentItem();
-    if (item && item->isSelected() && timeZonePicked) timeZonePicked(item->data(Qt::UserRole).toByteArray());
+    const QModelIndex current = table_->currentIndex();
+    if (current.isValid() && table_->selectionModel()->isSelected(current) && timeZonePicked)
+        timeZonePicked(current.data(Qt::UserRole).toByteArray());
     close();
 }
 

@@ -1,5 +1,6 @@
 // A searchable list of the system's time zones (the IANA database), each shown with its
-// abbreviation in effect now: "CET (Europe/Berlin)". Done hands the selected zone to the
+// abbreviation in effect now: "CET (Europe/Berlin)"; a list model of the zones behind a filter
+// proxy that the search field sets. Done hands the selected zone to the
 // delegate; Cancel, or Done without a selection, only closes the picker.
 #pragma once
 
@@ -11,7 +12,9 @@
 #include <functional>
 
 class QLineEdit;
-class QListWidget;
+class QListView;
+class QSortFilterProxyModel;
+class QStandardItemModel;
 
 namespace kit {
 class KVButton;
@@ -35,12 +38,14 @@ public:
     void doneTouched();
     void cancelTouched();
 
-    QListWidget* timeZoneTable() const { return table_; }
+    QListView* timeZoneTable() const { return table_; }
     QLineEdit* searchField() const { return search_; }
 
 private:
     QLineEdit* search_;
-    QListWidget* table_;
+    QStandardItemModel* zones_;
+    QSortFilterProxyModel* filter_;
+    QListView* table_;
     kit::KVButton *done_, *cancel_;
 };
 

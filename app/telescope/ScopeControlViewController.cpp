@@ -208,7 +208,7 @@ ScopeControlViewController::~ScopeControlViewController()
     while (!pendingMoves_.empty()) {
         const ScopeButtonMoveParams params = pendingMoves_.front().params;
         pendingMoves_.pop_front();
-        session_.perform([&](CTelescope& t) { return scopeConnectionMoveWithParams(t, params); });
+        session_.perform([params](CTelescope& t) { return scopeConnectionMoveWithParams(t, params); });
     }
     delete slewButtonsLeft_;
     delete slewButtonsRight_;
@@ -463,24 +463,24 @@ void ScopeControlViewController::telescopeConnectionOpened()
     if (p && p->isCorvantaAuxSettings()) {
         // A mount connected for a new alignment (or without one to load) starts the walk.
         connectionChangedB();
-        bool aligned = false;
-        session_.perform([&aligned](CTelescope&) {
-            aligned = AuxIsAligned();
-            return 0;
-        });
-        if (qvNeedNewAlignment_ || !aligned) {
-            qvNeedNewAlignment_ = false;
-            resetCancelLabel();
-            qvAlignAlignButton_->setEnabled(true);
-            qvAlignCancelOrDoneButton_->setEnabled(true);
-            updateAlignStatus();
-            openAlignPanel();
-        } else {
-            dravAlignState = 0;
-        }
-        // Pads shown before the mount's flags were read get the autoguider strips now.
-        if (slewButtonsRight_->isVisible() && !slewButtonsRight_->testAttribute(Qt::WA_TransparentForMouseEvents))
-            showAutoGuiderStrips();
+        session_.query([](CTelescope&) { return AuxIsAligned(); }, this,
+                       [this](bool aligned) {
+                           if (qvNeedNewAlignment_ || !aligned) {
+                               qvNeedNewAlignment_ = false;
+                               resetCancelLabel();
+                               qvAlignAlignButton_->setEnabled(true);
+                               qvAlignCancelOrDoneButton_->setEnabled(true);
+                               updateAlignStatus();
+                               openAlignPanel();
+                           } else {
+                               dravAlignState = 0;
+                           }
+                           // Pads shown before the mount's flags were read get the autoguider strips now.
+                           if (slewButtonsRight_->isVisible() &&
+                               !slewButtonsRight_->testAttribute(Qt::WA_TransparentForMouseEvents))
+                               showAutoGuiderStrips();
+                           updateScopeController();
+                       });
     }
     updateScopeController();
 }
@@ -764,21 +764,25 @@ void ScopeControlViewController::connectScope(bool withNewAlignment)
                 return 0;
             });
         } else {
-            readCorvantaAuxAlignmentFile();
-            if (AuxWakeUpPending() && p->scopeQVHibernateEnabled()) {
-                SessionAlert a{
-                    TextScopeControlViewController("Wake Up Telescope"),
-                    TextScopeControlViewController("Do you want to wake up the telescope at your current position?"),
-                    {}};
-                a.actions.push_back({TextScopeControlViewController("Cancel"), SessionAlert::Style::Cancel, [this] {
-                                         AuxCancelWakeUp();
-                                         session_.connectScope();
-                                     }});
-                a.actions.push_back({TextScopeControlViewController("Wake Up"), SessionAlert::Style::Default,
-                                     [this] { session_.connectScope(); }});
-                session_.presentAlert(std::move(a));
-                return;
-            }
+            // Whether the mount hibernates comes from its alignment file, read on the link queue first.
+            readCorvantaAuxAlignmentFile([this, p] {
+                if (AuxWakeUpPending() && p->scopeQVHibernateEnabled()) {
+                    SessionAlert a{TextScopeControlViewController("Wake Up Telescope"),
+                                   TextScopeControlViewController(
+                                       "Do you want to wake up the telescope at your current position?"),
+                                   {}};
+                    a.actions.push_back({TextScopeControlViewController("Cancel"), SessionAlert::Style::Cancel, [this] {
+                                             AuxCancelWakeUp();
+                                             session_.connectScope();
+                                         }});
+                    a.actions.push_back({TextScopeControlViewController("Wake Up"), SessionAlert::Style::Default,
+                                         [this] { session_.connectScope(); }});
+                    session_.presentAlert(std::move(a));
+                    return;
+                }
+                session_.connectScope();
+            });
+            return;
         }
     }
     session_.connectScope();
@@ -822,64 +826,90 @@ void ScopeControlViewController::disconnectScope(bool offerStop)
         SessionAlert a{TextScopeControlViewController("Disconnect Telescope"), parkQuestion, {}};
         a.actions.push_back({TextScopeControlViewController("Cancel"), SessionAlert::Style::Cancel, nullptr});
         a.actions.push_back({TextScopeControlViewController("Park"), SessionAlert::Style::Default, [this] {
-                                 double ra = 0, dec = 0;
-                                 const int read = session_.perform([&](CTelescope& scope) {
-                                     scope.setTracking(false);
-                                     return scope.getRaDec(&ra, &dec);
-                                 });
-                                 const auto parked = preset();
-                                 // Only a position actually read is stored as the park position.
-                                 if (parked && read == ScopeSuccess) {
-                                     double azimuth = 0, altitude = 0;
-                                     session_.telescope().j2000ToHorizon(ra, dec, &azimuth, &altitude);
-                                     parked->setScopeParked(true);
-                                     parked->setScopeParkAzm(azimuth * kRadToDeg);
-                                     parked->setScopeParkAlt(altitude * kRadToDeg);
-                                 }
-                                 finishDisconnect();
+                                 struct Read {
+                                     int result = ScopeSuccess;
+                                     double ra = 0, dec = 0;
+                                 };
+                                 session_.query(
+                                     [](CTelescope& scope) {
+                                         Read r;
+                                         scope.setTracking(false);
+                                         r.result = scope.getRaDec(&r.ra, &r.dec);
+                                         return r;
+                                     },
+                                     this,
+                                     [this](const Read& r) {
+                                         const auto parked = preset();
+                                         // Only a position actually read is stored as the park position.
+                                         if (parked && r.result == ScopeSuccess) {
+                                             double azimuth = 0, altitude = 0;
+                                             session_.telescope().j2000ToHorizon(r.ra, r.dec, &azimuth, &altitude);
+                                             parked->setScopeParked(true);
+                                             parked->setScopeParkAzm(azimuth * kRadToDeg);
+                                             parked->setScopeParkAlt(altitude * kRadToDeg);
+                                         }
+                                         finishDisconnect();
+                                     });
                              }});
         a.actions.push_back({TextScopeControlViewController("Disconnect without Parking"), SessionAlert::Style::Default,
                              [this] { finishDisconnect(); }});
         session_.presentAlert(std::move(a));
         return;
     }
-    if (t.scopeId == EquipmentSettings::kAstroPhysics &&
-        session_.perform([](CTelescope& scope) { return AstroPhysicsCheckVersion(scope); }) == 0) {
-        const int h = session_.perform([](CTelescope& scope) { return AstroPhysicsCheckStatusBit(scope); });
-        SessionAlert a{TextScopeControlViewController("Disconnect Telescope"), parkQuestion, {}};
-        a.actions.push_back({TextScopeControlViewController("Cancel"), SessionAlert::Style::Cancel, nullptr});
-        auto park = [this](int position) {
-            return [this, position] {
-                session_.stopScopeUpdateThreadOrTimer();
-                session_.perform([position](CTelescope& scope) {
-                    AstroPhysicsPark(scope, position);
-                    return 0;
-                });
-                finishDisconnect();
-            };
-        };
-        a.actions.push_back(
-            {TextScopeControlViewController("Park at Current Position"), SessionAlert::Style::Default, park(0)});
-        a.actions.push_back(
-            {TextScopeControlViewController("Park at Position 3"), SessionAlert::Style::Default, park(3)});
-        a.actions.push_back(
-            {TextScopeControlViewController("Park at Position 4"), SessionAlert::Style::Default, park(4)});
-        auto plain = [this] {
-            session_.stopScopeUpdateThreadOrTimer();
-            finishDisconnect();
-        };
-        if (h == 0) {
-            a.actions.push_back({TextScopeControlViewController("Find Home"), SessionAlert::Style::Default, [this] {
-                                     session_.stopScopeUpdateThreadOrTimer();
-                                     session_.perform([](CTelescope& scope) { return AstroPhysicsSendHa(scope); });
-                                     finishDisconnect();
-                                 }});
-        }
-        a.actions.push_back(
-            {TextScopeControlViewController("Disconnect without Parking"), SessionAlert::Style::Default, plain});
-        session_.presentAlert(std::move(a));
+    if (t.scopeId == EquipmentSettings::kAstroPhysics) {
+        // The mount's version and home flag are read on the link queue; the question follows.
+        session_.query(
+            [](CTelescope& scope) {
+                return AstroPhysicsCheckVersion(scope) == 0 ? AstroPhysicsCheckStatusBit(scope) : -1;
+            },
+            this,
+            [this, parkQuestion](int h) {
+                if (h < 0)
+                    disconnectScopeAfterQuestions(preset());
+                else
+                    askAstroPhysicsPark(parkQuestion, h);
+            });
         return;
     }
+    disconnectScopeAfterQuestions(p);
+}
+
+void ScopeControlViewController::askAstroPhysicsPark(const std::string& parkQuestion, int h)
+{
+    SessionAlert a{TextScopeControlViewController("Disconnect Telescope"), parkQuestion, {}};
+    a.actions.push_back({TextScopeControlViewController("Cancel"), SessionAlert::Style::Cancel, nullptr});
+    auto park = [this](int position) {
+        return [this, position] {
+            session_.stopScopeUpdateThreadOrTimer();
+            session_.perform([position](CTelescope& scope) {
+                AstroPhysicsPark(scope, position);
+                return 0;
+            });
+            finishDisconnect();
+        };
+    };
+    a.actions.push_back(
+        {TextScopeControlViewController("Park at Current Position"), SessionAlert::Style::Default, park(0)});
+    a.actions.push_back({TextScopeControlViewController("Park at Position 3"), SessionAlert::Style::Default, park(3)});
+    a.actions.push_back({TextScopeControlViewController("Park at Position 4"), SessionAlert::Style::Default, park(4)});
+    auto plain = [this] {
+        session_.stopScopeUpdateThreadOrTimer();
+        finishDisconnect();
+    };
+    if (h == 0) {
+        a.actions.push_back({TextScopeControlViewController("Find Home"), SessionAlert::Style::Default, [this] {
+                                 session_.stopScopeUpdateThreadOrTimer();
+                                 session_.perform([](CTelescope& scope) { return AstroPhysicsSendHa(scope); });
+                                 finishDisconnect();
+                             }});
+    }
+    a.actions.push_back(
+        {TextScopeControlViewController("Disconnect without Parking"), SessionAlert::Style::Default, plain});
+    session_.presentAlert(std::move(a));
+}
+
+void ScopeControlViewController::disconnectScopeAfterQuestions(const EquipmentSettings::Ptr& p)
+{
     if (p && p->deviceProtocolType() == EquipmentSettings::kCorvantaAux && AuxIsAligned() &&
         p->scopeQVHibernateEnabled()) {
         SessionAlert a{
@@ -952,11 +982,13 @@ void ScopeControlViewController::handleMoveButton(int direction, bool pressed)
     fnd::RunLoop& loop = fnd::RunLoop::main();
     const double now = loop.now();
     const ScopeButtonMoveParams params{direction, pressed};
-    if (pendingMoves_.empty() && t.motionFlags != 0) {
+    // A press handed to the link queue counts as motion before the mount has answered it.
+    const bool moving = t.motionFlags != 0 || pressesSent_ > 0;
+    if (pendingMoves_.empty() && moving) {
         moveButtonAfterDelay(params);
         return;
     }
-    double due = t.motionFlags != 0 ? now : now + kTapDelay;
+    double due = moving ? now : now + kTapDelay;
     if (!pendingMoves_.empty()) due = std::max(due, pendingMoves_.back().due);
     pendingMoves_.push_back({params, due});
     loop.performAfter(due - now, this, kDrainSelector, [this] { drainPendingMoves(); });
@@ -974,11 +1006,15 @@ void ScopeControlViewController::drainPendingMoves()
 
 void ScopeControlViewController::moveButtonAfterDelay(const ScopeButtonMoveParams& params)
 {
-    const int result = session_.perform([&params](CTelescope& t) { return scopeConnectionMoveWithParams(t, params); });
-    if (params.pressed && result == ScopeCommandNotSupported)
-        commandFailure(
-            "Your scope doesn't support this command.  Use the scope's hand controller to move the scope "
-            "instead.");
+    const bool pressed = params.pressed;
+    pressesSent_ = pressed ? pressesSent_ + 1 : std::max(0, pressesSent_ - 1);
+    session_.perform([params](CTelescope& t) { return scopeConnectionMoveWithParams(t, params); }, this,
+                     [this, pressed](int result) {
+                         if (pressed && result == ScopeCommandNotSupported)
+                             commandFailure(
+                                 "Your scope doesn't support this command.  Use the scope's hand controller to move "
+                                 "the scope instead.");
+                     });
 }
 
 void ScopeControlViewController::commandFailure(const char* message)
@@ -1051,9 +1087,12 @@ bool ScopeControlViewController::handleArrowKey(int key, bool pressed, bool auto
 void ScopeControlViewController::setScopeMotionRate(int rate)
 {
     if (rate < 1 || rate > 4) return;
-    if (session_.perform([rate](CTelescope& t) { return t.setSlewRate(rate); }) != ScopeSuccess) return;
-    slewRateControl_->setSelectedSegmentIndex(rate);
-    if (const auto p = preset()) p->setScopeMotionRate(rate);
+    session_.perform([rate](CTelescope& t) { return t.setSlewRate(rate); }, this,
+                     [this, rate](int result) {
+                         if (result != ScopeSuccess) return;
+                         slewRateControl_->setSelectedSegmentIndex(rate);
+                         if (const auto p = preset()) p->setScopeMotionRate(rate);
+                     });
 }
 
 void ScopeControlViewController::slewRateChanged(int segment)
@@ -1067,10 +1106,14 @@ void ScopeControlViewController::slewRateChanged(int segment)
     if (p) p->setScopeMotionRate(segment);
     if (hooks_.setSlewRateButtonTitle) hooks_.setSlewRateButtonTitle(std::to_string(segment) + "x");
     if (!telescopeOpen()) return;
-    if (session_.perform([segment](CTelescope& t) { return t.setSlewRate(segment); }) == ScopeCommandNotSupported)
-        commandFailure(
-            "Your scope doesn't support this command.  Use the scope's hand controller to set the motion "
-            "rate.");
+    session_.perform(
+        [segment](CTelescope& t) { return t.setSlewRate(segment); }, this,
+        [this](int result) {
+            if (result == ScopeCommandNotSupported)
+                commandFailure(
+                    "Your scope doesn't support this command.  Use the scope's hand controller to set the motion "
+                    "rate.");
+        });
 }
 
 void ScopeControlViewController::sizeAndPositionButtons()

@@ -202,18 +202,24 @@ public:
     bool qvNeedNewAlignment() const { return qvNeedNewAlignment_; }
     void qvActionTouched();
     void qvCancelTouched();
+    void warnOfCalibration(bool cameraReady);
     void updateAlignStatus();
     void updateScopeControllerForTelescopeDoingAlignment();
     // Stops the walk's GoTo, running or still queued.
     void stopMount();
     void doFineAlign();
+    void fineAlignDone(int result);
     bool doingFineAlignment() const { return dravAlignState == 2; }
     void enableQVAlignActionButton(bool enable);
     void resetCancelLabel();
     void setUpForPossibleHVPA();
     void startHVPA();
-    int readCorvantaAuxAlignmentFile();
-    int saveCorvantaAuxAlignmentFile();
+    // The disconnect's questions after the mount's state has been read.
+    void askAstroPhysicsPark(const std::string& parkQuestion, int homeFlag);
+    void disconnectScopeAfterQuestions(const EquipmentSettings::Ptr& p);
+    // Queued on the link queue; then (when given) runs on the main run loop once the file is read.
+    void readCorvantaAuxAlignmentFile(std::function<void()> then = {});
+    void saveCorvantaAuxAlignmentFile();
     static std::string alignmentFailedMessage();
     static std::string alignmentSucceededMessage();
     static std::string halvardPolarAlignmentMessage();
@@ -228,15 +234,21 @@ public:
     QPushButton* qvAlignCancelOrDoneButton() const { return qvAlignCancelOrDoneButton_; }
 
     // --- Camera alignment progress and the autoguider strips -------------------------------------
+    // Reads the camera alignment engine's state on the link queue and shows it when it comes back.
     void updateScopeControllerForLumisightAlign();
+    struct LumisightStatus {
+        int cameraState = 0, subState = 0, engineState = 0, starCount = 0, resultCode = 0;
+    };
+    void showLumisightAlignStatus(const LumisightStatus& status);
     std::string lumisightAlignmentProgressStatusMessage() const;
     static std::string lumisightAlignmentMessageForError(int code);
     static bool shouldContinueLumisightAlignAfterError(int code) { return code != 1; }
     std::string lumisightAlignmentMessageForCameraState(int cameraState, int resultCode, int starCount) const;
-    bool isLumisightAutoguiderGuiding() const;
     void handleLMAGTrackingStatus();
     void toggleLMAGTrackingTouched();
     void updateLumisightAutoGuiderUI();
+    void showAutoGuiderState(bool busy, bool tracking, bool guiding, double raError, double decError, int guideStars,
+                             int calibrating, int quality);
     void updateLMAGTrackingStatusWithRaError(float raError, float decError, int numGuideStars, int quality);
     void updateLMAGTrackingStatusWithIdle();
     void updateLMAGTrackingStatusWithCalibration();
@@ -333,6 +345,8 @@ private:
         double due = 0;  // loop time
     };
     std::deque<PendingMove> pendingMoves_;
+    // Presses handed to the link queue and not yet released (the mount's flags follow later).
+    int pressesSent_ = 0;
     bool alignmentGoToQueued_ = false;
 };
 

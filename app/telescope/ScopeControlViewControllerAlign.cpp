@@ -185,21 +185,21 @@ int StartState(int type)
 void ScopeControlViewController::connectionChangedB()
 {
     if (telescopeOpen()) {
-        session_.perform([this](CTelescope& t) {
-            AuxReadUserSettings(userSettings_);
-            AuxGetTelescopeConfig(&t, &telescopeConfig_);
-            return 0;
+        session_.readAuxConfiguration(this, [this](const TelescopeSession::AuxConfiguration& r) {
+            userSettings_ = r.settings;
+            telescopeConfig_ = r.config;
+            const int type = alignmentType();
+            if (type >= 0 && type <= 5) dravAlignState = StartState(type);
+            if (const auto p = preset()) {
+                p->adjustSettingsForCorvantaAuxConfig(telescopeConfig_, userSettings_);
+                // The mount follows the preset's options (alignment method, limits, tracking).
+                const AuxMountOptions options = p->auxMountOptions(telescopeConfig_);
+                session_.perform([options](CTelescope& t) { return AuxApplyMountOptions(t, options); });
+                if (alignmentType() != type && alignmentType() >= 0 && alignmentType() <= 5)
+                    dravAlignState = StartState(alignmentType());
+            }
+            sizeAndPositionButtons();
         });
-        const int type = alignmentType();
-        if (type >= 0 && type <= 5) dravAlignState = StartState(type);
-        if (const auto p = preset()) {
-            p->adjustSettingsForCorvantaAuxConfig(telescopeConfig_, userSettings_);
-            // The mount follows the preset's options (alignment method, limits, tracking).
-            const AuxMountOptions options = p->auxMountOptions(telescopeConfig_);
-            session_.perform([&options](CTelescope& t) { return AuxApplyMountOptions(t, options); });
-            if (alignmentType() != type && alignmentType() >= 0 && alignmentType() <= 5)
-                dravAlignState = StartState(alignmentType());
-        }
     }
     sizeAndPositionButtons();
 }
@@ -525,7 +525,12 @@ void ScopeControlViewController::doFineAlign()
 {
     double ra = 0, dec = 0;
     session_.selectedObjectJ2000(&ra, &dec);
-    const int result = session_.perform([ra, dec](CTelescope& t) { return t.syncRaDec(ra, dec); });
+    session_.perform([ra, dec](CTelescope& t) { return t.syncRaDec(ra, dec); }, this,
+                     [this](int result) { fineAlignDone(result); });
+}
+
+void ScopeControlViewController::fineAlignDone(int result)
+{
     updateAlignStatus();
     setScopeMotionRate(4);
 
@@ -569,14 +574,13 @@ void ScopeControlViewController::doFineAlign()
                 qvAlignMessageLabel_->setText(TrScopeControlViewControllerAlign(
                     "Three star alignment is complete.\nTap Done to begin using your telescope."));
             } else {
-                std::string match;
-                session_.perform([&match](CTelescope&) {
-                    match = AlignModelData();
-                    return 0;
-                });
-                qvAlignMessageLabel_->setText(
-                    TrScopeControlViewControllerAlign("Matched: %1.\nTap Done to begin using your telescope.")
-                        .arg(QString::fromStdString(match)));
+                session_.query(
+                    [](CTelescope&) { return AlignModelData(); }, this,
+                    [this](const std::string& match) {
+                        qvAlignMessageLabel_->setText(
+                            TrScopeControlViewControllerAlign("Matched: %1.\nTap Done to begin using your telescope.")
+                                .arg(QString::fromStdString(match)));
+                    });
             }
             qvAlignAlignButton_->setEnabled(false);
         }
@@ -651,60 +655,68 @@ void ScopeControlViewController::qvCancelTouched()
         calibrationChecks = true;
     }
     if (calibrationChecks && (state == 8 || state == 10 || state == 14)) {
-        const auto p = preset();
-        bool cameraReady = true;
         if (telescopeConfig_.telCanDoLumisightAutoGuiderB)
-            session_.perform([&cameraReady](CTelescope& t) {
-                cameraReady = LumisightCameraReady(t);
-                return 0;
-            });
-        const char* tail =
-            "\nSelect a bright star from the map that is visible at your location. Tap 'Goto' then center the star "
-            "in the finder and then in the eyepiece.\nWhen the star is centered in the eyepiece, tap 'Align', and "
-            "select the 'Calibrate' option.";
-        if (p && p->scopeQVLumisightCalRequired() && telescopeConfig_.telCanDoLumisightB) {
-            session_.presentAlert(
-                {TextScopeControlViewControllerAlign("Calibration Required"),
-                 TextScopeControlViewControllerAlign(
-                     "User settings were reset.\nIf this is the first time using Lumisight on this "
-                     "telescope, you will need to calibrate the camera.") +
-                     TextScopeControlViewControllerAlign(tail),
-                 {{TextScopeControlViewControllerAlign("OK"), SessionAlert::Style::Cancel, nullptr}}});
-        } else if (telescopeConfig_.telCanDoLumisightAutoGuiderB && !cameraReady) {
-            session_.presentAlert(
-                {TextScopeControlViewControllerAlign("Calibration Required"),
-                 TextScopeControlViewControllerAlign(
-                     "This seems to be the first time you're using Lumisight Autoguider on this "
-                     "telescope.\nYou will need to calibrate the camera.") +
-                     TextScopeControlViewControllerAlign(tail),
-                 {{TextScopeControlViewControllerAlign("OK"), SessionAlert::Style::Cancel, nullptr}}});
-        }
+            session_.query([](CTelescope& t) { return LumisightCameraReady(t); }, this,
+                           [this](bool cameraReady) { warnOfCalibration(cameraReady); });
+        else
+            warnOfCalibration(true);
     }
     if (dravAlignState == 2) dravAlignState = 0;
+}
+
+void ScopeControlViewController::warnOfCalibration(bool cameraReady)
+{
+    const auto p = preset();
+    const char* tail =
+        "\nSelect a bright star from the map that is visible at your location. Tap 'Goto' then center the star "
+        "in the finder and then in the eyepiece.\nWhen the star is centered in the eyepiece, tap 'Align', and "
+        "select the 'Calibrate' option.";
+    if (p && p->scopeQVLumisightCalRequired() && telescopeConfig_.telCanDoLumisightB) {
+        session_.presentAlert({TextScopeControlViewControllerAlign("Calibration Required"),
+                               TextScopeControlViewControllerAlign(
+                                   "User settings were reset.\nIf this is the first time using Lumisight on this "
+                                   "telescope, you will need to calibrate the camera.") +
+                                   TextScopeControlViewControllerAlign(tail),
+                               {{TextScopeControlViewControllerAlign("OK"), SessionAlert::Style::Cancel, nullptr}}});
+    } else if (telescopeConfig_.telCanDoLumisightAutoGuiderB && !cameraReady) {
+        session_.presentAlert({TextScopeControlViewControllerAlign("Calibration Required"),
+                               TextScopeControlViewControllerAlign(
+                                   "This seems to be the first time you're using Lumisight Autoguider on this "
+                                   "telescope.\nYou will need to calibrate the camera.") +
+                                   TextScopeControlViewControllerAlign(tail),
+                               {{TextScopeControlViewControllerAlign("OK"), SessionAlert::Style::Cancel, nullptr}}});
+    }
 }
 
 // --- Polar alignment -------------------------------------------------------------------------------
 
 void ScopeControlViewController::setUpForPossibleHVPA()
 {
-    double azimuth = 0, altitude = 0, rotation = 0;
-    session_.perform([&](CTelescope&) {
-        AlignModelPolarAxisError(azimuth, altitude, rotation);
-        return 0;
-    });
-    char text[64];
-    std::snprintf(text, sizeof text, "%0.2f", altitude * kRadToDeg);
-    const QString north = text;
-    std::snprintf(text, sizeof text, "%0.2f", azimuth * kRadToDeg);
-    const QString east = text;
-    qvAlignMessageLabel_->setText(TrScopeControlViewControllerAlign(
-                                      "Polar alignment deviation: \n%1\u00ba N, %2\u00ba E.\nTap Done to begin using "
-                                      "your telescope or HVPA to start an Halvard Polar Alignment.")
-                                      .arg(north, east));
-    qvAlignAlignButton_->setEnabled(true);
-    setAlignActionTitle(TextScopeControlViewControllerAlign("HVPA"));
-    dravAlignState = 10;
-    updateAlignStatus();
+    struct Error {
+        double azimuth = 0, altitude = 0, rotation = 0;
+    };
+    session_.query(
+        [](CTelescope&) {
+            Error e;
+            AlignModelPolarAxisError(e.azimuth, e.altitude, e.rotation);
+            return e;
+        },
+        this,
+        [this](const Error& e) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%0.2f", e.altitude * kRadToDeg);
+            const QString north = text;
+            std::snprintf(text, sizeof text, "%0.2f", e.azimuth * kRadToDeg);
+            const QString east = text;
+            qvAlignMessageLabel_->setText(TrScopeControlViewControllerAlign(
+                                              "Polar alignment deviation: \n%1\u00ba N, %2\u00ba E.\nTap Done to begin "
+                                              "using your telescope or HVPA to start an Halvard Polar Alignment.")
+                                              .arg(north, east));
+            qvAlignAlignButton_->setEnabled(true);
+            setAlignActionTitle(TextScopeControlViewControllerAlign("HVPA"));
+            dravAlignState = 10;
+            updateAlignStatus();
+        });
 }
 
 void ScopeControlViewController::startHVPA()
@@ -763,21 +775,25 @@ std::string ScopeControlViewController::corvantaAuxAlignmentFilePath()
     return path;
 }
 
-int ScopeControlViewController::readCorvantaAuxAlignmentFile()
+void ScopeControlViewController::readCorvantaAuxAlignmentFile(std::function<void()> then)
 {
     const std::string path = corvantaAuxAlignmentFilePath();
-    return session_.perform([&path](CTelescope& t) { return AuxLoadAlignmentFile(t, path.c_str()); });
+    session_.perform([path](CTelescope& t) { return AuxLoadAlignmentFile(t, path.c_str()); }, this,
+                     [then = std::move(then)](int) {
+                         if (then) then();
+                     });
 }
 
-int ScopeControlViewController::saveCorvantaAuxAlignmentFile()
+void ScopeControlViewController::saveCorvantaAuxAlignmentFile()
 {
     const std::string path = corvantaAuxAlignmentFilePath();
-    const int result = session_.perform([&path](CTelescope& t) { return AuxSaveAlignmentFile(t, path.c_str()); });
-    if (result != 0)
-        showAlert(TextScopeControlViewControllerAlign(
-            "Failed to save Corvanta AUX alignment file.  Not critical, but you'll need to realign every "
-            "time you reconnect to the scope."));
-    return result;
+    session_.perform([path](CTelescope& t) { return AuxSaveAlignmentFile(t, path.c_str()); }, this,
+                     [this](int result) {
+                         if (result != 0)
+                             showAlert(TextScopeControlViewControllerAlign(
+                                 "Failed to save Corvanta AUX alignment file.  Not critical, but you'll need to "
+                                 "realign every time you reconnect to the scope."));
+                     });
 }
 
 // --- Camera alignment progress -------------------------------------------------------------------
@@ -836,14 +852,23 @@ std::string ScopeControlViewController::lumisightAlignmentMessageForCameraState(
 
 void ScopeControlViewController::updateScopeControllerForLumisightAlign()
 {
+    session_.query(
+        [](CTelescope& t) {
+            LumisightStatus status;
+            int region = 0;
+            LumisightGetStatus(t, region, status.cameraState, status.subState, status.engineState, status.starCount);
+            LumisightGetResultCode(t, status.resultCode);
+            return status;
+        },
+        this, [this](const LumisightStatus& status) { showLumisightAlignStatus(status); });
+}
+
+void ScopeControlViewController::showLumisightAlignStatus(const LumisightStatus& status)
+{
     const int type = alignmentType();
     const int n = session_.telescope().alignmentPointCount();
-    int region = 0, d = 0, g = 0, e = 0, s = 0, x = 0;
-    session_.perform([&](CTelescope& t) {
-        LumisightGetStatus(t, region, d, g, e, s);
-        LumisightGetResultCode(t, x);
-        return 0;
-    });
+    const int d = status.cameraState, g = status.subState, e = status.engineState, s = status.starCount,
+              x = status.resultCode;
     auto stopEngine = [this] {
         session_.perform([](CTelescope& t) {
             LumisightStopEngine(t);
@@ -943,23 +968,22 @@ void ScopeControlViewController::updateScopeControllerForLumisightAlign()
 
 // --- Autoguider ------------------------------------------------------------------------------------
 
-bool ScopeControlViewController::isLumisightAutoguiderGuiding() const
-{
-    return telescopeOpen() && session_.perform([](CTelescope&) { return LumisightAutoguiderIsTracking() ? 1 : 0; });
-}
-
 void ScopeControlViewController::handleLMAGTrackingStatus()
 {
     // Stop and play glyphs stand for the system images of the guiding button.
-    lmagTrackingButton_->setText(isLumisightAutoguiderGuiding() ? QString::fromUtf8("\u25A0")
-                                                                : QString::fromUtf8("\u25B6"));
+    session_.query(
+        [](CTelescope&) { return LumisightAutoguiderIsTracking(); }, this,
+        [this](bool tracking) {
+            const bool guiding = telescopeOpen() && tracking;
+            lmagTrackingButton_->setText(guiding ? QString::fromUtf8("\u25A0") : QString::fromUtf8("\u25B6"));
+        });
 }
 
 void ScopeControlViewController::toggleLMAGTrackingTouched()
 {
     if (!telescopeOpen()) return;
-    const bool on = !isLumisightAutoguiderGuiding();
-    session_.perform([on](CTelescope& t) { return LumisightAutoguiderSetTracking(t, on); });
+    // The guiding is turned over on the link queue, where the mount's state is read.
+    session_.perform([](CTelescope& t) { return LumisightAutoguiderSetTracking(t, !LumisightAutoguiderIsTracking()); });
     handleLMAGTrackingStatus();
 }
 
@@ -984,15 +1008,30 @@ void ScopeControlViewController::updateLMAGTrackingStatusWithCalibration()
 
 void ScopeControlViewController::updateLumisightAutoGuiderUI()
 {
-    bool busy = false, tracking = false, guiding = false;
-    double raError = 0, decError = 0;
-    int guideStars = 0, calibrating = 0, quality = 0;
-    session_.perform([&](CTelescope& t) {
-        busy = LumisightAutoguiderBusy();
-        tracking = LumisightAutoguiderIsTracking();
-        if (tracking) LumisightAutoguiderStatus(t, raError, decError, guideStars, calibrating, guiding, quality);
-        return 0;
-    });
+    struct Guider {
+        bool busy = false, tracking = false, guiding = false;
+        double raError = 0, decError = 0;
+        int guideStars = 0, calibrating = 0, quality = 0;
+    };
+    session_.query(
+        [](CTelescope& t) {
+            Guider r;
+            r.busy = LumisightAutoguiderBusy();
+            r.tracking = LumisightAutoguiderIsTracking();
+            if (r.tracking)
+                LumisightAutoguiderStatus(t, r.raError, r.decError, r.guideStars, r.calibrating, r.guiding, r.quality);
+            return r;
+        },
+        this,
+        [this](const Guider& r) {
+            showAutoGuiderState(r.busy, r.tracking, r.guiding, r.raError, r.decError, r.guideStars, r.calibrating,
+                                r.quality);
+        });
+}
+
+void ScopeControlViewController::showAutoGuiderState(bool busy, bool tracking, bool guiding, double raError,
+                                                     double decError, int guideStars, int calibrating, int quality)
+{
     // Shown or hidden at once while the strips are on the chart (they fade in and out with the
     // pads).
     lumisightStatusWanted_ = busy;

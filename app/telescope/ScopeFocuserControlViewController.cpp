@@ -130,33 +130,55 @@ ScopeFocuserControlViewController::~ScopeFocuserControlViewController()
     if (watch_) watch_->invalidate();
 }
 
-bool ScopeFocuserControlViewController::focuserPresent() const
-{
-    return session_.scopeOpen() && session_.perform([](CTelescope& t) { return t.hasFocuser() ? 1 : 0; });
-}
+bool ScopeFocuserControlViewController::focuserPresent() const { return session_.scopeOpen() && motor_.present; }
 
-bool ScopeFocuserControlViewController::calibrated() const
-{
-    return session_.scopeOpen() && session_.perform([](CTelescope& t) { return AuxFocuserIsCalibrated(t) ? 1 : 0; });
-}
+bool ScopeFocuserControlViewController::calibrated() const { return session_.scopeOpen() && motor_.calibrated; }
 
-bool ScopeFocuserControlViewController::calibrating() const
+bool ScopeFocuserControlViewController::calibrating() const { return session_.scopeOpen() && motor_.calibrating; }
+
+void ScopeFocuserControlViewController::readMotor()
 {
-    return session_.scopeOpen() && session_.perform([](CTelescope& t) { return AuxFocuserIsCalibrating(t) ? 1 : 0; });
+    if (!session_.scopeOpen()) {
+        motor_ = {};
+        showStatusRows();
+        return;
+    }
+    // One read at a time: a refresh asked for meanwhile follows the one under way.
+    if (motorReadPending_) {
+        motorReadAgain_ = true;
+        return;
+    }
+    motorReadPending_ = true;
+    session_.query(
+        [](CTelescope& t) {
+            MotorState m;
+            m.present = t.hasFocuser();
+            if (!m.present) return m;
+            m.calibrated = AuxFocuserIsCalibrated(t);
+            m.calibrating = AuxFocuserIsCalibrating(t);
+            if (m.calibrating) AuxFocuserCalibrationPercent(t, m.percent);
+            m.moving = AuxFocuserTarget(t, &m.target);
+            return m;
+        },
+        this,
+        [this](const MotorState& m) {
+            motorReadPending_ = false;
+            motor_ = m;
+            showStatusRows();
+            if (motorReadAgain_) {
+                motorReadAgain_ = false;
+                readMotor();
+            }
+        });
 }
 
 std::string ScopeFocuserControlViewController::statusText() const
 {
     if (!focuserPresent()) return TrScopeFocuserControlViewController("No Connection").toStdString();
-    if (calibrating()) {
-        int percent = 0;
-        session_.perform([&percent](CTelescope& t) { return AuxFocuserCalibrationPercent(t, percent); });
-        return TrScopeFocuserControlViewController("Calibration %1% Complete").arg(percent).toStdString();
-    }
+    if (calibrating())
+        return TrScopeFocuserControlViewController("Calibration %1% Complete").arg(motor_.percent).toStdString();
     if (!calibrated()) return TrScopeFocuserControlViewController("Calibration Required").toStdString();
-    int32_t target = 0;
-    if (session_.perform([&target](CTelescope& t) { return AuxFocuserTarget(t, &target) ? 1 : 0; }))
-        return TrScopeFocuserControlViewController("Moving to %1").arg(target).toStdString();
+    if (motor_.moving) return TrScopeFocuserControlViewController("Moving to %1").arg(motor_.target).toStdString();
     return TrScopeFocuserControlViewController("Ready").toStdString();
 }
 
@@ -167,7 +189,9 @@ std::string ScopeFocuserControlViewController::positionText() const
     return position == -1 ? std::string("-") : std::to_string(position);
 }
 
-void ScopeFocuserControlViewController::reloadStatusRows()
+void ScopeFocuserControlViewController::reloadStatusRows() { readMotor(); }
+
+void ScopeFocuserControlViewController::showStatusRows()
 {
     statusCell_->detailTextLabel()->setText(QString::fromStdString(statusText()));
     positionCell_->detailTextLabel()->setText(QString::fromStdString(positionText()));
@@ -298,7 +322,7 @@ void ScopeFocuserControlViewController::observePresetValues()
         reloadStatusRows();
     } else {
         // The motor's own state (calibration percentage, a move ending) shows on the status row.
-        statusCell_->detailTextLabel()->setText(QString::fromStdString(statusText()));
+        readMotor();
     }
 }
 

@@ -86,9 +86,20 @@ private:
     bool calibrating() const;
     bool movable() const { return focuserPresent() && calibrated() && !calibrating(); }
     void moveBy(int steps);
+    // Reads the motor's state on the link queue; the rows show it when it comes back.
     void reloadStatusRows();
+    void readMotor();
+    void showStatusRows();
     void knobTurned();
 
+    // The focus motor as last read on the link queue.
+    struct MotorState {
+        bool present = false, calibrated = false, calibrating = false, moving = false;
+        int percent = 0;
+        int32_t target = 0;
+    };
+    MotorState motor_;
+    bool motorReadPending_ = false, motorReadAgain_ = false;
     TelescopeSession& session_;
     TelescopeSession::PresetProvider selectedPreset_;
     std::function<void(const std::string&)> sound_, haptic_;

@@ -56,15 +56,23 @@ ScopeGatewiseViewController::ScopeGatewiseViewController(TelescopeSession& sessi
     setObjectName("ScopeQVView");
     setWindowTitle(TrScopeGatewiseViewController("Scope Setup"));
     save_ = [](const EquipmentSettings::Ptr& p) { p->persistForUserProfile_withBlock(UserProfile::userProfile(), {}); };
-    EquipmentSettings& p = *scopeSettings_;
     CTelescope& t = session_.telescope();
-    if (t.protocolId == EquipmentSettings::kCorvantaAux && telescopeOpen()) {
-        session_.perform([this](CTelescope& scope) {
-            AuxReadUserSettings(userSettings_);
-            return AuxGetTelescopeConfig(&scope, &telescopeConfig_);
-        });
-        p.adjustSettingsForCorvantaAuxConfig(telescopeConfig_, userSettings_);
+    if (t.protocolId != EquipmentSettings::kCorvantaAux || !telescopeOpen()) {
+        buildRows();
+        return;
     }
+    // The rows follow the mount's configuration and settings, read on the link queue first.
+    session_.readAuxConfiguration(this, [this](const TelescopeSession::AuxConfiguration& r) {
+        userSettings_ = r.settings;
+        telescopeConfig_ = r.config;
+        scopeSettings_->adjustSettingsForCorvantaAuxConfig(telescopeConfig_, userSettings_);
+        buildRows();
+    });
+}
+
+void ScopeGatewiseViewController::buildRows()
+{
+    EquipmentSettings& p = *scopeSettings_;
     const sTelescopeConfigTg& c = telescopeConfig_;
     sUserSettingsTg& u = userSettings_;
     const bool gem = c.telIsGemB, drav = c.telIsDravB;
@@ -125,9 +133,17 @@ ScopeGatewiseViewController::ScopeGatewiseViewController(TelescopeSession& sessi
     calibration->textLabel()->setText(TrScopeGatewiseViewController("Calibration Info"));
     addRow("Alignment", calibration, [&c] { return c.telCanDoLumisightB != 0; });
     if (c.telCanDoLumisightB) {
-        int32_t x = 0, y = 0;
-        session_.perform([&](CTelescope& scope) { return LumisightCalibrationCenter(scope, x, y); });
-        calibration->detailTextLabel()->setText(TrScopeGatewiseViewController("Center %1, %2").arg(x).arg(y));
+        session_.query(
+            [](CTelescope& scope) {
+                std::pair<int32_t, int32_t> centre;
+                LumisightCalibrationCenter(scope, centre.first, centre.second);
+                return centre;
+            },
+            this,
+            [calibration](std::pair<int32_t, int32_t> centre) {
+                calibration->detailTextLabel()->setText(
+                    TrScopeGatewiseViewController("Center %1, %2").arg(centre.first).arg(centre.second));
+            });
     }
     addSwitchRow(
         "Alignment", "Lumisight Precise Goto Enabled", p.scopeQVLumisightUsePreciseGoto(),
@@ -412,16 +428,27 @@ void ScopeGatewiseViewController::tableView_didSelectRowAtIndexPath(int section,
         break;
     case kGotoHomePosition: {
         const float azimuth = p.scopeQVHomePositionRA(), altitude = p.scopeQVHomePositionDec();
-        session_.perform([=](CTelescope& t) { return AuxGotoAltAz(t, azimuth, altitude); });
+        session_.perform([azimuth, altitude](CTelescope& t) { return AuxGotoAltAz(t, azimuth, altitude); });
         doneClicked();
         break;
     }
     case kSetHomePosition: {
-        float azimuth = 0, altitude = 0;
-        if (session_.perform([&](CTelescope& t) { return AuxGetAltAz(t, azimuth, altitude); }) == 0) {
-            p.setScopeQVHomePositionRA(azimuth);
-            p.setScopeQVHomePositionDec(altitude);
-        }
+        struct Read {
+            int result = 0;
+            float azimuth = 0, altitude = 0;
+        };
+        session_.query(
+            [](CTelescope& t) {
+                Read r;
+                r.result = AuxGetAltAz(t, r.azimuth, r.altitude);
+                return r;
+            },
+            this,
+            [preset = scopeSettings_](const Read& r) {
+                if (r.result != 0) return;
+                preset->setScopeQVHomePositionRA(r.azimuth);
+                preset->setScopeQVHomePositionDec(r.altitude);
+            });
         break;
     }
     case kFocusMotor:
@@ -451,7 +478,7 @@ void ScopeGatewiseViewController::sliderFinished(bool lighting)
 {
     if (!lighting || !auxOpen() || !telescopeConfig_.telIsDravB) return;
     const sUserSettingsTg settings = userSettings_;
-    session_.perform([&settings](CTelescope& t) { return AuxWriteUserSettings(t, settings); });
+    session_.perform([settings](CTelescope& t) { return AuxWriteUserSettings(t, settings); });
 }
 
 std::string ScopeGatewiseViewController::batteryStatusText(bool open, double volts, int level, int charger)
@@ -469,15 +496,26 @@ std::string ScopeGatewiseViewController::batteryStatusText(bool open, double vol
 
 void ScopeGatewiseViewController::updateScopeStatus()
 {
-    double volts = 0;
-    int level = -1, charger = -1;
-    if (telescopeOpen())
-        session_.perform([&](CTelescope&) {
-            AuxGetBatteryStatus(volts, level, charger);
-            return 0;
+    if (!batteryCell_) return;
+    if (!telescopeOpen()) {
+        batteryCell_->detailTextLabel()->setText(QString::fromStdString(batteryStatusText(false, 0, -1, -1)));
+        return;
+    }
+    struct Battery {
+        double volts = 0;
+        int level = -1, charger = -1;
+    };
+    session_.query(
+        [](CTelescope&) {
+            Battery b;
+            AuxGetBatteryStatus(b.volts, b.level, b.charger);
+            return b;
+        },
+        this,
+        [this](const Battery& b) {
+            batteryCell_->detailTextLabel()->setText(
+                QString::fromStdString(batteryStatusText(telescopeOpen(), b.volts, b.level, b.charger)));
         });
-    batteryCell_->detailTextLabel()->setText(
-        QString::fromStdString(batteryStatusText(telescopeOpen(), volts, level, charger)));
 }
 
 void ScopeGatewiseViewController::viewWillDisappear()
@@ -488,21 +526,46 @@ void ScopeGatewiseViewController::viewWillDisappear()
         const int protocol = session_.telescope().protocolId;
         if (protocol == EquipmentSettings::kHalcyon) {
             const int minimum = p.scopeQVSlewLimitMin(), maximum = p.scopeQVSlewLimitMax();
-            session_.perform([=](CTelescope& t) { return HalcyonSetAltitudeLimits(t, minimum, maximum); });
+            session_.perform(
+                [minimum, maximum](CTelescope& t) { return HalcyonSetAltitudeLimits(t, minimum, maximum); });
         } else if (protocol == EquipmentSettings::kCorvantaAux) {
+            // Written on the link queue; the screen may be gone when the outcome comes back, so the
+            // outcome goes to the session, the preset and the alert handler only.
             const sUserSettingsTg settings = userSettings_;
-            const char* failed =
+            const std::string failed = TextScopeGatewiseViewController(
                 "Can't store settings in telescope.  Make sure it's powered on and you're joined to "
-                "its WiFi network.";
-            if (session_.perform([&settings](CTelescope& t) { return AuxWriteUserSettings(t, settings); }) != 0) {
-                alert(TextScopeGatewiseViewController(failed));
-            } else {
+                "its WiFi network.");
+            TelescopeSession& session = session_;
+            auto tell = [&session, handler = alert_, failed] {
+                if (handler)
+                    handler(failed);
+                else
+                    session.presentAlert(
+                        {"", failed, {{TextScopeGatewiseViewController("OK"), SessionAlert::Style::Cancel, nullptr}}});
+            };
+            struct Written {
+                int result = 0;
                 sTelescopeConfigTg fresh{};
-                session_.perform([&fresh](CTelescope& t) { return AuxGetTelescopeConfig(&t, &fresh); });
-                const AuxMountOptions options = p.auxMountOptions(fresh);
-                if (session_.perform([&options](CTelescope& t) { return AuxApplyMountOptions(t, options); }) != 0)
-                    alert(TextScopeGatewiseViewController(failed));
-            }
+            };
+            session_.query(
+                [settings](CTelescope& t) {
+                    Written w;
+                    w.result = AuxWriteUserSettings(t, settings);
+                    if (w.result == 0) AuxGetTelescopeConfig(&t, &w.fresh);
+                    return w;
+                },
+                nullptr,
+                [&session, preset = scopeSettings_, tell](const Written& w) {
+                    if (w.result != 0) {
+                        tell();
+                        return;
+                    }
+                    const AuxMountOptions options = preset->auxMountOptions(w.fresh);
+                    session.perform([options](CTelescope& t) { return AuxApplyMountOptions(t, options); }, nullptr,
+                                    [tell](int result) {
+                                        if (result != 0) tell();
+                                    });
+                });
         }
         needsSave_ = false;
     }

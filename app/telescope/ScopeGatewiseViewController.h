@@ -96,6 +96,8 @@ private:
         int tag = 0;
     };
     kit::KVTableViewCell* makeSliderCell(const QString& title, float minimum, float maximum, float value);
+    // The rows, made once the mount's configuration is known.
+    void buildRows();
     void addRow(const std::string& section, kit::KVTableViewCell* cell, std::function<bool()> shown, int tag = 0);
     void addSliderRow(const std::string& section, const char* title, float minimum, float maximum, float value,
                       const char* format, std::function<void(float)> changed, std::function<bool()> shown,

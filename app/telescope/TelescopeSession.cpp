@@ -33,6 +33,7 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QPointer>
 
 #include <arpa/inet.h>
 #include <pthread.h>
@@ -134,13 +135,38 @@ void TelescopeSession::waitForLink()
     link_->sync([] {});
 }
 
-void TelescopeSession::runOnLink(const std::function<void()>& work) { link_->sync(work); }
-
-int TelescopeSession::perform(const std::function<int(CTelescope&)>& command)
+void TelescopeSession::closeOnLink()
 {
-    int result = ScopeSuccess;
-    runOnLink([&] { result = command(telescope_); });
-    return result;
+    ++closesQueued_;
+    link_->async([this] {
+        telescope_.close();
+        post([this] { --closesQueued_; });
+    });
+}
+
+void TelescopeSession::perform(std::function<int(CTelescope&)> command, QObject* context, std::function<void(int)> done)
+{
+    ++screenCommandsPending_;
+    link_->async([this, command = std::move(command), asker = QPointer<QObject>(context), hasAsker = context != nullptr,
+                  done = std::move(done)] {
+        const int result = command(telescope_);
+        post([this, result, asker, hasAsker, done] {
+            --screenCommandsPending_;
+            if (done && (!hasAsker || asker)) done(result);
+        });
+    });
+}
+
+void TelescopeSession::readAuxConfiguration(QObject* context, std::function<void(const AuxConfiguration&)> done)
+{
+    query(
+        [](CTelescope& t) {
+            AuxConfiguration r;
+            AuxReadUserSettings(r.settings);
+            AuxGetTelescopeConfig(&t, &r.config);
+            return r;
+        },
+        context, std::move(done));
 }
 
 void TelescopeSession::post(std::function<void()> work)
@@ -203,7 +229,7 @@ void TelescopeSession::removeTelescopeConnectionListener(TelescopeConnectionList
     std::erase(listeners_, listener);
 }
 
-bool TelescopeSession::scopeOpen() const { return telescope_.connected; }
+bool TelescopeSession::scopeOpen() const { return telescope_.connected && closesQueued_ == 0; }
 
 // --- Connecting --------------------------------------------------------------------------------
 
@@ -356,8 +382,13 @@ void TelescopeSession::connectWork(const ConnectRequest& r, ConnectOutcome& outc
                     for (auto [title, position] : starts)
                         sheet.actions.push_back(
                             {TextTelescopeSession(title), SessionAlert::Style::Default, [this, position = position] {
-                                 runOnLink([&] { telError_ = AstroPhysicsInitialize(telescope_, position); });
-                                 finishConnectingScope(ConnectOutcome{telError_, 0, 0, false, false, false, {}});
+                                 link_->async([this, position] {
+                                     telError_ = AstroPhysicsInitialize(telescope_, position);
+                                     post([this] {
+                                         finishConnectingScope(
+                                             ConnectOutcome{telError_, 0, 0, false, false, false, {}});
+                                     });
+                                 });
                              }});
                     alert(std::move(sheet));
                 });
@@ -418,7 +449,7 @@ void TelescopeSession::finishConnectingScope(const ConnectOutcome& outcome)
     }
     // A mount that opened but failed its preparation is closed again, so that the session is
     // either connected and polled or closed.
-    runOnLink([this] { telescope_.close(); });
+    closeOnLink();
     notifyListeners([code](TelescopeConnectionListener& l) { l.telescopeConnectionFailedWithError(code); });
     alert({TextTelescopeSession("Connection Failure"),
            getErrorMessageForConnectionError(code, outcome.deviceMessage.c_str(), preset.get()),
@@ -434,7 +465,7 @@ void TelescopeSession::finishConnectingScopeWithError(int code)
 void TelescopeSession::disconnectScopeForBackgroundModeOnly(bool backgroundOnly)
 {
     const bool wasOpen = scopeOpen();
-    runOnLink([this] { telescope_.close(); });
+    closeOnLink();
     backgroundDisconnected_ = backgroundOnly && wasOpen;
     if (wasOpen)
         notifyListeners(
@@ -573,7 +604,10 @@ void TelescopeSession::poll(bool countFailures)
                 pollDelivered(result, ra, dec, countFailures ? motion : Motion{});
             if (focuser.present) updateCorvantaFocuser(focuser);
             if (read) updateCorvantaAuxScope(alignment, slewing);
-            if (slewing) runOnLink([this] { chart_.updateTelescopeSatelliteTracking(); });
+            // A satellite's places are computed here with the chart and handed to the mount on the link.
+            TelescopeController::SatelliteAim aim;
+            if (slewing && chart_.telescopeController().satelliteAim(chart_, &aim))
+                link_->async([this, aim] { TelescopeController::ApplySatelliteAim(telescope_, aim); });
             if (read && pollDelivered_) pollDelivered_();
         });
     });
@@ -654,7 +688,7 @@ void TelescopeSession::updateCorvantaAlignment(const AlignmentReading& r)
     auto hideActivity = [this] {
         if (auxPanel_.showActivity) auxPanel_.showActivity(false);
     };
-    auto stopEngine = [this] { runOnLink([this] { LumisightStopEngine(telescope_); }); };
+    auto stopEngine = [this] { link_->async([this] { LumisightStopEngine(telescope_); }); };
     if (r.cameraState == 9 && r.state != kLumisightAligning && r.state != kLumisightSingleCapture) {
         hideActivity();
         stopEngine();
@@ -722,11 +756,11 @@ void TelescopeSession::updateCorvantaAlignment(const AlignmentReading& r)
 // After a calibration the mount's pointing model no longer fits the camera: start again.
 void TelescopeSession::restartAfterLumisightCalibration()
 {
-    runOnLink([this] { LumisightStopEngine(telescope_); });
+    link_->async([this] { LumisightStopEngine(telescope_); });
     if (EquipmentSettings::Ptr preset = selectedPreset_ ? selectedPreset_() : nullptr)
         preset->setScopeQVLumisightCalRequired(false);
     if (auxPanel_.stopCompassOrGyro) auxPanel_.stopCompassOrGyro();
-    runOnLink([this] { AuxResetAlignment(telescope_); });
+    link_->async([this] { AuxResetAlignment(telescope_); });
     if (auxPanel_.restartAlignment) auxPanel_.restartAlignment();
     chart_.setTelescopeLocked(false);
     startScopeUpdateThreadOrTimer();
@@ -788,7 +822,8 @@ void TelescopeSession::updateChartForNewTelescopePositionAsync()
 {
     post([this] {
         // Centring reads the telescope's last position, which the link queue writes.
-        if (chart_.telescopeLocked()) runOnLink([this] { chart_.centerOnTelescope(); });
+        // The chart centres on the position this poll read (the link is not reading meanwhile).
+        if (chart_.telescopeLocked()) chart_.centerOnTelescope();
         if (chartChanged_) {
             chartChanged_();
         } else if (ChartViewController* controller = ChartViewController::currentController()) {
@@ -1029,7 +1064,7 @@ void TelescopeSession::alignScopeWithConfirm()
         };
         auto addReference = [this, showActivity] {
             showActivity();
-            runOnLink([this] { LumisightAddAlignReference(telescope_); });
+            link_->async([this] { LumisightAddAlignReference(telescope_); });
         };
         auto calibrate = [this, showActivity] {
             CSkyObject* object = chart_.selectedObject();
@@ -1037,7 +1072,7 @@ void TelescopeSession::alignScopeWithConfirm()
             double ra = 0, dec = 0;
             selectedObjectPosition(object, &ra, &dec);
             showActivity();
-            runOnLink([&] { LumisightCalibrateOnObject(telescope_, ra, dec); });
+            link_->async([this, ra, dec] { LumisightCalibrateOnObject(telescope_, ra, dec); });
         };
         if (type == 3) {
             a.message =

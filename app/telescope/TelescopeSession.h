@@ -17,16 +17,20 @@
 #include "EquipmentSettings.h"
 #include "TelescopeConnectionListener.h"
 
+#include <AuxMountDriver.h>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 class CSkyChart;
 class CSkyObject;
+class QObject;
 class CTelescope;
 struct SkyObjectID;
 struct Vector3;
@@ -166,9 +170,33 @@ public:
     void waitForLink();
 
     // --- For the telescope screens ---------------------------------------------------------------
-    // Runs one telescope command on the link queue (after a poll in progress) and answers its
-    // result; main thread. Screens never call the telescope beside the poll.
-    int perform(const std::function<int(CTelescope&)>& command);
+    // Queues one telescope command on the link queue (after a poll in progress) and returns at
+    // once; done, when given, runs on the main run loop with the command's result unless the
+    // context object (the screen that asked) has gone by then. Screens never call the telescope
+    // beside the poll, and the main thread never waits for their commands.
+    void perform(std::function<int(CTelescope&)> command, QObject* context = nullptr,
+                 std::function<void(int)> done = {});
+    // Queues a read on the link queue; done gets its value on the main run loop as perform's does.
+    template <typename Read, typename Done>
+    void query(Read read, QObject* context, Done done)
+    {
+        auto value = std::make_shared<std::invoke_result_t<Read&, CTelescope&>>();
+        perform(
+            [read = std::move(read), value](CTelescope& t) mutable {
+                *value = read(t);
+                return 0;
+            },
+            context, [value, done = std::move(done)](int) mutable { done(std::move(*value)); });
+    }
+    // The Wi-Fi AUX mount's user settings and configuration, read on the link queue; done as
+    // perform's.
+    struct AuxConfiguration {
+        sUserSettingsTg settings{};
+        sTelescopeConfigTg config{};
+    };
+    void readAuxConfiguration(QObject* context, std::function<void(const AuxConfiguration&)> done);
+    // Screen commands queued whose result has not yet reached the main run loop.
+    int screenCommandsPending() const { return screenCommandsPending_; }
     // The session's alert presenter and interface sounds, so that the screens' alerts and sounds
     // go where the session's go.
     void presentAlert(SessionAlert a) { alert(std::move(a)); }
@@ -228,7 +256,8 @@ private:
     static std::string commandFailureText(int code, bool align);
     // The object recomputed for the chart's time: J2000 right ascension and declination.
     void selectedObjectPosition(CSkyObject* object, double* ra, double* dec);
-    void runOnLink(const std::function<void()>& work);
+    // Closes the telescope on the link queue; scopeOpen() answers false from now on.
+    void closeOnLink();
     void post(std::function<void()> work);
     void alert(SessionAlert a);
     void play(const char* name);
@@ -264,6 +293,8 @@ private:
     bool backgroundDisconnected_ = false;
 
     int commandsPending_ = 0;
+    int screenCommandsPending_ = 0;
+    int closesQueued_ = 0;
 };
 
 }  // namespace app

@@ -104,6 +104,7 @@ protected:
     {
         panel->connectScope(true);
         fnd::RunLoop::main().runUntil([this] { return !session->connectingScope(); }, 60);
+        finishCommands();  // the panel's reads of the mount after it opened
         ASSERT_EQ(session->telError(), ScopeSuccess);
         ASSERT_TRUE(session->scopeOpen());
     }
@@ -179,6 +180,7 @@ protected:
         for (int i = 0; i < 100 && (i == 0 || telescope->isSlewing); i++) poll();
         ASSERT_FALSE(telescope->isSlewing);
         panel->updateScopeController();
+        finishCommands();
     }
     // Pictures of the widget in day and night vision: build/pictures/telescope-control/<stem>-day.png
     // and -night.png.
@@ -251,6 +253,7 @@ TEST_F(AuxPanel, ManualAlignmentWalksThreeObjectsToCompletion)
         EXPECT_TRUE(panel->doingFineAlignment());
         EXPECT_EQ(action(), "Align");
         panel->qvActionTouched();  // Align: the mount syncs on the object
+        finishCommands();
         EXPECT_EQ(telescope->alignmentPointCount(), int(i + 1));
     }
     EXPECT_EQ(panel->dravAlignState, 1);
@@ -263,6 +266,7 @@ TEST_F(AuxPanel, ManualAlignmentWalksThreeObjectsToCompletion)
     savePictures(*host, "alignment-complete", [this] { panel->applyTheme(); });
 
     panel->qvCancelTouched();  // Done
+    finishCommands();
     EXPECT_EQ(alignPanelCalls.back(), false);
     EXPECT_TRUE(alerts.empty());
     EXPECT_TRUE(session->scopeOpen());
@@ -276,6 +280,7 @@ TEST_F(AuxPanel, CancelDisconnectsWithoutReferencesAndWarnsWhenIncomplete)
     ASSERT_EQ(bodies.size(), 3u);
     connectAndAlign();
     panel->qvCancelTouched();
+    finishCommands();
     EXPECT_FALSE(session->scopeOpen());
     EXPECT_EQ(sounds.back(), "ScopeDisconnect.caf");
 
@@ -283,8 +288,10 @@ TEST_F(AuxPanel, CancelDisconnectsWithoutReferencesAndWarnsWhenIncomplete)
     selectAndCentre(bodies[0]);
     panel->qvActionTouched();
     panel->qvActionTouched();
+    finishCommands();
     ASSERT_EQ(telescope->alignmentPointCount(), 1);
     panel->qvCancelTouched();
+    finishCommands();
     ASSERT_FALSE(alerts.empty());
     EXPECT_EQ(alerts.back().title, "Alignment incomplete");
     EXPECT_EQ(alerts.back().message, "You haven't completed aligning on 3 stars.  GoTo commands may not be accurate.");
@@ -306,6 +313,7 @@ TEST_F(AuxPanel, APadStopsTheAlignmentGoTo)
     selectAndCentre(bodies[0]);
     panel->qvActionTouched();
     panel->qvActionTouched();
+    finishCommands();
     const auto goToAnswered = [this] {
         fnd::RunLoop::main().runUntil([this] { return session->commandsPending() == 0; }, 30);
     };
@@ -350,6 +358,7 @@ TEST_F(AuxPanel, CameraAlignmentWatchShowsProgressOncePerChange)
         engine.starCount = stars;
         panel->qvAlignMessageLabel()->clear();
         panel->updateScopeControllerForLumisightAlign();
+        finishCommands();
         return message();
     };
     EXPECT_EQ(watch(2, 1, 6), "Lumisight:\nCapturing Image...");
@@ -390,6 +399,7 @@ TEST_F(AuxPanel, PollsTellTheOutcomeOfTheCameraEnginesStep)
 {
     session->setAuxPanelHooks(panel->auxPanelHooks());
     ASSERT_EQ(connect(), ScopeSuccess);
+    finishCommands();  // the panel's reads of the mount's settings
     preset->setScopeQVAlignmentType(3);  // after the mount's own settings were read
     LumisightRecord& engine = Lumisight();
     auto step = [&](int camera, int state, int result) {
@@ -517,23 +527,26 @@ TEST_F(AuxPanel, FocuserCalibratesRefusesOutsideItsLimitsAndFollowsTheKnob)
     screen.setHapticPlayer([&](const std::string& h) { haptics.push_back(h); });
     screen.resize(420, 560);
     screen.show();
+    finishCommands();  // the motor's state, read on the link queue
     EXPECT_EQ(screen.statusText(), "Calibration Required");
     EXPECT_EQ(screen.focuserCalibrateButton()->text().toStdString(), "Calibrate Focus Motor");
     EXPECT_FALSE(screen.focuserMoveToButton()->isEnabled());
     EXPECT_FALSE(screen.focusKnobControl()->isEnabled());
 
     screen.calibrateButtonTapped();
+    finishCommands();
     EXPECT_EQ(screen.focuserCalibrateButton()->text().toStdString(), "Cancel Calibration");
     EXPECT_EQ(screen.statusText().rfind("Calibration ", 0), 0u);
     EXPECT_FALSE(screen.fineAdjustButton(2)->isEnabled());
     // The session's poll follows the calibration (a real-time bound only limits a failure).
-    for (int i = 0; i < 200 && session->perform([](CTelescope& t) { return AuxFocuserIsCalibrating(t); }); i++) {
+    for (int i = 0; i < 200 && performAndWait([](CTelescope& t) { return AuxFocuserIsCalibrating(t); }); i++) {
         telescope->auxFocuserNextPollMs = 0;
         poll();
     }
     telescope->auxFocuserNextPollMs = 0;
     poll();  // the poll after the end writes the limits
     screen.observePresetValues();
+    finishCommands();
     EXPECT_EQ(preset->scopeFocusMotorPositionMin(), 1000);
     EXPECT_EQ(preset->scopeFocusMotorPositionMax(), 60000);
     EXPECT_EQ(screen.focuserCalibrateButton()->text().toStdString(), "Re-Calibrate Focus Motor");
@@ -557,8 +570,9 @@ TEST_F(AuxPanel, FocuserCalibratesRefusesOutsideItsLimitsAndFollowsTheKnob)
     screen.knobPositionChanged(1.0 + M_PI / 2);
     EXPECT_EQ(screen.focuserMoveToTextField()->text().toStdString(), "30250");
     screen.knobRotationFinished(1.0 + M_PI / 2);
+    finishCommands();
     int32_t target = 0;
-    EXPECT_TRUE(session->perform([&target](CTelescope& t) { return AuxFocuserTarget(t, &target) ? 1 : 0; }));
+    EXPECT_TRUE(performAndWait([&target](CTelescope& t) { return AuxFocuserTarget(t, &target) ? 1 : 0; }));
     EXPECT_EQ(target, 30250);
     EXPECT_EQ(haptics.back(), "success");
     EXPECT_EQ(screen.statusText(), "Moving to 30250");
@@ -722,11 +736,12 @@ TEST_F(AuxPanel, AutoguiderStripsFadeWithThePads)
     EXPECT_FALSE(guider->isVisible()) << "this mount has no autoguider";
 
     // The engine's globals belong to the link queue, where the polls read them.
-    session->perform([](CTelescope&) {
+    performAndWait([](CTelescope&) {
         AuxMountConfig().telCanDoLumisightAutoGuiderB = 1;
         return 0;
     });
     panel->connectionChangedB();
+    finishCommands();
     panel->hideSlewButtons();
     loop.runFor(0.3);
     panel->showSlewButtons();
@@ -738,13 +753,17 @@ TEST_F(AuxPanel, AutoguiderStripsFadeWithThePads)
     EXPECT_NEAR(kit::LoopAnimation::opacity(guider), 1, 1e-9);
     EXPECT_EQ(guider->geometry(), QRect(8, 38, 800 - 16, guider->height()));
 
-    // Star sensing: the status strip comes at once, placed between the pads.
-    session->perform([](CTelescope&) {
+    // Star sensing: the status strip comes at once, placed between the pads. No poll runs
+    // meanwhile, so that the engine keeps the state the test gives it.
+    session->stopScopeUpdateTimer();
+    finishCommands();
+    performAndWait([](CTelescope&) {
         Lumisight().cameraState = 2;
         Lumisight().state = kLumisightIdle;
         return 0;
     });
     panel->updateLumisightAutoGuiderUI();
+    finishCommands();
     ASSERT_TRUE(status->isVisible());
     const int pad = panel->slewButtonsLeft()->width();
     EXPECT_EQ(status->geometry(),
@@ -778,7 +797,7 @@ TEST_F(AuxPanel, AutoguiderStripsFadeWithThePads)
     loop.runFor(0.15);
     EXPECT_FALSE(guider->isVisible());
     EXPECT_FALSE(status->isVisible());
-    session->perform([](CTelescope&) {
+    performAndWait([](CTelescope&) {
         Lumisight() = LumisightRecord{};
         AuxMountConfig().telCanDoLumisightAutoGuiderB = 0;
         return 0;
@@ -831,9 +850,11 @@ TEST_F(AuxPanel, ScopeSetupOfAGermanMountWritesTheMountOnClosing)
     preset->setScopeQVTelescopeModel(0);
     preset->setScopeQVAlignmentType(2);
     panel->connectScope(false);
+    finishCommands();  // the alignment file is read on the link queue before the connection starts
     fnd::RunLoop::main().runUntil([this] { return !session->connectingScope(); }, 60);
     ASSERT_TRUE(session->scopeOpen());
     app::ScopeGatewiseViewController screen(*session, preset);
+    finishCommands();  // the rows follow the mount's configuration, read on the link queue
     int saves = 0;
     screen.setPresetSaver([&](const app::EquipmentSettings::Ptr&) { ++saves; });
     std::vector<std::string> screenAlerts;
@@ -862,6 +883,7 @@ TEST_F(AuxPanel, ScopeSetupOfAGermanMountWritesTheMountOnClosing)
     const std::vector<std::string> utilities = screen.rowTitles(0);
     const auto at = std::find(utilities.begin(), utilities.end(), "Set Home Position") - utilities.begin();
     screen.tableView_didSelectRowAtIndexPath(0, int(at));
+    finishCommands();
     EXPECT_NEAR(preset->scopeQVHomePositionRA(), 1.0, 1e-4);
     EXPECT_NEAR(preset->scopeQVHomePositionDec(), 0.5, 1e-4);
 
@@ -871,6 +893,7 @@ TEST_F(AuxPanel, ScopeSetupOfAGermanMountWritesTheMountOnClosing)
     screen.sliderOf(screen.rowWithTitle("RA"))->setValue(4200);
     peer.takeLog();
     screen.viewWillDisappear();
+    finishCommands();
     EXPECT_EQ(saves, 1);
     EXPECT_TRUE(screenAlerts.empty());
     bool backlashWritten = false;
@@ -895,4 +918,71 @@ TEST_F(AuxPanel, ArrowKeysDriveThePadsAndADeactivatedWindowStopsThem)
     QCoreApplication::sendEvent(&chartWidget, &deactivate);
     EXPECT_EQ(panel->slewButtonsRight()->currentMoveDirectionNS() | panel->slewButtonsRight()->currentMoveDirection(),
               0);
+}
+
+// With every answer of the mount 2 s late, the buttons of the control panel, its alignment walk,
+// the focuser screen and the scope setup screen hand their commands to the session's link queue
+// and return: the window's loop keeps turning until every result has come back. The figure is
+// the longest stall of each screen's run (printed); a wait on the mount would be at least 2 s.
+TEST_F(AuxPanel, ButtonsLeaveTheLoopFreeWhileTheMountTakesTwoSeconds)
+{
+    constexpr int kMountDelayMs = 2000;
+    constexpr double kLongestStallMs = kMountDelayMs / 4.0;
+    const std::vector<uint16_t> bodies = pickThreeBodies();
+    ASSERT_EQ(bodies.size(), 3u);
+    connectAndAlign();
+    finishCommands();
+    session->stopScopeUpdateTimer();
+    selectAndCentre(bodies[0]);
+    telescope->wifiModuleType = 1;  // the link waits 3 s for a reply, not the direct module's 150 ms
+    peer.faultNext(AuxMountPeer::Fault::Delay, 1 << 20, kMountDelayMs);
+    auto idle = [this] { return session->commandsPending() == 0 && session->screenCommandsPending() == 0; };
+    // Runs the presses and answers the longest stall until every command has come back, after
+    // checking that the mount did take its time (when they reach the mount).
+    auto run = [&](const char* screen, const std::function<void()>& presses, bool reachesMount = true) {
+        QElapsedTimer clock;
+        clock.start();
+        const double stall = LongestStall(presses, idle, 300000);
+        std::printf("longest stall, %s: %.1f ms (run %.1f s)\n", screen, stall, double(clock.elapsed()) / 1000);
+        EXPECT_LT(stall, kLongestStallMs) << screen;
+        if (reachesMount) EXPECT_GE(clock.elapsed(), kMountDelayMs) << screen << ": no command reached the mount";
+        EXPECT_TRUE(idle()) << screen;
+    };
+
+    run("control", [this] {
+        panel->slewRateChanged(3);
+        panel->setScopeMotionRate(2);
+        panel->handleMoveButton(1, true);
+        panel->handleMoveButton(1, false);
+        panel->stopMount();
+    });
+    run("alignment", [this] {
+        panel->qvActionTouched();  // Enter
+        panel->qvActionTouched();  // Align: the mount syncs on the object
+    });
+    EXPECT_EQ(telescope->alignmentPointCount(), 1);
+
+    auto focuser = std::make_unique<app::ScopeFocuserControlViewController>(*session, [this] { return preset; });
+    run("focuser", [&focuser] {
+        focuser->show();
+        focuser->calibrateButtonTapped();
+        focuser->moveToButtonTapped();
+    });
+    EXPECT_EQ(focuser->statusText().rfind("Calibration ", 0), 0u);
+    run("focuser", [&focuser] { focuser->calibrateButtonTapped(); });  // cancels the calibration
+    focuser.reset();
+
+    std::unique_ptr<app::ScopeGatewiseViewController> setup;
+    // The mount's configuration was read when it connected.
+    run(
+        "setup", [&] { setup = std::make_unique<app::ScopeGatewiseViewController>(*session, preset); }, false);
+    run("setup", [&] {
+        for (size_t s = 0; s < setup->sectionTitles().size(); s++) {
+            const std::vector<std::string> rows = setup->rowTitles(int(s));
+            for (size_t r = 0; r < rows.size(); r++)
+                if (rows[r] == "Align Using Manual Align") setup->tableView_didSelectRowAtIndexPath(int(s), int(r));
+        }
+        setup->viewWillDisappear();
+    });
+    EXPECT_FALSE(setup->needsSave());
 }

@@ -130,6 +130,7 @@ TEST_F(ChartPresetEvents, AnOpenLinkKeepsItsProtocol)
     presets::PostEquipmentSettingsChanged(profile());
     EXPECT_EQ(telescope->scopeId, protocol);
     session->disconnectScope();
+    session->waitForLink();  // the telescope closes on the link queue
     presets::PostEquipmentSettingsChanged(profile());
     EXPECT_EQ(telescope->scopeId, 7);
 }

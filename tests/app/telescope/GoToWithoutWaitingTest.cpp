@@ -54,41 +54,11 @@ protected:
     // A gap this long can only be the thread waiting; the loop's own turns take milliseconds.
     static constexpr double kLongestGapMs = kMountDelayMs / 4.0;
 
-    // The time this thread has stood ready to run while no processor was free, in milliseconds.
-    static double runQueueDelayMs()
-    {
-        std::ifstream stats("/proc/thread-self/schedstat");
-        unsigned long long running = 0, waiting = 0;
-        if (!(stats >> running >> waiting)) return 0;
-        return double(waiting) / 1e6;
-    }
-
     // Runs Qt's event loop from start() until the session has no command left (at most 10 s) and
-    // answers the longest gap between two ticks of a 5 ms timer, less the thread's run-queue delay
-    // in the gap, in milliseconds.
+    // answers the longest stall of the window's thread in milliseconds.
     double longestStall(const std::function<void()>& start)
     {
-        QEventLoop loop;
-        QTimer tick;
-        tick.setInterval(5);
-        QElapsedTimer clock;
-        double last = 0, lastDelay = runQueueDelayMs(), longest = 0;
-        bool started = false;
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            const double now = double(clock.nsecsElapsed()) / 1e6, delay = runQueueDelayMs();
-            longest = std::max(longest, (now - last) - (delay - lastDelay));
-            last = now;
-            lastDelay = delay;
-            if ((started && session->commandsPending() == 0) || now > 10000) loop.quit();
-        });
-        QTimer::singleShot(0, [&] {
-            start();
-            started = true;
-        });
-        clock.start();
-        tick.start();
-        loop.exec();
-        return longest;
+        return LongestStall(start, [this] { return session->commandsPending() == 0; });
     }
 
     // The object's J2000 direction as the chart computes it now; false when it does not resolve.

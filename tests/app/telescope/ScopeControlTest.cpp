@@ -499,6 +499,8 @@ TEST_F(ScopeControl, HiddenControlsLetGoAndComeBackAsTheStateShows)
     press(panel->slewButtonsRight(), true);
     fnd::RunLoop::main().runFor(0.06);
     panel->setUIHidden(true);
+    fnd::RunLoop::main().runUntil([this] { return panel->pendingMoves() == 0; }, 30);
+    finishCommands();
     EXPECT_EQ(motionCommands(mount, 2), (std::vector<std::string>{":Mn#", ":Qn#"}));
     const std::vector<QWidget*> controls = {panel, panel->slewButtonsLeft(), panel->slewButtonsRight(),
                                             panel->ratePanel()};
@@ -532,6 +534,7 @@ TEST_F(ScopeControl, APressStopsASlewFirstAndAnUnsupportedMoveIsReported)
     panel->handleMoveButton(1, true);
     fnd::RunLoop::main().runFor(0.06);
     panel->handleMoveButton(1, false);
+    finishCommands();
     EXPECT_EQ(motionCommands(mount, 3), (std::vector<std::string>{":Q#", ":Mn#", ":Qn#"}));
     session->disconnectScope();
 
@@ -539,6 +542,7 @@ TEST_F(ScopeControl, APressStopsASlewFirstAndAnUnsupportedMoveIsReported)
     telescope->scopeId = 50;
     panel->handleMoveButton(4, true);
     fnd::RunLoop::main().runFor(0.06);
+    finishCommands();
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].title, "Command Failure");
     EXPECT_EQ(alerts[0].message,
@@ -569,6 +573,7 @@ TEST_F(ScopeControl, RateControlIgnoresTheCaptionAndTheCurrentRate)
     panel->setScopeMotionRate(0);
     EXPECT_EQ(preset->scopeMotionRate(), 1);
     panel->setScopeMotionRate(3);
+    finishCommands();
     EXPECT_EQ(preset->scopeMotionRate(), 3);
     EXPECT_EQ(panel->slewRateControl()->selectedSegmentIndex(), 3);
 }
@@ -821,7 +826,7 @@ protected:
     std::pair<double, double> read()
     {
         double ra = 0, dec = 0;
-        EXPECT_EQ(session->perform([&](CTelescope& t) { return t.getRaDec(&ra, &dec); }), ScopeSuccess);
+        EXPECT_EQ(performAndWait([&](CTelescope& t) { return t.getRaDec(&ra, &dec); }), ScopeSuccess);
         return {ra, dec};
     }
     // Waits until the server's north-south motion switch says the mount moves north (or stands),
@@ -857,7 +862,7 @@ TEST_F(IndiPads, HeldPadMovesTheSimulatorAndReleaseStopsIt)
     const double jd = CurrentJulianDate();
     const double siderealTime = eraGmst06(jd, 0, jd, 0) + site.findWidgetByName("LONG")->getValue() * kDegree;
     const double syncRa = eraAnp(siderealTime - 3 * kHourToRadFull), syncDec = 20 * kDegree;
-    ASSERT_EQ(session->perform([&](CTelescope& t) { return t.syncRaDec(syncRa, syncDec); }), ScopeSuccess);
+    ASSERT_EQ(performAndWait([&](CTelescope& t) { return t.syncRaDec(syncRa, syncDec); }), ScopeSuccess);
     auto start = read();
     for (int i = 0; i < 200 && eraSeps(start.first, start.second, syncRa, syncDec) > 1 * kArcminute; i++) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -866,6 +871,7 @@ TEST_F(IndiPads, HeldPadMovesTheSimulatorAndReleaseStopsIt)
     ASSERT_LT(eraSeps(start.first, start.second, syncRa, syncDec), 1 * kArcminute);
     press(panel->slewButtonsRight(), true);  // north
     fnd::RunLoop::main().runFor(0.06);
+    finishCommands();
     EXPECT_NE(telescope->motionFlags, 0);
     // Real time passes while held (a generous bound only limits a failure).
     std::pair<double, double> now = start;
@@ -876,6 +882,7 @@ TEST_F(IndiPads, HeldPadMovesTheSimulatorAndReleaseStopsIt)
     EXPECT_GT(now.second - start.second, 0.2 * kDegree);
     EXPECT_TRUE(northMotion(true));
     panel->slewButtonsRight()->handleTouchEnded();
+    finishCommands();
     EXPECT_EQ(telescope->motionFlags, 0);
     // The simulator moves the mount on its own ticks while the switch is on, and sends the
     // positions before its answer to the stop: once the answer arrived, the position read is

@@ -19,13 +19,21 @@
 
 #include <erfa.h>
 
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,6 +65,44 @@ inline int ReticlePixelsNear(ui::Window& window, app::ChartView& view, CSkyDatab
     std::filesystem::create_directories(ZENITHARA_BINARY_DIR "/test-output");
     return reticletest::ReticlePixelsNear(window, view, database, ra, dec,
                                           std::string(ZENITHARA_BINARY_DIR "/test-output/") + picture, radius);
+}
+
+// The time this thread has stood ready to run while no processor was free, in milliseconds.
+inline double RunQueueDelayMs()
+{
+    std::ifstream stats("/proc/thread-self/schedstat");
+    unsigned long long running = 0, waiting = 0;
+    if (!(stats >> running >> waiting)) return 0;
+    return double(waiting) / 1e6;
+}
+
+// Runs Qt's event loop from start() until finished() answers true (at most limitMs) and answers
+// the longest gap between two ticks of a 5 ms timer, less the thread's run-queue delay in the gap,
+// in milliseconds: the longest time the window's thread ran or slept without turning its loop.
+inline double LongestStall(const std::function<void()>& start, const std::function<bool()>& finished,
+                           double limitMs = 10000)
+{
+    QEventLoop loop;
+    QTimer tick;
+    tick.setInterval(5);
+    QElapsedTimer clock;
+    double last = 0, lastDelay = RunQueueDelayMs(), longest = 0;
+    bool started = false;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const double now = double(clock.nsecsElapsed()) / 1e6, delay = RunQueueDelayMs();
+        longest = std::max(longest, (now - last) - (delay - lastDelay));
+        last = now;
+        lastDelay = delay;
+        if ((started && finished()) || now > limitMs) loop.quit();
+    });
+    QTimer::singleShot(0, [&] {
+        start();
+        started = true;
+    });
+    clock.start();
+    tick.start();
+    loop.exec();
+    return longest;
 }
 
 class SessionFixture : public appfixture::ChartViewFixture {
@@ -105,11 +151,22 @@ protected:
         fnd::RunLoop::main().runUntil([this] { return !session->connectingScope(); }, 60);
         return session->telError();
     }
-    // Waits (real time) until the go tos and syncs queued have come back to the main thread.
+    // Waits (real time) until the go tos, syncs and screen commands queued have come back to the
+    // main thread.
     void finishCommands()
     {
-        fnd::RunLoop::main().runUntil([this] { return session->commandsPending() == 0; }, 30);
+        fnd::RunLoop::main().runUntil(
+            [this] { return session->commandsPending() == 0 && session->screenCommandsPending() == 0; }, 30);
         fnd::RunLoop::main().runUntilIdle();
+    }
+    // Runs a command on the session's link queue and waits (real time) until its result has
+    // reached the main thread.
+    int performAndWait(std::function<int(CTelescope&)> command)
+    {
+        std::optional<int> result;
+        session->perform(std::move(command), nullptr, [&result](int r) { result = r; });
+        fnd::RunLoop::main().runUntil([&result] { return result.has_value(); }, 30);
+        return result.value_or(-1);
     }
     // One poll, waited for until its outcome has reached the main thread.
     void poll()

@@ -206,7 +206,7 @@ TEST_F(Session, AHeldMotionIsSentAgainAtMostOnceASecond)
         return motions - 1;  // less the pad's own
     };
     session->setPollDeliveredHandler([] {});  // the control panel is up
-    ASSERT_EQ(session->perform([](CTelescope& t) { return t.move(CTelescope::North, true); }), ScopeSuccess);
+    ASSERT_EQ(performAndWait([](CTelescope& t) { return t.move(CTelescope::North, true); }), ScopeSuccess);
     ASSERT_EQ(resent(), 0) << "the pad sends its motion once";
 
     const struct {
