@@ -13,7 +13,7 @@
 class ObserverSky::Mechanics final : public CSkyMechanics {
 public:
     // The mechanics takes its date once, at the end, after every switch and the place are set.
-    Mechanics(ObserverSky& owner, const ObserverState& observer)
+    Mechanics(ObserverSky& owner, const ObserverState& observer, double jd, bool trueOfDate)
         : CSkyMechanics(observer.database(), NoDateYet{}), owner_(owner)
     {
         const CSkyCoordinates& clock = observer.coordinates();
@@ -50,8 +50,8 @@ public:
         // The precession switches and the place are stored as setPrecession and setLocation store
         // them (a new place sets the daylight-saving rule as there); the date change below builds
         // the frames and places the observer, once.
-        currentDatePrecession_ = clock.currentDatePrecession();
-        nutation_ = clock.nutation();
+        currentDatePrecession_ = trueOfDate || clock.currentDatePrecession();
+        nutation_ = trueOfDate || clock.nutation();
         epoch_ = clock.epoch();
         altitude_ = clock.altitude();
         if (clock.longitude() != longitude_ || clock.latitude() != latitude_) {
@@ -59,7 +59,7 @@ public:
             latitude_ = clock.latitude();
             setDSTRule(automaticDST_ ? DSTRuleForLocation(longitude_, latitude_) : 0);
         }
-        CSkyMechanics::setJulianDate(clock.julianDate());
+        CSkyMechanics::setJulianDate(jd);
     }
 
 protected:
@@ -84,7 +84,11 @@ private:
 };
 
 ObserverSky::ObserverSky(const ObserverState& observer)
-    : origin_(observer), mechanics_(std::make_unique<Mechanics>(*this, observer))
+    : origin_(observer), mechanics_(std::make_unique<Mechanics>(*this, observer, observer.julianDate(), false))
+{}
+
+ObserverSky::ObserverSky(const ObserverState& observer, double jd, TrueOfDate)
+    : origin_(observer), mechanics_(std::make_unique<Mechanics>(*this, observer, jd, true))
 {}
 
 ObserverSky::~ObserverSky() = default;

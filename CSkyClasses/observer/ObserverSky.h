@@ -23,6 +23,10 @@ class CSkyObject;
 class ObserverSky {
 public:
     explicit ObserverSky(const ObserverState& observer);
+    // The sky of the observer put first at the Julian date jd (UT), its places true of date
+    // whatever the observer's chart epoch, as a search made at other instants uses it.
+    struct TrueOfDate {};
+    ObserverSky(const ObserverState& observer, double jd, TrueOfDate);
     ~ObserverSky();
     ObserverSky(const ObserverSky&) = delete;
     ObserverSky& operator=(const ObserverSky&) = delete;

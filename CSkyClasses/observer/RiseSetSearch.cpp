@@ -1,13 +1,17 @@
 #include "RiseSetSearch.h"
 
 #include "Calendars.h"
+#include "CPlanet.h"
 #include "CSkyMechanics.h"
 #include "CSkyObject.h"
 #include "Reductions.h"
 #include "SkyConstants.h"
 #include "SkyObjects.h"
 
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -48,12 +52,93 @@ Vector3 SiteOffset(const ObserverState& observer, double lst)
     return site;
 }
 
+// What the place of a body of the Sun, the Moon, the planets and their moons at a node depends on:
+// the body's numbers, the node, and the observer's place and settings (the search takes places
+// true of date whatever the chart epoch).
+struct SharedPlaceKey {
+    int type = 0, number = 0, primary = 0;
+    int64_t node = 0;
+    double longitude = 0.0, latitude = 0.0, altitude = 0.0, manualDeltaT = 0.0;
+    bool autoDeltaT = false, aberration = false, lightTime = false, refraction = false;
+    const CSkyDatabase* database = nullptr;
+    std::array<char, ObserverState::kFolderSize> spkFolder = {}, jplFolder = {};
+    bool operator==(const SharedPlaceKey&) const = default;
+};
+
+struct SharedPlace {
+    SharedPlaceKey key;
+    Vector3 place = {};
+    bool nearby = false, valid = false, used = false;
+};
+
+// The node places of the process's searches, the oldest replaced first; locked, as searches run
+// on any thread.
+constexpr int kSharedPlaces = 64;
+std::mutex gSharedPlacesLock;
+SharedPlace gSharedPlaces[kSharedPlaces];
+int gNextSharedPlace = 0;
+
+// The key of the object's place at the node; false for an object whose place is not shared (one
+// that is not a body of the Sun, the Moon, the planets or their moons, whose places its number
+// gives, or an observer away from the Earth's surface).
+bool SharedPlaceKeyOf(const ObserverState& observer, CSkyObject* object, int64_t node, SharedPlaceKey* key)
+{
+    const int type = CSkyObject::getType(object);
+    CPlanet* body = AsPlanet(object);
+    if (!body || (type != kTypePlanet && type != kTypeMoon) || !IsSkyObjectIDEmpty(&observer.homeObjectID()))
+        return false;
+    const CSkyTime& clock = observer.coordinates();
+    key->type = type;
+    key->number = body->getNumber();
+    key->primary = body->getPrimary();
+    key->node = node;
+    key->longitude = observer.longitude();
+    key->latitude = observer.latitude();
+    key->altitude = observer.siteAltitude();
+    key->autoDeltaT = clock.autoDeltaT();
+    key->manualDeltaT = clock.autoDeltaT() ? 0.0 : clock.manualDeltaT();
+    key->aberration = observer.aberrationOn();
+    key->lightTime = observer.lightTimeOn();
+    key->refraction = observer.refractionOn();
+    key->database = observer.database();
+    strncpy(key->spkFolder.data(), observer.spkFolder(), key->spkFolder.size() - 1);
+    strncpy(key->jplFolder.data(), observer.jplFolder(), key->jplFolder.size() - 1);
+    return true;
+}
+
+bool FindSharedPlace(const SharedPlaceKey& key, Vector3* place, bool* nearby, bool* valid)
+{
+    std::lock_guard<std::mutex> lock(gSharedPlacesLock);
+    for (const SharedPlace& p : gSharedPlaces)
+        if (p.used && p.key == key) {
+            *place = p.place;
+            *nearby = p.nearby;
+            *valid = p.valid;
+            return true;
+        }
+    return false;
+}
+
+void StoreSharedPlace(const SharedPlaceKey& key, const Vector3& place, bool nearby, bool valid)
+{
+    std::lock_guard<std::mutex> lock(gSharedPlacesLock);
+    SharedPlace& p = gSharedPlaces[gNextSharedPlace];
+    gNextSharedPlace = (gNextSharedPlace + 1) % kSharedPlaces;
+    p = {key, place, nearby, valid, true};
+}
+
 }  // namespace
 
-RiseSetSearch::RiseSetSearch(const ObserverState& observer) : sky_(observer)
+RiseSetSearch::RiseSetSearch(const ObserverState& observer) : observer_(observer) {}
+
+ObserverSky& RiseSetSearch::sky(double jd)
 {
     // Right ascension and declination are taken true of date, whatever the observer's chart epoch.
-    sky_.mechanics().setPrecession(true, true, observer.coordinates().epoch());
+    if (!sky_)
+        sky_.emplace(observer_, jd, ObserverSky::TrueOfDate{});
+    else
+        sky_->setJulianDate(jd);
+    return *sky_;
 }
 
 double RiseSetSearch::find(CSkyObject* object, int kind, double h)
@@ -90,12 +175,15 @@ const RiseSetSearch::Sample& RiseSetSearch::place(CSkyObject* object, int64_t no
     nextSample_ = (nextSample_ + 1) % kSamples;
     s.object = object;
     s.node = node;
-    sky_.setJulianDate(double(node) * kNodeStep);
-    CSkyObject* copy = sky_.compute(object);
+    SharedPlaceKey key;
+    const bool shared = SharedPlaceKeyOf(observer_, object, node, &key);
+    if (shared && FindSharedPlace(key, &s.place, &s.nearby, &s.valid)) return s;
+    ObserverSky& sky = this->sky(double(node) * kNodeStep);
+    CSkyObject* copy = sky.compute(object);
     double p[3] = {0, 0, 0};
     if (copy) copy->getPosition(p);
     const Vector3 direction = {p[0], p[1], p[2]};
-    CSkyMechanics& mechanics = sky_.mechanics();
+    CSkyMechanics& mechanics = sky.mechanics();
     mechanics.fundamentalToEquatorial(&direction, &s.place);
     s.valid = copy && std::isfinite(s.place.x) && std::isfinite(s.place.y) && std::isfinite(s.place.z);
     // A body of the solar system is seen from the observer's place: back to the Earth's centre,
@@ -106,6 +194,7 @@ const RiseSetSearch::Sample& RiseSetSearch::place(CSkyObject* object, int64_t no
         const Vector3 site = SiteOffset(observer(), mechanics.localSiderealTime());
         s.place = {s.place.x * distance + site.x, s.place.y * distance + site.y, s.place.z * distance + site.z};
     }
+    if (shared) StoreSharedPlace(key, s.place, s.nearby, s.valid);
     return s;
 }
 
@@ -146,7 +235,7 @@ double RiseSetSearch::find(CSkyObject* object, int kind, double h, double w)
                                         o.latitude(), h, kInterpolatedTolerance);
         if (c.valid) return t;
     }
-    ObjectInSky full = {&sky_, object};
+    ObjectInSky full = {&sky(w + 0.5), object};
     return FindEventInDay(ObjectInSkyRaDecAt, &full, kind, kRiseSetEventEvaluations, w, o.longitude(), o.latitude(), h,
                           kEventTolerance);
 }

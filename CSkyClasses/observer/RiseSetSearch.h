@@ -9,12 +9,20 @@
 // there to some hundredths of a second of time for the Moon, and the events of a day and of the
 // days either side share them. Other objects are searched with the full place at every step.
 //
+// The node places of the Sun, the Moon, the planets and the planets' moons, which depend on the
+// body's number and the observer's settings and place alone, are shared by every search of the
+// process: the searches of a screen, each made for one call (the rise, the transit and the set of
+// an object on a date, the same object on the next day), take the places the searches before them
+// computed for the same observer and instants, and build their own sky only for a place none has.
+//
 // The results are those of FindRiseSetTime. An object is read when its copy is made and must stay
 // at its address for the search's life (the copy is found by the object's address). Neither the
-// chart nor the objects change. Not thread-safe: one thread at a time.
+// chart nor the objects change. Not thread-safe: one thread at a time (the shared places are
+// locked).
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "ObserverSky.h"
 #include "ObserverState.h"
@@ -35,7 +43,7 @@ public:
     // instant (the Sun itself: its local calendar day), as RiseSetTimeForNight gives it.
     double findForNight(CSkyObject* object, int kind, double h);
 
-    const ObserverState& observer() const { return sky_.origin(); }
+    const ObserverState& observer() const { return observer_; }
 
 private:
     // An object's place of date from the Earth's centre (AU; a star's direction) at a node, a
@@ -58,8 +66,11 @@ private:
     static bool interpolates(CSkyObject* object);
     static void InterpolatedRaDecAt(double* ra, double* dec, void* context, double jd);
     const Sample& place(CSkyObject* object, int64_t node);
+    // The search's own sky at the Julian date jd (UT), made at its first use.
+    ObserverSky& sky(double jd);
 
-    ObserverSky sky_;
+    ObserverState observer_;
+    std::optional<ObserverSky> sky_;
     Sample samples_[kSamples];
     int nextSample_ = 0;
 };

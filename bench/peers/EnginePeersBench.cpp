@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -103,9 +104,13 @@ void Satellites(benchmark::State& bench, const char* group)
 void NearEarth(benchmark::State& bench) { Satellites<SGP4State, SGP4Propagate>(bench, "nearEarth"); }
 void DeepSpace(benchmark::State& bench) { Satellites<SDP4State, SDP4Propagate>(bench, "deepSpace"); }
 // Rise, transit and set of the Sun and the Moon on each local day of a year, each event found in
-// its own local day, from one search made once for the observer (item: one event). The altitudes are those of
-// the peer's searches: the Sun's and the Moon's upper limb with 34' of refraction.
-void RiseSet(benchmark::State& state)
+// its own local day (item: one event), from one search made once for the observer or, independent,
+// each from a FindRiseSetTime call of its own, which makes its search, as a screen asking for one
+// event does. The altitudes are those of the peer's searches: the Sun's and the Moon's upper limb
+// with 34' of refraction. With PEER_SPOT naming a file, the independent calls' events are written
+// there first (a JSON line, in the peer's order: day, body; rise, set, transit; null for none) for
+// compare.py's spot comparison with the peer's.
+void RiseSet(benchmark::State& state, bool independent)
 {
     const nlohmann::json& r = Cases()["riseSet"];
     const nlohmann::json& place = r["place"];
@@ -121,6 +126,16 @@ void RiseSet(benchmark::State& state)
     const double altitudes[2] = {-(34.0 + 16.0) / 60.0 * kDegToRadFull, -(34.0 + 15.5) / 60.0 * kDegToRadFull};
     RiseSetSearch search(observer);
     for (int b = 0; b < 2; b++) search.find(bodies[b].get(), kEventRise, altitudes[b], first);
+    if (const char* spot = std::getenv("PEER_SPOT"); spot && independent) {
+        nlohmann::json events = nlohmann::json::array();
+        for (int d = 0; d < days; d++)
+            for (int b = 0; b < 2; b++)
+                for (int kind : {kEventRise, kEventSet, kEventTransit}) {
+                    const double t = FindRiseSetTime(observer, bodies[b].get(), kind, altitudes[b], first + d);
+                    events.push_back(std::isfinite(t) ? nlohmann::json(t) : nlohmann::json());
+                }
+        std::ofstream(spot) << nlohmann::json{{"name", "rise_set_independent"}, {"spot", events}} << "\n";
+    }
     int64_t events = 0;
     double sink = 0;
     const size_t before = AllocationCount();
@@ -128,7 +143,8 @@ void RiseSet(benchmark::State& state)
         for (int d = 0; d < days; d++)
             for (int b = 0; b < 2; b++)
                 for (int kind : {kEventRise, kEventTransit, kEventSet}) {
-                    sink += search.find(bodies[b].get(), kind, altitudes[b], first + d);
+                    sink += independent ? FindRiseSetTime(observer, bodies[b].get(), kind, altitudes[b], first + d)
+                                        : search.find(bodies[b].get(), kind, altitudes[b], first + d);
                     events++;
                 }
         benchmark::DoNotOptimize(sink);
@@ -137,9 +153,13 @@ void RiseSet(benchmark::State& state)
     state.SetItemsProcessed(events);
 }
 
-const bool kSatellitesRegistered = RegisterPeerRounds("sgp4_near_earth", "", NearEarth, nullptr) &&
-                                   RegisterPeerRounds("sdp4_deep_space", "", DeepSpace, nullptr) &&
-                                   RegisterPeerRounds("rise_set", "", RiseSet, nullptr);
+const bool kSatellitesRegistered =
+    RegisterPeerRounds("sgp4_near_earth", "", NearEarth, nullptr) &&
+    RegisterPeerRounds("sdp4_deep_space", "", DeepSpace, nullptr) &&
+    RegisterPeerRounds(
+        "rise_set", "", [](benchmark::State& s) { RiseSet(s, false); }, nullptr) &&
+    RegisterPeerRounds(
+        "rise_set_independent", "", [](benchmark::State& s) { RiseSet(s, true); }, nullptr);
 
 // The catalogue of peers.mjs: set k is every deepEvery-th a deep-space set in turn, else a
 // near-Earth set in turn, its node and mean anomaly turned by k steps.

@@ -18,6 +18,7 @@ import os
 import statistics
 import subprocess
 import sys
+import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -31,19 +32,25 @@ GOALS = {
     "catalogue_prefix_on_disk": ("sqlite", 1.0),
     "star_places": ("erfa", 1.0),
     # The chart's batched star pass against the per-object path it replaced; its goal is a rate:
-    # 20 million stars per second on one core.
+    # 50 million stars per second on one core.
     "star_pass": ("per-star", 1.0),
     "solar_system_frame_1s_apart": ("astronomy-engine", 5.0),
-    "solar_system_frame_independent": ("astronomy-engine", 5.0),
+    "solar_system_frame_independent": ("astronomy-engine", 10.0),
     "rise_set": ("astronomy-engine", 10.0),
+    "rise_set_independent": ("astronomy-engine", 10.0),
     "sgp4_near_earth": ("satellite.js", 5.0),
     "sdp4_deep_space": ("satellite.js", 5.0),
     "satellite_catalogue_frame": ("satellite.js WASM", 3.0),
 }
 # comparison -> the engine's rate (items/s) it must reach as well, median over the rounds
-RATE_GOALS = {"star_pass": 20e6}
+RATE_GOALS = {"star_pass": 50e6}
 IN_PROCESS = [name for name, (peer, _) in GOALS.items() if peer in ("sqlite", "erfa", "per-star")]
 NODE = [name for name in GOALS if name not in IN_PROCESS]
+# The spot comparisons: comparison -> (what the values are, their unit in seconds per value unit).
+# Both sides write the same values for them (PEER_SPOT); the table is followed by the largest
+# difference over the values both sides have.
+SPOTS = {"rise_set_independent": ("event instants of the year (JD UT)", 86400.0)}
+spot_values = {"zenithara": {}, "peer": {}}
 
 
 def pinned(core):
@@ -54,10 +61,19 @@ def run_engine(build, core, names, rounds):
     """{(comparison, side, round): items per second} of bench_Peers' benchmarks of the names."""
     exe = os.path.join(build, "bench", "peers", "bench_Peers")
     pattern = "^(" + "|".join(names) + ")/"
-    env = dict(os.environ, PEER_ROUNDS=str(rounds))
-    out = subprocess.run(pinned(core) + [exe, "--benchmark_format=json", "--benchmark_min_time=0.3",
-                                         "--benchmark_filter=" + pattern],
-                         check=True, capture_output=True, text=True, env=env).stdout
+    handle, spot = tempfile.mkstemp(suffix=".json")
+    os.close(handle)
+    env = dict(os.environ, PEER_ROUNDS=str(rounds), PEER_SPOT=spot)
+    try:
+        out = subprocess.run(pinned(core) + [exe, "--benchmark_format=json", "--benchmark_min_time=0.3",
+                                             "--benchmark_filter=" + pattern],
+                             check=True, capture_output=True, text=True, env=env).stdout
+        with open(spot) as lines:
+            for line in lines:
+                result = json.loads(line)
+                spot_values["zenithara"][result["name"]] = result["spot"]
+    finally:
+        os.unlink(spot)
     rates = {}
     for bench in json.loads(out)["benchmarks"]:
         parts = bench["name"].split("/")
@@ -69,14 +85,30 @@ def run_engine(build, core, names, rounds):
 
 
 def run_node_peers(core, round_, names):
-    env = dict(os.environ, PEER_ROUNDS="1")
+    env = dict(os.environ, PEER_ROUNDS="1", PEER_SPOT="1")
     out = subprocess.run(pinned(core) + ["node", os.path.join(HERE, "peers.mjs")] + names, check=True,
                          capture_output=True, text=True, env=env).stdout
     rates = {}
     for line in out.splitlines():
         result = json.loads(line)
-        rates[(result["name"], GOALS[result["name"]][0], round_)] = result["items_per_second"]
+        if "spot" in result:
+            spot_values["peer"][result["name"]] = result["spot"]
+        else:
+            rates[(result["name"], GOALS[result["name"]][0], round_)] = result["items_per_second"]
     return rates
+
+
+def print_spot_comparisons():
+    for name, (what, seconds) in SPOTS.items():
+        mine, theirs = spot_values["zenithara"].get(name), spot_values["peer"].get(name)
+        if not mine or not theirs or len(mine) != len(theirs):
+            continue
+        pairs = [(a, b) for a, b in zip(mine, theirs) if a is not None and b is not None]
+        if not pairs:
+            continue
+        largest = max(abs(a - b) for a, b in pairs) * seconds
+        print(f"{name}: largest difference to {GOALS[name][0]} {largest:.3g} s over {len(pairs)} {what}; "
+              f"{sum(a is None for a in mine)} engine and {sum(b is None for b in theirs)} peer values without one")
 
 
 # Plate solving: bench_PlateSolve's paired rounds over the survey frames against solve-field, both
@@ -154,6 +186,7 @@ def main():
         rate_goal = f" and {RATE_GOALS[name]:.3g}/s" if name in RATE_GOALS else ""
         print(f"{name:31} {peer:17} {mine:11.4g} {best:11.4g} {theirs:11.4g} {median:6.2f}x {min(ratios):6.2f}x "
               f"{goal:5.1f}x{rate_goal}  {'yes' if met else 'NO'}")
+    print_spot_comparisons()
     if not args.only:
         plate_solve_row(args.build, args.core, args.rounds)
     return 0

@@ -6,8 +6,13 @@
 //     equatorial and horizontal place of the Sun, the Moon, the planets and Pluto (Equator +
 //     Horizon), and the Galilean moons, the dates one second or independentStepDays apart;
 //     item = one date.
-//   rise_set: the rise, transit and set of the Sun and the Moon on each local day of a year at a
-//     mid-latitude place; item = one event.
+//   rise_set, rise_set_independent: the rise, transit and set of the Sun and the Moon on each
+//     local day of a year at a mid-latitude place; item = one event. Every search of the library
+//     stands alone: both names run the same work (the engine's side of the second makes a search
+//     for every call, as a screen asking for one event does). With PEER_SPOT set, the second also
+//     prints the events themselves (JSON line with "spot": Julian dates UT, null for none, in the
+//     loop's order), found after the timing with the measured delta T, for compare.py's spot
+//     comparison with the engine's.
 //   sgp4_near_earth, sdp4_deep_space: one propagation of one element set; item = one propagation.
 //   satellite_catalogue_frame: the whole catalogue of cases.json's satelliteCatalogue propagated to
 //     one chart date after another, through the library's WASM bulk propagator on its
@@ -15,6 +20,7 @@
 import { readFileSync } from 'node:fs';
 import * as Astronomy from 'astronomy-engine';
 import { BulkPropagator, EciBaseCalculator, createSingleThreadRuntime, json2satrec, sgp4 } from 'satellite.js';
+import { measuredDeltaT } from './measured-delta-t.mjs';
 
 const cases = JSON.parse(readFileSync(new URL('./cases.json', import.meta.url), 'utf8'));
 const kRoundSeconds = Number(process.env.PEER_ROUND_SECONDS || 0.5);
@@ -73,23 +79,28 @@ function solarSystem(name, stepDays) {
 // Rise, transit and set of the Sun and the Moon on each local day of the year, each searched from
 // the local midnight: rise and set over one day (SearchRiseSet), the transit as the next upper
 // meridian crossing (SearchHourAngle); item = one event.
-function riseSet() {
+function riseSet(name) {
   const { place, utcOffsetHours, firstLocalMidnightJulianDate, days } = cases.riseSet;
   const observer = new Astronomy.Observer(place.latitudeDeg, place.longitudeDeg, place.heightM);
   const first = firstLocalMidnightJulianDate - utcOffsetHours / 24 - 2451545.0;
-  let sink = 0;
-  measure('rise_set', days * 2 * 3, () => {
+  // Every event of the year in the loop's order (day, body; rise, set, transit) to the visitor.
+  const events = (visit) => {
     for (let d = 0; d < days; d++) {
       const start = Astronomy.MakeTime(first + d);
       for (const body of [Astronomy.Body.Sun, Astronomy.Body.Moon]) {
-        for (const direction of [+1, -1]) {
-          const time = Astronomy.SearchRiseSet(body, observer, direction, start, 1);
-          if (time) sink += time.ut;
-        }
-        sink += Astronomy.SearchHourAngle(body, observer, 0, start, +1).time.ut;
+        for (const direction of [+1, -1]) visit(Astronomy.SearchRiseSet(body, observer, direction, start, 1));
+        visit(Astronomy.SearchHourAngle(body, observer, 0, start, +1).time);
       }
     }
-  });
+  };
+  let sink = 0;
+  measure(name, days * 2 * 3, () => events((time) => { if (time) sink += time.ut; }));
+  if (process.env.PEER_SPOT && name === 'rise_set_independent') {
+    Astronomy.SetDeltaTFunction(measuredDeltaT(Astronomy.DeltaT_EspenakMeeus));
+    const spot = [];
+    events((time) => spot.push(time ? time.ut + 2451545.0 : null));
+    console.log(JSON.stringify({ name, spot }));
+  }
   return sink;
 }
 
@@ -166,7 +177,8 @@ const run = (name) => wanted.length === 0 || wanted.includes(name);
 if (run('solar_system_frame_1s_apart')) solarSystem('solar_system_frame_1s_apart', cases.solarSystem.stepDays);
 if (run('solar_system_frame_independent'))
   solarSystem('solar_system_frame_independent', cases.solarSystem.independentStepDays);
-if (run('rise_set')) riseSet();
+if (run('rise_set')) riseSet('rise_set');
+if (run('rise_set_independent')) riseSet('rise_set_independent');
 if (run('sgp4_near_earth')) satellites('sgp4_near_earth', cases.satellites.nearEarth);
 if (run('sdp4_deep_space')) satellites('sdp4_deep_space', cases.satellites.deepSpace);
 if (run('satellite_catalogue_frame')) await satelliteCatalogue();

@@ -248,3 +248,44 @@ TEST(RiseSet, ReusedSearchFollowsTheConvergedFullPlaceSearch)
     }
     EXPECT_EQ(chart.julianDate(), 2460676.5);
 }
+
+TEST(RiseSet, SearchesMadeForEachCallFollowTheirObserversSettings)
+{
+    // The Moon's events of a few days asked one call at a time, first by an observer with the
+    // chart's settings, then by observers whose places of the Moon differ (a delta T set by hand
+    // ten minutes off, no aberration, another place): each call's events are those of its own
+    // observer's full places, whatever the calls before it computed for the same instants.
+    std::unique_ptr<CSkyObject> moon(CreateSkyObject(31));
+    AsPlanet(moon.get())->setNumber(301);
+    AsPlanet(moon.get())->setPrimary(3);
+    const double h = -49.5 / 60.0 * kDegToRad;
+    struct Setting {
+        double longitudeDeg, latitudeDeg;
+        bool autoDeltaT, aberration;
+    };
+    for (const Setting& s : {Setting{2.35, 48.86, true, true}, Setting{2.35, 48.86, false, true},
+                             Setting{2.35, 48.86, true, false}, Setting{151.2, -33.9, true, true}}) {
+        CSkyMechanics chart(nullptr);
+        chart.setLocation(s.longitudeDeg * kDegToRad, s.latitudeDeg * kDegToRad, 35.0);
+        chart.setJulianDate(2460676.5);
+        if (!s.autoDeltaT) chart.setDeltaT(false, chart.deltaT() + 600.0 / 86400.0);
+        chart.setAberrationOn(s.aberration);
+        const ObserverState observer(chart);
+        ObserverSky fullSky(observer);
+        fullSky.mechanics().setPrecession(true, true, observer.coordinates().epoch());
+        for (int day = 0; day < 4; day++) {
+            const double w = 2460676.5 + day - s.longitudeDeg / 360.0;
+            for (int kind : {kEventRise, kEventTransit, kEventSet}) {
+                BodyContext context = {&fullSky, 31, 301, 3};
+                const double converged = FindEventInDay(BodyRaDecAt, &context, kind, 40, w, observer.longitude(),
+                                                        observer.latitude(), h, 1e-9);
+                const double found = FindRiseSetTime(observer, moon.get(), kind, h, w);
+                if (std::isinf(converged))
+                    EXPECT_EQ(found, converged) << s.longitudeDeg << " " << day << " " << kind;
+                else
+                    EXPECT_NEAR((found - converged) * 86400.0, 0.0, 0.1)
+                        << s.longitudeDeg << " " << s.autoDeltaT << " " << s.aberration << " " << day << " " << kind;
+            }
+        }
+    }
+}
