@@ -2,7 +2,9 @@
 // astronomy-engine's local solar eclipse search (bench/peers/local-eclipse-table.mjs): the rows
 // of contact times inside the path of totality, outside it, inside an annular path and far from
 // the eclipse, the duration and the share of the Sun hidden; and the generated map of the 2024
-// path, whose limits must part total from partial eclipses 5 km either side.
+// path, whose limits must part total from partial eclipses 5 km either side; and the contacts
+// against the Besselian elements published for the eclipse of 2024.
+#include "Calendars.h"
 #include "CSkyMechanics.h"
 #include "DefaultSkyDatabase.h"
 #include "EventsFinder.h"
@@ -163,7 +165,10 @@ TEST_F(LocalCircumstances, TimingRowsAgreeWithAstronomyEngine)
         // Both sides take the measured delta T. The engine's contacts come up to 8.3 s from the
         // peer's (Dallas's third contact) and Dallas's total phase 7 s shorter than the peer's:
         // the engine's 3 min 51 s is the duration published for Dallas (below), the peer's is
-        // 3 min 58 s. The contacts are held to 9 s of the peer.
+        // 3 min 58 s. The published Besselian elements put the engine's contacts within a second
+        // (the test below), and the peer's up to 8 s from both: the rest is the peer's lunar
+        // theory, a few arcseconds from the development ephemeris the engine reads. The contacts
+        // are held to 9 s of the peer.
         for (int row = 0; row < c.rows; ++row)
             EXPECT_NEAR(LocalEventCircumstances::eventJulianDateForRow(local, row), p[contacts[row]].get<double>(),
                         9 * kSecond)
@@ -186,6 +191,113 @@ TEST_F(LocalCircumstances, TimingRowsAgreeWithAstronomyEngine)
         // Local times in the place's zone, with seconds, whatever the chart's own pattern.
         const std::string first = LocalEventCircumstances::eventTimeStringForRow(local, 0, place);
         EXPECT_TRUE(std::regex_match(first, std::regex("\\d\\d:\\d\\d:\\d\\d"))) << first;
+    }
+}
+
+// The Besselian elements published for the eclipse of 2024 April 8 (Five Millennium Canon of
+// Solar Eclipses, NASA Goddard: cubic polynomials in hours from t0 = 18:00 TT, from VSOP87 and
+// ELP2000-82, lunar radius k1 = 0.272488 for the penumbra and k2 = 0.272281 for the umbra).
+struct BesselianElements {
+    double t0Julian;  // t0 as a Julian date, TT
+    double x[4], y[4], d[4], l1[4], l2[4], mu[4];
+    double tanF1, tanF2;
+};
+
+const BesselianElements kTotal2024 = {2460409.25,
+                                      {-0.3182440, 0.5117116, 0.0000326, -0.0000084},
+                                      {0.2197640, 0.2709589, -0.0000595, -0.0000047},
+                                      {7.5862002, 0.0148440, -0.0000020, 0},
+                                      {0.5358140, 0.0000618, -0.0000128, 0},
+                                      {-0.0102720, 0.0000615, -0.0000127, 0},
+                                      {89.591217, 15.004080, 0, 0},
+                                      0.0046683,
+                                      0.0046450};
+
+// Local circumstances from the elements, in the Explanatory Supplement's way: the observer's
+// place on the fundamental plane against the shadow's axis and the cones' radii at its height.
+// Contacts are Julian dates in UT, found by bisection; NaN where a contact does not happen.
+struct BesselianContacts {
+    double partialBegin, centralBegin, peak, centralEnd, partialEnd;
+};
+
+BesselianContacts ContactsFromElements(const BesselianElements& e, double latitudeDeg, double longitudeDeg,
+                                       double deltaTSeconds)
+{
+    const double f = 1 / 298.257223563, phi = latitudeDeg * kDegree;
+    const double u = std::atan((1 - f) * std::tan(phi));
+    const double rhoSin = (1 - f) * std::sin(u), rhoCos = std::cos(u);
+    auto at = [](const double* c, double t) { return c[0] + t * (c[1] + t * (c[2] + t * c[3])); };
+    struct Shadow {
+        double distance, penumbra, umbra;
+    };
+    // t in hours of TT from t0.
+    auto shadow = [&](double t) {
+        const double d = at(e.d, t) * kDegree;
+        const double h = (at(e.mu, t) + longitudeDeg - 0.00417807 * deltaTSeconds) * kDegree;
+        const double xi = rhoCos * std::sin(h);
+        const double eta = rhoSin * std::cos(d) - rhoCos * std::cos(h) * std::sin(d);
+        const double zeta = rhoSin * std::sin(d) + rhoCos * std::cos(h) * std::cos(d);
+        return Shadow{std::hypot(at(e.x, t) - xi, at(e.y, t) - eta), at(e.l1, t) - zeta * e.tanF1,
+                      std::fabs(at(e.l2, t) - zeta * e.tanF2)};
+    };
+    auto bisect = [](auto&& g, double a, double b) {
+        const bool startsAbove = g(a) > 0;
+        if ((g(b) > 0) == startsAbove) return std::nan("");
+        for (int i = 0; i < 60; ++i) {
+            const double m = (a + b) / 2;
+            ((g(m) > 0) == startsAbove ? a : b) = m;
+        }
+        return (a + b) / 2;
+    };
+    // The peak: the least distance, by golden-section search over the elements' six hours.
+    double a = -3, b = 3;
+    const double ratio = (std::sqrt(5.0) - 1) / 2;
+    for (int i = 0; i < 200; ++i) {
+        const double c = b - ratio * (b - a), d = a + ratio * (b - a);
+        if (shadow(c).distance < shadow(d).distance)
+            b = d;
+        else
+            a = c;
+    }
+    const double peak = (a + b) / 2;
+    auto outer = [&](double t) { return shadow(t).distance - shadow(t).penumbra; };
+    auto inner = [&](double t) { return shadow(t).distance - shadow(t).umbra; };
+    const BesselianContacts hours = {bisect(outer, -3, peak), bisect(inner, -3, peak), peak, bisect(inner, peak, 3),
+                                     bisect(outer, peak, 3)};
+    auto ut = [&](double t) { return e.t0Julian + t / 24 - deltaTSeconds / 86400; };
+    return {ut(hours.partialBegin), ut(hours.centralBegin), ut(hours.peak), ut(hours.centralEnd), ut(hours.partialEnd)};
+}
+
+TEST_F(LocalCircumstances, ContactsAgreeWithThePublishedBesselianElements)
+{
+    const SkyEvent total2024 = Published(16, 2460409.15417, 2460409.26204, 2460409.36597);
+    struct Case {
+        const char* name;
+        double latitude, longitude, zone;
+    };
+    const Case cases[] = {{"Dallas, in totality", 32.7767, -96.797, -6}, {"Los Angeles, partial", 34.05, -118.25, -8}};
+    // The elements are in TT; the engine's own delta T (the measured one, checked against the
+    // IERS series elsewhere) turns them into UT, so only the geometry is compared.
+    const double deltaT = DeltaT(0, total2024.jdMax);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SkyEvent local = LocalEventCircumstances::locationRelativeSkyEvent(
+            total2024, total2024.jdStart, total2024.jdEnd, at(c.latitude, c.longitude, c.zone));
+        const BesselianContacts published = ContactsFromElements(kTotal2024, c.latitude, c.longitude, deltaT);
+        const bool central = LocalEventCircumstances::hasTotalEclipseEventTimes(local);
+        EXPECT_EQ(central, !std::isnan(published.centralBegin));
+        std::vector<std::pair<const char*, double>> rows = {{"first contact", published.partialBegin}};
+        if (central) rows.push_back({"second contact", published.centralBegin});
+        rows.push_back({"maximum", published.peak});
+        if (central) rows.push_back({"third contact", published.centralEnd});
+        rows.push_back({"last contact", published.partialEnd});
+        ASSERT_EQ(static_cast<int>(rows.size()), LocalEventCircumstances::numberOfEventTimes(local));
+        // Contacts within 1 s of the elements here (the maximum, where the distance changes
+        // slowest, within 2 s); held to 2 s and 3 s.
+        for (size_t row = 0; row < rows.size(); ++row)
+            EXPECT_NEAR(LocalEventCircumstances::eventJulianDateForRow(local, static_cast<int>(row)), rows[row].second,
+                        (std::string(rows[row].first) == "maximum" ? 3 : 2) * kSecond)
+                << rows[row].first;
     }
 }
 
