@@ -24,6 +24,8 @@ void ChartModel::attach(ChartViewController* controller)
     if (!view) return;
     connections_.push_back(
         connect(&view->state(), &ChartState::changed, this, [this](unsigned changes) { announce(changes); }));
+    connections_.push_back(
+        connect(this, &ChartModel::frameRequested, &view->state(), [view] { view->setNeedsDisplay(); }));
 }
 
 void ChartModel::announce(unsigned changes)
@@ -136,6 +138,8 @@ double ChartModel::rate() const
     if (!controller_) return 0;
     return controller_->timeFlowSign() * double(controller_->currentTimeFlowMultiplier());
 }
+
+void ChartModel::requestFrame() { emit frameRequested(); }
 
 Settings* ChartModel::settings() const { return controller_ ? controller_->settings() : nullptr; }
 

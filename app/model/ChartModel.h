@@ -98,6 +98,10 @@ public:
     void setRealTime(bool on);
     double rate() const;
 
+    // Asks the chart view for a frame, for a change of what the chart shows that its revision
+    // does not count (the setters above need none): the view hears frameRequested.
+    void requestFrame();
+
     // The settings document the chart shows (null before the model is attached).
     Settings* settings() const;
     // The chart screen's controller, for the chart screen's own operations (centring, the time
@@ -114,6 +118,8 @@ signals:
     void selectionChanged();
     // The time moved, or real time or the rate changed.
     void clockChanged();
+    // A screen asked for a frame (requestFrame); the attached chart view draws one.
+    void frameRequested();
 
 private:
     CSkyChart* editableChart() const;

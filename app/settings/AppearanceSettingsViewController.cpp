@@ -172,7 +172,7 @@ void AppearanceSettingsViewController::didSelect(kit::KVTableViewCell* cell)
     for (int style = 0; style < 3; ++style) {
         if (cell != colorCells_[style]) continue;
         if (settings) settings->setColorStyle(style);
-        RequestChartFrame();
+        model_.requestFrame();
         UpdateSettingsViewController();
         refreshColorStyle();
         return;
@@ -190,7 +190,7 @@ void AppearanceSettingsViewController::didSelect(kit::KVTableViewCell* cell)
             panel_->setAttribute(Qt::WA_DeleteOnClose);
             panel_->show();
         }
-        RequestChartFrame();
+        model_.requestFrame();
         UpdateSettingsViewController();
         return;
     }
@@ -232,7 +232,7 @@ void AppearanceSettingsViewController::viewWillDisappear()
         // The info button shows only while its user default is on.
         if (app::ChartView* view = controller->chartView()) view->showOnscreenInfoButton();
     }
-    if (!drillingDown_) RequestChartFrame();
+    if (!drillingDown_) model_.requestFrame();
 }
 
 }  // namespace settings

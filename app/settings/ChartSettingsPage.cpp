@@ -272,7 +272,7 @@ void ChartSettingsPage::didSelectRow(int section, int row)
                 CSkyChart* live = ChartOf(model);
                 if (!live) return QString();
                 QString label = changed(*live, panel, value);
-                RequestChartFrame();
+                model.requestFrame();
                 if (summarised) UpdateSettingsViewController();
                 return label;
             },
@@ -321,7 +321,7 @@ void ChartSettingsPage::viewWillDisappear()
         }
     }
     pageWillLeave(*chart);
-    RequestChartFrame();
+    model_.requestFrame();
 }
 
 }  // namespace settings

@@ -1,5 +1,6 @@
 #include "MilkyWaySettingsViewController.h"
 
+#include "ChartModel.h"
 #include "CSkyChart.h"
 #include "SettingsPages.h"
 
@@ -47,7 +48,7 @@ void MilkyWaySettingsViewController::switchToggled(Row& row, kit::SwitchedTableV
 {
     ChartSettingsPage::switchToggled(row, cell);
     // Unlike the other switches, the Milky Way's shows its effect at once.
-    RequestChartFrame();
+    model().requestFrame();
 }
 
 }  // namespace settings

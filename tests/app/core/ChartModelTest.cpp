@@ -4,6 +4,7 @@
 #include "AppCoreFixture.h"
 #include "ChartModel.h"
 #include "CSkyChart.h"
+#include "RunLoop.h"
 
 #include <QSignalSpy>
 
@@ -97,6 +98,19 @@ TEST_F(ChartModelTest, ChangesMadeOnTheChartAreAnnouncedAndTheClockFollows)
     model->setRealTime(false);
     EXPECT_FALSE(model->clock().realTime);
     EXPECT_EQ(model->rate(), 0.0);
+}
+
+TEST_F(ChartModelTest, RequestedFramesReachTheAttachedViewOnlyOneAtATime)
+{
+    fnd::RunLoop::main().runFor(0.1);
+    const int before = view->frameCount();
+    for (int i = 0; i < 5; ++i) model->requestFrame();
+    fnd::RunLoop::main().runFor(0.1);
+    EXPECT_EQ(view->frameCount(), before + 1);
+    model->attach(nullptr);
+    model->requestFrame();
+    fnd::RunLoop::main().runFor(0.1);
+    EXPECT_EQ(view->frameCount(), before + 1);
 }
 
 TEST_F(ChartModelTest, DetachedModelReadsDefaultsAndChangesNothing)
