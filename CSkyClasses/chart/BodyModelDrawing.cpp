@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr double kKilometresPerAU = 149597870.0;
-
 // The rotation that turns the model's axes toward a direction: about axis 1 by the latitude
 // (plus a quarter turn for satellites), then about axis 2 by the longitude.
 void TowardDirection(Matrix3* r, Vector3 direction, double extraLatitude)
@@ -51,7 +49,7 @@ void DrawBodyModel(CSkyChart* chart, CPlanet* body, const CObjModel& model, cons
     const double S = model.size;
     double D = body->getDiameter();
     if (!std::isfinite(D) || D <= 0) D = 1;
-    const double d = body->getDistance() * kKilometresPerAU * S / D;
+    const double d = body->getDistance() * kKmPerAU * S / D;
 
     GLMatrix4 m;
     GLMatrix4Identity(&m);

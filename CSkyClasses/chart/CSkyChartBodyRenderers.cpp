@@ -8,6 +8,7 @@
 #include "CRenderer.h"
 #include "CSkyChart.h"
 #include "EngineStrings.h"
+#include "SkyConstants.h"
 #include "SkyObjects.h"
 #include "SpacecraftTrajectory.h"
 
@@ -40,7 +41,6 @@ void CSkyChart::releaseShadowRendererResources(bool deleteObjects)
 namespace {
 
 constexpr int kMoonNumber = 301, kEarthNumber = 3;
-constexpr double kAUKilometres = 149597870.7;
 
 CPlanet* FindPlanet(CSkyDatabase* database, int type, int number)
 {
@@ -190,7 +190,7 @@ bool CSkyChart::drawEclipsedSunAt(float x, float y, float R)
     const float dx = x - moonX, dy = y - moonY, length = std::hypot(dx, dy);
     record.travelDir[0] = length > 0 ? dx / length : 1;
     record.travelDir[1] = length > 0 ? dy / length : 0;
-    const double moonRadiusAU = 0.5 * moon->getDiameter() / kAUKilometres * bodyMagnification(moon);
+    const double moonRadiusAU = 0.5 * moon->getDiameter() / kKmPerAU * bodyMagnification(moon);
     const double moonAngle = std::asin(std::min(1.0, moonRadiusAU / moon->getDistance()));
     record.moonRadius = float(screenRadius(&direction, moonAngle));
     record.moonX = moonX;

@@ -13,6 +13,7 @@
 #include "CSkyDatabase.h"
 #include "CSkyObject.h"
 #include "EngineStrings.h"
+#include "SkyConstants.h"
 #include "SkyObjects.h"
 
 // ---- The list
@@ -139,9 +140,9 @@ void CSkyChart::FormatSeparation(char* buffer, size_t size, int flags, double c)
 const char* CSkyChart::formatDistance(double au)
 {
     static char text[256];
-    const double km = au * 149597870.0;
+    const double km = au * kKmPerAU;
     const double ly = au * 1.5812507335830604e-5;
-    if (au < 6.684587153547039e-9)
+    if (au < kAUPerKm)
         snprintf(text, sizeof text, "%.3f km", km);
     else if (km < 10)
         snprintf(text, sizeof text, "%.2f km", km);

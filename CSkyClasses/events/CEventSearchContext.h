@@ -18,6 +18,7 @@
 
 #include "ObserverSky.h"
 #include "ObserverState.h"
+#include "SkyConstants.h"
 
 class CPlanet;
 class CSkyMechanics;
@@ -62,7 +63,7 @@ public:
     static constexpr int kMaximumSearchLimit = 256;
     // The observer at the Earth's centre: on the equator, one Earth radius (metres) below the
     // surface.
-    static constexpr double kGeocentreAltitude = -6378140.0;
+    static constexpr double kGeocentreAltitude = -kEarthRadiusKm * 1000.0;
 
     // A sky of the search's own at the observer, with the copies of the Sun, the Earth (primary)
     // and the Moon (target) from the observer's database.

@@ -244,7 +244,7 @@ void OrbitSentences(Page& page, CPlanet* body, int type, const char* name)
     const double a = body->getSemiMajorAxis(), q = body->getPerihelionDistance(), Q = body->getAphelionDistance();
     const double e = body->getEccentricity(), i = body->getInclination() / kDegToRad, P = body->getOrbitalPeriod();
     if (type == kTypeSatellite) {
-        const double low = q * 149597870.0 - 6378.14, high = Q * 149597870.0 - 6378.14;
+        const double low = q * kKmPerAU - kEarthRadiusKm, high = Q * kKmPerAU - kEarthRadiusKm;
         if (P < 0.15625)
             page.say(" It orbits the Earth every %.0f minutes at altitudes from %.0f to %.0f km.", P * 1440, low, high);
         else

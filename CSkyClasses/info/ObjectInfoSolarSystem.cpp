@@ -510,9 +510,10 @@ int CObjectInfo::buildSatelliteInfo(CSkyObject* object, SkyObjectInfoString* arr
     rows.add("Orbital Period", value);
     LocalizedFormat(value, sizeof value, "%.0f km", satellite->getSemiMajorAxis() * kKmPerAU);
     rows.add("Semimajor Axis", value);
-    LocalizedFormat(value, sizeof value, "%.0f km", satellite->getPerihelionDistance() * kKmPerAU - 6378.135);
+    LocalizedFormat(value, sizeof value, "%.0f km",
+                    satellite->getPerihelionDistance() * kKmPerAU - kWGS72EarthRadiusKm);
     rows.add("Perigee", value);
-    LocalizedFormat(value, sizeof value, "%.0f km", satellite->getAphelionDistance() * kKmPerAU - 6378.135);
+    LocalizedFormat(value, sizeof value, "%.0f km", satellite->getAphelionDistance() * kKmPerAU - kWGS72EarthRadiusKm);
     rows.add("Apogee", value);
     LocalizedFormat(value, sizeof value, "%.6f", satellite->getEccentricity());
     rows.add("Eccentricity", value);

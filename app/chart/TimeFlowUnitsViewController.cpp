@@ -6,8 +6,9 @@
 #include "KVLabel.h"
 #include "Localized.h"
 
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
+#include <QStringListModel>
 #include <QVBoxLayout>
 
 namespace app {
@@ -29,15 +30,18 @@ TimeFlowUnitsViewController::TimeFlowUnitsViewController(QWidget* parent) : kit:
     setObjectName("TimeFlowUnitsView");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
-    list_ = new QListWidget(this);
-    for (const UnitRow& row : kRows) list_->addItem(Localized(row.label));
+    QStringList labels;
+    for (const UnitRow& row : kRows) labels << Localized(row.label);
+    list_ = new QListView(this);
+    list_->setModel(new QStringListModel(labels, list_));
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setSpacing(2);
     layout->addWidget(list_);
     done_ = new QPushButton(Localized("Done"), this);
     layout->addWidget(done_);
-    connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        const int row = list_->row(item);
+    connect(list_, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        const int row = index.isValid() ? index.row() : -1;
         if (row < 0 || !chartViewController_) return;
         chartViewController_->timeFlowUnitPressed(kRows[row].index);
         reload();
@@ -90,10 +94,11 @@ void TimeFlowUnitsViewController::reload()
     colorize();
     const int row = chartViewController_ ? rowForTimeFlowIndex(chartViewController_->currentTimeFlowIndex()) : -1;
     list_->clearSelection();
-    list_->setCurrentRow(-1);
+    list_->setCurrentIndex(QModelIndex());
     if (row >= 0) {
-        list_->item(row)->setSelected(true);
-        list_->scrollToItem(list_->item(row), QAbstractItemView::PositionAtTop);
+        const QModelIndex index = list_->model()->index(row, 0);
+        list_->selectionModel()->select(index, QItemSelectionModel::Select);
+        list_->scrollTo(index, QAbstractItemView::PositionAtTop);
     }
 }
 
@@ -107,9 +112,9 @@ void TimeFlowUnitsViewController::colorize()
     const QColor selected = night ? kit::KVColor::red700() : kit::AppTheme::themeTintColor();
     const QColor highlightedText = night ? QColor(255, 0, 0) : QColor(Qt::white);
     setStyleSheet(QString("QWidget#TimeFlowUnitsView { background: %1; }"
-                          "QListWidget { background: transparent; font-size: 12pt; }"
-                          "QListWidget::item { color: %2; border: 1px solid %3; border-radius: 8px; padding: 4px; }"
-                          "QListWidget::item:selected { background: %4; color: %5; }"
+                          "QListView { background: transparent; font-size: 12pt; }"
+                          "QListView::item { color: %2; border: 1px solid %3; border-radius: 8px; padding: 4px; }"
+                          "QListView::item:selected { background: %4; color: %5; }"
                           "QPushButton { color: %2; background: transparent; border: 1px solid %3;"
                           " border-radius: 6px; padding: 4px; }")
                       .arg(background.name(), text.name(), border.name(QColor::HexArgb), selected.name(),

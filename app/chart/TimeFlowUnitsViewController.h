@@ -6,7 +6,7 @@
 
 #include <QPoint>
 
-class QListWidget;
+class QListView;
 class QPushButton;
 
 namespace app {
@@ -35,14 +35,14 @@ public:
     // Called when Done is clicked (the chart screen closes the panel).
     std::function<void()> onDone;
 
-    QListWidget* list() const { return list_; }
+    QListView* list() const { return list_; }
     QPushButton* doneButton() const { return done_; }
 
 private:
     void colorize();
 
     ChartViewController* chartViewController_ = nullptr;
-    QListWidget* list_;
+    QListView* list_;
     QPushButton* done_;
 };
 

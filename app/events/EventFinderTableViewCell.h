@@ -7,6 +7,7 @@
 #pragma once
 
 #include "EventsFinder.h"
+#include "SkyConstants.h"
 
 #include <QString>
 
@@ -19,7 +20,7 @@ public:
     // A city farther from the place of maximum than this (km) is not named.
     static constexpr double kNearestCityLimitKm = 150.0;
     // The Earth's equatorial radius (km), which turns a city's angular distance into kilometres.
-    static constexpr double kEarthRadiusKm = 6378.14;
+    static constexpr double kEarthRadiusKm = ::kEarthRadiusKm;
 
     // The texts follow the date and time formats of the chart (the main chart when null).
     explicit EventFinderTableViewCell(const CSkyTime* chart = nullptr);

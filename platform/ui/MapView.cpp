@@ -29,7 +29,8 @@ constexpr double kMinZoom = 0;
 constexpr double kMaxZoom = 20;
 // A press that moves further than this (points) is a pan, not a tap or a long press.
 constexpr double kTapSlop = 6;
-constexpr double kEarthCircumference = 40075016.686;  // metres at the equator (WGS 84)
+// Metres at the equator (WGS 84) of the map projection's own sphere.
+constexpr double kEarthCircumference = 40075016.686;  // not a length constant
 
 // The size an image's header declares, read without decoding a pixel; invalid when the header
 // gives none.

@@ -13,8 +13,6 @@ namespace app {
 
 namespace {
 
-constexpr double kEarthRadiusKilometres = 6378.14;
-
 struct ZoneEntry {
     std::vector<std::string> countries;
     double latitude = 0, longitude = 0;  // degrees
@@ -102,7 +100,7 @@ std::optional<Location> AtlasPlaces::nearestCity(double latitude, double longitu
     const double distance =
         FindNearestCity(0, GetCityCount(), &city, longitude * kDegToRadFull, latitude * kDegToRadFull);
     if (distance < 0) return std::nullopt;
-    if (kilometres) *kilometres = distance * kEarthRadiusKilometres;
+    if (kilometres) *kilometres = distance * kEarthRadiusKm;
     return city;
 }
 

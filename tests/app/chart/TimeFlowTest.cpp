@@ -19,7 +19,7 @@
 
 #include <QApplication>
 #include <QFontMetricsF>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -363,17 +363,18 @@ TEST_F(TimeFlowTest, UnitsPanelChoosesAUnitWithMultiplierOne)
     bar().unitsButton()->click();
     app::TimeFlowUnitsViewController* panel = bar().unitsPanel();
     ASSERT_NE(panel, nullptr);
-    EXPECT_TRUE(panel->list()->selectedItems().isEmpty());
+    EXPECT_TRUE(panel->list()->selectionModel()->selectedIndexes().isEmpty());
     EXPECT_TRUE(bar().unitsButton()->drawUnderline());
     EXPECT_FALSE(bar().timeLabel()->drawUnderline());
     // Above the bar, 8 points apart.
     EXPECT_EQ(panel->geometry().bottom() + 1 + 8, bar().y());
 
     controller->setTimeFlowMultiplier(5);
-    panel->list()->itemClicked(panel->list()->item(3));  // Days
+    const QModelIndex days = panel->list()->model()->index(3, 0);
+    panel->list()->clicked(days);
     EXPECT_EQ(controller->currentTimeFlowIndex(), 2);
     EXPECT_EQ(controller->currentTimeFlowMultiplier(), 1.0f);
-    EXPECT_EQ(panel->list()->selectedItems().value(0), panel->list()->item(3));
+    EXPECT_EQ(panel->list()->selectionModel()->selectedIndexes().value(0), days);
     EXPECT_EQ(bar().unitsButton()->text(), "1 Day");
 
     // Closing with a multiplier of 0 makes it 1.
