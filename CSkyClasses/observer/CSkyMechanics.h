@@ -396,7 +396,8 @@ public:
     void computeDeepSkyObject(CStar* object);
     // The apparent places of a region's array stars (StarBatch::kArrayStar entries), each the
     // place computeStar gives its object, to the last bit: the same arithmetic in the same order,
-    // without an object or a virtual call per star. With onlyMissing, only the entries that have
+    // without an object or a virtual call per star, four stars at a time where the processor has
+    // the 256-bit vector instructions (FourLanes.h). With onlyMissing, only the entries that have
     // no place (rejected by the flux floor they were computed with) are computed again.
     void computeStarBatch(StarBatch& batch, bool onlyMissing) const;
     // Entry i's place stored in its object, as computeStar stores it.
@@ -543,6 +544,8 @@ protected:
     mutable Vector3 aberrationBeta_ = {0, 0, 0};
     mutable double aberrationRoot_ = 0.0, aberrationRootFactor_ = 0.5;
     void aberrateUnitDirection(Vector3* u) const;
+    // Brings aberrationRoot_ and aberrationRootFactor_ to the observer's present velocity.
+    void refreshAberrationRoot() const;
     // Engine speed: the chart date (UT) for which satelliteFrameToJ2000_ was formed; NaN until the
     // first Earth satellite after a date change asks for it.
     mutable double satelliteFrameDate_ = std::numeric_limits<double>::quiet_NaN();

@@ -6,6 +6,7 @@
 #include "CBinaryStar.h"
 #include "CStar.h"
 #include "CVariableStar.h"
+#include "FourLanes.h"
 #include "MinorBodyOrbits.h"
 #include "Reductions.h"
 #include "SkyObjects.h"
@@ -98,6 +99,17 @@ bool CSkyMechanics::catalogApparentPlace(const Vector3* u0, const Vector3* motio
 // the observer's velocity: the same formula without the direction's length, one division in all.
 void CSkyMechanics::aberrateUnitDirection(Vector3* u) const
 {
+    refreshAberrationRoot();
+    const Vector3& beta = observerVelocity_;
+    const double c = aberrationRoot_;
+    const double h = Dot(*u, beta);
+    const double g2 = 1.0 + h * aberrationRootFactor_;
+    const double k = 1.0 / (1.0 + h);
+    *u = {(c * u->x + g2 * beta.x) * k, (c * u->y + g2 * beta.y) * k, (c * u->z + g2 * beta.z) * k};
+}
+
+void CSkyMechanics::refreshAberrationRoot() const
+{
     const Vector3& beta = observerVelocity_;
     if (beta.x != aberrationBeta_.x || beta.y != aberrationBeta_.y || beta.z != aberrationBeta_.z ||
         !(aberrationRoot_ > 0.0)) {
@@ -105,11 +117,6 @@ void CSkyMechanics::aberrateUnitDirection(Vector3* u) const
         aberrationRoot_ = sqrt(1.0 - Dot(beta, beta));
         aberrationRootFactor_ = 1.0 / (1.0 + aberrationRoot_);
     }
-    const double c = aberrationRoot_;
-    const double h = Dot(*u, beta);
-    const double g2 = 1.0 + h * aberrationRootFactor_;
-    const double k = 1.0 / (1.0 + h);
-    *u = {(c * u->x + g2 * beta.x) * k, (c * u->y + g2 * beta.y) * k, (c * u->z + g2 * beta.z) * k};
 }
 
 double CSkyMechanics::catalogState(const Vector3* u, const Vector3* motion, double g, const Vector3* orbitOffset,
@@ -249,16 +256,127 @@ void CSkyMechanics::computeDeepSkyObject(CStar* object)
     object->setComputeKey(stateStamp_);
 }
 
+#ifdef ZENITHARA_FOUR_LANES
+namespace {
+
+using namespace fourlanes;
+
+// What catalogApparentPlace takes from the sky for a star whose direction it brings to unit length
+// (proper motion on, or an observer far from the Sun): the same for every star of a pass.
+struct StarPlaceTerms {
+    bool properMotion;
+    double years;  // of proper motion, since J2000
+    bool far;  // the observer far from the Sun: the parallax shift
+    Vector3 observer;
+    double fluxFloor;
+    bool aberration;
+    Vector3 beta;  // the observer's velocity over c
+    double root, rootFactor;  // sqrt(1 - beta^2) and 1 / (1 + that)
+};
+
+// catalogApparentPlace with the flux test for the entries [0, 4 blocks) of the arrays, four at a
+// time: each lane takes that function's operations in its order, so that each place is the one
+// it gives, to the last bit, and the lanes' choices are masks. Entries that are no array stars,
+// or that hold a place when only the missing ones are asked for, keep what they hold.
+ZENITHARA_FOUR_LANE_TARGET void FourStarPlaces(StarBatch& batch, size_t blocks, bool onlyMissing,
+                                               const StarPlaceTerms& t)
+{
+    const Lanes infinity = Lanes{} + kInfinity;
+    const FloatLanes floatInfinity = FloatLanes{} + float(kInfinity);
+    for (size_t i = 0; i < 4 * blocks; i += 4) {
+        const FloatLaneMask kinds = {batch.kind[i], batch.kind[i + 1], batch.kind[i + 2], batch.kind[i + 3]};
+        const FloatLanes placeMagnitude = LoadFloats(&batch.placeMagnitude[i]);
+        FloatLaneMask wanted = kinds == int(StarBatch::kArrayStar);
+        if (onlyMissing) wanted &= (placeMagnitude == floatInfinity) | (placeMagnitude == -floatInfinity);
+        const LaneMask active = Widened(wanted);
+        if (!Any(active)) continue;
+
+        Lanes x = LoadWidened(&batch.ux[i]), y = LoadWidened(&batch.uy[i]), z = LoadWidened(&batch.uz[i]);
+        Lanes g = LoadWidened(&batch.parsecs[i]);
+        if (t.properMotion) {
+            const Lanes mx = LoadWidened(&batch.mx[i]), my = LoadWidened(&batch.my[i]), mz = LoadWidened(&batch.mz[i]);
+            const LaneMask moves = Finite(mx) & Finite(my) & Finite(mz);
+            x = moves ? t.years * mx + x : x;
+            y = moves ? t.years * my + y : y;
+            z = moves ? t.years * mz + z : z;
+        }
+        if (t.far) {
+            const LaneMask known = Finite(g);
+            const Lanes shift = -kParsecsPerAU / g;
+            x = known ? shift * t.observer.x + x : x;
+            y = known ? shift * t.observer.y + y : y;
+            z = known ? shift * t.observer.z + z : z;
+        }
+        const Lanes squared = x * x + y * y + z * z;
+        const LaneMask kept = ~(LoadWidened(&batch.flux[i]) < t.fluxFloor * squared);
+        const Lanes length = Sqrt(squared), root = 1.0 / length;
+        x *= root;
+        y *= root;
+        z *= root;
+        g *= length;
+        // LogNearOne's series; the lanes beyond its reach take the library's logarithm.
+        const Lanes d = root - 1.0;
+        Lanes m =
+            LoadWidened(&batch.magnitude[i]) - kFiveOverLn10 * (d * (1.0 - d * (0.5 - d * (1.0 / 3.0 - d * 0.25))));
+        const LaneMask beyond = ~(Abs(d) < 1e-4) & kept & active;
+        if (Any(beyond))
+            for (int k = 0; k < 4; k++)
+                if (beyond[k]) m[k] = double(batch.magnitude[i + k]) - kFiveOverLn10 * log(root[k]);
+        if (t.aberration) {
+            const Lanes h = x * t.beta.x + y * t.beta.y + z * t.beta.z;
+            const Lanes g2 = 1.0 + h * t.rootFactor, k = 1.0 / (1.0 + h);
+            x = (t.root * x + g2 * t.beta.x) * k;
+            y = (t.root * y + g2 * t.beta.y) * k;
+            z = (t.root * z + g2 * t.beta.z) * k;
+        }
+        // A star the flux floor rejects has no place: infinities, as computeStarBatch leaves it.
+        x = kept ? x : infinity;
+        y = kept ? y : infinity;
+        z = kept ? z : infinity;
+        g = kept ? g : infinity;
+        const FloatLanes magnitudes = Narrowed(kept ? m : infinity);
+        if (All(active)) {
+            Store(&batch.px[i], x);
+            Store(&batch.py[i], y);
+            Store(&batch.pz[i], z);
+            Store(&batch.distance[i], g);
+            StoreFloats(&batch.placeMagnitude[i], magnitudes);
+        } else {
+            Store(&batch.px[i], active ? x : Load(&batch.px[i]));
+            Store(&batch.py[i], active ? y : Load(&batch.py[i]));
+            Store(&batch.pz[i], active ? z : Load(&batch.pz[i]));
+            Store(&batch.distance[i], active ? g : Load(&batch.distance[i]));
+            StoreFloats(&batch.placeMagnitude[i], wanted ? magnitudes : placeMagnitude);
+        }
+    }
+}
+
+}  // namespace
+#endif
+
 void CSkyMechanics::computeStarBatch(StarBatch& batch, bool onlyMissing) const
 {
     const size_t n = batch.size();
+    size_t first = 0;
+#ifdef ZENITHARA_FOUR_LANES
+    if ((properMotionOn_ || observerFarFromSun_) && fourlanes::Available()) {
+        refreshAberrationRoot();
+        const StarPlaceTerms terms = {properMotionOn_,      (dynamicalJulianDate_ - kJ2000) / kDaysPerJulianYear,
+                                      observerFarFromSun_,  observerPosition_,
+                                      starFluxFloor_,       aberrationOn_,
+                                      observerVelocity_,    aberrationRoot_,
+                                      aberrationRootFactor_};
+        FourStarPlaces(batch, n / 4, onlyMissing, terms);
+        first = n / 4 * 4;
+    }
+#endif
     const StarBatch::Kind* kind = batch.kind.data();
     const float *ux = batch.ux.data(), *uy = batch.uy.data(), *uz = batch.uz.data();
     const float *mx = batch.mx.data(), *my = batch.my.data(), *mz = batch.mz.data();
     const float *parsecs = batch.parsecs.data(), *magnitude = batch.magnitude.data(), *flux = batch.flux.data();
     double *px = batch.px.data(), *py = batch.py.data(), *pz = batch.pz.data(), *distance = batch.distance.data();
     float* placeMagnitude = batch.placeMagnitude.data();
-    for (size_t i = 0; i < n; i++) {
+    for (size_t i = first; i < n; i++) {
         if (kind[i] != StarBatch::kArrayStar || (onlyMissing && !std::isinf(placeMagnitude[i]))) continue;
         const Vector3 u = {ux[i], uy[i], uz[i]}, motion = {mx[i], my[i], mz[i]};
         Vector3 direction = {kInfinity, kInfinity, kInfinity};

@@ -1,4 +1,5 @@
 #include "CSkyProjection.h"
+#include "FourLanes.h"
 #include "SkyConstants.h"
 
 #include <algorithm>
@@ -368,9 +369,107 @@ void CSkyProjection::projectDirectionsAs(const double* dx, const double* dy, con
     }
 }
 
+#ifdef ZENITHARA_FOUR_LANES
+namespace {
+
+using namespace fourlanes;
+
+// What projectViewVectorAs takes from the projection, widened to doubles as its arithmetic widens them.
+struct ViewTerms {
+    double a[3][3];  // the view matrix
+    double centerX, centerY, scaleX, scaleY, blend;
+};
+
+// projectDirectionsAs for the entries [0, 4 blocks), four at a time, for the projections of one
+// division or none: each lane takes MatrixTransform's and projectViewVectorAs's operations in
+// their order, so that each point and flag is the one project gives, to the last bit.
+template <int Code>
+inline void FourProjectionsAs(const ViewTerms& t, const double* dx, const double* dy, const double* dz, size_t blocks,
+                              float* sx, float* sy, uint8_t* shown)
+{
+    const FloatLanes infinity = FloatLanes{} + kInfinityF;
+    for (size_t i = 0; i < 4 * blocks; i += 4) {
+        const Lanes x = Load(dx + i), y = Load(dy + i), z = Load(dz + i);
+        const Lanes vx = t.a[0][0] * x + t.a[0][1] * y + t.a[0][2] * z;
+        const Lanes vy = t.a[1][0] * x + t.a[1][1] * y + t.a[1][2] * z;
+        const Lanes vz = t.a[2][0] * x + t.a[2][1] * y + t.a[2][2] * z;
+        LaneMask projects = ~LaneMask{};
+        Lanes p, q;
+        if constexpr (Code == kProjectionGnomonic) {
+            projects = vx > 0.0;
+            p = vy / vx;
+            q = vz / vx;
+        } else if constexpr (Code == kProjectionOrthographic) {
+            p = vy;
+            q = vz;
+        } else if constexpr (Code == kProjectionStereographic) {
+            projects = vx > -0.9;
+            p = vy / (1.0 + vx);
+            q = vz / (1.0 + vx);
+        } else {
+            projects = vx > -0.9 * t.blend;
+            p = vy / (vx + t.blend);
+            q = vz / (vx + t.blend);
+        }
+        FloatLanes px = Narrowed(t.centerX - p / t.scaleX), py = Narrowed(t.centerY - q / t.scaleY);
+        const LaneMask placed = projects & Widened(Finite(px) & Finite(py));
+        LaneMask on = placed;
+        if constexpr (Code == kProjectionOrthographic) on &= vx > 0.0;
+        if (!All(placed)) {
+            // failureCoordinates: infinities toward the side of the view vector.
+            const FloatLaneMask kept = __builtin_convertvector(placed, FloatLaneMask);
+            const FloatLaneMask left = __builtin_convertvector(vy / t.scaleX > 0.0, FloatLaneMask);
+            const FloatLaneMask up = __builtin_convertvector(vz / t.scaleY > 0.0, FloatLaneMask);
+            px = kept ? px : (left ? -infinity : infinity);
+            py = kept ? py : (up ? -infinity : infinity);
+        }
+        StoreFloats(sx + i, px);
+        StoreFloats(sy + i, py);
+        for (int k = 0; k < 4; k++) shown[i + k] = on[k] != 0;
+    }
+}
+
+ZENITHARA_FOUR_LANE_TARGET void FourProjections(int code, const ViewTerms& t, const double* x, const double* y,
+                                                const double* z, size_t blocks, float* sx, float* sy, uint8_t* shown)
+{
+    switch (code) {
+    case kProjectionGnomonic: return FourProjectionsAs<kProjectionGnomonic>(t, x, y, z, blocks, sx, sy, shown);
+    case kProjectionOrthographic: return FourProjectionsAs<kProjectionOrthographic>(t, x, y, z, blocks, sx, sy, shown);
+    case kProjectionStereographic:
+        return FourProjectionsAs<kProjectionStereographic>(t, x, y, z, blocks, sx, sy, shown);
+    default: return FourProjectionsAs<kProjectionPerspective>(t, x, y, z, blocks, sx, sy, shown);
+    }
+}
+
+}  // namespace
+#endif
+
 void CSkyProjection::projectDirections(const double* x, const double* y, const double* z, size_t n, float* sx,
                                        float* sy, uint8_t* shown) const
 {
+#ifdef ZENITHARA_FOUR_LANES
+    if ((projection_ == kProjectionGnomonic || projection_ == kProjectionOrthographic ||
+         projection_ == kProjectionStereographic || projection_ == kProjectionPerspective) &&
+        fourlanes::Available()) {
+        ViewTerms terms;
+        for (int r = 0; r < 3; r++)
+            for (int c = 0; c < 3; c++) terms.a[r][c] = viewMatrix_.m[r][c];
+        terms.centerX = viewportCenterX_;
+        terms.centerY = viewportCenterY_;
+        terms.scaleX = scaleX_;
+        terms.scaleY = scaleY_;
+        terms.blend = perspectiveBlend_;
+        const size_t blocks = n / 4, done = 4 * blocks;
+        FourProjections(projection_, terms, x, y, z, blocks, sx, sy, shown);
+        x += done;
+        y += done;
+        z += done;
+        sx += done;
+        sy += done;
+        shown += done;
+        n -= done;
+    }
+#endif
     switch (projection_) {
     case kProjectionGnomonic: return projectDirectionsAs<kProjectionGnomonic>(x, y, z, n, sx, sy, shown);
     case kProjectionOrthographic: return projectDirectionsAs<kProjectionOrthographic>(x, y, z, n, sx, sy, shown);

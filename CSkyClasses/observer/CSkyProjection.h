@@ -99,7 +99,8 @@ public:
     bool projectWithDepth(const Vector3* direction, float* x, float* y, float* depth) const;
     bool project(const Vector3* direction, float* x, float* y) const;
     // project over arrays: n directions (x[i], y[i], z[i]) to screen points (sx[i], sy[i]), with
-    // shown[i] what project returns for each, to the last bit.
+    // shown[i] what project returns for each, to the last bit (the projections of one division or
+    // none four directions at a time where the processor has the 256-bit vector instructions).
     void projectDirections(const double* x, const double* y, const double* z, size_t n, float* sx, float* sy,
                            uint8_t* shown) const;
 

@@ -10,11 +10,14 @@
 // The chart's star pass brings whole catalogue regions to their places from the regions' star
 // arrays (StarBatch) rather than object by object: star_pass sets that batched pass (apparent
 // places of the array, then their projection) against the per-object path above, on the same
-// stars, in paired rounds.
+// stars, in paired rounds. Its counters give the spot comparison with ERFA: the largest angle
+// between a place of the pass and ERFA's for the same star, with and without the Sun's bending of
+// the light (CompareWithErfa).
 #include <benchmark/benchmark.h>
 
 #include <erfa.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -84,7 +87,7 @@ CSkyProjection ChartProjection()
 void EngineStarPlaces(benchmark::State& state)
 {
     CSkyMechanics sky(nullptr);
-    sky.setLocation(0.0, 0.0, 0.0);
+    sky.setLocation(0.0, 0.0, -6378140.0);
     sky.setJulianDate(kJulianDate);
     const std::vector<std::unique_ptr<CSkyObject>> objects = StarObjects();
     const CSkyProjection projection = ChartProjection();
@@ -107,11 +110,72 @@ void EngineStarPlaces(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kStars);
 }
 
+// The stars' catalogue places for ERFA: right ascension and declination, and their changes per
+// Julian year.
+struct ErfaEntry {
+    double ra, dec, pmra, pmdec;
+};
+
+const std::vector<ErfaEntry>& ErfaEntries()
+{
+    static const std::vector<ErfaEntry> entries = [] {
+        std::vector<ErfaEntry> list;
+        for (const CatalogueStar& s : Stars()) {
+            double ra, dec, ra1, dec1;
+            const double now[3] = {s.direction.x, s.direction.y, s.direction.z};
+            const double later[3] = {now[0] + s.motion.x, now[1] + s.motion.y, now[2] + s.motion.z};
+            eraC2s(const_cast<double*>(now), &ra, &dec);
+            eraC2s(const_cast<double*>(later), &ra1, &dec1);
+            list.push_back({ra, dec, ra1 - ra, dec1 - dec});
+        }
+        return list;
+    }();
+    return entries;
+}
+
+// ERFA's context for the benchmark's date: terrestrial time 69.2 s after the universal time.
+eraASTROM ErfaContext(double* eo)
+{
+    eraASTROM astrom;
+    eraApci13(kJulianDate, 69.2 / 86400.0, &astrom, eo);
+    return astrom;
+}
+
+// The spot comparison: the largest angle, in arcseconds, between a star's place from the batched
+// pass, turned to the equator and equinox of date, and ERFA's (from the intermediate system to the
+// equinox by the equation of the origins): eraAtciq's places, and the places of its steps without
+// the bending of the light by the Sun, which the engine leaves out (proper motion, eraPmpx;
+// aberration, eraAb; precession-nutation), over all the stars.
+void CompareWithErfa(const CSkyMechanics& sky, const StarBatch& batch, double* largest, double* largestUnbent)
+{
+    double eo;
+    eraASTROM astrom = ErfaContext(&eo);
+    *largest = *largestUnbent = 0;
+    const std::vector<ErfaEntry>& entries = ErfaEntries();
+    for (size_t i = 0; i < entries.size(); i++) {
+        const Vector3 place = {batch.px[i], batch.py[i], batch.pz[i]};
+        Vector3 ofDate;
+        sky.fundamentalToEquatorial(&place, &ofDate);
+        double ra, dec, r;
+        CartesianToSpherical(&ofDate, &ra, &dec, &r);
+        const ErfaEntry& e = entries[i];
+        double ri, di;
+        eraAtciq(e.ra, e.dec, e.pmra, e.pmdec, 0.0, 0.0, &astrom, &ri, &di);
+        *largest = std::max(*largest, eraSeps(ra, dec, eraAnp(ri - eo), di) * kRadToArcsecFull);
+        double moved[3], aberrated[3], intermediate[3];
+        eraPmpx(e.ra, e.dec, e.pmra, e.pmdec, 0.0, 0.0, astrom.pmt, astrom.eb, moved);
+        eraAb(moved, astrom.v, astrom.em, astrom.bm1, aberrated);
+        eraRxp(astrom.bpn, aberrated, intermediate);
+        eraC2s(intermediate, &ri, &di);
+        *largestUnbent = std::max(*largestUnbent, eraSeps(ra, dec, eraAnp(ri - eo), di) * kRadToArcsecFull);
+    }
+}
+
 // The chart's batched pass over the same stars: every place of the arrays, then every projection.
 void BatchedStarPlaces(benchmark::State& state)
 {
     CSkyMechanics sky(nullptr);
-    sky.setLocation(0.0, 0.0, 0.0);
+    sky.setLocation(0.0, 0.0, -6378140.0);
     sky.setJulianDate(kJulianDate);
     const std::vector<std::unique_ptr<CSkyObject>> objects = StarObjects();
     std::vector<CSkyObject*> held;
@@ -137,31 +201,23 @@ void BatchedStarPlaces(benchmark::State& state)
         benchmark::Counter(static_cast<double>(AllocationCount() - before), benchmark::Counter::kAvgIterations);
     state.counters["stars/s"] = benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate);
     state.SetItemsProcessed(state.iterations() * int64_t(n));
+    double largest, largestUnbent;
+    CompareWithErfa(sky, batch, &largest, &largestUnbent);
+    state.counters["erfa_largest_arcsec"] = largest;
+    state.counters["erfa_unbent_largest_arcsec"] = largestUnbent;
 }
 
 void ErfaStarPlaces(benchmark::State& state)
 {
-    struct Entry {
-        double ra, dec, pmra, pmdec;
-    };
-    std::vector<Entry> entries;
-    for (const CatalogueStar& s : Stars()) {
-        double ra, dec, ra1, dec1;
-        const double now[3] = {s.direction.x, s.direction.y, s.direction.z};
-        const double later[3] = {now[0] + s.motion.x, now[1] + s.motion.y, now[2] + s.motion.z};
-        eraC2s(const_cast<double*>(now), &ra, &dec);
-        eraC2s(const_cast<double*>(later), &ra1, &dec1);
-        entries.push_back({ra, dec, ra1 - ra, dec1 - dec});
-    }
+    const std::vector<ErfaEntry>& entries = ErfaEntries();
     // Tangent-plane coordinates (radians at the centre) to pixels: the field's width spans the
     // screen's width.
     const double scale = kWidth / (2.0 * std::tan(kFieldWidth / 2));
     double sink = 0;
     for (auto _ : state) {
-        eraASTROM astrom;
         double eo;
-        eraApci13(kJulianDate, 69.2 / 86400.0, &astrom, &eo);
-        for (const Entry& e : entries) {
+        eraASTROM astrom = ErfaContext(&eo);
+        for (const ErfaEntry& e : entries) {
             double ri, di, xi, eta;
             eraAtciq(e.ra, e.dec, e.pmra, e.pmdec, 0.0, 0.0, &astrom, &ri, &di);
             if (eraTpxes(ri, di, 0.0, 0.0, &xi, &eta) == 0) {

@@ -51,6 +51,8 @@ NODE = [name for name in GOALS if name not in IN_PROCESS]
 # difference over the values both sides have.
 SPOTS = {"rise_set_independent": ("event instants of the year (JD UT)", 86400.0)}
 spot_values = {"zenithara": {}, "peer": {}}
+# The star pass compares its places with ERFA's itself: the largest angles over the rounds.
+star_erfa_spots = {}
 
 
 def pinned(core):
@@ -80,6 +82,9 @@ def run_engine(build, core, names, rounds):
         if len(parts) < 3 or "error_occurred" in bench or "items_per_second" not in bench:
             continue
         name, side, round_ = parts[0], parts[1], int(parts[2])
+        for counter in ("erfa_largest_arcsec", "erfa_unbent_largest_arcsec"):
+            if counter in bench:
+                star_erfa_spots[counter] = max(star_erfa_spots.get(counter, 0.0), bench[counter])
         rates[(name, "zenithara" if side == "zenithara" else GOALS[name][0], round_)] = bench["items_per_second"]
     return rates
 
@@ -99,6 +104,10 @@ def run_node_peers(core, round_, names):
 
 
 def print_spot_comparisons():
+    if star_erfa_spots:
+        print(f"star_pass: largest difference to ERFA {star_erfa_spots.get('erfa_largest_arcsec', 0):.3g}\" "
+              f"(eraAtciq), {star_erfa_spots.get('erfa_unbent_largest_arcsec', 0):.3g}\" without the Sun's "
+              "bending of the light, over 100,000 stars")
     for name, (what, seconds) in SPOTS.items():
         mine, theirs = spot_values["zenithara"].get(name), spot_values["peer"].get(name)
         if not mine or not theirs or len(mine) != len(theirs):

@@ -97,6 +97,11 @@ double CompareWithObjects(CSkyMechanics* sky, StarBatch& batch, const std::vecto
     double largest = 0;
     int placed = 0;
     for (size_t i = 0; i < objects.size(); i++) {
+        if (batch.kind[i] != StarBatch::kArrayStar) {
+            // Computed one by one, or no star: the pass leaves the entry as it was built.
+            EXPECT_TRUE(std::isinf(batch.px[i]) && std::isinf(batch.placeMagnitude[i])) << i;
+            continue;
+        }
         sky->computeStar(objects[i]);
         double p[3];
         objects[i]->getPosition(p);
@@ -138,7 +143,15 @@ double CompareWithObjects(CSkyMechanics* sky, StarBatch& batch, const std::vecto
 
 TEST(StarBatch, PlacesAndViewPlacesAgreeWithThePerObjectPath)
 {
-    const std::vector<std::unique_ptr<CSkyObject>> owned = MakeStars();
+    // Binary stars and objects that are no stars among the stars, so that the pass meets entries
+    // it leaves alone beside those it computes.
+    std::vector<std::unique_ptr<CSkyObject>> owned;
+    std::vector<std::unique_ptr<CSkyObject>> stars = MakeStars();
+    for (size_t i = 0; i < stars.size(); i++) {
+        owned.push_back(std::move(stars[i]));
+        if (i % 5 == 2) owned.emplace_back(CreateSkyObject(kTypePlanet));
+        if (i % 13 == 6) owned.emplace_back(CreateSkyObject(kTypeBinaryStar));
+    }
     const std::vector<CSkyObject*> objects = Pointers(owned);
     StarBatch batch;
     ASSERT_TRUE(batch.build(objects));
@@ -199,10 +212,20 @@ TEST(StarBatch, OnlyMissingPlacesAreComputedAgain)
     sky.setStarFluxFloor(0);
     sky.computeStarBatch(batch, true);
     EXPECT_EQ(batch.px[bright], 7);
+    // Every other entry holds what one pass with no floor gives it, to the last bit: the kept
+    // places did not change, the missing ones are filled in.
+    StarBatch once;
+    ASSERT_TRUE(once.build(objects));
+    sky.computeStarBatch(once, false);
     for (size_t i = 0; i < batch.size(); i++) {
         if (std::isfinite(batch.magnitude[i])) {
             EXPECT_TRUE(std::isfinite(batch.placeMagnitude[i])) << i;
         }
+        if (i == bright) continue;
+        EXPECT_EQ(memcmp(&batch.px[i], &once.px[i], sizeof(double)), 0) << i;
+        EXPECT_EQ(memcmp(&batch.pz[i], &once.pz[i], sizeof(double)), 0) << i;
+        EXPECT_EQ(memcmp(&batch.distance[i], &once.distance[i], sizeof(double)), 0) << i;
+        EXPECT_EQ(memcmp(&batch.placeMagnitude[i], &once.placeMagnitude[i], sizeof(float)), 0) << i;
     }
 }
 
