@@ -19,9 +19,10 @@
 #define ZENITHARA_FOUR_LANES 1
 #define ZENITHARA_FOUR_LANE_TARGET __attribute__((target("avx2")))
 
-// The helpers take and give vectors by value only inline, within one build, where the calling
-// convention of 256-bit vectors without the 256-bit instructions does not matter. The compiler's
-// note on it comes when it has read the whole source (and names a place at its end), so it is
+// The helpers take and give vectors by value only inline, within one build, and carry the loops'
+// target, so that no call passes a 256-bit vector without the 256-bit instructions (clang refuses
+// such a call; gcc only notes that its calling convention would differ). The gcc note
+// comes when it has read the whole source (and names a place at its end), so it is
 // silenced from here on rather than around the helpers.
 #if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -44,14 +45,14 @@ typedef int64_t LaneMask __attribute__((vector_size(32)));
 typedef float FloatLanes __attribute__((vector_size(16)));
 typedef int32_t FloatLaneMask __attribute__((vector_size(16)));
 
-inline Lanes Load(const double* p)
+ZENITHARA_FOUR_LANE_TARGET inline Lanes Load(const double* p)
 {
     Lanes v;
     memcpy(&v, p, sizeof v);
     return v;
 }
 
-inline FloatLanes LoadFloats(const float* p)
+ZENITHARA_FOUR_LANE_TARGET inline FloatLanes LoadFloats(const float* p)
 {
     FloatLanes v;
     memcpy(&v, p, sizeof v);
@@ -59,32 +60,35 @@ inline FloatLanes LoadFloats(const float* p)
 }
 
 // Four floats widened to doubles, as a float's conversion to double widens it.
-inline Lanes LoadWidened(const float* p) { return __builtin_convertvector(LoadFloats(p), Lanes); }
+ZENITHARA_FOUR_LANE_TARGET inline Lanes LoadWidened(const float* p)
+{
+    return __builtin_convertvector(LoadFloats(p), Lanes);
+}
 
-inline void Store(double* p, Lanes v) { memcpy(p, &v, sizeof v); }
-inline void StoreFloats(float* p, FloatLanes v) { memcpy(p, &v, sizeof v); }
+ZENITHARA_FOUR_LANE_TARGET inline void Store(double* p, Lanes v) { memcpy(p, &v, sizeof v); }
+ZENITHARA_FOUR_LANE_TARGET inline void StoreFloats(float* p, FloatLanes v) { memcpy(p, &v, sizeof v); }
 
 // Rounded to float, as a double's conversion to float rounds it.
-inline FloatLanes Narrowed(Lanes v) { return __builtin_convertvector(v, FloatLanes); }
+ZENITHARA_FOUR_LANE_TARGET inline FloatLanes Narrowed(Lanes v) { return __builtin_convertvector(v, FloatLanes); }
 
 // Where a lane is finite: x - x is 0 then, and not a number for an infinity or not a number.
-inline LaneMask Finite(Lanes x) { return x - x == 0; }
-inline FloatLaneMask Finite(FloatLanes x) { return x - x == 0; }
+ZENITHARA_FOUR_LANE_TARGET inline LaneMask Finite(Lanes x) { return x - x == 0; }
+ZENITHARA_FOUR_LANE_TARGET inline FloatLaneMask Finite(FloatLanes x) { return x - x == 0; }
 
 // A float comparison's mask with a lane's bits widened to a double's.
-inline LaneMask Widened(FloatLaneMask m) { return __builtin_convertvector(m, LaneMask); }
+ZENITHARA_FOUR_LANE_TARGET inline LaneMask Widened(FloatLaneMask m) { return __builtin_convertvector(m, LaneMask); }
 
 // Square roots, correctly rounded as the one-value square root is (the extensions have none).
-inline Lanes Sqrt(Lanes v)
+ZENITHARA_FOUR_LANE_TARGET inline Lanes Sqrt(Lanes v)
 {
     const __m128d low = _mm_sqrt_pd(__m128d{v[0], v[1]}), high = _mm_sqrt_pd(__m128d{v[2], v[3]});
     return Lanes{low[0], low[1], high[0], high[1]};
 }
 
-inline Lanes Abs(Lanes v) { return (Lanes)((LaneMask)v & INT64_MAX); }
+ZENITHARA_FOUR_LANE_TARGET inline Lanes Abs(Lanes v) { return (Lanes)((LaneMask)v & INT64_MAX); }
 
-inline bool Any(LaneMask m) { return (m[0] | m[1] | m[2] | m[3]) != 0; }
-inline bool All(LaneMask m) { return (m[0] & m[1] & m[2] & m[3]) != 0; }
+ZENITHARA_FOUR_LANE_TARGET inline bool Any(LaneMask m) { return (m[0] | m[1] | m[2] | m[3]) != 0; }
+ZENITHARA_FOUR_LANE_TARGET inline bool All(LaneMask m) { return (m[0] & m[1] & m[2] & m[3]) != 0; }
 
 }  // namespace fourlanes
 

@@ -384,8 +384,9 @@ struct ViewTerms {
 // division or none: each lane takes MatrixTransform's and projectViewVectorAs's operations in
 // their order, so that each point and flag is the one project gives, to the last bit.
 template <int Code>
-inline void FourProjectionsAs(const ViewTerms& t, const double* dx, const double* dy, const double* dz, size_t blocks,
-                              float* sx, float* sy, uint8_t* shown)
+ZENITHARA_FOUR_LANE_TARGET inline void FourProjectionsAs(const ViewTerms& t, const double* dx, const double* dy,
+                                                         const double* dz, size_t blocks, float* sx, float* sy,
+                                                         uint8_t* shown)
 {
     const FloatLanes infinity = FloatLanes{} + kInfinityF;
     for (size_t i = 0; i < 4 * blocks; i += 4) {
