@@ -255,9 +255,6 @@ ChartScreen::~ChartScreen()
     ScreenDirectory::shared().setOpener("timePanel", nullptr);
     ScreenDirectory::shared().setOpener("graphView", nullptr);
     if (controller_ && controller_->screen() == this) controller_->setScreen(nullptr);
-    // An open share sheet goes with the screen's children, after this screen's part is gone: its
-    // handler of the screen's members must not run then.
-    if (shareSheet_) disconnect(shareSheet_, nullptr, this, nullptr);
 }
 
 kit::KVToolbarButton* ChartScreen::addToolbarButton(int tag, const char* directoryKey)
