@@ -48,10 +48,12 @@ QIcon ClockIcon()
 }  // namespace
 
 ObjectInfoStyledTableViewCell::ObjectInfoStyledTableViewCell(QWidget* parent)
-    : KVTableViewCell(CellStyle::Default, parent),
-      labelTextLabel_(new QLabel(contentView())),
-      mainTextLabel_(new QLabel(contentView()))
+    : KVTableViewCell(CellStyle::Default, parent)
 {
+    // Made in the body, the pointers null until then: a label's construction already sends the
+    // cell's event filter events, which compare the watched object with both.
+    labelTextLabel_ = new QLabel(contentView());
+    mainTextLabel_ = new QLabel(contentView());
     setBackgroundColor(kit::KVColor::white8());
     setAccessoryType(kAccessoryNone);
     setSelectionStyle(SelectionStyle::None);

@@ -52,8 +52,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QLabel* labelTextLabel_;
-    QLabel* mainTextLabel_;
+    QLabel* labelTextLabel_ = nullptr;
+    QLabel* mainTextLabel_ = nullptr;
     QToolButton* accessoryButton_ = nullptr;
     QPointer<ObjectInfoViewController> objectInfoViewController_;
     double infoJulianDate_ = 0;

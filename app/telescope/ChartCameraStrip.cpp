@@ -62,6 +62,7 @@ ChartCameraStrip::ChartCameraStrip(TelescopeSession& session, QWidget* chartView
 
 ChartCameraStrip::~ChartCameraStrip()
 {
+    delete watcher_;
     session_.removeTelescopeConnectionListener(this);
     // The listeners let go of the telescope with the strip that attached them, so that they never
     // hold one that is gone.
@@ -93,6 +94,9 @@ void ChartCameraStrip::setShown(bool shown)
 {
     if (!shown) {
         // A new strip is built for every showing, so it opens on the bar with the stored settings.
+        // The strip's watcher calls back into this object: it goes now, the strip on the loop's
+        // next turn.
+        delete watcher_;
         if (strip_) strip_->deleteLater();
         strip_ = nullptr;
         return;
@@ -100,7 +104,7 @@ void ChartCameraStrip::setShown(bool shown)
     if (!chartView_ || isShown()) return;
     strip_ = new AdvancedCameraSettings(chartView_);
     strip_->setDelegate(receiver_);
-    new ResizeWatcher(strip_, chartView_, toolbar_, [this] { place(); });
+    watcher_ = new ResizeWatcher(strip_, chartView_, toolbar_, [this] { place(); });
     place();
     strip_->show();
     strip_->raise();

@@ -60,6 +60,8 @@ private:
     std::function<QRect()> toolbarFrame_;
     std::shared_ptr<CameraSettingsReceiver> receiver_;
     QPointer<AdvancedCameraSettings> strip_;
+    // Places the strip when the chart view or the toolbar changes; a child of the strip.
+    QPointer<QObject> watcher_;
 };
 
 }  // namespace app

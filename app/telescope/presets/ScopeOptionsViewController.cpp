@@ -229,9 +229,6 @@ void ScopeOptionsViewController::showReadoutRates()
     list->setSelectedIndexPath(checked);
     list->setRadioButtonTableDelegate(this);
     readoutRateVC_ = list;
-    QObject::connect(list, &QObject::destroyed, this, [this, list] {
-        if (readoutRateVC_ == list) readoutRateVC_ = nullptr;
-    });
     if (!pushPage(list)) kit::DialogPlacement::makeSecondaryWindow(*list, this);
 }
 

@@ -10,6 +10,8 @@
 
 #include <RadioButtonTableViewController.h>
 
+#include <QPointer>
+
 namespace kit {
 class KVSwitch;
 class SwitchedTableViewCell;
@@ -68,7 +70,8 @@ private:
     kit::KVTextField* raField_;
     kit::KVTextField* decField_;
     kit::KVSwitch* querySwitch_;
-    kit::RadioButtonTableViewController* readoutRateVC_ = nullptr;
+    // Null once the list is gone (also while this screen's children go with it).
+    QPointer<kit::RadioButtonTableViewController> readoutRateVC_;
 };
 
 }  // namespace app

@@ -53,16 +53,17 @@ TEST(AlpacaDriver, PicksAxisRates)
         int result;
         double rates[4];
     } cases[] = {
-        // Fixed rates, the zero range dropped: n = 4.
+        // Arrays of one range are written json::array({...}): json{x} is x itself with clang and
+        // an array with g++. Fixed rates, the zero range dropped: n = 4.
         {json{range(0, 0), range(4, 4), range(0.5, 0.5), range(2, 2), range(1, 1)}, 0, {1, 2, 4, 4}},
-        {json{range(0, 10)}, 0, {0.008333333333333333, 0.13333333333333333, 2.0, 8.0}},
+        {json::array({range(0, 10)}), 0, {0.008333333333333333, 0.13333333333333333, 2.0, 8.0}},
         // 0 to 4: the fourth entry comes from the third set.
-        {json{range(0, 4)}, 0, {0.008333333333333333, 0.13333333333333333, 2.0, 3.4}},
+        {json::array({range(0, 4)}), 0, {0.008333333333333333, 0.13333333333333333, 2.0, 3.4}},
         // 0 to 3: no set's fourth rate fits.
-        {json{range(0, 3)}, ScopeCommandNotSupported, {}},
+        {json::array({range(0, 3)}), ScopeCommandNotSupported, {}},
         {json::array(), ScopeCommandNotSupported, {}},
-        {json{range(0, 0)}, ScopeCommandNotSupported, {}},
-        {json{json{{"Minimum", 1}}}, ScopeCommandNotSupported, {}},
+        {json::array({range(0, 0)}), ScopeCommandNotSupported, {}},
+        {json::array({json{{"Minimum", 1}}}), ScopeCommandNotSupported, {}},
         {json{{"Minimum", 0}}, ScopeCommandNotSupported, {}},
     };
     for (const auto& c : cases) {

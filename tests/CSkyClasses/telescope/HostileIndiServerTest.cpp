@@ -26,6 +26,7 @@
 #include "CTelescope.h"
 #include "IndiDriver.h"
 #include "LoopbackListener.h"
+#include "PeakMemory.h"
 #include "SocketUtilities.h"
 #include "TelescopeResults.h"
 #include <libindi/basedevice.h>
@@ -135,12 +136,7 @@ void AnnounceDevices(int client, int count)
     SendAll(client, burst);
 }
 
-long PeakResidentKilobytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
+using peakmemory::PeakResidentKilobytes;
 
 }  // namespace
 
@@ -158,7 +154,8 @@ TEST(HostileIndiServer, DevicesWithoutEndKeepTheClientBounded)
         SleepMs(20);
     EXPECT_EQ(client->deviceCount(), kDevices);
     EXPECT_LE(client->recordCount(), CINDIClient::kMaxDevices);
-    EXPECT_LT(PeakResidentKilobytes() - before, 64 * 1024) << "kB";
+    // A bound for the plain allocator: under AddressSanitizer the peak holds its shadow and quarantine.
+    if (!peakmemory::kUnderSanitizer) EXPECT_LT(PeakResidentKilobytes() - before, 64 * 1024) << "kB";
     client->disconnectServer();
     EXPECT_LT(GetTimeMs() - start, 21000);
 }
@@ -183,7 +180,7 @@ TEST(HostileIndiServer, AServerAnnouncingTooManyDevicesIsDisconnected)
     EXPECT_EQ(client->recordCount(), 0u);
     // The library keeps what it read before the disconnection: about the bound, not 20,000.
     EXPECT_LT(client->getDevices().size(), size_t(2 * CINDIClient::kMaxServerDevices));
-    EXPECT_LT(PeakResidentKilobytes() - before, 40 * 1024) << "kB";
+    if (!peakmemory::kUnderSanitizer) EXPECT_LT(PeakResidentKilobytes() - before, 40 * 1024) << "kB";
     EXPECT_LT(GetTimeMs() - start, 21000);
 }
 

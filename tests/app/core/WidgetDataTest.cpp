@@ -214,8 +214,10 @@ TEST_F(WidgetDocument, EachNightTakesItsCalendarEntry)
               (std::map<int, std::string>{{0, "Geminids peak"}, {1, "Geminids peak"}, {5, "Morning"}, {10, "first"}}));
     EXPECT_EQ(dates[0]["tonight"]["body"], "Up to 120 an hour");
 
-    for (const nlohmann::json& day : TonightWidgetData::buildDocument(*chart(), Now(), {}, nullptr)["dates"])
-        EXPECT_FALSE(day.contains("tonight"));
+    // The document is held while its days are read (a loop over a part of the returned temporary
+    // read freed memory).
+    const nlohmann::json without = TonightWidgetData::buildDocument(*chart(), Now(), {}, nullptr);
+    for (const nlohmann::json& day : without["dates"]) EXPECT_FALSE(day.contains("tonight"));
 }
 
 // Built after the calendar answers, for the range of today's local midnight and 30 days on, with
