@@ -339,7 +339,7 @@ void CObjectInfo::visibilityRows(CSkyObject* object, Rows& rows)
         if (event == kEventTransit)
             SafeStrCopy(label, LocalizeEngineString("Transits"), sizeof label);
         else if (raised)
-            LocalizedFormat(label, sizeof label, event == kEventRise ? "Rises above %.1fº" : "Sets below %.1fº",
+            LocalizedFormat(label, sizeof label, event == kEventRise ? "Rises above %.1f°" : "Sets below %.1f°",
                             degrees);
         else
             SafeStrCopy(label, LocalizeEngineString(event == kEventRise ? "Rises" : "Sets"), sizeof label);
@@ -441,7 +441,7 @@ void CObjectInfo::separationRows(CSkyObject* object, Rows& rows)
         sky_->convertVector(kCoordFundamental, kCoordEquatorial, &other, &o);
         char angle[64], value[kInfoValueSize], pa[64];
         sky_->formatAz(angle, sizeof angle, AngularSeparation(&o, &here));
-        LocalizedFormat(pa, sizeof pa, "@ %.1fº", PositionAngle(&o, &here) / kDegree);
+        LocalizedFormat(pa, sizeof pa, "@ %.1f°", PositionAngle(&o, &here) / kDegree);
         snprintf(value, sizeof value, "%s%s%s", angle, rows.separator(), pa);
         rows.addRaw(label, value);
     };
@@ -549,7 +549,7 @@ int CObjectInfo::buildGeneralInfo(CSkyObject* object, Rows& rows, int level)
                 char piece[128];
                 LocalizedFormat(value, sizeof value, "%.1f\"", separation);
                 if (std::isfinite(angle)) {
-                    LocalizedFormat(piece, sizeof piece, " at %.1fº", angle / kDegree);
+                    LocalizedFormat(piece, sizeof piece, " at %.1f°", angle / kDegree);
                     SafeStrCat(value, piece, sizeof value);
                 }
                 if (std::isfinite(distanceAU) && separation * kArcsecond < kArcminToRad) {
@@ -621,7 +621,7 @@ void CObjectInfo::componentRows(CStar* star, Rows& rows)
             snprintf(piece, sizeof piece, "\n%.1f\"", pair->getSeparation());
             SafeStrCat(value, piece, sizeof value);
             if (std::isfinite(pair->getPositionAngle())) {
-                LocalizedFormat(piece, sizeof piece, " at %.0fº", pair->getPositionAngle());
+                LocalizedFormat(piece, sizeof piece, " at %.0f°", pair->getPositionAngle());
                 SafeStrCat(value, piece, sizeof value);
             }
         }
@@ -712,7 +712,7 @@ void CObjectInfo::starPhysicalRows(CSkyObject* object, Rows& rows, int level)
     const bool parameters = spectrum && ParseSpectralType(spectrum, &spectral, &luminosity) &&
                             GetStellarParameters(spectral, luminosity, nullptr, nullptr, &temperature, &bc, nullptr);
     if (type >= 1 && type <= 9 && parameters && std::isfinite(temperature)) {
-        LocalizedFormat(value, sizeof value, "%sº K%s%sº C%s%sº F", Digits(0, 2, temperature), sep,
+        LocalizedFormat(value, sizeof value, "%s K%s%s° C%s%s° F", Digits(0, 2, temperature), sep,
                         Digits(1, 2, temperature - 273.0), sep, Digits(2, 2, (temperature - 273.0) * 1.8 + 32.0));
         rows.add("Temperature", value);
     }
@@ -830,7 +830,7 @@ void CObjectInfo::binaryOrbitRows(CSkyObject* object, Rows& rows)
               [&] { LocalizedFormat(value, sizeof value, "%.2f", binary->getOrbitEccentricity()); });
     rows.add("Eccentricity", value);
     unknownOr(binary->getOrbitInclination(),
-              [&] { LocalizedFormat(value, sizeof value, "%.3fº", binary->getOrbitInclination()); });
+              [&] { LocalizedFormat(value, sizeof value, "%.3f°", binary->getOrbitInclination()); });
     rows.add("Inclination", value);
 }
 
@@ -898,7 +898,7 @@ int CObjectInfo::buildMeteorShowerInfo(CSkyObject* object, SkyObjectInfoString* 
     finiteOr(shower->getEntryVelocity(), "%.1f km/sec", 1.0);
     rows.add("Velocity", value);
     if (std::isfinite(peakLongitude))
-        LocalizedFormat(value, sizeof value, "%.1fº", peakLongitude / kDegree);
+        LocalizedFormat(value, sizeof value, "%.1f°", peakLongitude / kDegree);
     else
         SafeStrCopy(value, unknown, sizeof value);
     rows.add("Solar Longitude", value);
@@ -923,9 +923,9 @@ int CObjectInfo::buildMeteorShowerInfo(CSkyObject* object, SkyObjectInfoString* 
     }
     rows.addNumber("Perihelion", "%.3f AU", q);
     rows.addNumber("Eccentricity", "%.6f", e);
-    rows.addNumber("Inclination", "%.3fº", shower->getInclination() / kDegree);
-    rows.addNumber("Arg. of Perihelion", "%.3fº", shower->getPerihelionArgument() / kDegree);
-    rows.addNumber("Lon. of Asc. Node", "%.3fº", shower->getAscendingNode() / kDegree);
+    rows.addNumber("Inclination", "%.3f°", shower->getInclination() / kDegree);
+    rows.addNumber("Arg. of Perihelion", "%.3f°", shower->getPerihelionArgument() / kDegree);
+    rows.addNumber("Lon. of Asc. Node", "%.3f°", shower->getAscendingNode() / kDegree);
     return rows.count();
 }
 
@@ -942,9 +942,9 @@ int CObjectInfo::buildFeatureInfo(CSkyObject* object, SkyObjectInfoString* array
     rows.add("Type", LocalizeEngineString(FeatureTypeName(feature->getFeatureType())));
     double lon, lat;
     feature->getLonLat(&lon, &lat);
-    LocalizedFormat(value, sizeof value, "%.2fº", lon / kDegree);
+    LocalizedFormat(value, sizeof value, "%.2f°", lon / kDegree);
     rows.add("Longitude", value);
-    LocalizedFormat(value, sizeof value, "%.2fº", lat / kDegree);
+    LocalizedFormat(value, sizeof value, "%.2f°", lat / kDegree);
     rows.add("Latitude", value);
     if (feature->getFeatureType() == 100) {
         snprintf(value, sizeof value, "%d", static_cast<int>(feature->getDiameter()));

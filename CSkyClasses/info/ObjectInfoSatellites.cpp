@@ -77,19 +77,19 @@ void CObjectInfo::satelliteMotionRows(CSkyObject* object, Rows& rows)
     LocalizedFormat(value, sizeof value, "%+.4f h/sec", m.dra * kRadToHour * kPerSecond);
     rows.addRaw(label, value);
     LocalizedFormat(label, sizeof label, "Dec. (%.1f)", year);
-    LocalizedFormat(value, sizeof value, "%+.3f º/sec", m.ddec / kDegreeObjectInfoSatellites * kPerSecond);
+    LocalizedFormat(value, sizeof value, "%+.3f °/sec", m.ddec / kDegreeObjectInfoSatellites * kPerSecond);
     rows.addRaw(label, value);
     const double east = m.dra * std::cos(m.dec);
     LocalizedFormat(label, sizeof label, "Total (%.1f)", year);
-    LocalizedFormat(value, sizeof value, "%.3f º/sec @ %.1f°",
+    LocalizedFormat(value, sizeof value, "%.3f °/sec @ %.1f°",
                     std::hypot(east, m.ddec) / kDegreeObjectInfoSatellites * kPerSecond,
                     Atan2Positive(east, m.ddec) / kDegreeObjectInfoSatellites);
     rows.addRaw(label, value);
     LocalizedFormat(value, sizeof value, "%+.3f km/sec", m.dr * kKmPerAU * kPerSecond);
     rows.add("Radial Velocity", value);
-    LocalizedFormat(value, sizeof value, "%+.3f º/sec", m.daz / kDegreeObjectInfoSatellites * kPerSecond);
+    LocalizedFormat(value, sizeof value, "%+.3f °/sec", m.daz / kDegreeObjectInfoSatellites * kPerSecond);
     rows.add("Azimuth", value);
-    LocalizedFormat(value, sizeof value, "%+.3f º/sec", m.dalt / kDegreeObjectInfoSatellites * kPerSecond);
+    LocalizedFormat(value, sizeof value, "%+.3f °/sec", m.dalt / kDegreeObjectInfoSatellites * kPerSecond);
     rows.add("Elevation", value);
 }
 
@@ -116,7 +116,7 @@ void CObjectInfo::satellitePassRows(CSkyObject* object, Rows& rows, int level)
             rows.add("Transits", LocalizeEngineString("Geostationary"));
         } else if (raised) {
             char label[128];
-            LocalizedFormat(label, sizeof label, "Transits above %.1fº", horizonDegrees);
+            LocalizedFormat(label, sizeof label, "Transits above %.1f°", horizonDegrees);
             rows.addRaw(label, "None today");
         } else {
             rows.add("Transits", "None today");
@@ -127,8 +127,8 @@ void CObjectInfo::satellitePassRows(CSkyObject* object, Rows& rows, int level)
     const char* sep = rows.separator();
     char riseLabel[128], setLabel[128];
     if (raised) {
-        LocalizedFormat(riseLabel, sizeof riseLabel, "Rises above %.1fº", horizonDegrees);
-        LocalizedFormat(setLabel, sizeof setLabel, "Sets below %.1fº", horizonDegrees);
+        LocalizedFormat(riseLabel, sizeof riseLabel, "Rises above %.1f°", horizonDegrees);
+        LocalizedFormat(setLabel, sizeof setLabel, "Sets below %.1f°", horizonDegrees);
     } else {
         SafeStrCopy(riseLabel, LocalizeEngineString("Rises"), sizeof riseLabel);
         SafeStrCopy(setLabel, LocalizeEngineString("Sets"), sizeof setLabel);

@@ -316,16 +316,16 @@ int CObjectInfo::buildSolarSystemInfo(CSkyObject* object, SkyObjectInfoString* a
             Vector3 fromSun = p;
             VectorNormalize(&fromSun);
             PlanetographicLonLat(&fromSun, &lon, &lat, &pa, poleRA, poleDec, w);
-            rows.addNumber("Subsolar Longitude", "%.1fº", lon / kDegToRad);
-            rows.addNumber("Subsolar Latitude", "%.1fº", lat / kDegToRad);
+            rows.addNumber("Subsolar Longitude", "%.1f°", lon / kDegToRad);
+            rows.addNumber("Subsolar Latitude", "%.1f°", lat / kDegToRad);
         }
         Vector3 fromObserver;
         VectorSubtract(&p, &sky_->observerPosition(), &fromObserver);
         VectorNormalize(&fromObserver);
         PlanetographicLonLat(&fromObserver, &lon, &lat, &pa, poleRA, poleDec, w);
-        rows.addNumber("Central Longitude", "%.1fº", lon / kDegToRad);
-        rows.addNumber("Central Latitude", "%+.1fº", lat / kDegToRad);
-        rows.addNumber("North Pole PA", "%.1fº", NormalizeAngle2Pi(pa) / kDegToRad);
+        rows.addNumber("Central Longitude", "%.1f°", lon / kDegToRad);
+        rows.addNumber("Central Latitude", "%+.1f°", lat / kDegToRad);
+        rows.addNumber("North Pole PA", "%.1f°", NormalizeAngle2Pi(pa) / kDegToRad);
         if (body->getNumber() != 0) {
             // The Sun's direction seen from the body's place in the sky.
             Vector3 sunDirection = sky_->observerPosition(), here = direction;
@@ -333,7 +333,7 @@ int CObjectInfo::buildSolarSystemInfo(CSkyObject* object, SkyObjectInfoString* a
             VectorNormalize(&sunDirection);
             sky_->convertVector(kCoordFundamental, kCoordEquatorial, &sunDirection, &sunDirection);
             sky_->convertVector(kCoordFundamental, kCoordEquatorial, &here, &here);
-            rows.addNumber("Bright Limb PA", "%.1fº",
+            rows.addNumber("Bright Limb PA", "%.1f°",
                            NormalizeAngle2Pi(PositionAngle(&here, &sunDirection)) / kDegToRad);
         }
     }
@@ -438,9 +438,9 @@ int CObjectInfo::buildSolarSystemInfo(CSkyObject* object, SkyObjectInfoString* a
     AUText(value, sizeof value, q, sep);
     rows.add("Periapse", value);
     rows.addNumber("Eccentricity", "%.6f", e);
-    rows.addNumber("Inclination", "%.6fº", body->getInclination() / kDegToRad);
-    rows.addNumber("Arg. of Periapse", "%.6fº", body->getPerihelionArgument() / kDegToRad);
-    rows.addNumber("Lon. of Asc. Node", "%.6fº", body->getAscendingNode() / kDegToRad);
+    rows.addNumber("Inclination", "%.6f°", body->getInclination() / kDegToRad);
+    rows.addNumber("Arg. of Periapse", "%.6f°", body->getPerihelionArgument() / kDegToRad);
+    rows.addNumber("Lon. of Asc. Node", "%.6f°", body->getAscendingNode() / kDegToRad);
     return rows.count();
 }
 
@@ -516,7 +516,7 @@ int CObjectInfo::buildSatelliteInfo(CSkyObject* object, SkyObjectInfoString* arr
     rows.add("Apogee", value);
     LocalizedFormat(value, sizeof value, "%.6f", satellite->getEccentricity());
     rows.add("Eccentricity", value);
-    LocalizedFormat(value, sizeof value, "%.6fº", satellite->getInclination() / kDegToRad);
+    LocalizedFormat(value, sizeof value, "%.6f°", satellite->getInclination() / kDegToRad);
     rows.add("Inclination", value);
     radioFrequencyRows(satellite, rows);
 
@@ -542,7 +542,7 @@ int CObjectInfo::buildSatelliteInfo(CSkyObject* object, SkyObjectInfoString* arr
             rows.add("Time", value, flare.julianDate);
             LocalizedFormat(value, sizeof value, "%+.1f", flare.magnitude);
             rows.add("Visual Magnitude", value);
-            LocalizedFormat(value, sizeof value, "%.1fº", flare.reflectionAngle / kDegToRad);
+            LocalizedFormat(value, sizeof value, "%.1f°", flare.reflectionAngle / kDegToRad);
             rows.add("Reflection Angle", value);
             LocalizedFormat(value, sizeof value, "%.0f km", flare.range * kEarthRadiusKm);
             rows.add("Distance", value);

@@ -912,43 +912,43 @@ std::vector<CoachMark> ChartScreen::coachMarks()
     const QRect captionBelow = chartFrame.translated(0, int(H / 2.5));
     std::vector<CoachMark> marks;
     marks.push_back({chartFrame, captionBelow,
-                     landscape
-                         ? Localized("Zenithara is a cosmic travel guide that lets you explore the universe from "
-                                     "your device. The Sky Chart shows the sky at your current location, date, "
-                                     "and time.")
-                         : Localized("Zenithara is a cosmic travel guide that lets you explore the universe from "
-                                     "your smartphone or tablet. Its main view is a sky chart which shows the sky "
-                                     "at your current location, date, and time."),
+                     landscape ? Localized("Zenithara is a cosmic travel guide that lets you explore the universe from "
+                                           "your computer. The Sky Chart shows the sky at your current location, date, "
+                                           "and time.")
+                               : Localized("Zenithara is a cosmic travel guide that lets you explore the universe from "
+                                           "your computer. Its main view is a sky chart which shows the sky "
+                                           "at your current location, date, and time."),
                      CoachMark::Shape::Default, false, false});
-    marks.push_back({chartFrame, captionBelow, Localized("Swipe the screen to move the field of view."),
+    marks.push_back({chartFrame, captionBelow, Localized("Drag the chart with the mouse to move the field of view."),
                      CoachMark::Shape::Default, true, true});
     marks.push_back({chartFrame, captionBelow,
-                     Localized("Use the pinch-to-zoom gesture to zoom in or zoom out. Opt to display onscreen zoom "
-                               "buttons in the Settings."),
+                     Localized("Turn the mouse wheel to zoom in or zoom out. Opt to display onscreen zoom buttons "
+                               "in the Settings."),
                      CoachMark::Shape::Default, true, false});
     marks.push_back(
         {objectSquare, std::nullopt,
-         Localized("Tap on an object on the screen to put it in the crosshairs. The object you've tapped is "
+         Localized("Click an object on the screen to put it in the crosshairs. The object you've clicked is "
                    "the \"selected object\""),
          CoachMark::Shape::Circle, true, false});
     marks.push_back({objectSquare, std::nullopt,
-                     Localized("Double-Tap or Tap-and-Hold (long-press) the selected object to view options and "
-                               "perform quick actions such as Center and Orbit."),
+                     Localized("Double-click or press and hold the selected object to view options and perform "
+                               "quick actions such as Center and Orbit."),
                      CoachMark::Shape::Circle, true, false});
     marks.push_back({toolbar_->geometry(), std::nullopt,
                      Localized("The Toolbar gives you quick access to most functions. You can customize the toolbar "
                                "in the Settings."),
                      CoachMark::Shape::RoundedRectangle, true, false});
     marks.push_back({timeDateButton_->geometry(), std::nullopt,
-                     Localized("Tap the time button to display a set of controls to adjust time."),
+                     Localized("Click the time button to display a set of controls to adjust time."),
                      CoachMark::Shape::RoundedRectangle, true, false});
     marks.push_back({compassButton_->geometry(), std::nullopt,
-                     Localized("Tap compass button to enable compass mode and augmented reality (AR)."),
+                     Localized("Click the compass button to turn the chart with this computer's motion sensors, "
+                               "where it has them."),
                      CoachMark::Shape::Circle, true, false});
     kit::KVToolbarButton* menuButton = mainMenuButton();
     if (menuButton && !menuButton->isHidden())
         marks.push_back({QRect(menuButton->mapTo(this, QPoint(0, 0)), menuButton->size()), std::nullopt,
-                         Localized("Tap here to access Settings, Night Vision, Coview, Help and more."),
+                         Localized("Click here to access Settings, Night Vision, Coview, Help and more."),
                          CoachMark::Shape::Default, true, false});
     return marks;
 }

@@ -150,7 +150,20 @@ void ChartScreen::setupPointingAndSelection()
     directory.setOpener("selectionMenu", [](QWidget* from) {
         if (ChartScreen* screen = ScreenFrom(from)) {
             kit::KVToolbarButton* button = screen->toolbar()->button(120);
-            screen->selectionPullDownMenu()->popup(button ? button->mapToGlobal(QPoint(0, 0)) : QCursor::pos());
+            QMenu* menu = screen->selectionPullDownMenu();
+            QPoint at = QCursor::pos();
+            if (button) {
+                // Above a button in the lower half of the window (the toolbar at its foot), below
+                // one in the upper half: the menu stays over the window.
+                const QWidget* window = button->window();
+                const bool lower = button->mapTo(window, QPoint(0, button->height() / 2)).y() > window->height() / 2;
+                at = button->mapToGlobal(QPoint(0, lower ? -menu->sizeHint().height() : button->height()));
+                // Shifted left where the button stands near the window's right edge.
+                const int right = window->mapToGlobal(QPoint(window->width(), 0)).x();
+                at.setX(std::max(window->mapToGlobal(QPoint(0, 0)).x(),
+                                 std::min(at.x(), right - menu->sizeHint().width())));
+            }
+            menu->popup(at);
         }
     });
 }

@@ -209,7 +209,7 @@ void SpeedPanelViewController::viewWillAppear()
     const bool drawRings = (settings && settings->scopeDrawWhenDisconnected) || telescopeConnected();
     for (int i = 0; i < kIndicatorRows; ++i) {
         const FOVIndicator::Ptr fov = indicator(i);
-        narrowFovSegControl_->segmentAt(i + 1)->setText(fov ? QString::asprintf("%2.2fº", fov->getFOV()) : "-");
+        narrowFovSegControl_->segmentAt(i + 1)->setText(fov ? QString::asprintf("%2.2f°", fov->getFOV()) : "-");
         ringsSegControl_->segmentAt(i)->setText(fov && fov->fovOn() && drawRings ? kRingOn : "-");
     }
     refreshMagnitudeLabels();

@@ -64,7 +64,7 @@ EventsFinderLunarPhaseSettingsViewController::EventsFinderLunarPhaseSettingsView
 }
 
 EventsFinderSolsticeEquinoxSettingsViewController::EventsFinderSolsticeEquinoxSettingsViewController(QWidget* parent)
-    : EventsFinderSettingsSubviewController("Soltice and Equinox",
+    : EventsFinderSettingsSubviewController("Solstice and Equinox",
                                             {{"Show",
                                               {{"March Equinox", "ShowSolsticeEquinoxEventsMarchEquinox"},
                                                {"June Solstice", "ShowSolsticeEquinoxEventsJuneSolstice"},

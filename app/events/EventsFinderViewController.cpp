@@ -123,6 +123,12 @@ EventsFinderViewController::EventsFinderViewController(QWidget* parent)
     refreshControl_->setRange(0, 1);
     refreshControl_->setValue(0);
 
+    noteLabel_ = new QLabel(this);
+    noteLabel_->setObjectName("noteLabel");
+    noteLabel_->setWordWrap(true);
+    noteLabel_->setContentsMargins(8, 4, 8, 4);
+    noteLabel_->hide();
+
     mainTable_ = new QListView(this);
     mainTable_->setObjectName("mainTable");
     model_ = new EventsFinderModel(this);
@@ -154,6 +160,7 @@ EventsFinderViewController::EventsFinderViewController(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(dates);
     layout->addWidget(refreshControl_);
+    layout->addWidget(noteLabel_);
     layout->addWidget(mainTable_, 1);
 
     setRangeFromDefaults();
@@ -274,9 +281,31 @@ void EventsFinderViewController::cancelSearch()
     setRefreshing(false);
 }
 
+void EventsFinderViewController::updateNote()
+{
+    QStringList notes;
+    if (endJulianDate() < startJulianDate())
+        notes << TrEventsFinderViewController("The end date is before the start date: no events are listed.");
+    const fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
+    if (defaults.boolForKey("ShowEventsSolsticeEquinox")) {
+        bool any = false;
+        for (const char* key :
+             {"ShowSolsticeEquinoxEventsMarchEquinox", "ShowSolsticeEquinoxEventsJuneSolstice",
+              "ShowSolsticeEquinoxEventsSeptemberEquinox", "ShowSolsticeEquinoxEventsDecemberSolstice"})
+            any = any || defaults.boolForKey(key);
+        if (!any)
+            notes << TrEventsFinderViewController(
+                "Solstice and Equinox is on, but none of its four events is chosen: choose them in Filter, "
+                "Solstice and Equinox.");
+    }
+    noteLabel_->setText(notes.join('\n'));
+    noteLabel_->setVisible(!notes.isEmpty());
+}
+
 void EventsFinderViewController::refreshEvents()
 {
     cancelSearch();
+    updateNote();
     CSkyChart* chart = MainChartEventsFinderViewController();
     if (!chart) {
         searchFinished({});

@@ -71,6 +71,9 @@ public:
     kit::KVDatePicker* startDateTime() const { return startDateTime_; }
     kit::KVDatePicker* endDateTime() const { return endDateTime_; }
     QProgressBar* refreshControl() const { return refreshControl_; }
+    // Says why the list may miss what the user expects (a range that ends before it starts, a
+    // kind of event switched on with none of its events chosen); hidden when there is nothing to say.
+    QLabel* noteLabel() const { return noteLabel_; }
     QAction* filterAction() const { return filter_; }
     const std::vector<SkyEvent>& events() const;
     // The pickers' range as Julian dates (UT).
@@ -91,6 +94,7 @@ private:
     void cancelSearch();
     void searchFinished(std::vector<SkyEvent> events);
     void setRefreshing(bool on);
+    void updateNote();
 
     QListView* mainTable_ = nullptr;
     EventsFinderModel* model_ = nullptr;
@@ -98,6 +102,7 @@ private:
     QLabel *startDateTimeLabel_ = nullptr, *endDateTimeLabel_ = nullptr;
     QFrame *startDateView_ = nullptr, *endDateView_ = nullptr;
     QProgressBar* refreshControl_ = nullptr;
+    QLabel* noteLabel_ = nullptr;
     QAction* filter_ = nullptr;
     QAction* refresh_ = nullptr;
     bool onScreen_ = false;

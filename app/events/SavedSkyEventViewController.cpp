@@ -30,6 +30,7 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QListView>
 #include <QPainter>
@@ -193,7 +194,8 @@ SavedSkyEventViewController::SavedSkyEventViewController(QWidget* parent)
     eventDescription_ = MakeLabelSavedSkyEventViewController(page, "eventDescription");
     content_->addWidget(eventDescription_);
 
-    auto* buttons = new QHBoxLayout;
+    // Two buttons a row: three side by side are wider than the window.
+    auto* buttons = new QGridLayout;
     viewingGuideButton_ = new kit::KVRoundedBorderedButton(app::Localized("Eclipse Viewing Guide"), page);
     viewingGuideButton_->setObjectName("viewingGuideButton");
     useDeviceLocationButton_ = new kit::KVRoundedBorderedButton(app::Localized("Use Device Location"), page);
@@ -201,10 +203,11 @@ SavedSkyEventViewController::SavedSkyEventViewController(QWidget* parent)
     audioTimerButton_ = new kit::KVRoundedBorderedButton(app::Localized("Audio Timer"), page);
     audioTimerButton_->setObjectName("audioTimerButton");
     audioTimerButton_->setCheckable(true);
-    for (kit::KVRoundedBorderedButton* b : {viewingGuideButton_, useDeviceLocationButton_, audioTimerButton_}) {
+    for (kit::KVRoundedBorderedButton* b : {viewingGuideButton_, useDeviceLocationButton_, audioTimerButton_})
         b->setMinimumHeight(40);
-        buttons->addWidget(b);
-    }
+    buttons->addWidget(viewingGuideButton_, 0, 0);
+    buttons->addWidget(useDeviceLocationButton_, 0, 1);
+    buttons->addWidget(audioTimerButton_, 1, 0, 1, 2);
     content_->addLayout(buttons);
     connect(viewingGuideButton_, &QPushButton::clicked, this, [this] { showViewingGuideTapped(); });
     connect(useDeviceLocationButton_, &QPushButton::clicked, this, [this] { useDeviceLocationTapped(); });

@@ -432,20 +432,30 @@ std::string ClubEventMapLink(const NSNEvent& event, const std::string& mapHost)
 std::string ClubEventPage(const NSNEvent& event, const std::string& sheet, const std::string& mapHost)
 {
     const auto e = [](const std::string& text) { return EscapeHTML(text); };
+    // The place in lines, each made of the parts the feed gives (an event without a city and
+    // state has no line of a lone comma).
     std::string location;
-    if (!event.locationName.empty() || !event.locationAddress.empty() || !event.locationCity.empty() ||
-        !event.locationState.empty()) {
-        const std::string map = ClubEventMapLink(event, mapHost);
-        const std::string mapLink = map.empty() ? std::string() : "<a href=\"" + e(map) + "\">Map It</a>";
-        if (!event.locationAddress.empty())
-            location = e(event.locationName) + "<br>" + e(event.locationAddress) + "<br>" + e(event.locationCity) +
-                       ", " + e(event.locationState) + " " + e(event.locationZip) + "<br>" + mapLink;
-        else
-            location = e(event.locationName) + "<br>" + e(event.locationCity) + ", " + e(event.locationState) + " " +
-                       e(event.locationZip) + "<br>" + mapLink;
+    {
+        const std::string region = event.locationCity +
+                                   (!event.locationCity.empty() && !event.locationState.empty() ? ", " : "") +
+                                   event.locationState;
+        const std::string cityLine =
+            region + (!region.empty() && !event.locationZip.empty() ? " " : "") + event.locationZip;
+        std::vector<std::string> lines;
+        for (const std::string* part : {&event.locationName, &event.locationAddress, &cityLine})
+            if (!part->empty()) lines.push_back(e(*part));
+        if (!lines.empty()) {
+            const std::string map = ClubEventMapLink(event, mapHost);
+            if (!map.empty()) lines.push_back("<a href=\"" + e(map) + "\">Map It</a>");
+            for (size_t i = 0; i < lines.size(); i++) location += (i ? "<br>" : "") + lines[i];
+        }
     }
-    const std::string date =
-        event.startDate == event.endDate ? event.startDate : event.startDate + " to " + event.endDate;
+    const std::string date = event.startDate == event.endDate || event.endDate.empty()
+                                 ? event.startDate
+                                 : event.startDate + " to " + event.endDate;
+    const std::string time = event.endTime.empty() || event.endTime == event.startTime || event.startTime.empty()
+                                 ? event.startTime
+                                 : event.startTime + " to " + event.endTime;
     const auto row = [](const char* label, const std::string& value, bool top = false) {
         return std::string("<tr><td align=\"right\"") + (top ? " valign=\"top\"" : "") + ">" + label + "</td><td>" +
                value + "</td></tr>";
@@ -456,14 +466,13 @@ std::string ClubEventPage(const NSNEvent& event, const std::string& sheet, const
     page += "<div align=\"center\"><b><h1>" + e(event.title) + "</h1></b></div><hr>";
     page += "<table border=\"0\" cellpadding=\"4\">";
     page += row("Date:", e(date));
-    if (!event.startTime.empty()) page += row("Time:", e(event.startTime));
+    if (!time.empty()) page += row("Time:", e(time));
     if (!event.clubName.empty()) page += row("Club:", e(event.clubName));
     if (!location.empty()) page += row("Location:", location, true);
     if (!event.clubPhone.empty()) page += row("Phone:", e(event.clubPhone));
     page += "</table><hr>";
-    // The event's own page is linked only when it is a web page.
-    page += IsWebURL(event.eventURL) ? "<p><a href=\"" + e(event.eventURL) + "\">Event Web Page</a></p>"
-                                     : "<p>Event Web Page</p>";
+    // The event's own page is offered only when it is a web page.
+    if (IsWebURL(event.eventURL)) page += "<p><a href=\"" + e(event.eventURL) + "\">Event Web Page</a></p>";
     page += CleanEventDescription(event.description);
     page += "</html>";
     return page;

@@ -175,7 +175,7 @@ ApolloMissionsViewController::ApolloMissionsViewController(QWidget* parent)
     installed_ = new QLabel(app::Localized("Installed"));
     installed_->setObjectName("installedLabel");
     description_ = new QLabel(app::Localized(
-        "Mission data for the Apollo 11 Moon Landing on July 20, 1969. This data you follow the Apollo 11 crew on "
+        "Mission data for the Apollo 11 Moon Landing on July 20, 1969. With this data you follow the Apollo 11 crew on "
         "their historic mission and also explore the Apollo 8, 10, 12, 13, 14, 15, 16, and 17 missions."));
     description_->setObjectName("descriptionLabel");
     description_->setWordWrap(true);

@@ -129,6 +129,8 @@ QColor KVTableViewCell::detailTextColor()
 
 QColor KVTableViewCell::selectedBackgroundColor() { return AppTheme::themeTintColor(); }
 
+QColor KVTableViewCell::nightSelectedBackgroundColor() { return RgbKVTableViewCell(0.2, 0, 0); }
+
 void KVTableViewCell::appThemeChanged()
 {
     gBackground.reset();
@@ -251,10 +253,10 @@ void KVTableViewCell::applyStandardColors(KVThemeColors& /*colors*/)
 
 void KVTableViewCell::applyNightVisionColors(KVThemeColors& /*colors*/)
 {
-    SetLabelColors(textLabel_, textColor(), Qt::black);
-    SetLabelColors(detailTextLabel_, detailTextColor(), Qt::black);
+    SetLabelColors(textLabel_, textColor(), textColor());
+    SetLabelColors(detailTextLabel_, detailTextColor(), textColor());
     setBackgroundColor(Qt::black);
-    SetFill(selectedBackgroundView_, RgbKVTableViewCell(0.5, 0, 0));
+    SetFill(selectedBackgroundView_, nightSelectedBackgroundColor());
     recolorAccessory();
 }
 

@@ -51,6 +51,8 @@ public:
     static QColor textColor();
     static QColor detailTextColor();
     static QColor selectedBackgroundColor();
+    // The fill of a selected (pressed) row in night vision: a dim red under the usual red text.
+    static QColor nightSelectedBackgroundColor();
     static void appThemeChanged();
     // A section title row carrying the text (a new cell; rows of a static table are not reused).
     static SectionTitleTableViewCell* titleCellWithLabel_forTableView(const QString& text, QTableView* table);

@@ -37,9 +37,10 @@ void KVTableViewCellDelegate::paint(QPainter* painter, const QStyleOptionViewIte
     const QRect rect = option.rect;
     const bool selected = option.state & QStyle::State_Selected;
     const QColor background = night ? QColor(Qt::black) : KVTableViewCell::backgroundColor();
-    painter->fillRect(rect, selected
-                                ? (night ? QColor::fromRgbF(0.5f, 0, 0) : KVTableViewCell::selectedBackgroundColor())
-                                : background);
+    // A selected (pressed) row in night vision is a dim red with bright red text, not a red bar.
+    painter->fillRect(rect, selected ? (night ? KVTableViewCell::nightSelectedBackgroundColor()
+                                              : KVTableViewCell::selectedBackgroundColor())
+                                     : background);
     painter->fillRect(QRect(rect.left() + 16, rect.bottom(), rect.width() - 16, 1), KVTableView::tableSeparatorColor());
 
     int right = rect.right() - 16;
@@ -65,7 +66,7 @@ void KVTableViewCellDelegate::paint(QPainter* painter, const QStyleOptionViewIte
     const QString text = index.data(Qt::DisplayRole).toString();
     // A row may give its own text colour (an entry that no longer resolves reads orange).
     const QVariant ownColor = index.data(Qt::ForegroundRole);
-    const QColor textColor = selected                        ? (night ? QColor(Qt::black) : QColor(Qt::white))
+    const QColor textColor = selected ? (night ? KVTableViewCell::textColor() : QColor(Qt::white))
                              : ownColor.canConvert<QColor>() ? ownColor.value<QColor>()
                                                              : KVTableViewCell::textColor();
     QFont detailFont = option.font;

@@ -105,7 +105,7 @@ ObservationsViewController::ObservationsViewController(QWidget* parent)
       emptyFooter_(new QLabel(this)),
       createButton_(new kit::KVRoundedButton(tr("Create New Observation"), this)),
       editButton_(new QAction(tr("Edit"), this)),
-      filterButton_(new QAction(tr("Filter & Sort"), this)),
+      filterButton_(new QAction(tr("Filter && Sort"), this)),
       doneAction_(nullptr)
 {
     setObjectName("ObservationsViewController");

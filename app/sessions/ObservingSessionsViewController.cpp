@@ -108,7 +108,7 @@ ObservingSessionsViewController::ObservingSessionsViewController(QWidget* parent
       model_(new Rows(this)),
       createSessionButton_(new kit::KVRoundedButton(tr("Create New Session"), this)),
       editButton_(new QAction(tr("Edit"), this)),
-      filterButton_(new QAction(tr("Filter & Sort"), this)),
+      filterButton_(new QAction(tr("Filter && Sort"), this)),
       doneAction_(nullptr)
 {
     setObjectName("ObservingSessionsViewController");

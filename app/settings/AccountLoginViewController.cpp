@@ -56,7 +56,8 @@ AccountLoginViewController::AccountLoginViewController(const QString& email, con
     // No Done: the screen is left by logging in, by its other actions or by going back.
     setWantsDone(false);
 
-    errorL_ = new kit::KVLabel(message.isEmpty() ? L("- LOGIN STATUS -") : message);
+    // Without a message the status line stays empty until there is something to say.
+    errorL_ = new kit::KVLabel(message);
     errorL_->setObjectName("errorL");
     errorL_->setAlignment(Qt::AlignCenter);
     errorL_->setWordWrap(true);

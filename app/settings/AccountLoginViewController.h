@@ -25,7 +25,7 @@ namespace settings {
 
 class AccountLoginViewController : public SettingsSubviewController {
 public:
-    // No e-mail keeps the field empty; no message shows "- LOGIN STATUS -".
+    // No e-mail keeps the field empty; no message leaves the status line empty.
     explicit AccountLoginViewController(const QString& email = {}, const QString& message = {},
                                         QWidget* parent = nullptr);
 

@@ -306,7 +306,7 @@ std::vector<app::CoachMark> AstroWeatherSingleDayViewController::coachMarks() co
                          "This AI generated text provides a summary of the best observing window for tonight... or a "
                          "message if observing won't be possible."));
     marks.push_back(mark(frameOf(lineChartView_),
-                         "An interactive chart provides Sky Quality Index, hour by hour. Tap a data point to see its "
+                         "An interactive chart provides Sky Quality Index, hour by hour. Click a data point to see its "
                          "corresponding row in the table for more details."));
     marks.push_back(mark(frameOf(mainTable_),
                          "Detailed, hour-by-hour predictions for several weather metrics of interest to astronomers.",
@@ -319,8 +319,8 @@ std::vector<app::CoachMark> AstroWeatherSingleDayViewController::coachMarks() co
                             header->sectionSize(column), headerFrame.height());
         marks.push_back(mark(section, AstroWeatherHourlyModel::columnHelp(column).title));
     }
-    marks.push_back(mark(headerFrame, "Tap any column header icon for a description of its data."));
-    CoachMark last = mark(whole, "Swipe the screen to move to the next day.");
+    marks.push_back(mark(headerFrame, "Click any column header icon for a description of its data."));
+    CoachMark last = mark(whole, "Drag the page sideways to move to the next day.");
     last.captionRect = lowered;
     last.swipeRightToLeft = true;
     marks.push_back(last);

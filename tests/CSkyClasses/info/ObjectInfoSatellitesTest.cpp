@@ -216,8 +216,8 @@ TEST_F(SatelliteInfo, PassGroupsAgreeWithThePeer)
     ASSERT_EQ(over.size(), climbing);
     ASSERT_LT(climbing, peer.size());
     for (const PassGroup& g : over) {
-        const SkyObjectInfoString* rise = g.row("Rises above 10.0º");
-        const SkyObjectInfoString* set = g.row("Sets below 10.0º");
+        const SkyObjectInfoString* rise = g.row("Rises above 10.0°");
+        const SkyObjectInfoString* set = g.row("Sets below 10.0°");
         ASSERT_NE(rise, nullptr);
         ASSERT_NE(set, nullptr);
         // Inside the same pass seen from the true horizon, a minute or more after its rise and before its set.
@@ -288,7 +288,7 @@ TEST_F(SatelliteInfo, WithoutPassesTodayTheRowSaysWhy)
         {"equatorial", MakeSatelliteElements(epoch, 5.0, 80.0, 0.0005, 0.0, 0.0, 15.5, 0.0), 75.0, 0, "Transits",
          "None today"},
         {"equatorial, raised horizon", MakeSatelliteElements(epoch, 5.0, 80.0, 0.0005, 0.0, 0.0, 15.5, 0.0), 75.0, 5,
-         "Transits above 5.0º", "None today"},
+         "Transits above 5.0°", "None today"},
     };
     for (const auto& c : cases) {
         place(kBoulderLon, c.latitude, 0, kBoulderStart);

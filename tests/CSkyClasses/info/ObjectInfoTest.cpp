@@ -125,7 +125,10 @@ TEST_F(ObjectInfo, StarRowsAtScreenLevelAgreeWithErfaAndRiseSet)
     EXPECT_EQ(rows.value("Distance"), "7.68 pc, 25.0 ly");
     EXPECT_TRUE(rows.hasHeading("Visibility"));
     EXPECT_TRUE(rows.hasHeading("Physical Parameters"));
-    EXPECT_NE(rows.find("Temperature"), nullptr);
+    // Kelvins without a degree sign; Celsius and Fahrenheit with the degree sign (U+00B0).
+    EXPECT_NE(rows.value("Temperature").find(" K"), std::string::npos) << rows.value("Temperature");
+    EXPECT_NE(rows.value("Temperature").find("\u00b0 C"), std::string::npos) << rows.value("Temperature");
+    EXPECT_EQ(rows.value("Temperature").find("\u00ba"), std::string::npos) << rows.value("Temperature");
     EXPECT_EQ(rows.find("Color Index"), nullptr);
     EXPECT_EQ(rows.find("Luminosity"), nullptr);
 
@@ -155,7 +158,7 @@ TEST_F(ObjectInfo, DoubleVariableAndGalaxyRows)
     InfoRows a;
     a.count = info().buildObjectInfo(pair.get(), a.rows, kObjectInfoCapacity, false, 1);
     EXPECT_EQ(a.value("Visual Magnitude"), "+3.09 and +5.09");
-    EXPECT_EQ(a.value("Separation"), "34.6\" at 54.0º, 4600 AU");  // 133 pc x 34.6"
+    EXPECT_EQ(a.value("Separation"), "34.6\" at 54.0°, 4600 AU");  // 133 pc x 34.6"
 
     ObjectPtr variable = Star(kTypeVariableStar, {{"CommonName", "Algol"},
                                                   {"Vmag", "212"},

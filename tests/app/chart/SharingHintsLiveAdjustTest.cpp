@@ -122,10 +122,14 @@ TEST_F(ChartScreenFixture, HintsShowOncePerInstallation)
     EXPECT_TRUE(overlay->isVisible());
     ASSERT_EQ(overlay->marks().size(), 9u);
     // Landscape: the shorter first text and captions at most half the chart's width.
-    EXPECT_TRUE(overlay->marks()[0].caption.contains("from your device"));
+    EXPECT_TRUE(overlay->marks()[0].caption.contains("from your computer"));
+    // The hints speak of a mouse: no tapping, swiping, pinching or augmented reality.
+    for (const app::CoachMark& mark : overlay->marks())
+        for (const char* word : {"Tap", "tap", "Swipe", "swipe", "pinch", "(AR)", "smartphone"})
+            EXPECT_FALSE(mark.caption.contains(word)) << mark.caption.toStdString();
     EXPECT_EQ(overlay->maxCaptionWidth(), 500);
     EXPECT_EQ(overlay->marks()[8].caption.toStdString(),
-              "Tap here to access Settings, Night Vision, Coview, Help and more.");
+              "Click here to access Settings, Night Vision, Coview, Help and more.");
     // Stepping to the fourth hint centres a selection above the horizon only (nothing is selected
     // here; the first-run view's test centres one); the last click removes the hints.
     int centred = 0;
@@ -146,7 +150,7 @@ TEST_F(ChartScreenFixture, HintsShowOncePerInstallation)
     fnd::RunLoop::main().runFor(1.1);
     EXPECT_FALSE(HintOverlay(*screen));
     app::CoachMarksView* again = screen->showCoachMarks();
-    EXPECT_TRUE(again->marks()[0].caption.contains("smartphone or tablet")) << "portrait text";
+    EXPECT_TRUE(again->marks()[0].caption.contains("Its main view is a sky chart")) << "portrait text";
     EXPECT_EQ(again->maxCaptionWidth(), 0);
 }
 

@@ -158,8 +158,8 @@ TEST_F(SpeedPanelTest, RingsAndNarrowFieldsFollowTheIndicators)
     controller->settings()->scopeDrawWhenDisconnected = false;
     panel->viewWillAppear();
     kit::KVSegmentedControl* narrow = panel->narrowFovSegControl();
-    EXPECT_EQ(narrow->segmentAt(1)->text().toStdString(), "1.50º");
-    EXPECT_EQ(narrow->segmentAt(2)->text().toStdString(), "0.25º");
+    EXPECT_EQ(narrow->segmentAt(1)->text().toStdString(), "1.50°");
+    EXPECT_EQ(narrow->segmentAt(2)->text().toStdString(), "0.25°");
     // Not drawn without a telescope: every ring reads "-".
     for (int j = 0; j < 3; ++j) EXPECT_EQ(panel->ringsSegControl()->segmentAt(j)->text().toStdString(), "-");
 

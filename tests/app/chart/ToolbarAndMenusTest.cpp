@@ -14,6 +14,7 @@
 #include "ToolbarOrderViewController.h"
 
 #include <QListWidget>
+#include <QMenu>
 #include <QTest>
 
 namespace {
@@ -125,6 +126,22 @@ TEST_F(ChartScreenFixture, MainMenuStandsAboveTheToolbar)
         fnd::RunLoop::main().runFor(app::ChartScreen::kMenuSlideSeconds * 1.5);
         EXPECT_TRUE(menu->isHidden());
     }
+}
+
+// The toolbar's Selection drop-down opens above its button at the window's foot, over the window.
+TEST_F(ChartScreenFixture, TheSelectionDropDownStaysOverTheWindow)
+{
+    showAt(420, 760);
+    kit::KVToolbarButton* button = screen->toolbar()->button(120);
+    ASSERT_NE(button, nullptr) << "the Selection button is on the toolbar";
+    ASSERT_TRUE(app::ScreenDirectory::shared().open("selectionMenu", button));
+    QMenu* menu = screen->selectionPullDownMenu();
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000));
+    const QRect window(screen->window()->mapToGlobal(QPoint(0, 0)), screen->window()->size());
+    EXPECT_LE(menu->geometry().bottom(), button->mapToGlobal(QPoint(0, 0)).y()) << "above the button";
+    EXPECT_TRUE(window.contains(menu->geometry()))
+        << "menu " << menu->geometry().y() << "+" << menu->geometry().height() << ", window to " << window.bottom();
+    menu->hide();
 }
 
 // The menu's schedules have no screen yet: their buttons are disabled and say why, never enabled

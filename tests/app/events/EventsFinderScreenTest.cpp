@@ -37,6 +37,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QListView>
 #include <QListWidget>
 #include <QPointer>
@@ -244,7 +245,8 @@ TEST_F(EventsFinderScreen, FromTheObserveMenuToAnEventAndTheFiltersAndBack)
         const char *row, *title, *key, *picture;
     } pages[] = {
         {"ShowEventsLunarPhase", "Lunar Phases", "ShowMoonEventsFullMoon", "lunar-phase-filters"},
-        {"ShowEventsSolsticeEquinox", "Soltice and Equinox", "ShowSolsticeEquinoxEventsJuneSolstice", "season-filters"},
+        {"ShowEventsSolsticeEquinox", "Solstice and Equinox", "ShowSolsticeEquinoxEventsJuneSolstice",
+         "season-filters"},
         {"ShowEventsLunarSolarEclipses", "Lunar & Solar Eclipses", "ShowEventsEclipsesSolarHybrid", "eclipse-filters"},
         {"ShowEventsPlanetaryMoon", "Planetary Moon Events", "ShowPlanetaryMoonEventsSaturnian",
          "planetary-moon-filters"},
@@ -309,6 +311,33 @@ TEST_F(EventsFinderScreen, NewerSearchReplacesAnOlderOneAndAReversedRangeListsNo
     ASSERT_TRUE(WaitForList(*finder));
     EXPECT_TRUE(finder->events().empty());
     EXPECT_EQ(finder->model()->rowCount(), 0);
+    // The empty list says why, and the note goes once the range is right again.
+    EXPECT_FALSE(finder->noteLabel()->isHidden());
+    EXPECT_EQ(finder->noteLabel()->text(), "The end date is before the start date: no events are listed.");
+    finder->endDateTime()->setDateTime(QDateTime(QDate(2024, 3, 1), QTime(0, 0), Qt::UTC));
+    ASSERT_TRUE(WaitForList(*finder));
+    EXPECT_TRUE(finder->noteLabel()->isHidden());
+
+    // Solstice and Equinox switched on with none of its four events chosen adds nothing: the
+    // finder says so until one is chosen.
+    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
+    const char* const seasons[] = {"ShowSolsticeEquinoxEventsMarchEquinox", "ShowSolsticeEquinoxEventsJuneSolstice",
+                                   "ShowSolsticeEquinoxEventsSeptemberEquinox",
+                                   "ShowSolsticeEquinoxEventsDecemberSolstice"};
+    std::vector<std::pair<std::string, bool>> kept;
+    for (const char* key : {"ShowEventsSolsticeEquinox", seasons[0], seasons[1], seasons[2], seasons[3]})
+        kept.emplace_back(key, defaults.boolForKey(key));
+    defaults.setBool("ShowEventsSolsticeEquinox", true);
+    for (const char* key : seasons) defaults.setBool(key, false);
+    finder->refreshEvents();
+    ASSERT_TRUE(WaitForList(*finder));
+    EXPECT_FALSE(finder->noteLabel()->isHidden());
+    EXPECT_TRUE(finder->noteLabel()->text().startsWith("Solstice and Equinox is on, but none of its four events"));
+    defaults.setBool(seasons[0], true);
+    finder->refreshEvents();
+    ASSERT_TRUE(WaitForList(*finder));
+    EXPECT_TRUE(finder->noteLabel()->isHidden());
+    for (const auto& [key, value] : kept) defaults.setBool(key, value);
     finder->doneTouched();
 }
 

@@ -121,6 +121,10 @@ TEST_F(SkyEventScreens, TheViewingPlaceGivesItsCityZoneAndTimings)
     screen.resize(520, 1100);
     screen.show();
     QApplication::processEvents();
+    // The buttons fit the window's width (the page needs no sideways scrolling).
+    for (QWidget* button :
+         {static_cast<QWidget*>(screen.useDeviceLocationButton()), static_cast<QWidget*>(screen.audioTimerButton())})
+        EXPECT_LE(button->mapTo(&screen, QPoint(button->width(), 0)).x(), screen.width());
     // From the chart's place, Paris, the eclipse is not seen.
     EXPECT_NEAR(screen.observerLatitudeRads(), 48.85 * kDegree, 1e-9);
     EXPECT_EQ(screen.eventLocationDetails()->text(), "No Event");

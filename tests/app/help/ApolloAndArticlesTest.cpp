@@ -38,6 +38,7 @@ TEST(ApolloMissions, OpensTheMissionsSiteInTheBrowser)
     auto* apollo = dynamic_cast<ApolloMissionsViewController*>(navigation->topViewController());
     ASSERT_NE(apollo, nullptr);
     EXPECT_TRUE(apollo->descriptionLabel()->text().startsWith("Mission data for the Apollo 11 Moon Landing"));
+    EXPECT_TRUE(apollo->descriptionLabel()->text().contains("1969. With this data you follow the Apollo 11 crew"));
     apollo->actionButton()->click();
     auto* browser = dynamic_cast<tonight::WebBrowserViewController*>(navigation->topViewController());
     ASSERT_NE(browser, nullptr);

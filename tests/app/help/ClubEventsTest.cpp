@@ -241,10 +241,11 @@ TEST(ClubEventPage, LeavesNothingOfTheFeedLive)
     for (const char* live :
          {"<script", "onerror", "onclick", "javascript:", "&#106;avascript", "<img", "<i>", "<site>"})
         EXPECT_EQ(page.find(live), std::string::npos) << live;
-    for (const char* kept : {"<h1>&lt;i&gt;Star &amp; party&lt;/i&gt;</h1>", "<p>Bring a <b>red</b> light.</p>",
-                             "<a href=\"https://club.example/map\">map</a>", "&amp; more", "Club &quot;Orion&quot;",
-                             "Dark &lt;site&gt;", "<p>Event Web Page</p>"})
+    for (const char* kept :
+         {"<h1>&lt;i&gt;Star &amp; party&lt;/i&gt;</h1>", "<p>Bring a <b>red</b> light.</p>",
+          "<a href=\"https://club.example/map\">map</a>", "&amp; more", "Club &quot;Orion&quot;", "Dark &lt;site&gt;"})
         EXPECT_NE(page.find(kept), std::string::npos) << kept;
+    EXPECT_EQ(page.find("Event Web Page"), std::string::npos) << "no button for an address that is no web page";
     // The map link: by street address, or by coordinates when the address has no house number.
     EXPECT_EQ(help::ClubEventMapLink(event, "https://maps.test"),
               "https://maps.test/maps?q=123%20Main%20St%20Springfield,%20IL");
@@ -255,6 +256,47 @@ TEST(ClubEventPage, LeavesNothingOfTheFeedLive)
               "https://maps.test/maps?q=Dark%20%3Csite%3E@41.5,-88.1");
     event.locationLatitude.clear();
     EXPECT_EQ(help::ClubEventMapLink(event, "https://maps.test"), "");
+}
+
+// The page shows what the feed gives and nothing in its place: no line of a lone comma for an
+// event without a city, the time with its end, and the web page only when there is one.
+TEST(ClubEventPage, ShowsOnlyTheFieldsTheEventHas)
+{
+    struct Case {
+        const char* name;
+        NSNEvent event;
+        std::vector<std::string> shown, absent;
+    };
+    NSNEvent bare;
+    bare.title = "Public night";
+    bare.startDate = bare.endDate = "2026-12-20";
+    NSNEvent full = bare;
+    full.startTime = "19:00";
+    full.endTime = "23:30";
+    full.eventURL = "https://club.example/night";
+    full.locationName = "Observatory";
+    full.locationCity = "Springfield";
+    full.locationState = "IL";
+    full.locationZip = "62701";
+    NSNEvent nameOnly = bare;
+    nameOnly.locationName = "Observatory";
+    nameOnly.startTime = nameOnly.endTime = "20:00";
+    const Case cases[] = {
+        {"bare", bare, {"<td>2026-12-20</td>"}, {"Location:", "Time:", "Event Web Page", "<br>,"}},
+        {"full",
+         full,
+         {"<td>19:00 to 23:30</td>", "Observatory<br>Springfield, IL 62701",
+          "<a href=\"https://club.example/night\">Event Web Page</a>"},
+         {}},
+        {"name only", nameOnly, {"<td>20:00</td>", "<td>Observatory</td>"}, {",", "Event Web Page", " to "}},
+    };
+    for (const Case& c : cases) {
+        const std::string page = help::ClubEventPage(c.event, "./Onyx.css", "http://127.0.0.1:9");
+        const std::string body = page.substr(page.find("<table"));
+        for (const std::string& text : c.shown) EXPECT_NE(body.find(text), std::string::npos) << c.name << ": " << text;
+        for (const std::string& text : c.absent)
+            EXPECT_EQ(body.find(text), std::string::npos) << c.name << ": " << text;
+    }
 }
 
 }  // namespace

@@ -30,9 +30,11 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPixmap>
 #include <QScrollBar>
 #include <QStandardItemModel>
+#include <QStyleOptionViewItem>
 #include <QTest>
 
 namespace {
@@ -127,7 +129,8 @@ TEST_F(TablesAndCells, CellColoursComeFromACacheEmptiedAfterAThemeChange)
     AppTheme::setAppTheme(AppTheme::kNightVision);
     EXPECT_EQ(TextColor(cell.textLabel()), Rgb(0.8, 0, 0));
     EXPECT_EQ(cell.cellBackgroundColor(), QColor(Qt::black));
-    EXPECT_EQ(cell.textLabel()->palette().color(QPalette::HighlightedText), QColor(Qt::black));
+    // A selected row keeps its red text over the dim red fill.
+    EXPECT_EQ(cell.textLabel()->palette().color(QPalette::HighlightedText), Rgb(0.8, 0, 0));
     EXPECT_EQ(KVTableView::tableSeparatorColor(), Rgb(0.4, 0, 0));
 }
 
@@ -524,6 +527,36 @@ TEST_F(TablesAndCells, SettingsPageDoneReturnsToTheRootBeforeTheSettingsClose)
     page->doneClicked();
     EXPECT_EQ(depthWhenClosed, 1);
     kit::SettingsSubviewTableController::setSettingsDoneHandler(nullptr);
+}
+
+// A pressed (selected) row in night vision: a dim red fill under bright red text, nothing in green
+// or blue above 25, rather than a bright red bar with black text.
+TEST_F(TablesAndCells, ASelectedRowInNightVisionIsDimRedWithRedText)
+{
+    kit::AppTheme::setAppTheme(kit::AppTheme::kNightVision);
+    KVTableViewCell::appThemeChanged();
+    QStandardItemModel model(1, 1);
+    model.setData(model.index(0, 0), QStringLiteral("Andromeda Galaxy"));
+    kit::KVTableViewCellDelegate delegate;
+    QImage image(320, 44, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QStyleOptionViewItem option;
+    option.rect = image.rect();
+    option.state = QStyle::State_Enabled | QStyle::State_Selected;
+    {
+        QPainter painter(&image);
+        delegate.paint(&painter, option, model.index(0, 0));
+    }
+    int brightest = 0, fill = qRed(image.pixel(4, 4)), greenOrBlue = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            brightest = std::max(brightest, qRed(pixel));
+            greenOrBlue = std::max({greenOrBlue, qGreen(pixel), qBlue(pixel)});
+        }
+    EXPECT_LE(fill, 64) << "the row's fill";
+    EXPECT_GE(brightest, 150) << "the text stands out in red";
+    EXPECT_LE(greenOrBlue, 25);
 }
 
 TEST_F(TablesAndCells, LargeTableScrollsWithoutMakingWidgets)

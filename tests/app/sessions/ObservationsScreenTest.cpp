@@ -92,6 +92,7 @@ TEST_F(ObservationsScreenTest, ConfigurationsStoredFilterAndUnknownSort)
         EXPECT_EQ(listed(screen), (std::vector<const ZNPFObject*>{last.get(), first.get()})) << "latest start first";
         EXPECT_EQ(screen.windowTitle(), "2 Observations");
         EXPECT_TRUE(screen.createObservationButton()->isVisibleTo(&screen));
+        EXPECT_EQ(screen.filterButton()->iconText(), "Filter & Sort");
     }
     {
         ObservationsViewController screen;

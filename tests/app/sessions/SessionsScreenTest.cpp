@@ -76,6 +76,8 @@ TEST_F(SessionsScreenTest, TitleCountsTheUsersSessionsAndRowsShowSearchMatches)
     {
         ObservingSessionsViewController screen;
         EXPECT_EQ(screen.windowTitle(), "0 Sessions");
+        // The bar shows the ampersand (a single one would be taken for a shortcut mark).
+        EXPECT_EQ(screen.filterButton()->iconText(), "Filter & Sort");
         EXPECT_EQ(screen.mainTable()->model()->rowCount(), 0);
     }
     session("Dark Night", 2460000.5);

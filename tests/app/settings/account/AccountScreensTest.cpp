@@ -539,6 +539,8 @@ TEST_F(AccountPages, LogInOnThePushedAndOnTheModalScreen)
     ASSERT_NE(modal, nullptr);
     EXPECT_EQ(modal->emailTF()->text().toStdString(), email);
     EXPECT_EQ(modal->errorL()->text(), "Please Log In");
+    // Without a message the status line says nothing (no placeholder text).
+    EXPECT_EQ(AccountLoginViewController().errorL()->text(), "");
     EXPECT_EQ(modal->numberOfSections(), 2);
     EXPECT_EQ(modal->numberOfRowsInSection(1), 3);
     auto* done = modal->findChild<QAction*>("doneButton");

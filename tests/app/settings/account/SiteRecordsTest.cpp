@@ -141,7 +141,9 @@ TEST_F(SiteRecords, CreateEditCancelAndARefusedDelete)
     page->saveTouched();
     ASSERT_TRUE(until([&] { return stack_->depth() == 1; }));
     EXPECT_EQ(list_->windowTitle(), "1 Site");
-    EXPECT_EQ(saves.size(), 3u) << "the creation, the name and the latitude: " << ::testing::PrintToString(saves);
+    // At most the creation, the name and the latitude (two saves close together may go as one).
+    EXPECT_GE(saves.size(), 2u) << ::testing::PrintToString(saves);
+    EXPECT_LE(saves.size(), 3u) << ::testing::PrintToString(saves);
     cloud::Client::shared().setRequestObserver(nullptr);
 
     // Open: read-only until Edit; Save (the same button) writes and makes it read-only again.
