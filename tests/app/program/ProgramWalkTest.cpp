@@ -26,6 +26,7 @@
 #include "CustomSplitViewController.h"
 #include "EquipmentEditViewController.h"
 #include "EquipmentPickerViewController.h"
+#include "EquipmentSettingsListViewController.h"
 #include "EquipmentUserListViewController.h"
 #include "FOVIndicatorEditViewController.h"
 #include "FOVIndicatorsViewController.h"
@@ -34,6 +35,7 @@
 #include "ImageShareSheet.h"
 #include "ImageShareViewController.h"
 #include "KVAlertController.h"
+#include "KVButton.h"
 #include "KVNavigationController.h"
 #include "KVRoundedButton.h"
 #include "KVTableView.h"
@@ -43,6 +45,7 @@
 #include "KVViewController.h"
 #include "LocationDatabase.h"
 #include "LocationViewController.h"
+#include "LumisightExplorerSettingsViewController.h"
 #include "MainMenuViewController.h"
 #include "MissingPeer.h"
 #include "MotionManager.h"
@@ -50,6 +53,7 @@
 #include "PhotoGalleryViewController.h"
 #include "Program.h"
 #include "SavedSettingsListViewController.h"
+#include "ScopeConfigurationViewController.h"
 #include "ScreenDirectory.h"
 #include "ScreenLookup.h"
 #include "SelectionMenuViewController.h"
@@ -72,6 +76,7 @@
 #include <QDir>
 #include <QFile>
 #include <QInputDialog>
+#include <QLabel>
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
@@ -869,6 +874,45 @@ TEST_F(ProgramWalk, ScopeDisplayMakesAnIndicatorFromNewlyAddedEquipment)
         return app::UserProfile::userProfile().collectionForKey("fovIndicators").size() == indicatorsBefore + 1;
     })) << "the indicator joined the user's indicators";
     EXPECT_TRUE(indicator->belongsToUserProfile(app::UserProfile::userProfile()));
+}
+
+// Telescope Mount Configuration (the Observe menu's row) makes a phone-dock preset: its Create
+// button opens the wizard, whose phone-dock type ends on the dock's page, which says why the dock
+// cannot connect on this machine (it has no camera) and saves the preset with Save Preset.
+TEST_F(ProgramWalk, APhoneDockPresetIsMadeOnTheDocksPage)
+{
+    chooseObserveRow("Telescope Mount Configuration");
+    auto* presets = FindScreen<app::EquipmentSettingsListViewController>();
+    ASSERT_TRUE(presets && presets->isVisible()) << "the preset list";
+    ui::NavigationController* stack = screenlookup::StackOf(presets);
+    ASSERT_NE(stack, nullptr);
+    const size_t before = presets->filteredSettings().size();
+    presets->createConfigurationButton()->click();
+    Settle();
+    auto* types = dynamic_cast<app::ScopeConfigurationViewController*>(stack->topViewController());
+    ASSERT_NE(types, nullptr) << "the wizard's connection types";
+    int dockRow = -1;
+    for (int r = 0; r < types->tableView()->rowCount(); ++r)
+        if (types->tableView()->cellAtRow(r) == types->cellForSection(2)) dockRow = r;
+    ClickRow(types->tableView(), dockRow);
+    Settle();
+    auto* dock = dynamic_cast<app::LumisightExplorerSettingsViewController*>(stack->topViewController());
+    ASSERT_NE(dock, nullptr) << "the dock's page";
+    ASSERT_TRUE(dock->isVisible());
+    EXPECT_FALSE(dock->scopeModelField()->text().isEmpty()) << "the preset has a name";
+    const std::string reason = "The phone dock needs a camera, and this computer has none.";
+    EXPECT_FALSE(dock->connectCell()->textLabel()->isEnabled());
+    EXPECT_EQ(dock->connectCell()->detailTextLabel()->text().toStdString(), reason);
+    EXPECT_EQ(dock->connectCell()->toolTip().toStdString(), reason);
+
+    TypeInto(dock->scopeModelField(), "Walk Explorer");
+    dock->checkNowButton()->click();
+    ASSERT_TRUE(SettleUntil([&] { return stack->topViewController() == presets; })) << "back at the preset list";
+    ASSERT_TRUE(SettleUntil([&] { return presets->filteredSettings().size() == before + 1; }));
+    bool listed = false;
+    for (const app::EquipmentSettings::Ptr& preset : presets->filteredSettings())
+        listed |= preset->isLumisightExplorerSettings() && preset->name() == "Walk Explorer" && !preset->editing();
+    EXPECT_TRUE(listed) << "the saved phone-dock preset";
 }
 
 // A picture imported with File › Import Images… shows in Telescope › Gallery; the detail its cell
