@@ -981,6 +981,8 @@ TEST_F(ProgramWalk, AnImportedPictureIsSharedFromTheGallerysDetail)
     })) << "the cell opens the detail, whose Share is on once the picture is read";
     EXPECT_EQ(detail->skyObjectImage(), imported);
     EXPECT_EQ(screenlookup::StackOf(detail), screenlookup::StackOf(grid));
+    EXPECT_TRUE(screenlookup::StackOf(detail)->backAction()->isVisible());
+    EXPECT_FALSE(detail->doneButton()->isVisible()) << "Back is the way out, with no Close beside it";
 
     // Share opens the composer on the record, with the picture and its caption.
     ASSERT_TRUE(detail->shareButton()->isVisible());
