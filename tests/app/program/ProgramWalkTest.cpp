@@ -8,8 +8,8 @@
 // chart state it changed, or, for a disabled entry, the reason its tooltip gives. The test fails on
 // an enabled entry that does nothing, a disabled one that does not say why or whose reason is not
 // one for which an entry may stand disabled (an unjoined screen), a screen of the directory that
-// no entry opens, and a hook that the screens call but the program left unset.
-// The table is printed for the record. The device services are the fixture's: no motion sensors,
+// no entry opens, a hook that the screens call but the program left unset, and a list area a
+// screen shows in mid-grey rather than the theme's colours. The table is printed for the record. The device services are the fixture's: no motion sensors,
 // no camera, no Wi-Fi network.
 #include "AppTheme.h"
 #include "AssembledProgram.h"
@@ -361,6 +361,17 @@ protected:
             if (title.isEmpty() && best->isWindow()) title = best->window()->windowTitle();
             if (!title.isEmpty()) what += " \u201c" + title.toStdString() + "\u201d";
         }
+        // The lists it shows take the theme's colours: their empty corner is never a mid-grey.
+        for (const QPointer<QWidget>& w : fresh) {
+            auto* view = qobject_cast<QAbstractItemView*>(w.data());
+            if (!view || !view->isVisible() || view->viewport()->width() < 20 || view->viewport()->height() < 20)
+                continue;
+            const QImage shot = view->viewport()->grab().toImage();
+            const QColor c = shot.pixelColor(shot.width() - 3, shot.height() - 3);
+            const bool grey = std::abs(c.red() - c.green()) < 10 && std::abs(c.green() - c.blue()) < 10;
+            if (grey && c.lightness() >= 64 && c.lightness() <= 192)
+                greyLists.push_back(title + ": " + ClassName(view) + " " + c.name().toStdString());
+        }
         const std::string changed = Changes(was, state(), closing);
         if (!changed.empty()) what += (what.empty() ? "" : "; ") + changed;
         if (keys)
@@ -459,6 +470,7 @@ protected:
     std::unique_ptr<app::Program> program;
     std::vector<Row> rows;
     std::set<std::string> opened;
+    std::vector<std::string> greyLists;
 };
 
 TEST_F(ProgramWalk, EveryEntryOpensItsScreenOrSaysWhyNot)
@@ -606,6 +618,7 @@ TEST_F(ProgramWalk, EveryEntryOpensItsScreenOrSaysWhyNot)
     print();
 
     for (const Row& r : rows) EXPECT_FALSE(r.fault) << r.group << " " << r.entry << ": " << r.result;
+    for (const std::string& list : greyLists) ADD_FAILURE() << "a list area in mid-grey, not the theme's: " << list;
     for (const auto& [key, reached] : directoryKeys) {
         if (reached) {
             EXPECT_FALSE(kOpenedInsideScreens.count(key) || kKnownGapScreens.count(key))
