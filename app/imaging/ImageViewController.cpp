@@ -217,6 +217,9 @@ bool ImageViewController::exclamationMarkShown() const { return !exclamationMark
 void ImageViewController::showEvent(QShowEvent* event)
 {
     kit::KVViewController::showEvent(event);
+    // Pushed over another screen, the stack's Back is the way out: no Close beside it.
+    const ui::NavigationController* stack = StackHolding(parentWidget());
+    doneButton_->setVisible(!stack || stack->rootViewController() == this);
     refreshImageView();
 }
 

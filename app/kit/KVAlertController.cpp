@@ -4,6 +4,7 @@
 #include "Utility.h"
 
 #include <QAbstractButton>
+#include <QGridLayout>
 #include <QPushButton>
 
 namespace kit {
@@ -50,8 +51,25 @@ void KVAlertController::actionChosen(QAbstractButton* button)
     }
 }
 
+int KVAlertController::titleBarWidth() const
+{
+    if (windowTitle().isEmpty()) return 0;
+    QFont bold = font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.2);
+    return QFontMetrics(bold).horizontalAdvance(windowTitle()) + kTitleBarButtonsWidth;
+}
+
 void KVAlertController::showEvent(QShowEvent* event)
 {
+    // The message box sizes itself to its contents when shown; a row of the title bar's width
+    // below them keeps it wide enough for its title.
+    if (!titleFitted_) {
+        titleFitted_ = true;
+        if (auto* grid = qobject_cast<QGridLayout*>(layout()); grid && titleBarWidth() > 0)
+            grid->addItem(new QSpacerItem(titleBarWidth(), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                          grid->rowCount(), 0, 1, grid->columnCount());
+    }
     // Styled before the first frame is drawn: the tint is the buttons' focus and selection colour.
     QPalette tinted = palette();
     tinted.setColor(QPalette::Highlight, QColor::fromRgbF(0, 0.5f, 0.9f, 1));

@@ -27,6 +27,12 @@ public:
 
     void colorizeForNightVision();
 
+    // The width a window manager's title bar needs for the whole title: the title in a bold font a
+    // fifth larger than the alert's, and room for the bar's buttons. The alert is never narrower,
+    // so no title bar cuts its title short.
+    static constexpr int kTitleBarButtonsWidth = 160;
+    int titleBarWidth() const;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -41,6 +47,7 @@ private:
     Style style_;
     std::vector<Action> actions_;
     bool answered_ = false;
+    bool titleFitted_ = false;
 };
 
 }  // namespace kit

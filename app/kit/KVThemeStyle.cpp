@@ -94,7 +94,8 @@ QPixmap Tinted(const QPixmap& pixmap, const QColor& color)
 // Qt draws a text field's caret by inverting what lies under it, which over a dark field is
 // white. In night vision the style gives that caret no width, and the painter below draws the
 // caret instead, as a line of the field's text colour. The field's clear button, white or grey
-// in the base style, takes the field's text colour in night vision.
+// in the base style, and the file dialog's tool button pictures take the text colour in night
+// vision.
 class NightCaretStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
@@ -107,7 +108,7 @@ public:
     QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override
     {
         const QIcon icon = QProxyStyle::standardIcon(which, option, widget);
-        if (which != SP_LineEditClearButton || !AppTheme::isNightVision()) return icon;
+        if (!TintedByNight(which) || !AppTheme::isNightVision()) return icon;
         QIcon red;
         for (const int side : {16, 24, 32, 48}) red.addPixmap(Tinted(icon.pixmap(side), nightText(option, widget)));
         return red;
@@ -115,11 +116,44 @@ public:
     QPixmap standardPixmap(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override
     {
         const QPixmap pixmap = QProxyStyle::standardPixmap(which, option, widget);
-        if (which != SP_LineEditClearButton || !AppTheme::isNightVision()) return pixmap;
+        if (!TintedByNight(which) || !AppTheme::isNightVision()) return pixmap;
         return Tinted(pixmap, nightText(option, widget));
     }
 
+    // A disabled or selected picture the style makes from a red one is grey or tinted: by night it
+    // stays red.
+    QPixmap generatedIconPixmap(QIcon::Mode mode, const QPixmap& pixmap, const QStyleOption* option) const override
+    {
+        const QPixmap generated = QProxyStyle::generatedIconPixmap(mode, pixmap, option);
+        if (!AppTheme::isNightVision()) return generated;
+        return Tinted(generated, RedKVThemeStyle(mode == QIcon::Disabled ? 0.4 : 0.8));
+    }
+
 private:
+    // The pictures the style gives that are drawn in colour of their own: a text field's clear
+    // button and the file dialog's tool buttons and file and folder pictures.
+    static bool TintedByNight(StandardPixmap which)
+    {
+        switch (which) {
+        case SP_LineEditClearButton:
+        case SP_ArrowBack:
+        case SP_ArrowForward:
+        case SP_FileDialogToParent:
+        case SP_FileDialogNewFolder:
+        case SP_FileDialogListView:
+        case SP_FileDialogDetailedView:
+        case SP_ComputerIcon:
+        case SP_DriveHDIcon:
+        case SP_DirIcon:
+        case SP_DirOpenIcon:
+        case SP_DirClosedIcon:
+        case SP_DirLinkIcon:
+        case SP_DirHomeIcon:
+        case SP_FileIcon:
+        case SP_FileLinkIcon: return true;
+        default: return false;
+        }
+    }
     static QColor nightText(const QStyleOption* option, const QWidget* widget)
     {
         const QColor text = option   ? option->palette.color(QPalette::Text)
@@ -203,6 +237,11 @@ QString KVThemeStyle::styleSheetForTheme(int theme)
                "QPushButton:pressed, QToolButton:pressed, QToolButton:checked { background-color: %5; color: %6; }\n"
                "QPushButton:disabled, QToolButton:disabled, QLabel:disabled { color: %8; }\n"
                "QToolBar { border: none; }\n"
+               // The file dialog's small tool buttons keep room for their pictures; its splitter and
+               // size grip, grey in the base style, take the theme's colours or go.
+               "QFileDialog QToolButton { padding: 1px; }\n"
+               "QFileDialog QSplitter::handle { background-color: %7; }\n"
+               "QFileDialog QSizeGrip { width: 0px; height: 0px; }\n"
                "QComboBox, QSpinBox, QDateTimeEdit { background-color: %4; border: 1px solid %7; border-radius: 4px;"
                " padding: 2px 6px; }\n"
                "QComboBox::drop-down { border: none; }\n"

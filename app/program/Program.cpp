@@ -207,7 +207,8 @@ void Program::joinScreens()
 
     // After launch: the screens over the launched chart.
     screens.setOpener("quickStart", [screen = screen_](QWidget*) { screen->showCoachMarks(); });
-    JoinEquipmentScreens(delegate, screens);
+    JoinEquipmentScreens(delegate, screens,
+                         [this] { return cradloMode_ ? cradloMode_->unavailableReason() : std::string(); });
     // "Scope Display" and "My Equipment" of the Observe menu.
     equipment::JoinScreens(screens, *model_);
     // "Observing Sessions" and "Observations" of the Observe menu.

@@ -42,6 +42,8 @@
 
 #include <QAbstractListModel>
 #include <QAction>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -297,7 +299,8 @@ private:
         PaintGradient(painter, rect, HexColor(row.gradient.left), HexColor(row.gradient.right),
                       row.gradient.leftToRight, 20);
         const QRectF inner = rect.adjusted(16, 12, -16, -12);
-        const double column = 92;
+        const double column = TonightAtAGlanceViewController::riseSetColumnWidth(
+            QString::fromStdString(row.riseValue), QString::fromStdString(row.setValue), inner.width());
         const QRectF left(inner.left(), inner.top(), inner.width() - column, inner.height());
         text(painter, QRectF(left.left(), left.top(), left.width(), left.height() / 2),
              QString::fromStdString(row.name), 12, QFont::Bold, TextColor());
@@ -485,6 +488,18 @@ TonightAtAGlanceViewController* TonightAtAGlanceViewController::showTonightAtAGl
     kit::KVNavigationController::presentModally(
         screen, over, "tonightStack", [screen] { screen->doneTouched(); }, QSize(kPanelWidth, height));
     return screen;
+}
+
+double TonightAtAGlanceViewController::riseSetColumnWidth(const QString& rise, const QString& set, double rowWidth)
+{
+    constexpr double kCaption = 40, kTime = 52;
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(12);
+    font.setWeight(QFont::DemiBold);
+    const QFontMetricsF metrics(font);
+    const double values = std::max(
+        {kTime, std::ceil(metrics.horizontalAdvance(rise)) + 2, std::ceil(metrics.horizontalAdvance(set)) + 2});
+    return std::min(kCaption + values, rowWidth / 2);
 }
 
 QString TonightAtAGlanceViewController::titleForChart(CSkyChart* chart)

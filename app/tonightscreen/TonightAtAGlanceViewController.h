@@ -92,6 +92,10 @@ public:
     double heightForRowAtIndexPath(int tableSection, int row) const;
     bool isASpacerAtIndexPath(int tableSection, int row) const;
     static bool rowIsOddAtIndexPath(int row) { return row % 2 == 1; }
+    // The width of an object row's rise and set column in a row of that inner width: the captions
+    // and the wider of the two values in full ("Does not set"), at least the width of a time and at
+    // most half the row.
+    static double riseSetColumnWidth(const QString& rise, const QString& set, double rowWidth);
     // The rebuilt table (after a reorder, a switch, a reload of the rows); a finished download
     // reloads its own section.
     void reloadTable();

@@ -57,6 +57,7 @@ struct EquipmentWizardServices {
     ScreenMaker wiFiDeviceConfiguration;  // "WiFiDeviceConfigurationView"
     ScreenMaker scopeCommunication;  // "ScopeCommunicationView"
     ScreenMaker scopeOptions;  // "ScopeOptionsView"
+    ScreenMaker phoneDockSettings;  // the phone dock's page
     // The name of the phone-dock telescope model the user has chosen (default: the user-defaults
     // text "CradloScopeModel").
     std::function<std::string()> phoneDockModelName;

@@ -2,6 +2,7 @@
 
 #include <KVLabel.h>
 #include <KVTableView.h>
+#include <KVTableViewCell.h>
 #include <KVTextField.h>
 #include <ScopeData.h>
 
@@ -27,6 +28,11 @@ LumisightExplorerSettingsViewController::LumisightExplorerSettingsViewController
     modelCell_ = makeTFCell(TrLumisightExplorerSettingsViewController("Telescope Model"), 200, &modelField_);
     modelField_->setText(QString::fromStdString(equipmentSettings()->name().value_or("")));
     QObject::connect(modelField_, &QLineEdit::editingFinished, this, [this] { storeModelName(); });
+    connectCell_ = new kit::KVTableViewCell(kit::KVTableViewCell::CellStyle::Subtitle);
+    connectCell_->setObjectName("connectCell");
+    connectCell_->setSelectionStyle(kit::KVTableViewCell::SelectionStyle::None);
+    connectCell_->textLabel()->setText(TrLumisightExplorerSettingsViewController("Connect"));
+    connectCell_->detailTextLabel()->setWordWrap(true);
     setCheckNowButtonTitle(TrLumisightExplorerSettingsViewController("Save Preset"));
     descriptiveTextLabel()->setText(
         TrLumisightExplorerSettingsViewController("Name the telescope in the dock, then tap %1.")
@@ -39,6 +45,19 @@ void LumisightExplorerSettingsViewController::reloadData()
     addStatusRows();
     addHeader(1, TrLumisightExplorerSettingsViewController("Dock Telescope"));
     addRow(1, 0, modelCell_, 44);
+    addHeader(2, TrLumisightExplorerSettingsViewController("Connection"));
+    addRow(2, 0, connectCell_, 64);
+}
+
+void LumisightExplorerSettingsViewController::showConnectAvailability()
+{
+    const std::string reason = hooks_.phoneDockUnavailableReason ? hooks_.phoneDockUnavailableReason() : std::string();
+    connectCell_->setEnabled(reason.empty());
+    connectCell_->setToolTip(QString::fromStdString(reason));
+    connectCell_->detailTextLabel()->setText(
+        reason.empty() ? TrLumisightExplorerSettingsViewController(
+                             "Available: with this preset selected, the telescope panel's Connect starts the dock.")
+                       : QString::fromStdString(reason));
 }
 
 void LumisightExplorerSettingsViewController::viewWillAppear()
@@ -48,6 +67,7 @@ void LumisightExplorerSettingsViewController::viewWillAppear()
     deviceTitleLabel()->setText(TrLumisightExplorerSettingsViewController("Phone Dock"));
     setDeviceValues(QString::fromStdString(preset.titleString()),
                     QString::fromStdString(ScopeData::getMountName(preset.scopeMountType()).value_or("")));
+    showConnectAvailability();
 }
 
 void LumisightExplorerSettingsViewController::viewWillDisappear()

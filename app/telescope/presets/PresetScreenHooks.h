@@ -55,6 +55,10 @@ struct PresetScreenHooks {
     // that protocol, else a telescope made for the question).
     std::function<bool(int32_t protocol)> canSetTimeAndLocation;
 
+    // Why the phone dock cannot connect on this computer (no camera, no motion sensors); empty
+    // when it can.
+    std::function<std::string()> phoneDockUnavailableReason;
+
     // Alerts and action sheets; the interface kit's alert when empty.
     std::function<void(const SessionAlert&)> presentAlert;
 

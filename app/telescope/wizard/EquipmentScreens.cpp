@@ -7,6 +7,7 @@
 #include "EquipmentSettingsEditViewController.h"
 #include "EquipmentSettingsListViewController.h"
 #include "KVNavigationController.h"
+#include "LumisightExplorerSettingsViewController.h"
 #include "ScopeCommunicationViewController.h"
 #include "ScopeConfigurationViewController.h"
 #include "ScopeOptionsViewController.h"
@@ -22,10 +23,12 @@
 
 namespace app {
 
-void JoinEquipmentScreens(ZenitharaAppDelegate& delegate, ScreenDirectory& screens)
+void JoinEquipmentScreens(ZenitharaAppDelegate& delegate, ScreenDirectory& screens,
+                          std::function<std::string()> phoneDockUnavailableReason)
 {
     using Preset = app::EquipmentSettings::Ptr;
     app::PresetScreenHooks hooks;
+    hooks.phoneDockUnavailableReason = std::move(phoneDockUnavailableReason);
     hooks.telescopeOpen = [&delegate] {
         app::TelescopeSession* session = delegate.telescopeSession();
         return session && session->scopeOpen();
@@ -84,6 +87,9 @@ void JoinEquipmentScreens(ZenitharaAppDelegate& delegate, ScreenDirectory& scree
     };
     wizard.scopeOptions = [hooks, step](const Preset& preset, bool creating, uint64_t n, uint64_t count) {
         return step(new app::ScopeOptionsViewController(preset, hooks), creating, n, count);
+    };
+    wizard.phoneDockSettings = [hooks, step](const Preset& preset, bool creating, uint64_t n, uint64_t count) {
+        return step(new app::LumisightExplorerSettingsViewController(preset, hooks), creating, n, count);
     };
     // The Observe menu's "Telescope Mount Configuration" opens the preset list ("My Equipment", the
     // list of the user's own equipment items, is joined by the equipment screens' folder).

@@ -132,10 +132,14 @@ void ScopeConfigurationViewController::tableView_didSelectRowAtIndexPath(int sec
         const std::string model = services.phoneDockModelName
                                       ? services.phoneDockModelName()
                                       : fnd::UserDefaults::standard().stringForKey("CradloScopeModel").value_or("");
-        // Before a dock model was chosen the preset takes the name of its kind; its dock page
-        // (the list's edit) renames it.
+        // Before a dock model was chosen the preset takes the name of its kind; its dock page,
+        // the wizard's last step, renames it and saves it.
         preset->setName(model.empty() ? QCoreApplication::translate("EquipmentSettings", "Phone Dock").toStdString()
                                       : model);
+        if (services.phoneDockSettings) {
+            pushViewController(services.phoneDockSettings(preset, creatingNewSettings(), wizardStepNumber() + 1, 2));
+            return;
+        }
         saveEquipmentAndPopBackToListView(true);
         return;
     }

@@ -1,7 +1,7 @@
 // The first step of the wizard that creates a telescope preset: six connection types (ASCOM
 // Alpaca, INDI, the phone dock, the maker's scopes, the Wirlo adapter and any other). Choosing one
 // turns the preset into that type's starting preset and opens the step that continues the wizard
-// for it; the phone dock needs no further step and is saved at once. Cancel reverts the preset and
+// for it (the phone dock's own page is the last step of its preset). Cancel reverts the preset and
 // returns to the preset list.
 #pragma once
 

@@ -33,6 +33,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -215,6 +216,71 @@ TEST_F(Screens, AlertActionsCallTheirHandlerOnce)
     EXPECT_FALSE(ok->isVisible());
 
     kit::Utility::showAlert(nullptr);  // nothing happens
+}
+
+// The file dialog (the program's own, not the desktop's) shows its toolbar's pictures: back,
+// forward, parent folder, new folder and the two views, each drawn in the theme's text colour on
+// its button; by night only in red.
+TEST_F(Screens, FileDialogToolbarShowsItsPictures)
+{
+    for (int theme : {AppTheme::kDefault, AppTheme::kNightVision}) {
+        AppTheme::setAppTheme(theme);
+        KVThemeStyle::reloadForThemeChange(kittest::TestApplication());
+        QFileDialog dialog(nullptr, "Import Images");
+        dialog.resize(640, 420);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        const std::string name = theme == AppTheme::kNightVision ? "night" : "day";
+        const QImage picture = ui::ScreenPicture::grab(dialog);
+        EXPECT_TRUE(picture.save(QString::fromStdString(PicturePath("file-dialog-" + name))));
+        for (const char* button : {"backButton", "forwardButton", "toParentButton", "newFolderButton", "listModeButton",
+                                   "detailModeButton"}) {
+            SCOPED_TRACE(std::string(button) + " " + name);
+            auto* tool = dialog.findChild<QToolButton*>(button);
+            ASSERT_NE(tool, nullptr);
+            const QImage shown = tool->grab().toImage();
+            const QColor ground = shown.pixelColor(1, shown.height() / 2);
+            int drawn = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x) {
+                    const QColor c = shown.pixelColor(x, y);
+                    drawn += std::max({std::abs(c.red() - ground.red()), std::abs(c.green() - ground.green()),
+                                       std::abs(c.blue() - ground.blue())}) > 30;
+                }
+            EXPECT_GT(drawn, 12) << "the button's picture stands out from its ground";
+            if (theme == AppTheme::kNightVision) {
+                EXPECT_TRUE(nighttest::ShowsOnlyRedOnBlack(shown));
+            }
+        }
+        if (theme == AppTheme::kNightVision) {
+            EXPECT_TRUE(nighttest::ShowsOnlyRedOnBlack(picture));
+        }
+        dialog.close();
+    }
+}
+
+// An alert with a short message is as wide as its whole title needs in a window manager's title
+// bar (a bold, larger font between the bar's buttons), so the bar does not cut the title short.
+TEST_F(Screens, AnAlertIsWideEnoughForItsTitleInATitleBar)
+{
+    kit::KVViewController screen;
+    screen.resize(400, 300);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    for (const char* title : {"No Telescope Presets", "Sharing images requires internet access today"}) {
+        SCOPED_TRACE(title);
+        kit::KVAlertController* alert = kit::Utility::makeAlertWithTitle_message(title, "Create one.");
+        kit::Utility::addCancelAlertAction_toAlert_handler("OK", alert, nullptr);
+        kit::Utility::showAlert(alert);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(alert));
+        QFont bar = alert->font();
+        bar.setBold(true);
+        bar.setPointSizeF(bar.pointSizeF() * 1.2);
+        EXPECT_GE(alert->width() - kit::KVAlertController::kTitleBarButtonsWidth,
+                  QFontMetrics(bar).horizontalAdvance(title));
+        alert->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // A choice of one alert that asks a further question (a sheet's "Use This Preset" asking to

@@ -8,8 +8,8 @@
 // chart state it changed, or, for a disabled entry, the reason its tooltip gives. The test fails on
 // an enabled entry that does nothing, a disabled one that does not say why or whose reason is not
 // one for which an entry may stand disabled (an unjoined screen), a screen of the directory that
-// no entry opens, and a hook that the screens call but the program left unset.
-// The table is printed for the record. The device services are the fixture's: no motion sensors,
+// no entry opens, a hook that the screens call but the program left unset, and a list area a
+// screen shows in mid-grey rather than the theme's colours. The table is printed for the record. The device services are the fixture's: no motion sensors,
 // no camera, no Wi-Fi network.
 #include "AppTheme.h"
 #include "AssembledProgram.h"
@@ -24,18 +24,36 @@
 #include "CSkyChart.h"
 #include "CSkyDatabase.h"
 #include "CustomSplitViewController.h"
+#include "EquipmentEditViewController.h"
+#include "EquipmentPickerViewController.h"
+#include "EquipmentSettingsListViewController.h"
+#include "EquipmentUserListViewController.h"
+#include "FOVIndicatorEditViewController.h"
+#include "FOVIndicatorsViewController.h"
+#include "ImageDetailViewController.h"
+#include "ImageImport.h"
+#include "ImageShareSheet.h"
+#include "ImageShareViewController.h"
+#include "KVAlertController.h"
+#include "KVButton.h"
 #include "KVNavigationController.h"
+#include "KVRoundedButton.h"
+#include "KVTableView.h"
 #include "KVTableViewCell.h"
+#include "KVTextField.h"
 #include "KVToolbarButton.h"
 #include "KVViewController.h"
 #include "LocationDatabase.h"
 #include "LocationViewController.h"
+#include "LumisightExplorerSettingsViewController.h"
 #include "MainMenuViewController.h"
 #include "MissingPeer.h"
 #include "MotionManager.h"
 #include "ObserveMenuController.h"
+#include "PhotoGalleryViewController.h"
 #include "Program.h"
 #include "SavedSettingsListViewController.h"
+#include "ScopeConfigurationViewController.h"
 #include "ScreenDirectory.h"
 #include "ScreenLookup.h"
 #include "SelectionMenuViewController.h"
@@ -46,6 +64,7 @@
 #include "ToolbarOrderViewController.h"
 #include "URLCommands.h"
 #include "UserDefaults.h"
+#include "UserProfile.h"
 #include "VisibleAlert.h"
 #include "WebBrowserViewController.h"
 #include "ZenitharaAppDelegate.h"
@@ -54,12 +73,17 @@
 #include <gtest/gtest.h>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QInputDialog>
+#include <QLabel>
+#include <QListView>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -151,6 +175,61 @@ void Settle(int rounds = 4)
         fnd::RunLoop::main().runFor(0.4);
         QCoreApplication::processEvents();
     }
+}
+
+// Lets the program answer until the condition holds (work of other threads included); whether it
+// held within a minute.
+bool SettleUntil(const std::function<bool()>& done)
+{
+    return fnd::RunLoop::main().runUntil(
+        [&done] {
+            QCoreApplication::processEvents();
+            return done();
+        },
+        60);
+}
+
+// A click on a row of a list, as the user gives it.
+void ClickRow(QAbstractItemView* view, int row)
+{
+    const QModelIndex index = view->model()->index(row, 0);
+    view->scrollTo(index);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+}
+
+// The flat number of the first row of an equipment list of that kind whose text is the text, or
+// (without a text) whose section is the section; -1 when none is.
+int RowOf(const equipment::SectionedListPage& page, equipment::ListRow::Kind kind, const QString& text,
+          int section = -1)
+{
+    const std::vector<equipment::ListRow>& rows = page.model()->rows();
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].kind == kind && (text.isEmpty() ? rows[i].section == section : rows[i].text == text)) return int(i);
+    return -1;
+}
+
+// Types into a text field as the user does, over what it held.
+void TypeInto(QLineEdit* field, const QString& text)
+{
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, text);
+}
+
+// The new item's editor on top of the stack: typed into (name, then the numbers of its type) and
+// added with its Add.
+void AddThroughEditor(ui::NavigationController* stack, const char* type, const QString& name,
+                      const std::vector<QString>& numbers)
+{
+    auto* editor = dynamic_cast<equipment::EquipmentEditViewController*>(stack->topViewController());
+    ASSERT_NE(editor, nullptr) << "the editor of a new item";
+    ASSERT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->equipment()->type(), type);
+    TypeInto(editor->nameField(), name);
+    ASSERT_EQ(editor->numberFields().size(), numbers.size());
+    for (size_t i = 0; i < numbers.size(); ++i) TypeInto(editor->numberFields()[i], numbers[i]);
+    editor->addToEquipmentButton()->click();
 }
 
 // The chart state that commands acting on the chart change.
@@ -282,6 +361,17 @@ protected:
             if (title.isEmpty() && best->isWindow()) title = best->window()->windowTitle();
             if (!title.isEmpty()) what += " \u201c" + title.toStdString() + "\u201d";
         }
+        // The lists it shows take the theme's colours: their empty corner is never a mid-grey.
+        for (const QPointer<QWidget>& w : fresh) {
+            auto* view = qobject_cast<QAbstractItemView*>(w.data());
+            if (!view || !view->isVisible() || view->viewport()->width() < 20 || view->viewport()->height() < 20)
+                continue;
+            const QImage shot = view->viewport()->grab().toImage();
+            const QColor c = shot.pixelColor(shot.width() - 3, shot.height() - 3);
+            const bool grey = std::abs(c.red() - c.green()) < 10 && std::abs(c.green() - c.blue()) < 10;
+            if (grey && c.lightness() >= 64 && c.lightness() <= 192)
+                greyLists.push_back(title + ": " + ClassName(view) + " " + c.name().toStdString());
+        }
         const std::string changed = Changes(was, state(), closing);
         if (!changed.empty()) what += (what.empty() ? "" : "; ") + changed;
         if (keys)
@@ -349,6 +439,24 @@ protected:
         return "disabled: " + why + (*fault ? " (the screen exists: join it, or list the reason)" : "");
     }
 
+    // Opens the Observe menu's row with the title, with a click as the user gives it.
+    void chooseObserveRow(const std::string& title)
+    {
+        screen().showObservingMore();
+        Settle();
+        auto* observe = FindScreen<app::ObserveMenuController>();
+        ASSERT_NE(observe, nullptr);
+        auto* list = observe->findChild<QListWidget*>();
+        ASSERT_NE(list, nullptr);
+        for (int row = 0; row < list->count(); ++row)
+            if (Plain(list->item(row)->text()) == title) {
+                ClickRow(list, row);
+                Settle();
+                return;
+            }
+        FAIL() << "no Observe menu row " << title;
+    }
+
     void print() const
     {
         std::printf("\n%-14s | %-44s | %s\n", "group", "entry", "screen opened, state changed or reason disabled");
@@ -362,6 +470,7 @@ protected:
     std::unique_ptr<app::Program> program;
     std::vector<Row> rows;
     std::set<std::string> opened;
+    std::vector<std::string> greyLists;
 };
 
 TEST_F(ProgramWalk, EveryEntryOpensItsScreenOrSaysWhyNot)
@@ -509,6 +618,7 @@ TEST_F(ProgramWalk, EveryEntryOpensItsScreenOrSaysWhyNot)
     print();
 
     for (const Row& r : rows) EXPECT_FALSE(r.fault) << r.group << " " << r.entry << ": " << r.result;
+    for (const std::string& list : greyLists) ADD_FAILURE() << "a list area in mid-grey, not the theme's: " << list;
     for (const auto& [key, reached] : directoryKeys) {
         if (reached) {
             EXPECT_FALSE(kOpenedInsideScreens.count(key) || kKnownGapScreens.count(key))
@@ -678,6 +788,254 @@ TEST_F(ProgramWalk, FollowARelayoAsksToFollowTheLinksUser)
         const auto [title, message] = alerttest::TakeAlert();
         EXPECT_EQ(title.toStdString(), "Follow Relayo?") << message.toStdString();
     }
+}
+
+// My Equipment (the Observe menu's row) adds an item from a section header's Add: the editor of a
+// new item of the section's type, whose Add puts it into the user's equipment and the list.
+TEST_F(ProgramWalk, MyEquipmentAddsAnItemFromASectionHeader)
+{
+    chooseObserveRow("My Equipment");
+    auto* list = FindScreen<equipment::EquipmentUserListViewController>();
+    ASSERT_TRUE(list && list->isVisible()) << "My Equipment";
+    ui::NavigationController* stack = screenlookup::StackOf(list);
+    ASSERT_NE(stack, nullptr);
+    const int before = list->numberOfRowsForSection(0);
+    const int header = RowOf(*list, equipment::ListRow::Kind::Header, {}, 0);
+    ASSERT_GE(header, 0);
+    EXPECT_EQ(list->model()->rows()[size_t(header)].text, "Telescopes");
+    EXPECT_EQ(list->model()->rows()[size_t(header)].detail, "Add");
+    ClickRow(list->tableView(), header);
+    Settle();
+    ASSERT_NO_FATAL_FAILURE(AddThroughEditor(stack, "telescope", "Walk Dobsonian", {"200", "1200"}));
+    ASSERT_TRUE(SettleUntil([&] {
+        return stack->topViewController() == list && list->numberOfRowsForSection(0) > before;
+    })) << "back at My Equipment with the new telescope";
+    const app::Equipment::Ptr added = list->equipmentForSection_andIndex(0, before);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->name(), "Walk Dobsonian");
+    // Listed under the make a new item takes, with its numbers.
+    const int row = RowOf(*list, equipment::ListRow::Kind::Record, "Custom Walk Dobsonian");
+    ASSERT_NE(row, -1) << "listed";
+    EXPECT_EQ(list->model()->rows()[size_t(row)].detail, "Aperture = 200.0 mm, FL = 1200.0 mm");
+}
+
+// Scope Display (the Observe menu's row) makes an indicator from equipment the user has just
+// added: Create FOV, From Equipment, the indicator's equipment, a type's "Create Custom …" row,
+// the new item's editor; the new item is picked into the indicator, which is then valid and joins
+// the user's indicators when its editor goes.
+TEST_F(ProgramWalk, ScopeDisplayMakesAnIndicatorFromNewlyAddedEquipment)
+{
+    chooseObserveRow("Scope Display");
+    auto* display = FindScreen<equipment::FOVIndicatorsViewController>();
+    ASSERT_TRUE(display && display->isVisible()) << "Scope Display";
+    ui::NavigationController* stack = screenlookup::StackOf(display);
+    ASSERT_NE(stack, nullptr);
+    const size_t indicatorsBefore = app::UserProfile::userProfile().collectionForKey("fovIndicators").size();
+    display->createFOVButton()->click();
+    Settle();
+    kit::KVAlertController* sheet = nullptr;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* alert = dynamic_cast<kit::KVAlertController*>(w); alert && alert->isVisible()) sheet = alert;
+    ASSERT_NE(sheet, nullptr) << "the FOV type sheet";
+    QAbstractButton* fromEquipment = nullptr;
+    for (QAbstractButton* b : sheet->buttons())
+        if (b->text() == "From Equipment") fromEquipment = b;
+    ASSERT_NE(fromEquipment, nullptr) << sheet->actionTitles().join(", ").toStdString();
+    fromEquipment->click();
+    Settle();
+
+    auto* editor = dynamic_cast<equipment::FOVIndicatorEditViewController*>(stack->topViewController());
+    ASSERT_NE(editor, nullptr) << "the indicator editor";
+    const app::FOVIndicator::Ptr indicator = editor->fovIndicator();
+    ASSERT_NE(editor->equipmentCell(), nullptr);
+    int equipmentRow = -1;
+    for (int r = 0; r < editor->tableView()->rowCount(); ++r)
+        if (editor->tableView()->cellAtRow(r) == editor->equipmentCell()) equipmentRow = r;
+    ClickRow(editor->tableView(), equipmentRow);
+    Settle();
+    auto* picker = dynamic_cast<equipment::EquipmentPickerViewController*>(stack->topViewController());
+    ASSERT_NE(picker, nullptr) << "the equipment picker";
+    ClickRow(picker->tableView(), RowOf(*picker, equipment::ListRow::Kind::Header, {}, 2));  // binoculars
+    Settle();
+    auto* binoculars = dynamic_cast<equipment::EquipmentPickerSingleTypeViewController*>(stack->topViewController());
+    ASSERT_NE(binoculars, nullptr) << "the list of one type";
+    const QString create = QString::fromStdString(app::Equipment::equipmentTypeCreateCustomLabelForType("binoculars"));
+    const int createRow = RowOf(*binoculars, equipment::ListRow::Kind::Header, create);
+    ASSERT_EQ(createRow, 0) << "the type's list begins with its Create Custom row";
+    ClickRow(binoculars->tableView(), createRow);
+    Settle();
+    ASSERT_NO_FATAL_FAILURE(AddThroughEditor(stack, "binoculars", "Walk 10x50", {"50", "10", "6.5"}));
+    int added = -1;
+    ASSERT_TRUE(SettleUntil([&] {
+        added = RowOf(*binoculars, equipment::ListRow::Kind::Record, "Custom Walk 10x50");
+        return stack->topViewController() == binoculars && added >= 0;
+    })) << "back at the type's list, with the new item";
+    ClickRow(binoculars->tableView(), added);
+    ASSERT_TRUE(SettleUntil([&] { return stack->topViewController() == picker; }));
+    ASSERT_NE(indicator->binoculars(), nullptr);
+    EXPECT_EQ(indicator->binoculars()->name(), "Walk 10x50");
+    EXPECT_TRUE(indicator->validEquipmentCombination());
+    EXPECT_TRUE(picker->fovWarningValid());
+
+    // Back to Scope Display: the indicator is one of the user's now.
+    for (int i = 0; i < 2; ++i) {
+        stack->backAction()->trigger();
+        Settle();
+    }
+    ASSERT_EQ(stack->topViewController(), display);
+    ASSERT_TRUE(SettleUntil([&] {
+        return app::UserProfile::userProfile().collectionForKey("fovIndicators").size() == indicatorsBefore + 1;
+    })) << "the indicator joined the user's indicators";
+    EXPECT_TRUE(indicator->belongsToUserProfile(app::UserProfile::userProfile()));
+}
+
+// Telescope Mount Configuration (the Observe menu's row) makes a phone-dock preset: its Create
+// button opens the wizard, whose phone-dock type ends on the dock's page, which says why the dock
+// cannot connect on this machine (it has no camera) and saves the preset with Save Preset.
+TEST_F(ProgramWalk, APhoneDockPresetIsMadeOnTheDocksPage)
+{
+    chooseObserveRow("Telescope Mount Configuration");
+    auto* presets = FindScreen<app::EquipmentSettingsListViewController>();
+    ASSERT_TRUE(presets && presets->isVisible()) << "the preset list";
+    ui::NavigationController* stack = screenlookup::StackOf(presets);
+    ASSERT_NE(stack, nullptr);
+    const size_t before = presets->filteredSettings().size();
+    presets->createConfigurationButton()->click();
+    Settle();
+    auto* types = dynamic_cast<app::ScopeConfigurationViewController*>(stack->topViewController());
+    ASSERT_NE(types, nullptr) << "the wizard's connection types";
+    int dockRow = -1;
+    for (int r = 0; r < types->tableView()->rowCount(); ++r)
+        if (types->tableView()->cellAtRow(r) == types->cellForSection(2)) dockRow = r;
+    ClickRow(types->tableView(), dockRow);
+    Settle();
+    auto* dock = dynamic_cast<app::LumisightExplorerSettingsViewController*>(stack->topViewController());
+    ASSERT_NE(dock, nullptr) << "the dock's page";
+    ASSERT_TRUE(dock->isVisible());
+    EXPECT_FALSE(dock->scopeModelField()->text().isEmpty()) << "the preset has a name";
+    const std::string reason = "The phone dock needs a camera, and this computer has none.";
+    EXPECT_FALSE(dock->connectCell()->textLabel()->isEnabled());
+    EXPECT_EQ(dock->connectCell()->detailTextLabel()->text().toStdString(), reason);
+    EXPECT_EQ(dock->connectCell()->toolTip().toStdString(), reason);
+
+    TypeInto(dock->scopeModelField(), "Walk Explorer");
+    dock->checkNowButton()->click();
+    ASSERT_TRUE(SettleUntil([&] { return stack->topViewController() == presets; })) << "back at the preset list";
+    ASSERT_TRUE(SettleUntil([&] { return presets->filteredSettings().size() == before + 1; }));
+    bool listed = false;
+    for (const app::EquipmentSettings::Ptr& preset : presets->filteredSettings())
+        listed |= preset->isLumisightExplorerSettings() && preset->name() == "Walk Explorer" && !preset->editing();
+    EXPECT_TRUE(listed) << "the saved phone-dock preset";
+}
+
+// A picture imported with File › Import Images… shows in Telescope › Gallery; the detail its cell
+// opens shares it through the share composer, whose Share hands on the captioned copy (the
+// library's picture unchanged), which the share sheet saves into a folder.
+TEST_F(ProgramWalk, AnImportedPictureIsSharedFromTheGallerysDetail)
+{
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    QImage source(480, 320, QImage::Format_RGB32);
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x) source.setPixel(x, y, qRgb(x / 4, y / 4, 60));
+    const QString file = work.filePath("walk-nebula.jpg");
+    ASSERT_TRUE(source.save(file, "JPG"));
+    app::ImageImport::chooseFiles = [file](QWidget*) { return QStringList{file}; };
+    app::ImageShareViewController::setOnlineCheck([] { return true; });
+    const QString folder = work.filePath("shared");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    app::ImageShareSheet::chooseFolder = [folder](QWidget*) { return folder; };
+    struct Reset {
+        ~Reset()
+        {
+            app::ImageImport::chooseFiles = nullptr;
+            app::ImageShareViewController::setOnlineCheck(nullptr);
+            app::ImageShareSheet::chooseFolder = nullptr;
+        }
+    } reset;
+
+    // The import opens the new record's detail; it is closed again.
+    QAction* import = program->menuBar().action("importImages");
+    ASSERT_NE(import, nullptr);
+    ASSERT_TRUE(import->isEnabled());
+    import->trigger();
+    ASSERT_TRUE(SettleUntil([] { return FindScreen<app::ImageDetailViewController>() != nullptr; }))
+        << "the imported picture's detail";
+    const app::SkyObjectImage::Ptr imported = FindScreen<app::ImageDetailViewController>()->skyObjectImage();
+    ASSERT_NE(imported, nullptr);
+    const std::string libraryPicture = imported->asset()->path;
+    const QByteArray libraryBytes = [&] {
+        QFile f(QString::fromStdString(libraryPicture));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(libraryBytes.isEmpty());
+    undo(state());
+
+    // The gallery lists it; a click on its cell opens the detail on the gallery's stack.
+    QAction* gallery = program->menuBar().action("photoGallery");
+    ASSERT_NE(gallery, nullptr);
+    ASSERT_TRUE(gallery->isEnabled()) << ActionReason(gallery).toStdString();
+    gallery->trigger();
+    app::PhotoGalleryViewController* grid = nullptr;
+    int row = -1;
+    ASSERT_TRUE(SettleUntil([&] {
+        grid = FindScreen<app::PhotoGalleryViewController>();
+        if (!grid || !grid->isVisible()) return false;
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            if (grid->model()->imageAt(r) == imported) row = r;
+        return row >= 0;
+    })) << "the gallery lists the imported picture";
+    QListView* cells = grid->imagesCollectionView();
+    QTest::mouseClick(cells->viewport(), Qt::LeftButton, {}, cells->visualRect(grid->model()->index(row)).center());
+    app::ImageDetailViewController* detail = nullptr;
+    ASSERT_TRUE(SettleUntil([&] {
+        detail = FindScreen<app::ImageDetailViewController>();
+        return detail && detail->isVisible() && detail->shareButton()->isEnabled();
+    })) << "the cell opens the detail, whose Share is on once the picture is read";
+    EXPECT_EQ(detail->skyObjectImage(), imported);
+    EXPECT_EQ(screenlookup::StackOf(detail), screenlookup::StackOf(grid));
+    EXPECT_TRUE(screenlookup::StackOf(detail)->backAction()->isVisible());
+    EXPECT_FALSE(detail->doneButton()->isVisible()) << "Back is the way out, with no Close beside it";
+
+    // Share opens the composer on the record, with the picture and its caption.
+    ASSERT_TRUE(detail->shareButton()->isVisible());
+    detail->shareButton()->click();
+    app::ImageShareViewController* composer = nullptr;
+    ASSERT_TRUE(SettleUntil([&] {
+        composer = FindScreen<app::ImageShareViewController>();
+        return composer && composer->isVisible() && !composer->assetImage().isNull();
+    })) << "the share composer with the record's picture";
+    EXPECT_EQ(composer->skyObjectImage(), imported);
+    EXPECT_EQ(composer->window()->windowTitle().toStdString(), "Share Image");
+    EXPECT_FALSE(composer->shownImage().isNull());
+
+    // Its Share hands on one picture: the copy at the picture's size with the caption bar drawn on
+    // it; the sheet saves it into the chosen folder.
+    composer->shareButton()->click();
+    app::ImageShareSheet* sheet = nullptr;
+    ASSERT_TRUE(SettleUntil([&] {
+        sheet = FindScreen<app::ImageShareSheet>();
+        return sheet && sheet->isVisible();
+    })) << "the share sheet";
+    ASSERT_EQ(sheet->pictures().size(), 1u);
+    const QImage copy = sheet->pictures().front().image;
+    EXPECT_EQ(copy.size(), source.size());
+    const QImage original(QString::fromStdString(libraryPicture));
+    int changed = 0;
+    for (int x = 0; x < copy.width(); x += 8)
+        changed += copy.pixelColor(x, copy.height() - 4) != original.pixelColor(x, original.height() - 4);
+    EXPECT_GT(changed, copy.width() / 16) << "the caption bar runs along the copy's bottom";
+    auto* save = sheet->findChild<QPushButton*>("saveButton");
+    ASSERT_NE(save, nullptr);
+    save->click();
+    Settle();
+    const QStringList written = QDir(folder).entryList(QDir::Files);
+    ASSERT_EQ(written.size(), 1) << written.join(", ").toStdString();
+    EXPECT_TRUE(written.front().endsWith(".png"));
+    EXPECT_EQ(QImage(QDir(folder).filePath(written.front())).size(), source.size());
+    QFile after(QString::fromStdString(libraryPicture));
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), libraryBytes) << "the library's picture is not changed";
 }
 
 }  // namespace

@@ -1061,6 +1061,10 @@ TEST_F(PresetScreens, PicturesDayAndNight)
     Preset dock = add("Explorer 80", 93);
     dock->initForLumisightExplorer();
     presets::SetSelectedScopeSettings(scope);
+    // The dock's page shows why it cannot connect.
+    hooks.phoneDockUnavailableReason = [] {
+        return std::string("The phone dock needs a camera, and this computer has none.");
+    };
     const std::string dir = ZENITHARA_BINARY_DIR "/pictures/telescope-presets/";
     std::filesystem::create_directories(dir);
     for (int theme : {kit::AppTheme::kDefault, kit::AppTheme::kNightVision}) {

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QAction>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QLabel>
 
 #include <algorithm>
@@ -231,6 +233,27 @@ TEST_F(TonightSectionsTest, SectionPageWritesSwitchesAtOnceAndHandsBackTheOrder)
     expected.erase(std::find(expected.begin(), expected.end(), "AstroWeatherSection"));
     expected.insert(expected.begin(), "AstroWeatherSection");
     EXPECT_EQ(received.back(), expected);
+}
+
+// An object row's rise and set column holds its values whole: "Does not set" and "Does not rise"
+// take the room they need (a time keeps the usual column), never more than half the row.
+TEST_F(TonightSectionsTest, AnObjectRowsRiseAndSetColumnHoldsItsValuesWhole)
+{
+    using tonightscreen::TonightAtAGlanceViewController;
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(12);
+    font.setWeight(QFont::DemiBold);
+    const QFontMetricsF metrics(font);
+    const double row = TonightAtAGlanceViewController::kPanelWidth - 32;
+    const double caption = 40;
+    EXPECT_EQ(TonightAtAGlanceViewController::riseSetColumnWidth("04:32", "14:48", row), 92);
+    for (const char* value : {"Does not set", "Does not rise", "Always up"}) {
+        SCOPED_TRACE(value);
+        const double column = TonightAtAGlanceViewController::riseSetColumnWidth("21:59", value, row);
+        EXPECT_GE(column - caption, metrics.horizontalAdvance(value));
+        EXPECT_EQ(metrics.elidedText(value, Qt::ElideRight, column - caption), value);
+        EXPECT_LE(column, row / 2);
+    }
 }
 
 }  // namespace

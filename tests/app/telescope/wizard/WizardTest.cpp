@@ -6,6 +6,8 @@
 
 #include <AlpacaServerPeer.h>
 #include <IndiServerPeer.h>
+#include <KVTextField.h>
+#include <LumisightExplorerSettingsViewController.h>
 #include <ScriptedMount.h>
 
 #include <QCollator>
@@ -92,25 +94,71 @@ TEST_F(Wizard, CancelRevertsClearsTheMarkAndReturnsToTheList)
     EXPECT_FALSE(app::presets::HasEquipmentSettings(app::UserProfile::userProfile(), preset.get()));
 }
 
-TEST_F(Wizard, PhoneDockIsSavedAtOnceUnderTheChosenModel)
+// The phone dock's own page is the wizard's last step: it shows the preset named after the chosen
+// dock model (or after its kind before one was chosen), says whether the dock can connect on this
+// computer or why not, and its Save Preset saves the preset under the typed model and returns to
+// the list. Nothing is saved before.
+TEST_F(Wizard, PhoneDockEndsOnItsOwnPage)
 {
-    EquipmentWizardServices::shared().phoneDockModelName = [] { return std::string("Dock 130"); };
-    openWizard()->tableView_didSelectRowAtIndexPath(2, 0);
-    ASSERT_TRUE(waitFor([&] { return top() == list; }));
-    EXPECT_EQ(preset->deviceProtocolType(), 93);
-    EXPECT_EQ(preset->name(), "Dock 130");
-    EXPECT_FALSE(preset->editing());
-    EXPECT_TRUE(app::presets::HasEquipmentSettings(app::UserProfile::userProfile(), preset.get()));
-    EXPECT_TRUE(handed.empty());
-}
+    struct Case {
+        const char* chosenModel;
+        const char* shownName;
+        const char* unavailable;  // why the dock cannot connect; empty: it can
+    } cases[] = {
+        {"Dock 130", "Dock 130", "The phone dock needs a camera, and this computer has none."},
+        {"", "Phone Dock", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shownName);
+        navigation->popToRootViewController();
+        preset = EquipmentSettings::createDefaultEquipmentSettings();
+        preset->setEditing(true);
+        EquipmentWizardServices& services = EquipmentWizardServices::shared();
+        services.phoneDockModelName = [&c] { return std::string(c.chosenModel); };
+        app::PresetScreenHooks hooks;
+        hooks.phoneDockUnavailableReason = [&c] { return std::string(c.unavailable); };
+        services.phoneDockSettings = [hooks](const EquipmentSettings::Ptr& p, bool creating, uint64_t step,
+                                             uint64_t steps) {
+            auto* page = new app::LumisightExplorerSettingsViewController(p, hooks);
+            page->setCreatingNewSettings(creating);
+            page->setWizardStepNumber(step);
+            page->setWizardStepNumberMax(steps);
+            return page;
+        };
+        openWizard()->tableView_didSelectRowAtIndexPath(2, 0);
+        fnd::RunLoop::main().runFor(0.1);
+        auto* page = topAs<app::LumisightExplorerSettingsViewController>();
+        ASSERT_NE(page, nullptr) << "the dock page follows the connection type";
+        EXPECT_EQ(page->equipmentSettings(), preset);
+        EXPECT_TRUE(page->creatingNewSettings());
+        EXPECT_EQ(page->wizardStepNumber(), 2u);
+        EXPECT_EQ(page->wizardStepNumberMax(), 2u);
+        EXPECT_EQ(preset->deviceProtocolType(), 93);
+        EXPECT_EQ(page->scopeModelField()->text().toStdString(), c.shownName);
+        EXPECT_FALSE(app::presets::HasEquipmentSettings(app::UserProfile::userProfile(), preset.get()))
+            << "not saved before Save Preset";
+        EXPECT_TRUE(handed.empty());
 
-TEST_F(Wizard, PhoneDockWithoutAChosenModelIsNamedAfterItsKind)
-{
-    EquipmentWizardServices::shared().phoneDockModelName = [] { return std::string(); };
-    openWizard()->tableView_didSelectRowAtIndexPath(2, 0);
-    ASSERT_TRUE(waitFor([&] { return top() == list; }));
-    EXPECT_EQ(preset->name(), "Phone Dock");
-    EXPECT_TRUE(app::presets::HasEquipmentSettings(app::UserProfile::userProfile(), preset.get()));
+        // Connect: enabled, or disabled with the reason shown and as its tooltip.
+        const bool can = std::string(c.unavailable).empty();
+        EXPECT_EQ(page->connectCell()->textLabel()->isEnabled(), can);
+        EXPECT_EQ(page->connectCell()->textLabel()->text(), "Connect");
+        if (can) {
+            EXPECT_TRUE(page->connectCell()->detailTextLabel()->text().startsWith("Available"));
+        } else {
+            EXPECT_EQ(page->connectCell()->detailTextLabel()->text().toStdString(), c.unavailable);
+            EXPECT_EQ(page->connectCell()->toolTip().toStdString(), c.unavailable);
+        }
+
+        page->scopeModelField()->setText("Explorer 80");
+        page->checkNowButton()->click();
+        ASSERT_TRUE(waitFor([&] { return top() == list; }));
+        EXPECT_EQ(preset->name(), "Explorer 80");
+        EXPECT_FALSE(preset->editing());
+        EXPECT_TRUE(app::presets::HasEquipmentSettings(app::UserProfile::userProfile(), preset.get()));
+        EXPECT_TRUE(alerts.empty());
+        app::presets::EquipmentSettingsList(app::UserProfile::userProfile()).clear();
+    }
 }
 
 // --- Scope type and mount -------------------------------------------------------------------------
