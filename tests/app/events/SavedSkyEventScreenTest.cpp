@@ -243,6 +243,8 @@ TEST_F(SkyEventScreens, APastEventSaysItHasPassed)
 
 TEST_F(SkyEventScreens, EclipsePageAndList)
 {
+    // The wall clock a week before the eclipse: the countdown counts to its first contact.
+    fnd::RunLoop::main().useVirtualClock(1711972800);
     // The articles' host on the loopback: the guide's page is never fetched from outside.
     fnd::UserDefaults::standard().setString(events::EclipseViewController::kArticlesHostKey, "http://127.0.0.1:9/");
     events::EclipseViewController page;

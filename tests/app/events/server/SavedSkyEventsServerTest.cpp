@@ -151,9 +151,10 @@ TEST_F(SavedSkyEventsServer, TheConfiguredRecordTitlesTheEclipsePage)
             return page.countdown()->eventCountDownTitle()->text() == "2024 TOTAL ECLIPSE COUNTDOWN";
         });
     }
+    // An eclipse still ahead (12 August 2045), so that the countdown counts to its first contact.
     const std::string id = Seed(
         "event '{\"title\": \"Featured Eclipse\", \"type\": 1, \"subType\": 32, "
-        "\"jdStart\": 2461266.2, \"jdEnd\": 2461266.4, \"kmlFilePath\": \"\"}'");
+        "\"jdStart\": 2468205.2, \"jdEnd\": 2468205.4, \"kmlFilePath\": \"\"}'");
     Seed("config umbravaAppStaticSavedSkyEventID " + id.substr(0, id.find('\n')));
     events::EclipseViewController page;
     EXPECT_TRUE(cloudtest::waitFor([&] {
