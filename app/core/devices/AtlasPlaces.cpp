@@ -109,7 +109,7 @@ std::optional<Location> AtlasPlaces::nearestAtlasCity(double latitude, double lo
     Location city{};
     const double distance = FindNearestAtlasCity(&city, longitude * kDegToRadFull, latitude * kDegToRadFull);
     if (distance < 0) return std::nullopt;
-    if (kilometres) *kilometres = distance * kEarthRadiusKilometres;
+    if (kilometres) *kilometres = distance * kEarthRadiusKm;
     return city;
 }
 
