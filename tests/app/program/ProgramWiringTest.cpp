@@ -7,8 +7,10 @@
 // panel's GoTo; "Use Device Location" on a saved event's page takes the place of the fix that Qt
 // Positioning plays from an NMEA log; the eclipse page opens from a solar eclipse's row of the
 // events finder and of the special events list (their context menus) and from the URL command
-// "zenithara://eclipse" handed to the program. The telescope is the scripted LX200 mount on 127.0.0.1, the presets are
-// kept in a local store, signed out. ctest runs this under Xvfb, in a home of its own.
+// "zenithara://eclipse" handed to the program; a list file of an earlier version handed to the
+// running program shows on the open lists screen at once. The telescope is the scripted LX200
+// mount on 127.0.0.1, the presets are kept in a local store, signed out. ctest runs this under
+// Xvfb, in a home of its own.
 #include "AssembledProgram.h"
 #include "ChartScopeControls.h"
 #include "ChartScreen.h"
@@ -29,10 +31,13 @@
 #include "EventsFinderViewController.h"
 #include "GLWidget.h"
 #include "KVRoundedBorderedButton.h"
+#include "KVTableViewCellDelegate.h"
 #include "Lx200Mount.h"
 #include "MissingPeer.h"
 #include "NmeaSentence.h"
 #include "ObjectInfoViewController.h"
+#include "ObservingListsViewController.h"
+#include "OldStyleObservingList.h"
 #include "Program.h"
 #include "ResolvedSkyObject.h"
 #include "ReticlePixels.h"
@@ -44,11 +49,13 @@
 #include "TelescopeSession.h"
 #include "UserDefaults.h"
 #include "UserProfile.h"
+#include "VisibleAlert.h"
 #include "ZenitharaAppDelegate.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QImage>
+#include <QListView>
 #include <QPushButton>
 #include <QTest>
 
@@ -57,6 +64,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -82,6 +90,8 @@ protected:
         c.localDatastorePath = cloudtest::temporaryStore("wiring.sqlite");
         cloud::Client::configure(c);
         cloud::Client::shared().setCurrentUser(cloud::User::create());
+        // No check of the server left over from an earlier program of this process.
+        app::UserProfile::userProfile().resetConnectionState();
         app::UserProfile::userProfile().setParseServerConnected(false);
     }
 
@@ -121,6 +131,17 @@ protected:
         window = std::make_unique<ui::MainWindow>();
         ASSERT_NO_FATAL_FAILURE(appfixture::AssembleProgram(
             *window, 1000, 700, {"--time", "2026-12-16T21:00Z", "--lat", "52.5", "--lon", "13.4"}, &program));
+    }
+
+    // Runs the loop and the toolkit's events until done holds (false after thirty seconds).
+    static bool until(const std::function<bool()>& done)
+    {
+        return QTest::qWaitFor(
+            [&done] {
+                fnd::RunLoop::main().runUntilIdle();
+                return done();
+            },
+            30000);
     }
 
     app::ChartViewController& controller() { return *program->delegate().chartViewController(); }
@@ -464,6 +485,49 @@ TEST_F(ProgramWiring, TheEclipsePageFromEachOfItsEntries)
     EXPECT_EQ(page->windowTitle(), "Eclipse");
     EXPECT_TRUE(eclipsepage::CountdownTitle(*page).endsWith("ECLIPSE COUNTDOWN"))
         << eclipsepage::CountdownTitle(*page).toStdString();
+}
+
+// A list of an earlier version handed to the running program (a second start's command line, as
+// the desktop opens a file with the program) is reported created and shows at once on the open
+// lists screen, with its number of objects, without a refresh.
+TEST_F(ProgramWiring, AnImportedSkylistShowsAtOnceOnTheOpenListsScreen)
+{
+    ASSERT_NO_FATAL_FAILURE(assemble());
+    // Mars twice and Jupiter: two objects.
+    const std::string path = cloudtest::temporaryStore("Planets.skylist");
+    {
+        auto legacy = OldStyleObservingList::initWithCapacity(3);
+        for (const char* name : {"Mars", "Jupiter", "Mars"}) {
+            SkyObjectObs entry;
+            ASSERT_EQ(program->delegate().skyData()->searchByText(name, &entry.object, 1), 1) << name;
+            legacy->addSkyObjectObs(entry);
+        }
+        ASSERT_TRUE(legacy->saveToPath(path.c_str()));
+    }
+
+    // The program takes documents once the user's data are loaded.
+    ASSERT_TRUE(until([this] { return program->delegate().userDataLoaded(); }));
+    ASSERT_TRUE(program->directory().open("observingLists", &program->screen()));
+    info::ObservingListsViewController* lists = nullptr;
+    ASSERT_TRUE(until([&lists] {
+        lists = screenlookup::FindScreen<info::ObservingListsViewController>();
+        return lists && lists->isVisible();
+    }));
+    QAbstractItemModel* rows = lists->mainTable()->model();
+    ASSERT_EQ(rows->rowCount(), 0) << "a new user has no lists";
+    EXPECT_EQ(lists->windowTitle(), "0 Lists");
+
+    program->takeCommandLine({path});
+    std::pair<QString, QString> alert;
+    ASSERT_TRUE(until([&alert] { return !(alert = alerttest::TakeAlert()).first.isEmpty(); }));
+    EXPECT_EQ(alert.first, "Observing List Created") << alert.second.toStdString();
+
+    // The screen, never refreshed, holds the new list.
+    ASSERT_EQ(rows->rowCount(), 1);
+    EXPECT_EQ(lists->windowTitle(), "1 List");
+    const QModelIndex added = rows->index(0, 0);
+    EXPECT_EQ(added.data(Qt::DisplayRole).toString(), "Planets");
+    EXPECT_EQ(added.data(kit::KVTableViewCellDelegate::kDetailRole).toString(), "2 Objects");
 }
 
 }  // namespace

@@ -130,21 +130,32 @@ TEST_F(SiteRecords, CreateEditCancelAndARefusedDelete)
     type(page->locationNameTF(), "Hilltop");
     page->northSouthControl()->setSelectedSegmentIndex(1);
     type(page->latitudeTF(), "33 30");
-    EXPECT_TRUE(until([&] {
+    // Every change on the server and none left to send: the store is idle.
+    ASSERT_TRUE(until([&] {
         const nlohmann::json seen = onServer(site->objectId());
-        return seen.value("name", "") == "Hilltop" && seen["location"].value("latitude", 0.0) == -33.5;
+        return seen.value("name", "") == "Hilltop" && seen["location"].value("latitude", 0.0) == -33.5 &&
+               !site->isDirty();
     }));
-    // Fields left unchanged and segments set to what they show commit nothing new.
-    type(page->locationNameTF(), "Hilltop");
-    type(page->latitudeTF(), page->latitudeTF()->text());
-    page->northSouthControl()->setSelectedSegmentIndex(1);
-    page->saveTouched();
-    ASSERT_TRUE(until([&] { return stack_->depth() == 1; }));
-    EXPECT_EQ(list_->windowTitle(), "1 Site");
     // At most the creation, the name and the latitude (two saves close together may go as one).
     EXPECT_GE(saves.size(), 2u) << ::testing::PrintToString(saves);
     EXPECT_LE(saves.size(), 3u) << ::testing::PrintToString(saves);
+    saves.clear();
+    // Fields left unchanged and segments set to what they show commit nothing new: the record
+    // holds no change to send.
+    type(page->locationNameTF(), "Hilltop");
+    type(page->latitudeTF(), page->latitudeTF()->text());
+    page->northSouthControl()->setSelectedSegmentIndex(1);
+    EXPECT_FALSE(site->isDirty());
+    ASSERT_TRUE(until([&] { return !site->isDirty(); }));
+    EXPECT_TRUE(saves.empty()) << ::testing::PrintToString(saves);
+    // A real change is then the one save sent since the store was idle.
+    type(page->altitudeTF(), "250");
+    ASSERT_TRUE(until([&] { return onServer(site->objectId()).value("elevation", 0.0) == 250.0 && !site->isDirty(); }));
+    EXPECT_EQ(saves.size(), 1u) << ::testing::PrintToString(saves);
     cloud::Client::shared().setRequestObserver(nullptr);
+    page->saveTouched();
+    ASSERT_TRUE(until([&] { return stack_->depth() == 1; }));
+    EXPECT_EQ(list_->windowTitle(), "1 Site");
 
     // Open: read-only until Edit; Save (the same button) writes and makes it read-only again.
     list_->didSelectRow(0, 0);
