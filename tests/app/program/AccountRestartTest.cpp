@@ -25,6 +25,7 @@
 #include "ProfileCollections.h"
 #include "SettingsViewController.h"
 #include "UserProfile.h"
+#include "VisibleAlert.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -63,25 +64,16 @@ std::string Environment(const char* name)
     return value ? value : "";
 }
 
-// Runs the main loop and the toolkit's events until done holds (the server answers in real time).
+// Lets the window and the main loop run until done holds (the server answers in real time).
 bool Until(const std::function<bool()>& done, double timeout = 120)
 {
-    const auto start = std::chrono::steady_clock::now();
-    while (!done()) {
-        fnd::RunLoop::main().runUntil(done, 0.05);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
+    for (;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() > end) return false;
         QCoreApplication::processEvents();
-        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > timeout) return false;
+        fnd::RunLoop::main().runUntil(done, 0.05);
     }
-    return true;
-}
-
-kit::KVAlertController* VisibleAlert()
-{
-    for (QWidget* widget : QApplication::allWidgets()) {
-        auto* alert = dynamic_cast<kit::KVAlertController*>(widget);
-        if (alert && alert->isVisible() && !alert->property("kvDismissing").toBool()) return alert;
-    }
-    return nullptr;
 }
 
 // Waits for an alert titled title and answers it with the action titled answer.
@@ -89,7 +81,7 @@ void AnswerAlert(const QString& title, const QString& answer)
 {
     kit::KVAlertController* alert = nullptr;
     ASSERT_TRUE(Until([&] {
-        alert = VisibleAlert();
+        alert = alerttest::ShownAlert();
         return alert && QTextDocumentFragment::fromHtml(alert->text()).toPlainText() == title;
     })) << "no alert "
         << title.toStdString();
