@@ -57,6 +57,7 @@ namespace {
 constexpr const char* kRestartUser = "ZENITHARA_TEST_RESTART_USER";
 constexpr const char* kRestartEmail = "ZENITHARA_TEST_RESTART_EMAIL";
 constexpr const char* kRestartList = "ZENITHARA_TEST_RESTART_LIST";
+constexpr const char* kRestartListId = "ZENITHARA_TEST_RESTART_LIST_ID";
 
 std::string Environment(const char* name)
 {
@@ -201,6 +202,7 @@ TEST_F(AccountRestart, ASignUpInTheWindowSurvivesQuittingAndStartingAgain)
         const std::string title = Environment(kRestartList);
         const auto lists = listsTitled(title);
         ASSERT_EQ(lists.size(), 1u) << "the list is not copied to another account";
+        EXPECT_EQ(lists.front().first, Environment(kRestartListId)) << "the record the first run saved";
         EXPECT_EQ(lists.front().second, user->objectId());
         const auto& mine = profile.collectionForKey("observingLists");
         EXPECT_EQ(std::count_if(mine.begin(), mine.end(),
@@ -267,6 +269,7 @@ TEST_F(AccountRestart, ASignUpInTheWindowSurvivesQuittingAndStartingAgain)
     setenv(kRestartUser, id.c_str(), 1);
     setenv(kRestartEmail, email.c_str(), 1);
     setenv(kRestartList, title.c_str(), 1);
+    setenv(kRestartListId, list->objectId().c_str(), 1);
     std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     std::string filter = "--gtest_filter=AccountRestart.ASignUpInTheWindowSurvivesQuittingAndStartingAgain";
     char* argv[] = {self.data(), filter.data(), nullptr};
