@@ -12,6 +12,16 @@
 
 namespace alerttest {
 
+// The alert on screen that is not being dismissed, or null.
+inline kit::KVAlertController* ShownAlert()
+{
+    for (QWidget* widget : QApplication::allWidgets()) {
+        auto* alert = dynamic_cast<kit::KVAlertController*>(widget);
+        if (alert && alert->isVisible() && !alert->property("kvDismissing").toBool()) return alert;
+    }
+    return nullptr;
+}
+
 inline std::pair<QString, QString> TakeAlert()
 {
     for (QWidget* top : QApplication::allWidgets()) {

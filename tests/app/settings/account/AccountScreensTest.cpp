@@ -38,6 +38,7 @@
 #include "UserPrivacyViewController.h"
 #include "UserProfile.h"
 #include "Utility.h"
+#include "VisibleAlert.h"
 
 #include <QAction>
 #include <QApplication>
@@ -106,14 +107,7 @@ bool Until(const std::function<bool()>& done, double timeout = 60)
     return true;
 }
 
-kit::KVAlertController* VisibleAlert()
-{
-    for (QWidget* widget : QApplication::allWidgets()) {
-        auto* alert = dynamic_cast<kit::KVAlertController*>(widget);
-        if (alert && alert->isVisible() && !alert->property("kvDismissing").toBool()) return alert;
-    }
-    return nullptr;
-}
+kit::KVAlertController* VisibleAlert() { return alerttest::ShownAlert(); }
 
 struct Alert {
     QString title, message;
