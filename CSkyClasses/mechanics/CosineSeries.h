@@ -1,7 +1,7 @@
 // Sums of series terms A cos(B + C t), the bulk of the planetary theories' work. A series is first
 // packed: its amplitudes, phases and rates in three arrays, padded with terms of amplitude 0 (which
-// add 0) to a multiple of eight. On processors with AVX-512 or AVX2, eight or four terms are then
-// taken at a time through the C library's vector cosine (libmvec, within 4 ulp of the scalar
+// add 0) to a multiple of the vector width. On processors with AVX-512 or AVX2, eight or four terms
+// are then taken at a time through the C library's vector cosine (libmvec, within 4 ulp of the scalar
 // cosine); elsewhere one at a time. Each argument B + C t is formed exactly as a plain loop forms
 // it, so the sums differ from the plain loop's by rounding only.
 #pragma once
@@ -12,7 +12,9 @@ struct PackedSeries {
     const double* a = nullptr;
     const double* b = nullptr;
     const double* c = nullptr;
-    int count = 0;  // a multiple of eight
+    int count = 0;  // a multiple of the vector width in use (eight with AVX-512, else four)
+    // The largest |B| and |C| of the terms: bound the arguments at a time.
+    double largestPhase = 0.0, largestRate = 0.0;
 };
 
 // The packed length of a series of count terms.

@@ -75,9 +75,8 @@ void SolarSystemFrame(benchmark::State& state, const char* stepKey)
                 places.push_back(dec / kDegToRadFull);
             }
         }
-        std::ofstream(spot, std::ios::app) << nlohmann::json{{"name", "solar_system_frame_independent"},
-                                                            {"spot", places}}
-                                           << "\n";
+        std::ofstream(spot, std::ios::app)
+            << nlohmann::json{{"name", "solar_system_frame_independent"}, {"spot", places}} << "\n";
     }
     // The first frame allocates the bodies' frames.
     sky.setJulianDate(first);
@@ -161,8 +160,8 @@ void RiseSet(benchmark::State& state, bool independent)
                     const double t = FindRiseSetTime(observer, bodies[b].get(), kind, altitudes[b], first + d);
                     events.push_back(std::isfinite(t) ? nlohmann::json(t) : nlohmann::json());
                 }
-        std::ofstream(spot, std::ios::app) << nlohmann::json{{"name", "rise_set_independent"}, {"spot", events}}
-                                           << "\n";
+        std::ofstream(spot, std::ios::app)
+            << nlohmann::json{{"name", "rise_set_independent"}, {"spot", events}} << "\n";
     }
     int64_t events = 0;
     double sink = 0;
