@@ -117,12 +117,12 @@ void DerivativesScalar(const PackedSeries& s, double t, double d[5])
 // For the steps of the loops: a call would keep the sums in memory across it.
 #define ZENITHARA_AVX2_FMA_INLINE __attribute__((target("avx2,fma"), always_inline)) inline
 
-ZENITHARA_AVX2_FMA_INLINE __m256d Polynomial4(const double* c, int count, __m256d z)
+// c[0] + c[1] z + c[2] z^2 + c[3] z^3, and the polynomials of ReducedAnglePair's order, its powers
+// of z taken in pairs, so that the pairs are evaluated side by side rather than one after another.
+ZENITHARA_AVX2_FMA_INLINE __m256d Cubic4(const double* c, __m256d z, __m256d z2)
 {
-    __m256d p = _mm256_set1_pd(c[count - 1]);
-#pragma GCC unroll 16
-    for (int i = count - 2; i >= 0; i--) p = _mm256_fmadd_pd(p, z, _mm256_set1_pd(c[i]));
-    return p;
+    return _mm256_fmadd_pd(z2, _mm256_fmadd_pd(z, _mm256_set1_pd(c[3]), _mm256_set1_pd(c[2])),
+                           _mm256_fmadd_pd(z, _mm256_set1_pd(c[1]), _mm256_set1_pd(c[0])));
 }
 
 // Sine and cosine of four angles below the limit by the reduced-angle form. The nearest quarter
@@ -138,9 +138,13 @@ ZENITHARA_AVX2_FMA_INLINE void SinCosQuarters4(__m256d x, __m256d* sine, __m256d
     __m256d r = _mm256_fnmadd_pd(n, _mm256_set1_pd(kHalfPi1), x);
     r = _mm256_fnmadd_pd(n, _mm256_set1_pd(kHalfPi2), r);
     r = _mm256_fnmadd_pd(n, _mm256_set1_pd(kHalfPi3), r);
-    const __m256d z = _mm256_mul_pd(r, r);
-    const __m256d s = _mm256_fmadd_pd(_mm256_mul_pd(r, z), Polynomial4(kSine, 8, z), r);
-    const __m256d c = _mm256_fmadd_pd(z, Polynomial4(kCosine, 9, z), _mm256_set1_pd(1.0));
+    const __m256d z = _mm256_mul_pd(r, r), z2 = _mm256_mul_pd(z, z), z4 = _mm256_mul_pd(z2, z2);
+    const __m256d ps = _mm256_fmadd_pd(z4, Cubic4(kSine + 4, z, z2), Cubic4(kSine, z, z2));
+    const __m256d pc = _mm256_fmadd_pd(
+        z4, _mm256_fmadd_pd(_mm256_mul_pd(z2, z2), _mm256_set1_pd(kCosine[8]), Cubic4(kCosine + 4, z, z2)),
+        Cubic4(kCosine, z, z2));
+    const __m256d s = _mm256_fmadd_pd(_mm256_mul_pd(r, z), ps, r);
+    const __m256d c = _mm256_fmadd_pd(z, pc, _mm256_set1_pd(1.0));
     const __m256i quarter = _mm256_castpd_si256(shifted);
     const __m256d odd = _mm256_castsi256_pd(_mm256_slli_epi64(quarter, 63)), sign = _mm256_set1_pd(-0.0);
     const __m256d sineSign = _mm256_and_pd(_mm256_castsi256_pd(_mm256_slli_epi64(quarter, 62)), sign);

@@ -1,5 +1,6 @@
 // Astrometric reductions; see Reductions.h.
 #include "Reductions.h"
+#include "ReducedSinCos.h"
 
 #include <algorithm>
 #include <cmath>
@@ -91,7 +92,8 @@ double EarthVelocity(double* vx, double* vy, double* vz, double jd)
     for (const VelocityTerm& term : kVelocityTerms) {
         const double a =
             term.l6 ? l6 : term.l3 * l3 + term.l5 * l5 + term.lMoon * lMoon + term.mMoon * mMoon + term.fMoon * fMoon;
-        const double s = sin(a), c = cos(a);
+        double s, c;
+        reducedsincos::SinCos(a, &s, &c);
         x += (term.xs + term.xsT * T) * s + (term.xc + term.xcT * T) * c;
         y += (term.ys + term.ysT * T) * s + (term.yc + term.ycT * T) * c;
         z += (term.zs + term.zsT * T) * s + (term.zc + term.zcT * T) * c;
