@@ -167,7 +167,8 @@ double PlanetSeriesAnchor(int planet, double jd)
     return std::round(jd / step) * step;
 }
 
-void PlanetSeriesNear(const PlanetSeriesExpansion& expansion, double jd, double* L, double* B, double* R)
+void PlanetSeriesNear(const PlanetSeriesExpansion& expansion, double jd, double* L, double* B, double* R,
+                      double rates[3])
 {
     const double t = MillenniaFromJ2000(jd), h = t - MillenniaFromJ2000(expansion.jd);
     double coordinates[3];
@@ -178,6 +179,19 @@ void PlanetSeriesNear(const PlanetSeriesExpansion& expansion, double jd, double*
             power *= t;
         }
         coordinates[coordinate] = total;
+    }
+    // d/dt of the sum of S_k(t) t^k: S_k'(t) t^k + k S_k(t) t^(k-1), S_k' by Taylor's formula
+    // from the derivatives one order up; per millennium, then per day.
+    for (int coordinate = 0; rates && coordinate < 3; coordinate++) {
+        double rate = 0.0, power = 1.0, lower = 0.0;  // t^k and t^(k-1)
+        for (int k = 0; k < 6; k++) {
+            const double* d = expansion.derivatives[coordinate][k];
+            const double slope = d[1] + h * (d[2] + h * (d[3] * 0.5 + h * (d[4] * (1.0 / 6.0))));
+            rate += slope * power + k * SeriesNear(d, h) * lower;
+            lower = power;
+            power *= t;
+        }
+        rates[coordinate] = rate / kDaysPerMillennium;
     }
     if (L) *L = NormalizeAngle2Pi(coordinates[0]);
     if (B) *B = coordinates[1];

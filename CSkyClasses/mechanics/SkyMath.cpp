@@ -126,7 +126,9 @@ double CartesianToSpherical(const Vector3* v, double* lon, double* lat, double* 
 void SphericalStateToCartesian(double* x, double* y, double* z, double* vx, double* vy, double* vz, double lon,
                                double lat, double r, double dlon, double dlat, double dr)
 {
-    double cl = cos(lon), sl = sin(lon), cb = cos(lat), sb = sin(lat);
+    double cl, sl, cb, sb;
+    reducedsincos::SinCos(lon, &sl, &cl);
+    reducedsincos::SinCos(lat, &sb, &cb);
     *x = r * cb * cl;
     *y = r * cb * sl;
     *z = r * sb;

@@ -226,6 +226,26 @@ TEST(SolarSystemSources, PlanetVelocitiesFollowTheirPositions)
     }
 }
 
+TEST(SolarSystemSources, PlanetVelocitiesNearTheChartDateAreTheSeriesRates)
+{
+    // Near the chart's date the planets' series are expanded with their derivatives, and a planet's
+    // velocity is the rate of its series (less the turning of the ecliptic of date): the slope of its
+    // own positions to 1e-5 (the mean orbits' velocities farther away are good to 2%).
+    CSkyMechanics sky(nullptr);
+    sky.setJulianDate(2460000.5);
+    const double t = sky.dynamicalJulianDate(), h = 1e-3;
+    for (int body : {1, 2, 4, 5, 6, 7, 8}) {
+        Vector3 before, after, pos, vel, slope;
+        sky.planetPosition(body, &before, nullptr, t - h);
+        sky.planetPosition(body, &after, nullptr, t + h);
+        sky.planetPosition(body, &pos, &vel, t);
+        VectorSubtract(&after, &before, &slope);
+        VectorScale(&slope, 1.0 / (2 * h));
+        EXPECT_LT(AngularSeparation(&slope, &vel), 1e-5) << body;
+        EXPECT_NEAR(VectorLength(&vel) / VectorLength(&slope), 1.0, 1e-5) << body;
+    }
+}
+
 TEST(SolarSystemSources, PlutoLeavesItsSeriesAtTheWindowEdges)
 {
     CSkyMechanics sky(nullptr);
