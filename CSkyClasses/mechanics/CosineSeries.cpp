@@ -87,12 +87,6 @@ using namespace reducedsincos;
 // is checked inside the caller, whose instruction set allows the vector's width.
 #define Unfused(v) __asm__("" : "+x"(v))
 
-// The series at t + h from its value and first four derivatives at t.
-double Taylor(const double d[5], double h)
-{
-    return d[0] + h * (d[1] + h * (d[2] * 0.5 + h * (d[3] * (1.0 / 6.0) + h * (d[4] * (1.0 / 24.0)))));
-}
-
 // The n-th derivative of A cos(B + C t) is A C^n times cos, -sin, -cos, sin, cos for n = 0 to 4:
 // the five sums take the products A C^n and the sine or cosine the order asks for.
 void DerivativesScalar(const PackedSeries& s, double t, double d[5])
@@ -346,8 +340,6 @@ void SumPackedSeriesDerivatives(const PackedSeries& series, double t, double der
     default: DerivativesScalar(series, t, derivatives); break;
     }
 }
-
-double SeriesNear(const double derivatives[5], double h) { return Taylor(derivatives, h); }
 
 double FifthDerivativeBound(const PackedSeries& series)
 {

@@ -28,7 +28,10 @@ double SumPackedSeries(const PackedSeries& series, double t);
 // (SeriesNear) without a cosine per term; the error of that is below
 // FifthDerivativeBound(series) * |h|^5 / 120 plus rounding.
 void SumPackedSeriesDerivatives(const PackedSeries& series, double t, double derivatives[5]);
-double SeriesNear(const double derivatives[5], double h);
+inline double SeriesNear(const double d[5], double h)
+{
+    return d[0] + h * (d[1] + h * (d[2] * 0.5 + h * (d[3] * (1.0 / 6.0) + h * (d[4] * (1.0 / 24.0)))));
+}
 // The sum of |A| |C|^5 over the terms: no fifth derivative of the series exceeds it.
 double FifthDerivativeBound(const PackedSeries& series);
 

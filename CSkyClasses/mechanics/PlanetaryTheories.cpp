@@ -171,27 +171,28 @@ void PlanetSeriesNear(const PlanetSeriesExpansion& expansion, double jd, double*
                       double rates[3])
 {
     const double t = MillenniaFromJ2000(jd), h = t - MillenniaFromJ2000(expansion.jd);
+    const auto& series = Packed().series[expansion.planet - 1];
     double coordinates[3];
     for (int coordinate = 0; coordinate < 3; coordinate++) {
-        double total = 0.0, power = 1.0;
+        // The sum of S_k(t) t^k (a series the theory does not have adds nothing) and its rate, the
+        // sum of S_k'(t) t^k + k S_k(t) t^(k-1), S_k' by Taylor's formula from the derivatives one
+        // order up; per millennium, then per day.
+        double total = 0.0, rate = 0.0, power = 1.0, lower = 0.0;  // t^k and t^(k-1)
         for (int k = 0; k < 6; k++) {
-            total += SeriesNear(expansion.derivatives[coordinate][k], h) * power;
-            power *= t;
-        }
-        coordinates[coordinate] = total;
-    }
-    // d/dt of the sum of S_k(t) t^k: S_k'(t) t^k + k S_k(t) t^(k-1), S_k' by Taylor's formula
-    // from the derivatives one order up; per millennium, then per day.
-    for (int coordinate = 0; rates && coordinate < 3; coordinate++) {
-        double rate = 0.0, power = 1.0, lower = 0.0;  // t^k and t^(k-1)
-        for (int k = 0; k < 6; k++) {
-            const double* d = expansion.derivatives[coordinate][k];
-            const double slope = d[1] + h * (d[2] + h * (d[3] * 0.5 + h * (d[4] * (1.0 / 6.0))));
-            rate += slope * power + k * SeriesNear(d, h) * lower;
+            if (series[coordinate][k].count > 0) {
+                const double* d = expansion.derivatives[coordinate][k];
+                const double value = SeriesNear(d, h);
+                total += value * power;
+                if (rates) {
+                    const double slope = d[1] + h * (d[2] + h * (d[3] * 0.5 + h * (d[4] * (1.0 / 6.0))));
+                    rate += slope * power + k * value * lower;
+                }
+            }
             lower = power;
             power *= t;
         }
-        rates[coordinate] = rate / kDaysPerMillennium;
+        coordinates[coordinate] = total;
+        if (rates) rates[coordinate] = rate / kDaysPerMillennium;
     }
     if (L) *L = NormalizeAngle2Pi(coordinates[0]);
     if (B) *B = coordinates[1];
