@@ -67,8 +67,13 @@ void NutationShort(double* dpsi, double* deps, double jd)
     const double node = NormalizeDegrees360(125.0445 - 1934.1363 * T) * kDegToRad;
     const double sun = NormalizeDegrees360(280.4665 + 36000.7698 * T) * kDegToRad;
     const double moon = NormalizeDegrees360(218.3165 + 481267.8813 * T) * kDegToRad;
-    *dpsi = (-17.20 * sin(node) - 1.32 * sin(2 * sun) - 0.23 * sin(2 * moon) + 0.21 * sin(2 * node)) * kArcsecToRad;
-    *deps = (9.20 * cos(node) + 0.57 * cos(2 * sun) + 0.10 * cos(2 * moon) - 0.09 * cos(2 * node)) * kArcsecToRad;
+    double sNode, cNode, sSun, cSun, sMoon, cMoon, sNode2, cNode2;
+    reducedsincos::SinCos(node, &sNode, &cNode);
+    reducedsincos::SinCos(2 * sun, &sSun, &cSun);
+    reducedsincos::SinCos(2 * moon, &sMoon, &cMoon);
+    reducedsincos::SinCos(2 * node, &sNode2, &cNode2);
+    *dpsi = (-17.20 * sNode - 1.32 * sSun - 0.23 * sMoon + 0.21 * sNode2) * kArcsecToRad;
+    *deps = (9.20 * cNode + 0.57 * cSun + 0.10 * cMoon - 0.09 * cNode2) * kArcsecToRad;
 }
 
 double EquationOfEquinoxes(double jd)

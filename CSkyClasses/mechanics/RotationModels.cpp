@@ -2,6 +2,7 @@
 // meridian are a constant, a secular term and periodic terms in a handful of fundamental
 // arguments. Values are those of the IAU/IAG/COSPAR working group reports (mostly 1991).
 #include "RotationModels.h"
+#include "ReducedSinCos.h"
 
 #include "Calendars.h"
 
@@ -288,7 +289,7 @@ void Evaluate(const BodyRotation& b, double jd, double* poleRA, double* poleDec,
         const PeriodicTerm& p = b.periodic.terms[i];
         const ArgumentDefinition& a = kArguments[p.argument];
         double arg = (a.c0 + a.c1 * (a.perCentury ? t : d) + a.c2 * d * d) * kDegToRad * p.multiple;
-        double value = p.amplitude * (p.cosine ? std::cos(arg) : std::sin(arg));
+        double value = p.amplitude * (p.cosine ? reducedsincos::Cosine(arg) : reducedsincos::Sine(arg));
         (p.target == kRA ? ra : p.target == kDec ? dec : wd) += value;
     }
     *poleRA = ra * kDegToRad;
