@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "Calendars.h"
 
@@ -245,6 +246,16 @@ void HorizonMatrix(Matrix3* m, int direction, double localSiderealTime, double l
 
 void LongTermPrecessionAngles(double* chi, double* omega, double* psi, double* eps, double jd)
 {
+    // The angles of the date asked for last on this thread: a chart's new date asks for them for its
+    // precession, its mean obliquity and its ecliptic frame, four times over.
+    thread_local double lastDate = std::numeric_limits<double>::quiet_NaN(), last[4];
+    if (jd == lastDate) {
+        if (chi) *chi = last[0];
+        if (omega) *omega = last[1];
+        if (psi) *psi = last[2];
+        if (eps) *eps = last[3];
+        return;
+    }
     const double T = Centuries(jd);
     // Beyond the table the first or last span is extrapolated; a non-finite date reads span 0.
     double spanIndex = trunc(trunc(T - kFirstCentury) / kSpanCenturies);
@@ -264,10 +275,12 @@ void LongTermPrecessionAngles(double* chi, double* omega, double* psi, double* e
         }
         for (int q = 0; q < 4; q++) sum[q] += c[k][q] * current;
     }
-    if (chi) *chi = sum[0] * kDegToRad;
-    if (omega) *omega = sum[1] * kDegToRad;
-    if (psi) *psi = sum[2] * kDegToRad;
-    if (eps) *eps = sum[3] * kDegToRad;
+    for (int q = 0; q < 4; q++) last[q] = sum[q] * kDegToRad;
+    lastDate = jd;
+    if (chi) *chi = last[0];
+    if (omega) *omega = last[1];
+    if (psi) *psi = last[2];
+    if (eps) *eps = last[3];
 }
 
 void PrecessionMatrix(Matrix3* m, bool nutation, double jd1, double jd2)
