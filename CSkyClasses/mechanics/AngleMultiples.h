@@ -2,7 +2,7 @@
 // fundamental arguments need them.
 #pragma once
 
-#include <cmath>
+#include "ReducedSinCos.h"
 
 // cos and sin of n * angle for n = -Half .. Half (index Half + n), by angle addition from one sine
 // and cosine.
@@ -11,7 +11,8 @@ struct AngleMultiples {
     double c[2 * Half + 1], s[2 * Half + 1];
     explicit AngleMultiples(double angle)
     {
-        const double c1 = cos(angle), s1 = sin(angle);
+        double c1, s1;
+        reducedsincos::SinCos(angle, &s1, &c1);
         c[Half] = 1.0;
         s[Half] = 0.0;
         for (int n = 1; n <= Half; ++n) {

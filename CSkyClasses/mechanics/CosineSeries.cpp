@@ -2,6 +2,7 @@
 
 #include "ReducedSinCos.h"
 
+#include <algorithm>
 #include <cmath>
 #include <immintrin.h>
 
@@ -86,12 +87,6 @@ using namespace reducedsincos;
 // is checked inside the caller, whose instruction set allows the vector's width.
 #define Unfused(v) __asm__("" : "+x"(v))
 
-// The series at t + h from its value and first four derivatives at t.
-double Taylor(const double d[5], double h)
-{
-    return d[0] + h * (d[1] + h * (d[2] * 0.5 + h * (d[3] * (1.0 / 6.0) + h * (d[4] * (1.0 / 24.0)))));
-}
-
 // The n-th derivative of A cos(B + C t) is A C^n times cos, -sin, -cos, sin, cos for n = 0 to 4:
 // the five sums take the products A C^n and the sine or cosine the order asks for.
 void DerivativesScalar(const PackedSeries& s, double t, double d[5])
@@ -113,15 +108,48 @@ void DerivativesScalar(const PackedSeries& s, double t, double d[5])
 }
 
 #define ZENITHARA_AVX2_FMA __attribute__((target("avx2,fma")))
+// For the steps of the loops: a call would keep the sums in memory across it.
+#define ZENITHARA_AVX2_FMA_INLINE __attribute__((target("avx2,fma"), always_inline)) inline
 
-ZENITHARA_AVX2_FMA inline __m256d Polynomial4(const double* c, int count, __m256d z)
+// c[0] + c[1] z + c[2] z^2 + c[3] z^3, and the polynomials of ReducedAnglePair's order, its powers
+// of z taken in pairs, so that the pairs are evaluated side by side rather than one after another.
+ZENITHARA_AVX2_FMA_INLINE __m256d Cubic4(const double* c, __m256d z, __m256d z2)
 {
-    __m256d p = _mm256_set1_pd(c[count - 1]);
-    for (int i = count - 2; i >= 0; i--) p = _mm256_fmadd_pd(p, z, _mm256_set1_pd(c[i]));
-    return p;
+    return _mm256_fmadd_pd(z2, _mm256_fmadd_pd(z, _mm256_set1_pd(c[3]), _mm256_set1_pd(c[2])),
+                           _mm256_fmadd_pd(z, _mm256_set1_pd(c[1]), _mm256_set1_pd(c[0])));
 }
 
-ZENITHARA_AVX2_FMA void SinCosReduced4(__m256d x, __m256d* sine, __m256d* cosine)
+// Sine and cosine of four angles below the limit by the reduced-angle form. The nearest quarter
+// turn n is rounded as x (2 / pi) + kRoundingShift rounds it, which leaves n mod 4 in the low bits of
+// that sum: bit 0 swaps the pair (blendv takes the sign bit, where a shift by 63 puts it), bit 1
+// negates the sine (quarters 2 and 3), and bit 1 of n + 1 the cosine (quarters 1 and 2).
+ZENITHARA_AVX2_FMA_INLINE void SinCosQuarters4(__m256d x, __m256d* sine, __m256d* cosine)
+{
+    __m256d product = _mm256_mul_pd(x, _mm256_set1_pd(kTwoOverPi));
+    Unfused(product);
+    const __m256d shifted = _mm256_add_pd(product, _mm256_set1_pd(kRoundingShift));
+    const __m256d n = _mm256_sub_pd(shifted, _mm256_set1_pd(kRoundingShift));
+    __m256d r = _mm256_fnmadd_pd(n, _mm256_set1_pd(kHalfPi1), x);
+    r = _mm256_fnmadd_pd(n, _mm256_set1_pd(kHalfPi2), r);
+    r = _mm256_fnmadd_pd(n, _mm256_set1_pd(kHalfPi3), r);
+    const __m256d z = _mm256_mul_pd(r, r), z2 = _mm256_mul_pd(z, z), z4 = _mm256_mul_pd(z2, z2);
+    const __m256d ps = _mm256_fmadd_pd(z4, Cubic4(kSine + 4, z, z2), Cubic4(kSine, z, z2));
+    const __m256d pc = _mm256_fmadd_pd(
+        z4, _mm256_fmadd_pd(_mm256_mul_pd(z2, z2), _mm256_set1_pd(kCosine[8]), Cubic4(kCosine + 4, z, z2)),
+        Cubic4(kCosine, z, z2));
+    const __m256d s = _mm256_fmadd_pd(_mm256_mul_pd(r, z), ps, r);
+    const __m256d c = _mm256_fmadd_pd(z, pc, _mm256_set1_pd(1.0));
+    const __m256i quarter = _mm256_castpd_si256(shifted);
+    const __m256d odd = _mm256_castsi256_pd(_mm256_slli_epi64(quarter, 63)), sign = _mm256_set1_pd(-0.0);
+    const __m256d sineSign = _mm256_and_pd(_mm256_castsi256_pd(_mm256_slli_epi64(quarter, 62)), sign);
+    const __m256d cosineSign = _mm256_and_pd(
+        _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_add_epi64(quarter, _mm256_set1_epi64x(1)), 62)), sign);
+    *sine = _mm256_xor_pd(_mm256_blendv_pd(s, c, odd), sineSign);
+    *cosine = _mm256_xor_pd(_mm256_blendv_pd(c, s, odd), cosineSign);
+}
+
+// Any four angles: the library's functions when one lane is at or beyond the limit or not a number.
+ZENITHARA_AVX2_FMA_INLINE void SinCosReduced4(__m256d x, __m256d* sine, __m256d* cosine)
 {
     const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), x);
     if (_mm256_movemask_pd(_mm256_cmp_pd(magnitude, _mm256_set1_pd(kReducedLimit), _CMP_NLT_UQ))) {
@@ -129,52 +157,58 @@ ZENITHARA_AVX2_FMA void SinCosReduced4(__m256d x, __m256d* sine, __m256d* cosine
         *cosine = _ZGVdN4v_cos(x);
         return;
     }
-    const __m256d n =
-        _mm256_round_pd(_mm256_mul_pd(x, _mm256_set1_pd(kTwoOverPi)), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-    __m256d r = _mm256_fnmadd_pd(n, _mm256_set1_pd(kHalfPi1), x);
-    r = _mm256_fnmadd_pd(n, _mm256_set1_pd(kHalfPi2), r);
-    r = _mm256_fnmadd_pd(n, _mm256_set1_pd(kHalfPi3), r);
-    const __m256d z = _mm256_mul_pd(r, r);
-    const __m256d s = _mm256_fmadd_pd(_mm256_mul_pd(r, z), Polynomial4(kSine, 8, z), r);
-    const __m256d c = _mm256_fmadd_pd(z, Polynomial4(kCosine, 9, z), _mm256_set1_pd(1.0));
-    // The quarter turn q = n mod 4 swaps the pair on odd q and sets the signs.
-    const __m256d q =
-        _mm256_sub_pd(n, _mm256_mul_pd(_mm256_set1_pd(4.0), _mm256_floor_pd(_mm256_mul_pd(n, _mm256_set1_pd(0.25)))));
-    const __m256d q1 = _mm256_cmp_pd(q, _mm256_set1_pd(1.0), _CMP_EQ_OQ);
-    const __m256d q2 = _mm256_cmp_pd(q, _mm256_set1_pd(2.0), _CMP_EQ_OQ);
-    const __m256d q3 = _mm256_cmp_pd(q, _mm256_set1_pd(3.0), _CMP_EQ_OQ);
-    const __m256d odd = _mm256_or_pd(q1, q3), sign = _mm256_set1_pd(-0.0);
-    *sine = _mm256_xor_pd(_mm256_blendv_pd(s, c, odd), _mm256_and_pd(_mm256_or_pd(q2, q3), sign));
-    *cosine = _mm256_xor_pd(_mm256_blendv_pd(c, s, odd), _mm256_and_pd(_mm256_or_pd(q1, q2), sign));
+    SinCosQuarters4(x, sine, cosine);
 }
 
-ZENITHARA_AVX2_FMA double Lanes4(__m256d v)
+// The five sums of the derivatives' loop, kept in registers.
+struct Sums4 {
+    __m256d d0, d1, d2, d3, d4;
+};
+
+// The five sums, each of its four lanes as (l0 + l1) + (l2 + l3), the first four side by side.
+ZENITHARA_AVX2_FMA_INLINE void StoreSums(const Sums4& sum, double d[5])
 {
-    alignas(32) double lanes[4];
-    _mm256_store_pd(lanes, v);
-    return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+    const __m256d pairs01 = _mm256_hadd_pd(sum.d0, sum.d1), pairs23 = _mm256_hadd_pd(sum.d2, sum.d3);
+    // pairs01 = (d0 l0+l1, d1 l0+l1, d0 l2+l3, d1 l2+l3), and likewise pairs23.
+    const __m256d low = _mm256_permute2f128_pd(pairs01, pairs23, 0x20);
+    const __m256d high = _mm256_permute2f128_pd(pairs01, pairs23, 0x31);
+    _mm256_storeu_pd(d, _mm256_add_pd(low, high));
+    const __m128d last = _mm_hadd_pd(_mm256_castpd256_pd128(sum.d4), _mm256_extractf128_pd(sum.d4, 1));
+    d[4] = _mm_cvtsd_f64(last) + _mm_cvtsd_f64(_mm_unpackhi_pd(last, last));
+}
+
+// The terms from 4 k on, four at a time: the sine and cosine of their arguments, and the five sums.
+template <void (*SinCos4)(__m256d, __m256d*, __m256d*)>
+ZENITHARA_AVX2_FMA_INLINE Sums4 DerivativeTerms4(const PackedSeries& s, double t)
+{
+    const double *amplitudes = s.a, *phases = s.b, *rates = s.c;
+    const __m256d time = _mm256_set1_pd(t);
+    Sums4 sum = {_mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd(),
+                 _mm256_setzero_pd()};
+    for (int k = 0; k < s.count; k += 4) {
+        const __m256d a = _mm256_loadu_pd(amplitudes + k), c = _mm256_loadu_pd(rates + k);
+        __m256d product = _mm256_mul_pd(c, time);
+        Unfused(product);
+        __m256d sine, cosine;
+        SinCos4(_mm256_add_pd(_mm256_loadu_pd(phases + k), product), &sine, &cosine);
+        const __m256d a1 = _mm256_mul_pd(a, c), a2 = _mm256_mul_pd(a1, c), a3 = _mm256_mul_pd(a2, c),
+                      a4 = _mm256_mul_pd(a3, c);
+        sum.d0 = _mm256_fmadd_pd(a, cosine, sum.d0);
+        sum.d1 = _mm256_fnmadd_pd(a1, sine, sum.d1);
+        sum.d2 = _mm256_fnmadd_pd(a2, cosine, sum.d2);
+        sum.d3 = _mm256_fmadd_pd(a3, sine, sum.d3);
+        sum.d4 = _mm256_fmadd_pd(a4, cosine, sum.d4);
+    }
+    return sum;
 }
 
 ZENITHARA_AVX2_FMA void DerivativesAvx2(const PackedSeries& s, double t, double d[5])
 {
-    const __m256d time = _mm256_set1_pd(t);
-    __m256d sum[5];
-    for (__m256d& v : sum) v = _mm256_setzero_pd();
-    for (int k = 0; k < s.count; k += 4) {
-        const __m256d a = _mm256_loadu_pd(s.a + k), c = _mm256_loadu_pd(s.c + k);
-        __m256d product = _mm256_mul_pd(c, time);
-        Unfused(product);
-        __m256d sine, cosine;
-        SinCosReduced4(_mm256_add_pd(_mm256_loadu_pd(s.b + k), product), &sine, &cosine);
-        const __m256d a1 = _mm256_mul_pd(a, c), a2 = _mm256_mul_pd(a1, c), a3 = _mm256_mul_pd(a2, c),
-                      a4 = _mm256_mul_pd(a3, c);
-        sum[0] = _mm256_fmadd_pd(a, cosine, sum[0]);
-        sum[1] = _mm256_fnmadd_pd(a1, sine, sum[1]);
-        sum[2] = _mm256_fnmadd_pd(a2, cosine, sum[2]);
-        sum[3] = _mm256_fmadd_pd(a3, sine, sum[3]);
-        sum[4] = _mm256_fmadd_pd(a4, cosine, sum[4]);
-    }
-    for (int n = 0; n < 5; n++) d[n] = Lanes4(sum[n]);
+    // Every argument below the limit (with room for the roundings of B + C t): no lane needs the check.
+    if (s.largestPhase + s.largestRate * fabs(t) < 0.5 * kReducedLimit)
+        StoreSums(DerivativeTerms4<SinCosQuarters4>(s, t), d);
+    else
+        StoreSums(DerivativeTerms4<SinCosReduced4>(s, t), d);
 }
 
 extern "C" ZENITHARA_AVX512 __m512d _ZGVeN8v_sin(__m512d);
@@ -255,17 +289,26 @@ const Path kDerivativePath = ChooseDerivativePath();
 
 }  // namespace
 
-int PackedSeriesLength(int count) { return (count + 7) / 8 * 8; }
+int PackedSeriesLength(int count)
+{
+    // Decided here rather than from kPath, which a series packed during static initialisation may
+    // find not yet chosen.
+    static const int width = ChoosePath() == Path::kAvx512 ? 8 : 4;
+    return (count + width - 1) / width * width;
+}
 
 PackedSeries PackSeries(const SeriesTerm* terms, int count, double* a, double* b, double* c)
 {
     const int length = PackedSeriesLength(count);
+    PackedSeries packed{a, b, c, length};
     for (int k = 0; k < length; k++) {
         a[k] = k < count ? terms[k].a : 0.0;
         b[k] = k < count ? terms[k].b : 0.0;
         c[k] = k < count ? terms[k].c : 0.0;
+        packed.largestPhase = std::max(packed.largestPhase, fabs(b[k]));
+        packed.largestRate = std::max(packed.largestRate, fabs(c[k]));
     }
-    return PackedSeries{a, b, c, length};
+    return packed;
 }
 
 double SumPackedSeries(const PackedSeries& series, double t)
@@ -297,8 +340,6 @@ void SumPackedSeriesDerivatives(const PackedSeries& series, double t, double der
     default: DerivativesScalar(series, t, derivatives); break;
     }
 }
-
-double SeriesNear(const double derivatives[5], double h) { return Taylor(derivatives, h); }
 
 double FifthDerivativeBound(const PackedSeries& series)
 {

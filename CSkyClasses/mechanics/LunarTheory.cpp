@@ -1,4 +1,5 @@
 #include "LunarTheory.h"
+#include "ReducedSinCos.h"
 
 #include "AngleMultiples.h"
 #include "Calendars.h"
@@ -78,9 +79,11 @@ void StandardMoonPosition(double jd, double* lon, double* lat, double* distance)
     double A1 = DegreesToReducedRadians(119.75 + 131.849 * T);
     double A2 = DegreesToReducedRadians(53.09 + 479264.29 * T);
     double A3 = DegreesToReducedRadians(313.45 + 481266.484 * T);
-    sumL += 3958.0 * sin(A1) + 1962.0 * sin(Lp - F) + 318.0 * sin(A2);
-    sumB +=
-        -2235.0 * sin(Lp) + 382.0 * sin(A3) + 350.0 * sin(A1) * cos(F) + 127.0 * sin(Lp - Mp) - 115.0 * sin(Lp + Mp);
+    using reducedsincos::Cosine;
+    using reducedsincos::Sine;
+    sumL += 3958.0 * Sine(A1) + 1962.0 * Sine(Lp - F) + 318.0 * Sine(A2);
+    sumB += -2235.0 * Sine(Lp) + 382.0 * Sine(A3) + 350.0 * Sine(A1) * Cosine(F) + 127.0 * Sine(Lp - Mp) -
+            115.0 * Sine(Lp + Mp);
 
     if (lon) *lon = NormalizeAngle2Pi(Lp + sumL * 1e-6 * kDegToRad);
     if (lat) *lat = sumB * 1e-6 * kDegToRad;

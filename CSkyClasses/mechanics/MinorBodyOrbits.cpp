@@ -1,5 +1,6 @@
 // Two-body orbits: Kepler's equation and elements to state.
 #include "MinorBodyOrbits.h"
+#include "ReducedSinCos.h"
 #include "SkyConstants.h"
 
 #include <cmath>
@@ -15,7 +16,8 @@ constexpr int kKeplerIterations = 1000;
 double SolveEllipticEccentricAnomaly(double M, double e, double* sineOut = nullptr, double* cosineOut = nullptr)
 {
     M = NormalizeAngle2Pi(M);
-    double E = M, sine = sin(E), cosine = cos(E);
+    double E = M, sine, cosine;
+    reducedsincos::SinCos(E, &sine, &cosine);
     // The sine and cosine of E - d: by the sum formulas for a small step (its own sine and cosine
     // from their series, whose omitted terms are below 1e-17 under 0.05 radian), else afresh.
     auto step = [&](double d) {
@@ -27,8 +29,7 @@ double SolveEllipticEccentricAnomaly(double M, double e, double* sineOut = nullp
             cosine = cosine * cd + sine * sd;
             sine = next;
         } else {
-            sine = sin(E);
-            cosine = cos(E);
+            reducedsincos::SinCos(E, &sine, &cosine);
         }
     };
     for (int k = 0; k < kKeplerIterations; k++) {
@@ -149,7 +150,8 @@ void KeplerState(double* x, double* y, double* z, double* vx, double* vy, double
             sinNu = sinNu + shortfall * c;
         }
         r = (1.0 + e) * q / (1.0 + e * cosNu);
-        const double cw = cos(w), sw = sin(w);
+        double sw, cw;
+        reducedsincos::SinCos(w, &sw, &cw);
         cu = cosNu * cw - sinNu * sw;
         su = sinNu * cw + cosNu * sw;
     } else {
@@ -160,7 +162,9 @@ void KeplerState(double* x, double* y, double* z, double* vx, double* vy, double
         cu = cos(u);
         su = sin(u);
     }
-    const double cn = cos(node), sn = sin(node), ci = cos(i), si = sin(i);
+    double sn, cn, si, ci;
+    reducedsincos::SinCos(node, &sn, &cn);
+    reducedsincos::SinCos(i, &si, &ci);
     *x = r * (cu * cn - ci * su * sn);
     *y = r * (cu * sn + ci * su * cn);
     *z = r * si * su;

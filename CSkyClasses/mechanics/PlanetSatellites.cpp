@@ -4,6 +4,7 @@
 // Almanac (1992), GUST86 for the five major Uranian moons, and the mean orbits of Triton, Nereid
 // and Charon from the same Supplement.
 #include "PlanetSatellites.h"
+#include "ReducedSinCos.h"
 
 #include "Calendars.h"
 #include "GreatRedSpotTable.h"
@@ -204,6 +205,8 @@ Elements Rhea(double jd)
 
 Elements Titan(double jd)
 {
+    using reducedsincos::Cosine;
+    using reducedsincos::Sine;
     const double T0 = (jd - 2415020.0) / 36525.0;
     const double t4 = jd - 2411368.0;
     const double y4 = t4 / 365.25;
@@ -215,21 +218,21 @@ Elements Titan(double jd)
     const double W8 = Rad(113.35 - 0.2597 * T0);
     const double tilt = 0.005218510777347138;
 
-    const double node1 = 2.9441644992619556 + tilt * sin(W3) / kSinSaturnPlane;
-    const double incl1 = 0.4789113654301151 + tilt * cos(W3);
-    const double psi =
-        Atan2Positive(sin(W7) * sin(node1 - W8), cos(W7) * sin(incl1) - sin(W7) * cos(incl1) * cos(node1 - W8));
+    const double node1 = 2.9441644992619556 + tilt * Sine(W3) / kSinSaturnPlane;
+    const double incl1 = 0.4789113654301151 + tilt * Cosine(W3);
+    const double psi = Atan2Positive(Sine(W7) * Sine(node1 - W8),
+                                     Cosine(W7) * Sine(incl1) - Sine(W7) * Cosine(incl1) * Cosine(node1 - W8));
     const double f = W5 - W8;
     const double g = W4 - node1 - psi;
     const double lambda =
-        NormalizeAngle2Pi(Rad(261.3121 + 22.57697385 * t4) + tan(kTanRheaTitanPlane) * tilt * sin(W3) -
-                          0.000176 * sin(W6) - 0.000215 * sin(2.0 * f) + 0.000057 * sin(2.0 * f + psi));
+        NormalizeAngle2Pi(Rad(261.3121 + 22.57697385 * t4) + tan(kTanRheaTitanPlane) * tilt * Sine(W3) -
+                          0.000176 * Sine(W6) - 0.000215 * Sine(2.0 * f) + 0.000057 * Sine(2.0 * f + psi));
     Elements el;
     el.a = 0.00816765;
-    el.e = 0.028815 - 0.000184 * cos(2.0 * g) + 0.000073 * cos(2.0 * (f - g));
-    el.peri = W4 + 0.0063 * sin(2.0 * g) + 0.0025 * sin(2.0 * (f - g));
-    el.i = incl1 + 0.000232 * cos(2.0 * f + psi);
-    el.node = node1 + 0.000503 * sin(2.0 * f + psi);
+    el.e = 0.028815 - 0.000184 * Cosine(2.0 * g) + 0.000073 * Cosine(2.0 * (f - g));
+    el.peri = W4 + 0.0063 * Sine(2.0 * g) + 0.0025 * Sine(2.0 * (f - g));
+    el.i = incl1 + 0.000232 * Cosine(2.0 * f + psi);
+    el.node = node1 + 0.000503 * Sine(2.0 * f + psi);
     el.M = NormalizeAngle2Pi(lambda - el.peri);
     el.n = 0.3940175900829455;
     return el;

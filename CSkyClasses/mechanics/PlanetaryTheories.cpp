@@ -40,23 +40,46 @@ double AnchorStep(double fifthDerivativeBound)
     return step;
 }
 
+// The terms of the tables summed: all of Mercury's, Venus's and the Earth's (the Earth's place is
+// in every place seen from it); of the planets beyond the Earth, which have three quarters of the
+// terms, those whose amplitude times 0.5^power (their size five centuries from J2000) reaches 1e-7
+// (radian, or AU for the radius). The terms left out move such a planet by at most 0.03" seen from
+// the Earth between 1800 and 2200, far below the abridged theory's own error, and are a fifth of
+// all terms.
+constexpr int kEarth = 3;
+constexpr double kSmallestTerm = 1e-7;
+
+std::vector<SeriesTerm> SummedTerms(int planet, int power, const SeriesRef& series)
+{
+    std::vector<SeriesTerm> kept;
+    for (int k = 0; k < series.count; k++)
+        if (planet <= kEarth || fabs(series.terms[k].a) * pow(0.5, power) >= kSmallestTerm)
+            kept.push_back(series.terms[k]);
+    return kept;
+}
+
 const PackedPlanetSeries& Packed()
 {
     static const PackedPlanetSeries packed = [] {
         PackedPlanetSeries p;
+        std::vector<SeriesTerm> terms[8][3][6];
         size_t total = 0;
-        for (const PlanetSeriesSet& set : kAbridgedVsop87D)
-            for (const auto& coordinate : set.series)
-                for (const SeriesRef& series : coordinate) total += 3 * size_t(PackedSeriesLength(series.count));
+        for (int planet = 0; planet < 8; planet++)
+            for (int coordinate = 0; coordinate < 3; coordinate++)
+                for (int power = 0; power < 6; power++) {
+                    std::vector<SeriesTerm>& kept = terms[planet][coordinate][power];
+                    kept = SummedTerms(planet + 1, power, kAbridgedVsop87D[planet].series[coordinate][power]);
+                    total += 3 * size_t(PackedSeriesLength(int(kept.size())));
+                }
         p.values.resize(total);
         double* next = p.values.data();
         for (int planet = 0; planet < 8; planet++)
             for (int coordinate = 0; coordinate < 3; coordinate++)
                 for (int power = 0; power < 6; power++) {
-                    const SeriesRef& series = kAbridgedVsop87D[planet].series[coordinate][power];
-                    const int length = PackedSeriesLength(series.count);
+                    const std::vector<SeriesTerm>& series = terms[planet][coordinate][power];
+                    const int count = int(series.size()), length = PackedSeriesLength(count);
                     p.series[planet][coordinate][power] =
-                        PackSeries(series.terms, series.count, next, next + length, next + 2 * length);
+                        PackSeries(series.data(), count, next, next + length, next + 2 * length);
                     next += 3 * length;
                     p.fifthDerivativeBound[planet] = std::max(
                         p.fifthDerivativeBound[planet], FifthDerivativeBound(p.series[planet][coordinate][power]));
@@ -144,17 +167,32 @@ double PlanetSeriesAnchor(int planet, double jd)
     return std::round(jd / step) * step;
 }
 
-void PlanetSeriesNear(const PlanetSeriesExpansion& expansion, double jd, double* L, double* B, double* R)
+void PlanetSeriesNear(const PlanetSeriesExpansion& expansion, double jd, double* L, double* B, double* R,
+                      double rates[3])
 {
     const double t = MillenniaFromJ2000(jd), h = t - MillenniaFromJ2000(expansion.jd);
+    const auto& series = Packed().series[expansion.planet - 1];
     double coordinates[3];
     for (int coordinate = 0; coordinate < 3; coordinate++) {
-        double total = 0.0, power = 1.0;
+        // The sum of S_k(t) t^k (a series the theory does not have adds nothing) and its rate, the
+        // sum of S_k'(t) t^k + k S_k(t) t^(k-1), S_k' by Taylor's formula from the derivatives one
+        // order up; per millennium, then per day.
+        double total = 0.0, rate = 0.0, power = 1.0, lower = 0.0;  // t^k and t^(k-1)
         for (int k = 0; k < 6; k++) {
-            total += SeriesNear(expansion.derivatives[coordinate][k], h) * power;
+            if (series[coordinate][k].count > 0) {
+                const double* d = expansion.derivatives[coordinate][k];
+                const double value = SeriesNear(d, h);
+                total += value * power;
+                if (rates) {
+                    const double slope = d[1] + h * (d[2] + h * (d[3] * 0.5 + h * (d[4] * (1.0 / 6.0))));
+                    rate += slope * power + k * value * lower;
+                }
+            }
+            lower = power;
             power *= t;
         }
         coordinates[coordinate] = total;
+        if (rates) rates[coordinate] = rate / kDaysPerMillennium;
     }
     if (L) *L = NormalizeAngle2Pi(coordinates[0]);
     if (B) *B = coordinates[1];

@@ -32,8 +32,10 @@ bool PlanetSeriesReaches(int planet, double from, double to);
 // date and its light-time dates are in reach, except several millennia away, where the reach
 // shrinks.
 double PlanetSeriesAnchor(int planet, double jd);
-// L, B, R at jd from the expansion; call only where PlanetSeriesReaches.
-void PlanetSeriesNear(const PlanetSeriesExpansion& expansion, double jd, double* L, double* B, double* R);
+// L, B, R at jd from the expansion; call only where PlanetSeriesReaches. With rates, also their
+// rates of change there (radians and AU per day).
+void PlanetSeriesNear(const PlanetSeriesExpansion& expansion, double jd, double* L, double* B, double* R,
+                      double rates[3] = nullptr);
 
 // The raw sum of one series of the abridged VSOP87D: coordinate 0 L, 1 B, 2 R; power 0 to 5;
 // t in Julian millennia from J2000. 0 for a series the theory does not have.

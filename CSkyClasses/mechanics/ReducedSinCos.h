@@ -99,6 +99,21 @@ inline void SinCos(double x, double* s, double* c)
 #endif
 }
 
+// SinCos's sine or cosine alone.
+inline double Sine(double x)
+{
+    double s, c;
+    SinCos(x, &s, &c);
+    return s;
+}
+
+inline double Cosine(double x)
+{
+    double s, c;
+    SinCos(x, &s, &c);
+    return c;
+}
+
 // Four sines and cosines at once, each equal to SinCos's for its angle: the same operations in the
 // same order (ReducedPair) over four lanes, which share each instruction. A lane at or beyond the
 // limit, or not a number, sends all four through SinCos.

@@ -1,8 +1,10 @@
 // Astrometric reductions; see Reductions.h.
 #include "Reductions.h"
+#include "ReducedSinCos.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "Calendars.h"
 
@@ -66,8 +68,13 @@ void NutationShort(double* dpsi, double* deps, double jd)
     const double node = NormalizeDegrees360(125.0445 - 1934.1363 * T) * kDegToRad;
     const double sun = NormalizeDegrees360(280.4665 + 36000.7698 * T) * kDegToRad;
     const double moon = NormalizeDegrees360(218.3165 + 481267.8813 * T) * kDegToRad;
-    *dpsi = (-17.20 * sin(node) - 1.32 * sin(2 * sun) - 0.23 * sin(2 * moon) + 0.21 * sin(2 * node)) * kArcsecToRad;
-    *deps = (9.20 * cos(node) + 0.57 * cos(2 * sun) + 0.10 * cos(2 * moon) - 0.09 * cos(2 * node)) * kArcsecToRad;
+    double sNode, cNode, sSun, cSun, sMoon, cMoon, sNode2, cNode2;
+    reducedsincos::SinCos(node, &sNode, &cNode);
+    reducedsincos::SinCos(2 * sun, &sSun, &cSun);
+    reducedsincos::SinCos(2 * moon, &sMoon, &cMoon);
+    reducedsincos::SinCos(2 * node, &sNode2, &cNode2);
+    *dpsi = (-17.20 * sNode - 1.32 * sSun - 0.23 * sMoon + 0.21 * sNode2) * kArcsecToRad;
+    *deps = (9.20 * cNode + 0.57 * cSun + 0.10 * cMoon - 0.09 * cNode2) * kArcsecToRad;
 }
 
 double EquationOfEquinoxes(double jd)
@@ -91,7 +98,8 @@ double EarthVelocity(double* vx, double* vy, double* vz, double jd)
     for (const VelocityTerm& term : kVelocityTerms) {
         const double a =
             term.l6 ? l6 : term.l3 * l3 + term.l5 * l5 + term.lMoon * lMoon + term.mMoon * mMoon + term.fMoon * fMoon;
-        const double s = sin(a), c = cos(a);
+        double s, c;
+        reducedsincos::SinCos(a, &s, &c);
         x += (term.xs + term.xsT * T) * s + (term.xc + term.xcT * T) * c;
         y += (term.ys + term.ysT * T) * s + (term.yc + term.ycT * T) * c;
         z += (term.zs + term.zsT * T) * s + (term.zc + term.zcT * T) * c;
@@ -238,6 +246,16 @@ void HorizonMatrix(Matrix3* m, int direction, double localSiderealTime, double l
 
 void LongTermPrecessionAngles(double* chi, double* omega, double* psi, double* eps, double jd)
 {
+    // The angles of the date asked for last on this thread: a chart's new date asks for them for its
+    // precession, its mean obliquity and its ecliptic frame, four times over.
+    thread_local double lastDate = std::numeric_limits<double>::quiet_NaN(), last[4];
+    if (jd == lastDate) {
+        if (chi) *chi = last[0];
+        if (omega) *omega = last[1];
+        if (psi) *psi = last[2];
+        if (eps) *eps = last[3];
+        return;
+    }
     const double T = Centuries(jd);
     // Beyond the table the first or last span is extrapolated; a non-finite date reads span 0.
     double spanIndex = trunc(trunc(T - kFirstCentury) / kSpanCenturies);
@@ -257,10 +275,12 @@ void LongTermPrecessionAngles(double* chi, double* omega, double* psi, double* e
         }
         for (int q = 0; q < 4; q++) sum[q] += c[k][q] * current;
     }
-    if (chi) *chi = sum[0] * kDegToRad;
-    if (omega) *omega = sum[1] * kDegToRad;
-    if (psi) *psi = sum[2] * kDegToRad;
-    if (eps) *eps = sum[3] * kDegToRad;
+    for (int q = 0; q < 4; q++) last[q] = sum[q] * kDegToRad;
+    lastDate = jd;
+    if (chi) *chi = last[0];
+    if (omega) *omega = last[1];
+    if (psi) *psi = last[2];
+    if (eps) *eps = last[3];
 }
 
 void PrecessionMatrix(Matrix3* m, bool nutation, double jd1, double jd2)

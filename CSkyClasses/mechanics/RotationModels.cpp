@@ -2,6 +2,7 @@
 // meridian are a constant, a secular term and periodic terms in a handful of fundamental
 // arguments. Values are those of the IAU/IAG/COSPAR working group reports (mostly 1991).
 #include "RotationModels.h"
+#include "ReducedSinCos.h"
 
 #include "Calendars.h"
 
@@ -284,11 +285,19 @@ void Evaluate(const BodyRotation& b, double jd, double* poleRA, double* poleDec,
     double ra = b.ra0 + b.raT * t;
     double dec = b.dec0 + b.decT * t;
     double wd = b.w0 + b.wd * d + b.wd2 * d * d;
+    // The sine and cosine of each argument's last multiple: the pole's right ascension and
+    // declination and the meridian mostly take the same arguments.
+    uint8_t multipleOf[kArgumentCount] = {};
+    double sines[kArgumentCount], cosines[kArgumentCount];
     for (size_t i = 0; i < b.periodic.count; i++) {
         const PeriodicTerm& p = b.periodic.terms[i];
-        const ArgumentDefinition& a = kArguments[p.argument];
-        double arg = (a.c0 + a.c1 * (a.perCentury ? t : d) + a.c2 * d * d) * kDegToRad * p.multiple;
-        double value = p.amplitude * (p.cosine ? std::cos(arg) : std::sin(arg));
+        if (multipleOf[p.argument] != p.multiple) {
+            const ArgumentDefinition& a = kArguments[p.argument];
+            double arg = (a.c0 + a.c1 * (a.perCentury ? t : d) + a.c2 * d * d) * kDegToRad * p.multiple;
+            reducedsincos::SinCos(arg, &sines[p.argument], &cosines[p.argument]);
+            multipleOf[p.argument] = p.multiple;
+        }
+        double value = p.amplitude * (p.cosine ? cosines[p.argument] : sines[p.argument]);
         (p.target == kRA ? ra : p.target == kDec ? dec : wd) += value;
     }
     *poleRA = ra * kDegToRad;

@@ -1,4 +1,5 @@
 #include "SkyMath.h"
+#include "ReducedSinCos.h"
 #include "SkyConstants.h"
 
 #include <cmath>
@@ -97,10 +98,13 @@ void SphericalToCartesian(Vector3* out, double lon, double lat, double radius)
 
 void SphericalToCartesianOut(double* x, double* y, double* z, double lon, double lat, double radius)
 {
-    double rc = radius * cos(lat);
-    *x = rc * cos(lon);
-    *y = rc * sin(lon);
-    *z = radius * sin(lat);
+    double sinLat, cosLat, sinLon, cosLon;
+    reducedsincos::SinCos(lat, &sinLat, &cosLat);
+    reducedsincos::SinCos(lon, &sinLon, &cosLon);
+    double rc = radius * cosLat;
+    *x = rc * cosLon;
+    *y = rc * sinLon;
+    *z = radius * sinLat;
 }
 
 double CartesianToSphericalOut(double* lon, double* lat, double* radius, double x, double y, double z)
@@ -122,7 +126,9 @@ double CartesianToSpherical(const Vector3* v, double* lon, double* lat, double* 
 void SphericalStateToCartesian(double* x, double* y, double* z, double* vx, double* vy, double* vz, double lon,
                                double lat, double r, double dlon, double dlat, double dr)
 {
-    double cl = cos(lon), sl = sin(lon), cb = cos(lat), sb = sin(lat);
+    double cl, sl, cb, sb;
+    reducedsincos::SinCos(lon, &sl, &cl);
+    reducedsincos::SinCos(lat, &sb, &cb);
     *x = r * cb * cl;
     *y = r * cb * sl;
     *z = r * sb;
@@ -254,7 +260,8 @@ void MatrixPreMultiplyTransposed(const Matrix3* a, Matrix3* b)
 // formed, each element as the full product forms it (the terms with R's zeros add nothing).
 static void PreRotate(Matrix3* m, int axis, double angle)
 {
-    const double c = cos(angle), s = sin(angle);
+    double s, c;
+    reducedsincos::SinCos(angle, &s, &c);
     // The rows mixed, a' = c a - s b and b' = s a + c b (axis 1 carries z toward -x).
     int a, b;
     switch (axis) {

@@ -533,7 +533,9 @@ protected:
     // Engine speed: each planet's series expanded at its anchor date nearest the chart's date
     // (PlanetSeriesAnchor), which serves the frames of a running clock until the date leaves it.
     PlanetSeriesExpansion anchorExpansion_[8];
-    bool planetSeries(int planet, double jdDynamical, double* L, double* B, double* R);
+    // With rates, also the rates of L, B and R per day, or rates[0] not a number where the series are
+    // summed without an expansion.
+    bool planetSeries(int planet, double jdDynamical, double* L, double* B, double* R, double rates[3] = nullptr);
     // Engine speed: the first and second derivatives per day of the ecliptic-of-date frame near the
     // chart's date (UT: at the nearest 64th of a day, eclipticRateDate_), so that the frames of the
     // light-time dates within a day of it cost no precession series.

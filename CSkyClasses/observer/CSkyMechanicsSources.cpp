@@ -28,6 +28,10 @@ constexpr int kPlutoBody = 9;
 constexpr int kCharonBody = 901;
 // Charon's share of the Pluto-Charon barycentric offset.
 constexpr double kCharonMassFraction = 0.09917613525438287;
+// The general precession in longitude, radians per day (5028.796195" a Julian century): the rate at
+// which longitudes of date grow with the equinox's motion alone, which a velocity in a fixed frame
+// leaves out.
+constexpr double kPrecessionInLongitudePerDay = 5028.796195 * kArcsecToRad / 36525.0;
 // The lunar series' light-time term in the Moon's mean longitude, radians (0.70").
 constexpr double kLunarSeriesLightTime = 0.70 * kArcsecToRad;
 
@@ -62,7 +66,7 @@ void CSkyMechanics::forgetPlanetStates()
     memoSPKGeneration_ = SPKTableGeneration();
 }
 
-bool CSkyMechanics::planetSeries(int planet, double t, double* L, double* B, double* R)
+bool CSkyMechanics::planetSeries(int planet, double t, double* L, double* B, double* R, double rates[3])
 {
     // Every date takes the same path whatever was asked before, decided by the chart's date and the
     // date asked alone: from the expansion at the planet's anchor date nearest the chart's date
@@ -74,23 +78,18 @@ bool CSkyMechanics::planetSeries(int planet, double t, double* L, double* B, dou
         PlanetSeriesExpansion& shared = anchorExpansion_[planet - 1];
         if ((shared.planet == planet && shared.jd == anchor) ||
             ExpandPlanetSeries(planet, anchor, &shared, nullptr, nullptr, nullptr)) {
-            PlanetSeriesNear(shared, t, L, B, R);
+            PlanetSeriesNear(shared, t, L, B, R, rates);
             return true;
         }
     }
     PlanetSeriesExpansion& expansion = seriesExpansion_[planet - 1];
     const bool expanded = expansion.planet == planet && expansion.jd == chart;
-    if (t == chart) {
-        if (expanded) {
-            PlanetSeriesNear(expansion, t, L, B, R);
-            return true;
-        }
-        if (ExpandPlanetSeries(planet, t, &expansion, L, B, R)) return true;
-    } else if (PlanetSeriesReaches(planet, chart, t) &&
-               (expanded || ExpandPlanetSeries(planet, chart, &expansion, nullptr, nullptr, nullptr))) {
-        PlanetSeriesNear(expansion, t, L, B, R);
+    if ((t == chart || PlanetSeriesReaches(planet, chart, t)) &&
+        (expanded || ExpandPlanetSeries(planet, chart, &expansion, nullptr, nullptr, nullptr))) {
+        PlanetSeriesNear(expansion, t, L, B, R, rates);
         return true;
     }
+    if (rates) rates[0] = std::numeric_limits<double>::quiet_NaN();
     return AbridgedPlanetSeries(planet, t, L, B, R);
 }
 
@@ -135,19 +134,29 @@ void CSkyMechanics::computePlanetPosition(int body, Vector3* pos, Vector3* vel, 
     }
 
     *pos = {0, 0, 0};
+    // The Earth's velocity from its own series; another planet's from the rates of its series where
+    // an expansion gives them, else from its mean orbit.
+    const bool earth = body == kEarthBodyCSkyMechanicsSources;
     if (vel) {
         *vel = {0, 0, 0};
-        if (body == kEarthBodyCSkyMechanicsSources)
-            EarthVelocity(&vel->x, &vel->y, &vel->z, t);
-        else
-            planetElementsState(body, nullptr, vel, t);
+        if (earth) EarthVelocity(&vel->x, &vel->y, &vel->z, t);
     }
-    double L, B, R;
-    if (body >= 1 && body <= 8 && planetSeries(body, t, &L, &B, &R)) {
+    double L, B, R, rates[3];
+    const bool series = body >= 1 && body <= 8 && planetSeries(body, t, &L, &B, &R, vel && !earth ? rates : nullptr);
+    const bool seriesRates = series && vel && !earth && !std::isnan(rates[0]);
+    if (vel && !earth && !seriesRates) planetElementsState(body, nullptr, vel, t);
+    if (series) {
         // The series are referred to the ecliptic of the date asked for, not the chart's.
         Matrix3 eclipticOfDate;
         eclipticOfDateToJ2000At(t, &eclipticOfDate);
-        SphericalToCartesian(pos, L, B, R);
+        if (seriesRates) {
+            // The rates of date less the frame's own turning, mostly the equinox's precession.
+            SphericalStateToCartesian(&pos->x, &pos->y, &pos->z, &vel->x, &vel->y, &vel->z, L, B, R,
+                                      rates[0] - kPrecessionInLongitudePerDay, rates[1], rates[2]);
+            MatrixTransform(&eclipticOfDate, vel);
+        } else {
+            SphericalToCartesian(pos, L, B, R);
+        }
         MatrixTransform(&eclipticOfDate, pos);
     } else if (body == kPlutoBody && t > kPlutoSeriesFirstJD && t < kPlutoSeriesLastJD) {
         PlutoSeriesPosition(t, &L, &B, &R);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "AllocationCounter.h"
@@ -40,8 +41,14 @@ void ReportAllocations(benchmark::State& state, size_t before)
         benchmark::Counter(static_cast<double>(AllocationCount() - before), benchmark::Counter::kAvgIterations);
 }
 
+// The bodies of the frame the peer computes too: the Sun, the Moon, the planets and Pluto.
+constexpr int kPeerFrameBodies = 10;
+
 // stepKey: the dates' step, one second (a running clock: the engine may reuse what it computed
-// for the frame before) or days apart (every frame computed afresh).
+// for the frame before) or days apart (every frame computed afresh). With PEER_SPOT naming a file,
+// the independent frames' places are added to it first (a JSON line: for each date and each body
+// the peer has, the apparent right ascension and declination of date, degrees) for compare.py's
+// spot comparison with the peer's.
 void SolarSystemFrame(benchmark::State& state, const char* stepKey)
 {
     const nlohmann::json& place = Cases()["place"];
@@ -52,6 +59,25 @@ void SolarSystemFrame(benchmark::State& state, const char* stepKey)
     sky.setLocation(double(place["longitudeDeg"]) * kDegToRadFull, double(place["latitudeDeg"]) * kDegToRadFull,
                     place["heightM"]);
     std::vector<std::unique_ptr<CSkyObject>> bodies = MakeFrameBodies();
+    if (const char* spot = std::getenv("PEER_SPOT"); spot && std::string(stepKey) == "independentStepDays") {
+        nlohmann::json places = nlohmann::json::array();
+        for (int i = 0; i < count; i++) {
+            sky.setJulianDate(first + i * step);
+            for (int b = 0; b < kPeerFrameBodies; b++) {
+                sky.computeObject(bodies[b].get());
+                double u[3];
+                bodies[b]->getPosition(u);
+                Vector3 direction = {u[0], u[1], u[2]}, ofDate;
+                sky.fundamentalToEquatorial(&direction, &ofDate);
+                double ra, dec;
+                CartesianToSpherical(&ofDate, &ra, &dec, nullptr);
+                places.push_back(ra / kDegToRadFull);
+                places.push_back(dec / kDegToRadFull);
+            }
+        }
+        std::ofstream(spot, std::ios::app)
+            << nlohmann::json{{"name", "solar_system_frame_independent"}, {"spot", places}} << "\n";
+    }
     // The first frame allocates the bodies' frames.
     sky.setJulianDate(first);
     for (auto& body : bodies) sky.computeObject(body.get());
@@ -107,8 +133,8 @@ void DeepSpace(benchmark::State& bench) { Satellites<SDP4State, SDP4Propagate>(b
 // its own local day (item: one event), from one search made once for the observer or, independent,
 // each from a FindRiseSetTime call of its own, which makes its search, as a screen asking for one
 // event does. The altitudes are those of the peer's searches: the Sun's and the Moon's upper limb
-// with 34' of refraction. With PEER_SPOT naming a file, the independent calls' events are written
-// there first (a JSON line, in the peer's order: day, body; rise, set, transit; null for none) for
+// with 34' of refraction. With PEER_SPOT naming a file, the independent calls' events are added
+// to it first (a JSON line, in the peer's order: day, body; rise, set, transit; null for none) for
 // compare.py's spot comparison with the peer's.
 void RiseSet(benchmark::State& state, bool independent)
 {
@@ -134,7 +160,8 @@ void RiseSet(benchmark::State& state, bool independent)
                     const double t = FindRiseSetTime(observer, bodies[b].get(), kind, altitudes[b], first + d);
                     events.push_back(std::isfinite(t) ? nlohmann::json(t) : nlohmann::json());
                 }
-        std::ofstream(spot) << nlohmann::json{{"name", "rise_set_independent"}, {"spot", events}} << "\n";
+        std::ofstream(spot, std::ios::app)
+            << nlohmann::json{{"name", "rise_set_independent"}, {"spot", events}} << "\n";
     }
     int64_t events = 0;
     double sink = 0;

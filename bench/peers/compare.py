@@ -14,6 +14,7 @@ usage: compare.py BUILD_DIR [--core N] [--rounds N] [--only NAME[,NAME...]]
 """
 import argparse
 import json
+import math
 import os
 import statistics
 import subprocess
@@ -50,6 +51,12 @@ NODE = [name for name in GOALS if name not in IN_PROCESS]
 # Both sides write the same values for them (PEER_SPOT); the table is followed by the largest
 # difference over the values both sides have.
 SPOTS = {"rise_set_independent": ("event instants of the year (JD UT)", 86400.0)}
+# Spot comparisons of directions: comparison -> (what they are, the bodies in the order written).
+# The values are (right ascension, declination) pairs in degrees, body by body for each date; the
+# largest angle between the two sides' directions follows the table, body by body.
+DIRECTION_SPOTS = {"solar_system_frame_independent": (
+    "apparent places of date",
+    ["Sun", "Moon", "Mercury", "Venus", "Mars", "Jupiter", "Saturn", "Uranus", "Neptune", "Pluto"])}
 spot_values = {"zenithara": {}, "peer": {}}
 # The star pass compares its places with ERFA's itself: the largest angles over the rounds.
 star_erfa_spots = {}
@@ -118,6 +125,29 @@ def print_spot_comparisons():
         largest = max(abs(a - b) for a, b in pairs) * seconds
         print(f"{name}: largest difference to {GOALS[name][0]} {largest:.3g} s over {len(pairs)} {what}; "
               f"{sum(a is None for a in mine)} engine and {sum(b is None for b in theirs)} peer values without one")
+
+
+def angle_between(ra1, dec1, ra2, dec2):
+    """Degrees between two directions given in degrees (haversine form, exact for small angles)."""
+    ra1, dec1, ra2, dec2 = map(math.radians, (ra1, dec1, ra2, dec2))
+    h = math.sin((dec2 - dec1) / 2) ** 2 + math.cos(dec1) * math.cos(dec2) * math.sin((ra2 - ra1) / 2) ** 2
+    return math.degrees(2 * math.asin(min(1.0, math.sqrt(h))))
+
+
+def print_direction_spot_comparisons():
+    for name, (what, bodies) in DIRECTION_SPOTS.items():
+        mine, theirs = spot_values["zenithara"].get(name), spot_values["peer"].get(name)
+        if not mine or not theirs or len(mine) != len(theirs):
+            continue
+        largest = [0.0] * len(bodies)
+        for k in range(0, len(mine), 2):
+            body = (k // 2) % len(bodies)
+            angle = angle_between(mine[k], mine[k + 1], theirs[k], theirs[k + 1]) * 3600.0
+            largest[body] = max(largest[body], angle)
+        worst = max(range(len(bodies)), key=lambda b: largest[b])
+        print(f"{name}: largest difference to {GOALS[name][0]} {largest[worst]:.3g}\" ({bodies[worst]}) over "
+              f"{len(mine) // 2 // len(bodies)} dates' {what}; by body: "
+              + ", ".join(f"{body} {angle:.3g}\"" for body, angle in zip(bodies, largest)))
 
 
 # Plate solving: bench_PlateSolve's paired rounds over the survey frames against solve-field, both
@@ -196,6 +226,7 @@ def main():
         print(f"{name:31} {peer:17} {mine:11.4g} {best:11.4g} {theirs:11.4g} {median:6.2f}x {min(ratios):6.2f}x "
               f"{goal:5.1f}x{rate_goal}  {'yes' if met else 'NO'}")
     print_spot_comparisons()
+    print_direction_spot_comparisons()
     if not args.only:
         plate_solve_row(args.build, args.core, args.rounds)
     return 0

@@ -5,7 +5,9 @@
 //   solar_system_frame_1s_apart, solar_system_frame_independent: per chart date, the apparent
 //     equatorial and horizontal place of the Sun, the Moon, the planets and Pluto (Equator +
 //     Horizon), and the Galilean moons, the dates one second or independentStepDays apart;
-//     item = one date.
+//     item = one date. With PEER_SPOT set, the second also prints each date's apparent right
+//     ascension and declination of date of the bodies (JSON line with "spot", degrees, date by
+//     date in the bodies' order), computed after the timing with the measured delta T.
 //   rise_set, rise_set_independent: the rise, transit and set of the Sun and the Moon on each
 //     local day of a year at a mid-latitude place; item = one event. Every search of the library
 //     stands alone: both names run the same work (the engine's side of the second makes a search
@@ -73,6 +75,20 @@ function solarSystem(name, stepDays) {
       sink += Astronomy.JupiterMoons(time).io.x;
     }
   });
+  if (process.env.PEER_SPOT && name === 'solar_system_frame_independent') {
+    // Each date's apparent right ascension and declination of date (degrees), body by body.
+    Astronomy.SetDeltaTFunction(measuredDeltaT(Astronomy.DeltaT_EspenakMeeus));
+    const spot = [];
+    for (let i = 0; i < s.dates; i++) {
+      const time = Astronomy.MakeTime(s.firstJulianDate + i * stepDays - 2451545.0);
+      for (const body of kBodies) {
+        const eq = Astronomy.Equator(body, time, observer, true, true);
+        spot.push(eq.ra * 15, eq.dec);
+      }
+    }
+    Astronomy.SetDeltaTFunction(Astronomy.DeltaT_EspenakMeeus);
+    console.log(JSON.stringify({ name, spot }));
+  }
   return sink;
 }
 

@@ -36,6 +36,23 @@ void BM_AllPlanetsAndMoon(benchmark::State& state)
 }
 BENCHMARK(BM_AllPlanetsAndMoon);
 
+// The expansions of every planet's series with their derivatives that a chart frame at a date of
+// its own makes (the Earth's for the observer, each planet's for its place and light time).
+void BM_ExpandAllPlanets(benchmark::State& state)
+{
+    double jd = 2460676.5;
+    PlanetSeriesExpansion expansion;
+    for (auto _ : state) {
+        for (int planet = 1; planet <= 8; ++planet) {
+            double L, B, R;
+            ExpandPlanetSeries(planet, jd, &expansion, &L, &B, &R);
+            benchmark::DoNotOptimize(L + B + R);
+        }
+        jd += 3.173;
+    }
+}
+BENCHMARK(BM_ExpandAllPlanets);
+
 void BM_StandardMoonPosition(benchmark::State& state)
 {
     double jd = 2460676.5;

@@ -209,21 +209,34 @@ TEST(SolarSystemSources, MoonsOfThePlanetsAtTheirDistances)
     EXPECT_FALSE(sky.planetMoonState(399, 3, &pos, nullptr, 2451545.0));
 }
 
+namespace {
+
+// A planet's velocity at jd against the slope of its positions over jd +- h: direction (radians)
+// and length (relative) within the tolerance.
+void ExpectVelocityFollowsPositions(CSkyMechanics& sky, int body, double jd, double h, double tolerance)
+{
+    Vector3 before, after, pos, vel, slope;
+    sky.planetPosition(body, &before, nullptr, jd - h);
+    sky.planetPosition(body, &after, nullptr, jd + h);
+    sky.planetPosition(body, &pos, &vel, jd);
+    VectorSubtract(&after, &before, &slope);
+    VectorScale(&slope, 1.0 / (2 * h));
+    EXPECT_LT(AngularSeparation(&slope, &vel), tolerance) << body;
+    EXPECT_NEAR(VectorLength(&vel) / VectorLength(&slope), 1.0, tolerance) << body;
+}
+
+}  // namespace
+
 TEST(SolarSystemSources, PlanetVelocitiesFollowTheirPositions)
 {
     CSkyMechanics sky(nullptr);
-    const double jd = 2455000.5, h = 0.5;
-    for (int body = 1; body <= 9; body++) {
-        Vector3 before, after, pos, vel, slope;
-        sky.planetPosition(body, &before, nullptr, jd - h);
-        sky.planetPosition(body, &after, nullptr, jd + h);
-        sky.planetPosition(body, &pos, &vel, jd);
-        VectorSubtract(&after, &before, &slope);
-        VectorScale(&slope, 1.0 / (2 * h));
-        // Mean elements (and for the Earth its velocity series) against the series' own motion.
-        EXPECT_LT(AngularSeparation(&slope, &vel), 0.02) << body;
-        EXPECT_NEAR(VectorLength(&vel) / VectorLength(&slope), 1.0, 0.02) << body;
-    }
+    // Mean elements (and for the Earth its velocity series) against the series' own motion.
+    for (int body = 1; body <= 9; body++) ExpectVelocityFollowsPositions(sky, body, 2455000.5, 0.5, 0.02);
+    // Near the chart's date the planets' series are expanded with their derivatives, and a planet's
+    // velocity is the rate of its series (less the turning of the ecliptic of date).
+    sky.setJulianDate(2460000.5);
+    for (int body : {1, 2, 4, 5, 6, 7, 8})
+        ExpectVelocityFollowsPositions(sky, body, sky.dynamicalJulianDate(), 1e-3, 1e-5);
 }
 
 TEST(SolarSystemSources, PlutoLeavesItsSeriesAtTheWindowEdges)
