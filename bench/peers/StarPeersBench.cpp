@@ -87,7 +87,7 @@ CSkyProjection ChartProjection()
 void EngineStarPlaces(benchmark::State& state)
 {
     CSkyMechanics sky(nullptr);
-    sky.setLocation(0.0, 0.0, -6378140.0);
+    sky.setLocation(0.0, 0.0, -kEarthRadiusKm * 1000);
     sky.setJulianDate(kJulianDate);
     const std::vector<std::unique_ptr<CSkyObject>> objects = StarObjects();
     const CSkyProjection projection = ChartProjection();
@@ -175,7 +175,7 @@ void CompareWithErfa(const CSkyMechanics& sky, const StarBatch& batch, double* l
 void BatchedStarPlaces(benchmark::State& state)
 {
     CSkyMechanics sky(nullptr);
-    sky.setLocation(0.0, 0.0, -6378140.0);
+    sky.setLocation(0.0, 0.0, -kEarthRadiusKm * 1000);
     sky.setJulianDate(kJulianDate);
     const std::vector<std::unique_ptr<CSkyObject>> objects = StarObjects();
     std::vector<CSkyObject*> held;

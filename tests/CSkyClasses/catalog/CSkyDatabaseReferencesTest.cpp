@@ -172,9 +172,12 @@ TEST_F(ReferencesTest, UnresolvableReferenceBecomesProxy)
     CSettings::appendString(list, "RA", "1.25");
     CSettings::appendString(list, "Dec", "0.5");
     SkyObjectID id;
-    testing::internal::CaptureStdout();
+    // The proxy's lines are diagnostics, written only when debugging.
+    setenv("ZENITHARA_DEBUG", "1", 1);
+    testing::internal::CaptureStderr();
     bool read = database_->readSkyObjectIDFromCSettings(&id, list);
-    std::string output = testing::internal::GetCapturedStdout();
+    std::string output = testing::internal::GetCapturedStderr();
+    unsetenv("ZENITHARA_DEBUG");
     ASSERT_TRUE(read) << output;
     EXPECT_NE(output.find("attempting to create proxy object for SkyObjectID Lost Star"), std::string::npos);
     EXPECT_NE(output.find("created proxy object for SkyObjectID Lost Star"), std::string::npos);

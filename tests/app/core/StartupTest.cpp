@@ -683,9 +683,12 @@ TEST_F(Startup, DeviceMotionFollowsTheLifeCycle)
         return manager;
     });
     using Frame = app::MotionReferenceFrame;
+    // The motion manager's lines are diagnostics, written only when debugging.
+    setenv("ZENITHARA_DEBUG", "1", 1);
     ::testing::internal::CaptureStderr();
     if (!launch({"--headless"})) {
         ::testing::internal::GetCapturedStderr();
+        unsetenv("ZENITHARA_DEBUG");
         if (skipped) SKIP_MISSING_PEER() << skipped;
         return;
     }
@@ -747,6 +750,7 @@ TEST_F(Startup, DeviceMotionFollowsTheLifeCycle)
     EXPECT_EQ(made, 1) << "one manager for the life of the process";
 
     const std::string log = ::testing::internal::GetCapturedStderr();
+    unsetenv("ZENITHARA_DEBUG");
     EXPECT_EQ(Occurrences(log, "Starting CMMotionManager\n"), 4);
     EXPECT_EQ(Occurrences(log, "ZenitharaAppDelegate: Switching to using magnetic North\n"), 1);
 }
