@@ -3,10 +3,11 @@
 // Qt's network access manager (on the Qt thread). Each round asks a loopback tile service for the
 // 256 tiles of zoom 4 at once and waits on Qt's event loop until every reply has come. The URL
 // session runs with no bound on connections to a host (perHost:0) and with the map's six; Qt's
-// manager opens six a host of its own accord. Counters:
-// the process's resident memory before the stack's first request, after its first round and
-// after the last (kB). Run one stack per process (--benchmark_filter) so that neither pays for
-// the other's first use.
+// manager opens six a host of its own accord. Unbounded, 256 connections at once overflow the
+// service's listen queue: tiles wait for the connection to be tried again, seconds later, or fail.
+// Counters: the process's resident memory before the stack's first request, after its first round
+// and after the last (kB). Run one stack per process (--benchmark_filter) so that neither pays for
+// the other's first use. The CPU column is the Qt thread's time.
 #include "RunLoop.h"
 #include "RunLoopDriver.h"
 #include "TestApplication.h"
