@@ -26,6 +26,9 @@ struct HTTPRequest {
     // requests whose headers carry credentials, which must not reach another server. A redirect
     // elsewhere fails the request.
     bool sameOriginRedirectsOnly = false;
+    // A request to an https address follows no redirect to a plain http one (such a redirect
+    // fails it); an http request may still be redirected to https.
+    bool noLessSafeRedirects = false;
 
     HTTPRequest() = default;
     HTTPRequest(std::string method, std::string url) : method(std::move(method)), url(std::move(url)) {}

@@ -241,7 +241,8 @@ void ConfigureEasy(CURL* easy, Transfer& transfer, const URLSession::Configurati
     curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
     curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    const bool secure = strncasecmp(request.url.c_str(), "https:", 6) == 0;
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, request.noLessSafeRedirects && secure ? "https" : "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, request.maxRedirects > 0 ? 1L : 0L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(request.maxRedirects));
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -482,6 +483,8 @@ URLSession::URLSession(Configuration configuration) : state_(std::make_shared<St
     fnd::RunLoop::main();  // outlives the shared session, which may deliver to it until it goes
     state_->configuration = std::move(configuration);
     state_->multi = curl_multi_init();
+    if (state_->configuration.maxConnectionsPerHost > 0)
+        curl_multi_setopt(state_->multi, CURLMOPT_MAX_HOST_CONNECTIONS, state_->configuration.maxConnectionsPerHost);
     state_->thread = std::thread([state = state_.get()] { state->run(); });
 }
 

@@ -38,6 +38,9 @@ public:
         std::string userAgent = "Zenithara";
         // Where completions and progress run; null: the main run loop.
         fnd::RunLoop* deliveryLoop = nullptr;
+        // Connections open at once to one host; further requests to it wait for one to be free.
+        // 0: no bound.
+        long maxConnectionsPerHost = 0;
     };
 
     using DataCompletion = std::function<void(const HTTPResponse& response, const fnd::Error* error)>;

@@ -9,13 +9,16 @@
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPinchGesture>
+#include <QPointer>
 #include <QVariantAnimation>
 #include <QWheelEvent>
+
+#include <Error.h>
+#include <URLError.h>
+#include <URLSession.h>
 
 #include <algorithm>
 #include <cmath>
@@ -31,6 +34,22 @@ constexpr double kMaxZoom = 20;
 constexpr double kTapSlop = 6;
 // Metres at the equator (WGS 84) of the map projection's own sphere.
 constexpr double kEarthCircumference = 40075016.686;  // not a length constant
+
+// A tile service is asked for at most this many tiles at once, as browsers do: a view's first
+// frame asks for a few dozen, which must not open a connection each.
+constexpr long kTileConnectionsPerHost = 6;
+constexpr int kMaxTileRedirects = 3;
+
+// The session of every map's tiles: the program's HTTP stack with a bound on connections to a host.
+net::URLSession& TileSession()
+{
+    static net::URLSession session([] {
+        net::URLSession::Configuration configuration;
+        configuration.maxConnectionsPerHost = kTileConnectionsPerHost;
+        return configuration;
+    }());
+    return session;
+}
 
 // The size an image's header declares, read without decoding a pixel; invalid when the header
 // gives none.
@@ -75,7 +94,10 @@ MapView::MapView(QWidget* parent) : QWidget(parent)
     });
 }
 
-MapView::~MapView() = default;
+MapView::~MapView()
+{
+    for (const auto& task : tileTasks_) task->cancel();
+}
 
 // MARK: - Region and projection
 
@@ -416,38 +438,39 @@ void MapView::requestTile(const QUrl& url)
             emit tileLoaded(url);
             return;
         }
-        if (!network_) network_ = new QNetworkAccessManager(this);
-        QNetworkRequest request(url);
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-        request.setMaximumRedirectsAllowed(3);
-        QNetworkReply* reply = network_->get(request);
-        const qint64 cap = maximumTileReplyBytes_;
-        connect(reply, &QNetworkReply::downloadProgress, reply, [reply, cap](qint64 received, qint64 total) {
-            if (received > cap || total > cap) {
-                reply->setProperty("zenithara.tooLarge", true);
-                reply->abort();
-            }
-        });
-        connect(reply, &QNetworkReply::finished, this, [this, reply] { tileReplyFinished(reply); });
+        net::HTTPRequest request("GET", url.toString(QUrl::FullyEncoded).toStdString());
+        request.maxResponseBytes = size_t(std::max<qint64>(maximumTileReplyBytes_, 1));
+        request.maxRedirects = kMaxTileRedirects;
+        request.noLessSafeRedirects = true;
+        // Runs on the main run loop, the window's thread, after the map may have gone.
+        QPointer<MapView> self(this);
+        auto task = TileSession().dataTask(std::move(request),
+                                           [self, url](const net::HTTPResponse& response, const fnd::Error* error) {
+                                               if (self) self->tileReplyFinished(url, response, error);
+                                           });
+        std::erase_if(tileTasks_, [](const auto& running) { return running->isFinished(); });
+        tileTasks_.push_back(std::move(task));
     });
 }
 
-void MapView::tileReplyFinished(QNetworkReply* reply)
+void MapView::tileReplyFinished(const QUrl& url, const net::HTTPResponse& response, const fnd::Error* error)
 {
-    reply->deleteLater();
-    const QUrl url = reply->request().url();
     const QString key = url.toString();
     loadingTiles_.remove(key);
-    if (reply->property("zenithara.tooLarge").toBool()) return refuseTile(url, QStringLiteral("reply too large"));
-    if (reply->error() != QNetworkReply::NoError) return refuseTile(url, reply->errorString());
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status != 200) return refuseTile(url, QStringLiteral("HTTP status %1").arg(status));
-    const QByteArray bytes = reply->read(maximumTileReplyBytes_ + 1);
-    if (bytes.size() > maximumTileReplyBytes_) return refuseTile(url, QStringLiteral("reply too large"));
-    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (length.isValid() && length.toLongLong() != bytes.size())
+    if (error && error->is(net::URLError::kDomain, net::URLError::kDataLengthExceedsMaximum))
+        return refuseTile(url, QStringLiteral("reply too large"));
+    if (error && error->domain != net::URLError::kHTTPDomain)
+        return refuseTile(url, QString::fromStdString(error->message));
+    if (response.statusCode != 200) return refuseTile(url, QStringLiteral("HTTP status %1").arg(response.statusCode));
+    if (qint64(response.body.size()) > maximumTileReplyBytes_)
+        return refuseTile(url, QStringLiteral("reply too large"));
+    // A body shorter than its declared length fails in the session; a compressed one is longer.
+    const std::string length = response.header("Content-Length");
+    if (!length.empty() && response.header("Content-Encoding").empty() &&
+        std::strtoll(length.c_str(), nullptr, 10) != qint64(response.body.size()))
         return refuseTile(url, QStringLiteral("reply truncated"));
-    if (!acceptTile(key, bytes, true)) return refuseTile(url, QStringLiteral("not an image"));
+    if (!acceptTile(key, QByteArray::fromStdString(response.body), true))
+        return refuseTile(url, QStringLiteral("not an image"));
     update();
     emit tileLoaded(url);
 }

@@ -9,7 +9,9 @@
 // Tiles are outside input: a tile's address is its layer's template with three integers, a
 // reply larger than maximumTileReplyBytes is dropped unread, and a reply is decoded by the
 // graphics layer's bounded image readers; a tile that does not decode is neither drawn nor
-// cached (and is not asked for again while the layer stays on the map).
+// cached (and is not asked for again while the layer stays on the map). Tiles are fetched by the
+// program's URL session on its own thread, at most six connections to a host at once, and the
+// replies come back on the main run loop (which runs inside Qt's event loop).
 #include "MapAnnotation.h"
 #include "MapGeometry.h"
 #include "MapOverlay.h"
@@ -26,9 +28,15 @@
 #include <optional>
 #include <vector>
 
-class QNetworkAccessManager;
-class QNetworkReply;
 class QVariantAnimation;
+
+namespace net {
+struct HTTPResponse;
+class URLSessionTask;
+}  // namespace net
+namespace fnd {
+struct Error;
+}
 
 namespace ui {
 
@@ -178,7 +186,7 @@ private:
     QRectF annotationShape(const MapAnnotation& annotation) const;
 
     void requestTile(const QUrl& url);
-    void tileReplyFinished(QNetworkReply* reply);
+    void tileReplyFinished(const QUrl& url, const net::HTTPResponse& response, const fnd::Error* error);
     bool acceptTile(const QString& key, const QByteArray& bytes, bool store);
     void refuseTile(const QUrl& url, const QString& reason);
 
@@ -194,7 +202,8 @@ private:
     QColor landColor_ = QColor(236, 232, 220);
     QColor borderColor_ = QColor(150, 140, 150);
     std::shared_ptr<MapTileCache> tileCache_;
-    QNetworkAccessManager* network_ = nullptr;
+    // The tiles being fetched, cancelled when the map goes.
+    std::vector<std::shared_ptr<net::URLSessionTask>> tileTasks_;
     qint64 maximumTileReplyBytes_ = 2 * 1024 * 1024;
     QSet<QString> loadingTiles_;
     QSet<QString> failedTiles_;

@@ -277,6 +277,36 @@ TEST_F(URLSessionTest, RedirectsAreFollowedButBounded)
     EXPECT_EQ(looping.error->code, net::URLError::kHTTPTooManyRedirects);
 }
 
+// A session bounded to two connections a host never has more open at once: eight requests
+// whose handlers wait for a third to arrive (or give up after a while) all complete, two at a time.
+TEST_F(URLSessionTest, ConnectionsToAHostAreBounded)
+{
+    LoopbackServer busy;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int open = 0, most = 0;
+    busy->Get("/wait", [&](const httplib::Request&, httplib::Response& response) {
+        std::unique_lock lock(mutex);
+        most = std::max(most, ++open);
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::milliseconds(200), [&] { return open > 2; });
+        --open;
+        response.set_content("done", "text/plain");
+    });
+    busy.start();
+    net::URLSession bounded(net::URLSession::Configuration{{}, "ZenitharaTest", &loop, 2});
+    int completed = 0, failed = 0;
+    for (int i = 0; i < 8; ++i)
+        bounded.get(busy.url("/wait"), [&](const net::HTTPResponse&, const fnd::Error* error) {
+            ++completed;
+            failed += error != nullptr;
+        });
+    EXPECT_TRUE(loop.runUntil([&] { return completed == 8; }, 30));
+    EXPECT_EQ(failed, 0);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(most, 2);
+}
+
 TEST_F(URLSessionTest, UnreachableHostAndUnsupportedSchemeFail)
 {
     // A port that was just free: nothing listens there.
@@ -372,10 +402,17 @@ TEST(URLSessionTLS, CertificatesAreVerified)
         "-addext subjectAltName=IP:127.0.0.1 -keyout '" +
         key + "' -out '" + certificate + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
+    LoopbackServer plain;
+    plain->Get("/ok", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("plain", "text/plain");
+    });
+    plain.start();
     LoopbackServer server(std::make_unique<httplib::SSLServer>(certificate.c_str(), key.c_str()));
     server->Get("/ok", [](const httplib::Request&, httplib::Response& response) {
         response.set_content("secure", "text/plain");
     });
+    server->Get("/down",
+                [&](const httplib::Request&, httplib::Response& response) { response.set_redirect(plain.url("/ok")); });
     server.start(true);
 
     fnd::RunLoop loop;
@@ -396,6 +433,16 @@ TEST(URLSessionTLS, CertificatesAreVerified)
     const auto trusted = fetch(certificate);
     EXPECT_FALSE(trusted.error);
     EXPECT_EQ(trusted.response.body, "secure");
+
+    // A redirect from there to plain http (/down) is followed unless the request asks for no less
+    // safe redirects.
+    for (const bool noLessSafe : {false, true}) {
+        net::HTTPRequest request("GET", server.url("/down"));
+        request.noLessSafeRedirects = noLessSafe;
+        const auto outcome = net::URLSession::perform(request, net::URLSession::Configuration{certificate});
+        EXPECT_EQ(outcome.error.has_value(), noLessSafe) << noLessSafe;
+        EXPECT_EQ(outcome.response.body, noLessSafe ? "" : "plain") << noLessSafe;
+    }
 }
 
 }  // namespace

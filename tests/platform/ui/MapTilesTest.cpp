@@ -6,6 +6,8 @@
 #include "MapTileCache.h"
 #include "MapView.h"
 #include "PeakMemory.h"
+#include "RunLoop.h"
+#include "RunLoopDriver.h"
 #include "TestApplication.h"
 #include "TileServer.h"
 
@@ -60,6 +62,8 @@ protected:
         return image;
     }
 
+    // The replies come on the main run loop, which runs inside Qt's event loop as in the program.
+    ui::RunLoopDriver driver{fnd::RunLoop::main()};
     TileServer server{ZENITHARA_TILE_PYRAMID};
     QTemporaryDir folder;
     std::shared_ptr<ui::MapTileCache> cache;
@@ -144,6 +148,31 @@ TEST_F(MapTiles, RepliesThatAreNotImagesAreNeitherDrawnNorCached)
     map.addOverlay(std::make_shared<ui::MapTileOverlay>(QString()));
     settle();
     EXPECT_EQ(server.requests, asked);
+}
+
+TEST_F(MapTiles, RepliesOverTheBoundOrWithAnErrorStatusAreRefusedWithTheReason)
+{
+    QStringList reasons;
+    QObject::connect(&map, &ui::MapView::tileFailed, [&](const QUrl&, const QString& reason) { reasons << reason; });
+    const struct {
+        const char* path;
+        qint64 bound;
+        const char* reason;
+    } cases[] = {{"/tiles/{z}/{x}/{y}.png", 100, "reply too large"},
+                 {"/missing/{z}/{x}/{y}.png", 2 << 20, "HTTP status 404"}};
+    for (const auto& c : cases) {
+        reasons.clear();
+        map.setMaximumTileReplyBytes(c.bound);
+        auto layer = addLayer(c.path, 1);
+        const QImage picture = settle();
+        EXPECT_EQ(reasons.size(), 16) << c.path;
+        EXPECT_EQ(reasons.filter(c.reason).size(), reasons.size())
+            << c.path << ": " << reasons.join(", ").toStdString();
+        EXPECT_EQ(picture.pixel(300, 300), kWater) << c.path;
+        map.removeOverlay(layer);
+    }
+    cache->waitForDisk();
+    EXPECT_TRUE(QDir(folder.path() + "/MapTiles").entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(MapTiles, TilesDeclaringMoreThanATileAreRefusedUndecoded)
