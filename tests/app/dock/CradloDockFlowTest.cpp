@@ -75,6 +75,10 @@ protected:
         for (int theme : {0, kit::AppTheme::kNightVision}) {
             kit::AppTheme::setAppTheme(theme);
             QCoreApplication::processEvents();
+            // The assistant's page is read and sanitised off the window's thread again in the new
+            // theme's sheet: the night picture is taken once it has come.
+            if (theme)
+                mediatest::Pump([&] { return nighttest::ShowsOnlyRedOnBlack(ui::ScreenPicture::grab(widget)); }, 20);
             const std::string path = kPictures + name + (theme ? "-night" : "-day") + ".png";
             std::string error;
             EXPECT_TRUE(ui::ScreenPicture::write(widget, path, &error)) << error;
