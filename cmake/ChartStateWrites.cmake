@@ -9,6 +9,8 @@
 #
 # The top CMakeLists.txt calls the check at configure time; a test runs it on the tree as it is:
 #   cmake -DROOT=<folder> -P ChartStateWrites.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/SourceLines.cmake)
+
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   cmake_minimum_required(VERSION 3.25)
 endif()
@@ -27,13 +29,7 @@ function(zenithara_check_chart_state_writes)
     if(NOT text MATCHES "(document|style)\\(\\)|setSkyChanged")
       continue()
     endif()
-    # The lines as a list: semicolons and square brackets, which a CMake list would read, are
-    # written as placeholders first.
-    string(REPLACE ";" "<SC>" text "${text}")
-    string(REPLACE "[" "<LB>" text "${text}")
-    string(REPLACE "]" "<RB>" text "${text}")
-    string(REPLACE "\\" "<BS>" text "${text}")
-    string(REPLACE "\n" ";" lines "${text}")
+    zenithara_source_lines("${text}" lines)
     set(number 0)
     foreach(line IN LISTS lines)
       math(EXPR number "${number} + 1")

@@ -10,6 +10,8 @@
 #
 # The top CMakeLists.txt calls the check at configure time; a test runs it on the tree as it is:
 #   cmake -DROOT=<folder> -DCEILING=<n> -P GlobalLookups.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/SourceLines.cmake)
+
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   cmake_minimum_required(VERSION 3.25)
 endif()
@@ -36,33 +38,12 @@ function(zenithara_check_global_lookups)
     if(NOT text MATCHES "${any}")
       continue()
     endif()
-    # Block comments go first (their lines kept, so that line numbers stay right), then the lines
-    # as a list: semicolons and square brackets, which a CMake list would read, become
-    # placeholders.
-    string(REPLACE ";" "<SC>" text "${text}")
-    string(REPLACE "[" "<LB>" text "${text}")
-    string(REPLACE "]" "<RB>" text "${text}")
-    string(REPLACE "\\" "<BS>" text "${text}")
-    string(REPLACE "\n" ";" lines "${text}")
+    zenithara_source_lines("${text}" lines)
     set(number 0)
-    set(in_block FALSE)
     foreach(line IN LISTS lines)
       math(EXPR number "${number} + 1")
-      set(code "${line}")
-      if(in_block)
-        if(NOT code MATCHES "\\*/")
-          continue()
-        endif()
-        string(REGEX REPLACE "^.*\\*/" "" code "${code}")
-        set(in_block FALSE)
-      endif()
-      string(REGEX REPLACE "/\\*.*\\*/" "" code "${code}")
-      if(code MATCHES "/\\*")
-        string(REGEX REPLACE "/\\*.*$" "" code "${code}")
-        set(in_block TRUE)
-      endif()
       # Comments say what they like.
-      string(REGEX REPLACE "//.*$" "" code "${code}")
+      string(REGEX REPLACE "//.*$" "" code "${line}")
       if(NOT code MATCHES "${any}")
         continue()
       endif()

@@ -8,6 +8,8 @@
 #
 # The top CMakeLists.txt calls the check at configure time; a test runs it on the tree as it is:
 #   cmake -DSOURCE=<source tree> -P HttpStack.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/SourceLines.cmake)
+
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   cmake_minimum_required(VERSION 3.25)
 endif()
@@ -26,19 +28,7 @@ function(zenithara_check_http_stack)
         continue()
       endif()
       file(READ ${source} text)
-      # Block comments go, their lines kept so that line numbers stay right; then the lines as a
-      # list, with the characters a CMake list would read written as placeholders.
-      while(text MATCHES "^(.*)/\\*(([^*]|\\*+[^*/])*)\\*+/(.*)$")
-        set(before "${CMAKE_MATCH_1}")
-        set(after "${CMAKE_MATCH_4}")
-        string(REGEX REPLACE "[^\n]" "" newlines "${CMAKE_MATCH_2}")
-        set(text "${before}${newlines}${after}")
-      endwhile()
-      string(REPLACE ";" "<SC>" text "${text}")
-      string(REPLACE "[" "<LB>" text "${text}")
-      string(REPLACE "]" "<RB>" text "${text}")
-      string(REPLACE "\\" "<BS>" text "${text}")
-      string(REPLACE "\n" ";" lines "${text}")
+      zenithara_source_lines("${text}" lines)
       set(number 0)
       foreach(line IN LISTS lines)
         math(EXPR number "${number} + 1")
