@@ -221,14 +221,15 @@ void ObjectInfoViewController::gotoObject()
         return;
     }
     TelescopeController& telescope = sky->telescopeController();
+    app::ChartView* view = CurrentChartView();
     if (telescope.telescope() && IsPushToMount(telescope.telescope()->mountType)) {
         // A push-to mount is moved by hand: the chart follows the telescope instead.
-        if (app::ChartView* view = CurrentChartView()) view->startPanToTelescope();
+        if (view) view->startPanToTelescope();
     } else {
         // The chart goes where the telescope is sent, as Center takes it there, so that the
         // reticle comes into view on its way; the telescope session's go to of the selection
         // starts once the screen has gone: the Sun asks first, and the mount is never waited for.
-        if (app::ChartView* view = CurrentChartView()) view->startPanToSelectedObject(true);
+        if (view) view->startPanToSelectedObject(true);
         fnd::RunLoop::main().performAfter(kDeferredActionDelay, nullptr, "deferredChartAction", [] {
             if (app::ChartViewController* controller = app::ChartViewController::currentController())
                 controller->slewScope();
