@@ -36,6 +36,12 @@ void SetLabelColors(QLabel* label, const QColor& text, const QColor& highlighted
     palette.setColor(QPalette::WindowText, text);
     palette.setColor(QPalette::Text, text);
     palette.setColor(QPalette::HighlightedText, highlighted);
+    // A disabled row's texts are drawn at half strength, in the theme's own hue, so that the row
+    // does not look as if it answered.
+    QColor dimmed = text;
+    dimmed.setAlpha(text.alpha() / 2);
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, dimmed);
+    palette.setColor(QPalette::Disabled, QPalette::Text, dimmed);
     label->setPalette(palette);
 }
 
