@@ -326,6 +326,9 @@ private:
         std::vector<std::string> open = openAfter(name, opens);
         bool keep = elements_ <= bounds_.maxElements;
         if (IsTablePart(name) && !tables_.empty() && !tables_.back()) keep = false;
+        // A cell or row outside every table is dropped, its text kept: the parser wraps each in a
+        // table of its own, nested in the one before, and end tags do not close those.
+        if (IsTablePart(name) && std::find(open_.begin(), open_.end(), "table") == open_.end()) keep = false;
         if (static_cast<int>(open.size()) > bounds_.maxNesting) keep = false;
         if (std::count(open.begin(), open.end(), "table") > bounds_.maxTableNesting) keep = false;
         if (name == "table" && opens) tables_.push_back(keep);

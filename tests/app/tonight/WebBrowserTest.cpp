@@ -379,6 +379,7 @@ TEST(PageSanitiser, BoundsHoldAsTheLayoutsParserReadsThePage)
         {"space before the name", repeat("< table><tr><td>t", 6)},
         {"character reference in the name", repeat("<t&#97;ble><tr><td>t", 6)},
         {"cells without a table", repeat("<div><td>c<div><table><tr><td>t", 3)},
+        {"cells closed by row and table ends", repeat("<td></tr><td></table>", 2) + "<td>"},
         {"list items in bold", "<ol>" + repeat("<li><b><ol>", 33)},
         {"comment read two ways", "<!-x>" + tables6 + "-->"},
         // The sizes that held the window for minutes.
