@@ -9,6 +9,9 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
+
+class QTextDocument;
 
 namespace tonight {
 
@@ -33,6 +36,18 @@ struct PageSource {
     std::string html;
     QStringList sheetPaths;
 };
+
+// How deep a laid-out document nests its tables and its lists.
+struct DocumentDepth {
+    int tables = 0;
+    int lists = 0;
+};
+DocumentDepth DepthOf(const QTextDocument& document);
+
+// The page sanitised, then checked against the document Qt's rich-text parser builds from it: a
+// page whose document still nests tables or lists beyond the sanitiser's bounds (the parser wraps
+// stray cells in tables the sanitiser cannot always foresee) is shown as its plain text instead.
+QString SanitisedHtml(std::string_view html);
 
 // Reads and sanitises the page on the background queue and calls show with it on the main loop,
 // unless receiver has gone by then.

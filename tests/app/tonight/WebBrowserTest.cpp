@@ -13,6 +13,7 @@
 #include "PeakMemory.h"
 #include "QtTestApplication.h"
 #include "RunLoop.h"
+#include "SanitisedPage.h"
 #include "SavedSettingsListEntry.h"
 #include "ScreenPicture.h"
 #include "User.h"
@@ -341,6 +342,10 @@ TEST(PageSanitiser, KeepsOrdinaryPagesAsTheyAre)
     const std::string pages[] = {items + "</ul>", paragraphs, rows + "</table>", divs + "deep",
                                  "<!DOCTYPE html><!-- <table><table> --><b title='a \"b\"'>end</b><br/>"};
     for (const std::string& html : pages) EXPECT_EQ(tonight::SanitisePage(html), html) << html.substr(0, 60);
+    // Nor does the check of the document Qt builds from them turn them into plain text.
+    appfixture::QtTestApplication();
+    for (const std::string& html : pages)
+        EXPECT_EQ(tonight::SanitisedHtml(html).toStdString(), html) << html.substr(0, 60);
     // A tag with characters beyond ASCII is written again in a plain form of the same meaning.
     EXPECT_EQ(tonight::SanitisePage("<p lang=de title='\xc3\x9c"
                                     "ber&\"blick'>Sterne</p>"),
@@ -380,6 +385,9 @@ TEST(PageSanitiser, BoundsHoldAsTheLayoutsParserReadsThePage)
         {"character reference in the name", repeat("<t&#97;ble><tr><td>t", 6)},
         {"cells without a table", repeat("<div><td>c<div><table><tr><td>t", 3)},
         {"cells closed by row and table ends", repeat("<td></tr><td></table>", 2) + "<td>"},
+        // Qt's parser wraps cells in tables the sanitiser's reading does not foresee: the page is
+        // shown as its text.
+        {"cells after a table's ends", "<table>;<td></tr><td></table></table>;<td></tr><td></tr>><td><td></table><td>"},
         {"list items in bold", "<ol>" + repeat("<li><b><ol>", 33)},
         {"comment read two ways", "<!-x>" + tables6 + "-->"},
         // The sizes that held the window for minutes.
@@ -393,7 +401,7 @@ TEST(PageSanitiser, BoundsHoldAsTheLayoutsParserReadsThePage)
         memtest::ResetPeakResident();
         const double memoryBefore = memtest::CurrentResidentMB();
         const auto start = std::chrono::steady_clock::now();
-        const QString page = QString::fromStdString(tonight::SanitisePage(html));
+        const QString page = tonight::SanitisedHtml(html);
         const auto sanitised = std::chrono::steady_clock::now();
         QTextDocument document;
         document.setHtml(page);
