@@ -412,7 +412,7 @@ void ChartView::drawImmediately(bool force)
     // Compass and gyroscope modes follow the device once per drawn frame: through the
     // application's motion step for its chart view, else through the controller's own.
     if (controller_ && ChartViewController::compassOrGyroOn()) {
-        ZenitharaAppDelegate* delegate = ZenitharaAppDelegate::instance();
+        ZenitharaAppDelegate* delegate = controller_->delegate();
         if (delegate && delegate->chartView() == this)
             delegate->readMotion();
         else
@@ -750,9 +750,8 @@ void ChartView::updateSelectedObject()
 
 // ---- Interactions ----
 
-int ChartView::playSelectedObjectSound()
+int ChartView::playSelectedObjectSound(ZenitharaAppDelegate* delegate)
 {
-    ZenitharaAppDelegate* delegate = ZenitharaAppDelegate::instance();
     if (!delegate) return 0;
     static std::minstd_rand random{std::random_device{}()};
     static int last = 0;
@@ -1213,8 +1212,10 @@ void ChartView::touchesEnded(const ui::TouchEvent& event)
             if (hit) {
                 setNeedsDisplay();
                 // The chart screen follows every change of the selection (history, menus).
-                if (controller_) controller_->updateSelectedObject();
-                playSelectedObjectSound();
+                if (controller_) {
+                    controller_->updateSelectedObject();
+                    playSelectedObjectSound(controller_->delegate());
+                }
             }
             oldTouchPoint1_ = {};
             singleTap_ = false;

@@ -274,8 +274,7 @@ void ChartViewController::setLastSubSearchScrollPoint_forIndex_type(ScrollPoint 
 
 void ChartViewController::startZoomWithSign(int sign)
 {
-    if (ZenitharaAppDelegate* delegate = ZenitharaAppDelegate::instance())
-        delegate->playInterfaceSound_volume(sign > 0 ? "ZoomIn2.mp3" : "ZoomOut2.mp3", 0.05f);
+    if (delegate_) delegate_->playInterfaceSound_volume(sign > 0 ? "ZoomIn2.mp3" : "ZoomOut2.mp3", 0.05f);
     if (chartView_) chartView_->startZoom(sign);
 }
 

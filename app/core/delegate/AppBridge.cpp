@@ -94,7 +94,8 @@ void ChartRedraw()
 // view's drawing lock, which the capture side also takes.
 const app::CameraFrame* CurrentCameraFrame()
 {
-    app::ChartViewController* controller = app::ChartViewController::currentController();
+    const app::ChartView* view = gChartView.load();
+    const app::ChartViewController* controller = view ? view->chartViewController() : nullptr;
     return controller && controller->isARMode() ? &controller->cameraFrame() : nullptr;
 }
 

@@ -180,7 +180,14 @@ void ZenitharaAppDelegate::saveToolbarIconOrdering() const
 ZenitharaAppDelegate::~ZenitharaAppDelegate()
 {
     if (gInstance == this) gInstance = nullptr;
-    if (chartView_) UserProfile::userProfile().setObservingStatusSource(nullptr);
+    if (orbitUpdateHooksInstalled_) {
+        ElementsDownloader::setElementsDownloaderDelegate(nullptr);
+        ElementsDownloader::setFinishHook(nullptr);
+    }
+    if (chartView_) {
+        UserProfile::userProfile().setObservingStatusSource(nullptr);
+        ElementsDownloader::setChart(nullptr);
+    }
     if (screenDimmerView_) screenDimmerView_->removeFromSuperview();
     fnd::RunLoop::main().cancelPreviousPerformRequests(this);
     if (mainWindow_) mainWindow_->onKey = nullptr;
@@ -274,6 +281,7 @@ void ZenitharaAppDelegate::launch(ui::Window& window, const LaunchOptions& optio
     // with the chart of the chart screen.
     ListMgr::setSkyDatabase(pSkyData_.get());
     ListMgr::setChart(chart);
+    ElementsDownloader::setChart(chart);
     // The user's observing lists and observations resolve their objects in the same database, and
     // take their places and sorts from the chart; indicators that load go onto the chart.
     RegisterObservingRecordClasses();
@@ -285,7 +293,7 @@ void ZenitharaAppDelegate::launch(ui::Window& window, const LaunchOptions& optio
     });
     // The user's observing status reports what the chart shows and where the telescope points.
     UserProfile::userProfile().setObservingStatusSource(std::make_shared<ChartObservingStatusSource>(
-        *chart, [controller = controller_.get()] { return controller->settings()->realTime; }));
+        *chart, [controller = controller_.get()] { return controller->settings()->realTime; }, controller_.get()));
     if (telescopeSessionMaker_) telescopeSessionMaker_(*this);
 
     // The current settings document; a missing one reads as an empty document, so a first start
@@ -366,7 +374,14 @@ void ZenitharaAppDelegate::buildChartScreen()
     chartView_ = std::make_unique<ChartView>(pSkyData_.get(), &launchWindow_->surface(), launchWindow_->scale());
     SetCurrentChartView(chartView_.get());
     controller_ = std::make_unique<ChartViewController>(chartView_.get());
+    setChartViewController(controller_.get());
     chartView_->chart()->setTelescope(pTelCon_.get());
+}
+
+void ZenitharaAppDelegate::setChartViewController(ChartViewController* controller)
+{
+    chartController_ = controller;
+    if (controller) controller->setDelegate(this);
 }
 
 void ZenitharaAppDelegate::forgetZoomOutMessageDate()
@@ -808,10 +823,11 @@ namespace {
 // Told when an automatic update of the orbital elements ends.
 class OrbitUpdateListener : public ElementsDownloaderDelegate {
 public:
-    void downloadFinished(const ElementsUpdateResult*) override
-    {
-        if (ZenitharaAppDelegate* delegate = ZenitharaAppDelegate::instance()) delegate->downloadFinished();
-    }
+    explicit OrbitUpdateListener(ZenitharaAppDelegate& delegate) : delegate_(delegate) {}
+    void downloadFinished(const ElementsUpdateResult*) override { delegate_.downloadFinished(); }
+
+private:
+    ZenitharaAppDelegate& delegate_;
 };
 }  // namespace
 
@@ -830,11 +846,11 @@ LaunchPrompts::Services ZenitharaAppDelegate::launchPromptServices()
     services.updatingOrbitData = [] { return ElementsDownloader::updatingOrbitData(); };
     // Until the data server is named (the placeholder host serves nothing) no download starts.
     if (ElementsDownloader::serverURL() != ElementsDownloader::kDefaultServer)
-        services.startOrbitDataUpdate = [] {
-            ElementsDownloader::setElementsDownloaderDelegate(std::make_shared<OrbitUpdateListener>());
-            ElementsDownloader::setFinishHook([] {
-                if (ZenitharaAppDelegate* delegate = instance()) delegate->setUpLocalNotifications();
-            });
+        services.startOrbitDataUpdate = [this] {
+            // Both are taken back when the delegate goes (see the destructor).
+            orbitUpdateHooksInstalled_ = true;
+            ElementsDownloader::setElementsDownloaderDelegate(std::make_shared<OrbitUpdateListener>(*this));
+            ElementsDownloader::setFinishHook([this] { setUpLocalNotifications(); });
             ElementsDownloader::doUpdateOrbitData(false);
         };
     services.setUpLocalNotificationsLater = [this] {

@@ -39,6 +39,7 @@ TEST_F(ChartScreenFixture, TheFirstDelegateRestoresTheStoredThemeAndAnnouncesIt)
         EXPECT_EQ(CountThemeChanges([&] { delegate = std::make_unique<app::ZenitharaAppDelegate>(); }), 1);
         EXPECT_EQ(AppTheme::appTheme(), stored == 0 ? 2 : stored) << stored;
     }
+    delegate->setChartViewController(controller.get());
 }
 
 TEST_F(ChartScreenFixture, NightVisionReturnsToTheThemeItReplaced)

@@ -77,6 +77,7 @@ TEST_F(ChartScreenFixture, ReorderedToolbarSurvivesARestart)
     screen.reset();
     delegate.reset();
     delegate = std::make_unique<app::ZenitharaAppDelegate>();
+    delegate->setChartViewController(controller.get());
     chartWidget = new QLabel;
     screen = std::make_unique<app::ChartScreen>(controller.get(), chartWidget);
     showAt(900, 600);

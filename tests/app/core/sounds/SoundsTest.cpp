@@ -26,6 +26,7 @@ protected:
         infotest::InfoScreenTest::SetUp();
         if (!window) return;
         delegate = std::make_unique<app::ZenitharaAppDelegate>();
+        delegate->setChartViewController(controller.get());
         previousBundle = fnd::Paths::bundleDirectory();
         fnd::Paths::setBundleDirectory(bundle.string());
         app::ZenitharaAppDelegate::setSoundFileFinder(&info::ObjectInfoViewController::bundleFileForDesignation);
