@@ -422,7 +422,7 @@ void ChartScreen::layoutForCurrentOrientation()
     if (mainMenu_ && mainMenuShowing_) mainMenu_->setGeometry(mainMenuFrameAboveToolbar());
     if (timeFlowView_->isShown()) timeFlowView_->positionTimeFlowView();
     updateLabelArea();
-    if (controller_ && controller_->chartView()) controller_->chartView()->setNeedsDisplay();
+    if (controller_) controller_->requestFrame();
 }
 
 ChartScreen::ButtonPlacement ChartScreen::zoomAndFlyButtonPlacement(bool phone, bool portrait, bool hasToolbar,
@@ -807,7 +807,7 @@ void ChartScreen::reCenterOnScope()
         chart->setTelescopeLocked(true);
         chart->centerOnTelescope();
         controller_->centerCoordsChanged();
-        controller_->chartView()->setNeedsDisplay();
+        controller_->requestFrame();
     });
 }
 

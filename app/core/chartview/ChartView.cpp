@@ -206,6 +206,7 @@ ChartView::ChartView(CSkyDatabase* database, pgl::Surface* surface, double scale
     state_ = std::make_unique<ChartState>(*chart_);
     QObject::connect(state_.get(), &ChartState::changed, [this](unsigned) { chartStateChanged(); });
     QObject::connect(state_.get(), &ChartState::selectionChanged, [this] { followMeteors(); });
+    QObject::connect(state_.get(), &ChartState::frameRequested, [this] { setNeedsDisplay(); });
     // The user's own pictures for the sky live under Documents; without the folder the chart
     // keeps no user image folder.
     std::error_code noFolder;

@@ -2,6 +2,7 @@
 
 #include "AppTheme.h"
 #include "Bitmap.h"
+#include "ChartState.h"
 #include "ChartView.h"
 #include "CSkyChart.h"
 #include "CTelescope.h"
@@ -76,6 +77,11 @@ void ChartViewController::requestDeviceLocation()
 }
 
 CSkyChart* ChartViewController::pSkyChart() const { return chartView_ ? chartView_->chart() : nullptr; }
+
+void ChartViewController::requestFrame() const
+{
+    if (chartView_) chartView_->state().requestFrame();
+}
 
 void ChartViewController::setDisplayCenterLon_lat(double lon, double lat)
 {
@@ -154,7 +160,7 @@ void ChartViewController::setAutoDST(bool on)
     CSkyChart* chart = pSkyChart();
     if (!chart) return;
     chart->setAutoDST(on);
-    chartView_->setNeedsDisplay();
+    requestFrame();
     timeDateChanged();
 }
 
@@ -216,7 +222,7 @@ void ChartViewController::locationChanged()
     if (CTelescope* scope = chart->telescope(); scope && !telescopeConnected())
         scope->setSite(chart->longitude(), chart->latitude(),
                        chart->timeZone() + (chart->dstInEffect() ? 1.0 / 24 : 0.0));
-    if (chartView_) chartView_->setNeedsDisplay();
+    requestFrame();
     timeDateChanged();
 }
 

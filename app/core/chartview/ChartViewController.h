@@ -69,6 +69,9 @@ public:
 
     ChartView* chartView() const { return chartView_; }
     CSkyChart* pSkyChart() const;
+    // Asks the chart view for a frame through its chart state (ChartState::requestFrame), for a
+    // change the chart's revision does not count. Any thread.
+    void requestFrame() const;
 
     // The application delegate whose sounds, messages and screen state this chart screen uses,
     // handed in by whoever made the screen; null for a chart on its own (no sounds, no messages).

@@ -50,7 +50,7 @@ void ChartViewController::centerObject_withAnimation(const SkyObjectID& id, bool
     if (lumisightModeActive_ || compassOrGyroOn()) {
         // The device decides where the chart looks: an arrow points to the object instead.
         chart->setShowSelectionPointer(true);
-        chartView_->setNeedsDisplay();
+        requestFrame();
         return;
     }
     const SkyObjectID home = chart->homeObjectID();

@@ -1,6 +1,8 @@
 // The application's side of the engine bridge: folders, frame requests and the camera frame.
 #include "AppBridge.h"
 
+#include "ChartState.h"
+#include "ChartView.h"
 #include "ChartViewController.h"
 #include "EngineBridge.h"
 #include "EngineStrings.h"
@@ -87,7 +89,7 @@ void DocumentsDirectory(char* buffer, size_t size)
 
 void ChartRedraw()
 {
-    if (app::ChartView* view = gChartView.load()) view->setNeedsDisplay();
+    if (app::ChartView* view = gChartView.load()) view->state().requestFrame();
 }
 
 // The camera mode's last processed frame; the chart reads it while drawing, under the chart

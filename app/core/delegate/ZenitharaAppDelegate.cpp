@@ -6,6 +6,7 @@
 #include "AtlasPlaces.h"
 #include "Calendars.h"
 #include "ChartObservingStatusSource.h"
+#include "ChartState.h"
 #include "Client.h"
 #include "CSettings.h"
 #include "CSkyChart.h"
@@ -471,7 +472,7 @@ void ZenitharaAppDelegate::fillUserImages()
 {
     if (!userImages_ || !chartView_) return;
     userImages_->addUserImagesFromVLParseData(*chartView_->chart());
-    chartView_->setNeedsDisplay();
+    chartView_->state().requestFrame();
 }
 
 void ZenitharaAppDelegate::connectWindow(ui::MainWindow& window, ui::GLWidget& chart)
@@ -507,7 +508,7 @@ void ZenitharaAppDelegate::applyLaunchOptions(const LaunchOptions& options)
     if (options.julianDate) controller_->settings()->setRealTime(false);
     controller_->centerCoordsChanged();
     controller_->locationChanged();
-    chartView_->setNeedsDisplay();
+    chartView_->state().requestFrame();
     openFromOptions(options);
 }
 
@@ -752,7 +753,7 @@ void ZenitharaAppDelegate::readMotion()
     if (controller_ && fnd::RunLoop::main().date() - startMotionTime_ > kMotionWarmUp)
         controller_->readMotion();
     else if (chartView_)
-        chartView_->setNeedsDisplay();
+        chartView_->state().requestFrame();
 }
 
 void ZenitharaAppDelegate::checkForAnnouncement(long long launchCount)
@@ -1075,7 +1076,7 @@ void ZenitharaAppDelegate::openURL(const std::string& url)
 
 void ZenitharaAppDelegate::applicationDidBecomeActive()
 {
-    if (chartView_) chartView_->setNeedsDisplay();
+    if (chartView_) chartView_->state().requestFrame();
 }
 
 void ZenitharaAppDelegate::applicationDidEnterBackground()
@@ -1170,7 +1171,7 @@ void ZenitharaAppDelegate::setScreenBrightness(float brightness)
     screenBrightness_ = std::clamp(brightness, 0.0f, 1.0f);
     if (screenDimmerView_) screenDimmerView_->setAlpha(1.0 - screenBrightness_);
     updateImageDimmer();
-    if (chartView_) chartView_->setNeedsDisplay();
+    if (chartView_) chartView_->state().requestFrame();
 }
 
 void ZenitharaAppDelegate::updateChartForNewTelescopePositionAsync()
@@ -1180,7 +1181,7 @@ void ZenitharaAppDelegate::updateChartForNewTelescopePositionAsync()
         CSkyChart* chart = chartView_->chart();
         if (chart->telescopeLocked()) chart->centerOnTelescope();
         if (controller_) controller_->centerCoordsChanged();
-        chartView_->setNeedsDisplay();
+        chartView_->state().requestFrame();
     });
 }
 
@@ -1204,7 +1205,7 @@ void ZenitharaAppDelegate::fadeFromBlack()
             if (!blackView_) return;
             blackView_->removeFromSuperview();
             blackView_.reset();
-            if (chartView_) chartView_->setNeedsDisplay();
+            if (chartView_) chartView_->state().requestFrame();
         });
     });
 }

@@ -532,7 +532,7 @@ void Settings::setColorStyle(int32_t style)
     // the inverted chart).
     if (!chartViewController_->viewSettingsMode()) kit::AppTheme::setChartColorStyle(style);
     chartViewController_->adjustColorScheme();
-    chartViewController_->chartView()->setNeedsDisplay();
+    chartViewController_->requestFrame();
 }
 
 void Settings::setScopeDrawCrosshairs(bool on)
@@ -615,7 +615,7 @@ void Settings::applyFOVs()
         scope->targetRA = ra;
         scope->targetDec = dec;
     }
-    if (chartViewController_) chartViewController_->chartView()->setNeedsDisplay();
+    if (chartViewController_) chartViewController_->requestFrame();
 }
 
 // Orbit mode.
@@ -731,7 +731,7 @@ void Settings::updateUIAfterReadingSettings(bool wantsLocation)
     controller->locationChanged();
     controller->updateHUD();
     controller->updateBottomButtonsForOrbitMode();
-    controller->chartView()->setNeedsDisplay();
+    controller->requestFrame();
     if (timeFlowLoopAtJD != 0 && timeFlowLoopToJD != 0) controller->setJulianDate(timeFlowLoopToJD);
     controller->setTimeFlowSign(timeFlowSignStartup);
     if (timeFlowSignStartup != 0) setRealTime(false);
