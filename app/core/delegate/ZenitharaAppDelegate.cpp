@@ -222,6 +222,7 @@ ZenitharaAppDelegate::~ZenitharaAppDelegate()
         UserProfile::userProfile().removeFetchedDataListener_forKeys(userImagesListener_.get(),
                                                                      {kUserImagesKey, kDataLoadFinishedKey});
     userImages_.reset();
+    chartController_ = nullptr;
     controller_.reset();
     chartView_.reset();
     pTelCon_.reset();

@@ -31,6 +31,7 @@ TEST_F(ChartScreenFixture, TheFirstDelegateRestoresTheStoredThemeAndAnnouncesIt)
     fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
     for (int stored : {0, 4, 3}) {
         delegate.reset();
+        controller->setDelegate(nullptr);
         AppTheme::setAppTheme(6);
         if (stored == 0)
             defaults.removeObjectForKey(AppTheme::kDefaultsKey);

@@ -76,6 +76,7 @@ TEST_F(ChartScreenFixture, ReorderedToolbarSurvivesARestart)
     EXPECT_EQ(stored.front(), 106);
     screen.reset();
     delegate.reset();
+    controller->setDelegate(nullptr);
     delegate = std::make_unique<app::ZenitharaAppDelegate>();
     delegate->setChartViewController(controller.get());
     chartWidget = new QLabel;

@@ -37,6 +37,7 @@ protected:
     {
         dev::AudioPlayer::setPlayLog(nullptr);
         delegate.reset();
+        if (controller) controller->setDelegate(nullptr);
         app::ZenitharaAppDelegate::setSoundFileFinder(nullptr);
         if (!previousBundle.empty()) fnd::Paths::setBundleDirectory(previousBundle);
         infotest::InfoScreenTest::TearDown();
