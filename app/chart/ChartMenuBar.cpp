@@ -221,7 +221,7 @@ void ChartMenuBar::panChart(ChartScreen& screen, int dx, int dy)
     if (lon < 0) lon += kTwoPiFull;
     controller->setDisplayCenterLon_lat(lon,
                                         std::clamp(chart->getDisplayCenterLat() + (lat1 - lat0), -kMaxLat, kMaxLat));
-    view->setNeedsDisplay();
+    controller->requestFrame();
 }
 
 void ChartMenuBar::toggleTimeFlow(ChartScreen& screen)

@@ -322,9 +322,11 @@ void ChartScreen::setButtonsImages()
     }
 }
 
+ZenitharaAppDelegate* ChartScreen::delegate() const { return controller_ ? controller_->delegate() : nullptr; }
+
 void ChartScreen::layoutToolbarIcons()
 {
-    if (ZenitharaAppDelegate* delegate = ZenitharaAppDelegate::instance())
+    if (const ZenitharaAppDelegate* delegate = this->delegate())
         toolbar_->layoutToolbarIcons(delegate->toolbarIconTags());
     else
         toolbar_->layoutToolbarIcons(kDefaultToolbarOrder);
@@ -420,7 +422,7 @@ void ChartScreen::layoutForCurrentOrientation()
     if (mainMenu_ && mainMenuShowing_) mainMenu_->setGeometry(mainMenuFrameAboveToolbar());
     if (timeFlowView_->isShown()) timeFlowView_->positionTimeFlowView();
     updateLabelArea();
-    if (controller_ && controller_->chartView()) controller_->chartView()->setNeedsDisplay();
+    if (controller_) controller_->requestFrame();
 }
 
 ChartScreen::ButtonPlacement ChartScreen::zoomAndFlyButtonPlacement(bool phone, bool portrait, bool hasToolbar,
@@ -787,7 +789,7 @@ void ChartScreen::toggleNightVision()
     // Built again, in the new colours, by the loader.
     speedPanel_.reset();
     if (controller_ && !controller_->viewSettingsMode()) controller_->saveDefaultSettings();
-    if (ZenitharaAppDelegate* delegate = ZenitharaAppDelegate::instance()) {
+    if (ZenitharaAppDelegate* delegate = this->delegate()) {
         delegate->toggleNightVision();
     } else {
         kit::AppTheme::setAppTheme(kit::AppTheme::isNightVision() ? kit::AppTheme::kDefault
@@ -805,7 +807,7 @@ void ChartScreen::reCenterOnScope()
         chart->setTelescopeLocked(true);
         chart->centerOnTelescope();
         controller_->centerCoordsChanged();
-        controller_->chartView()->setNeedsDisplay();
+        controller_->requestFrame();
     });
 }
 

@@ -35,6 +35,7 @@ namespace app {
 class ChartScreenToolbar;
 class ChartScreenVoice;
 class ChartViewController;
+class ZenitharaAppDelegate;
 class MainMenuViewController;
 class RadialSelectionMenu;
 class SelectionMenuViewController;
@@ -54,6 +55,9 @@ public:
     ~ChartScreen() override;
 
     ChartViewController* controller() const { return controller_; }
+    // The application delegate the controller was handed (sounds, messages, night vision, the
+    // toolbar's order); null for a screen over a chart on its own.
+    ZenitharaAppDelegate* delegate() const;
     // Joins the screen to a controller (null lets go of it): the program makes the screen before
     // the chart exists and lets go before the chart goes.
     void setController(ChartViewController* controller);

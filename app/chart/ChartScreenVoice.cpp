@@ -256,7 +256,7 @@ void ChartScreenVoice::showAlert(const std::string& title, const std::string& me
 
 void ChartScreenVoice::showMessage(const std::string& text, double seconds)
 {
-    if (ZenitharaAppDelegate* delegate = ZenitharaAppDelegate::instance())
+    if (ZenitharaAppDelegate* delegate = screen_->delegate())
         delegate->showMessage(Localized(text.c_str()).toStdString(), seconds);
     else
         screen_->showMessage({}, text, seconds);
@@ -264,8 +264,7 @@ void ChartScreenVoice::showMessage(const std::string& text, double seconds)
 
 void ChartScreenVoice::playInterfaceSound(const std::string& name, float volume)
 {
-    if (ZenitharaAppDelegate* delegate = ZenitharaAppDelegate::instance())
-        delegate->playInterfaceSound_volume(name, volume);
+    if (ZenitharaAppDelegate* delegate = screen_->delegate()) delegate->playInterfaceSound_volume(name, volume);
 }
 
 }  // namespace app

@@ -125,7 +125,7 @@ void GraphViewController::updateGraphRect()
     if (!chart || !chart->graphMode() || !chartInstalled()) return;
     const float s = chart->getScreenScale();
     chart->setGraphRect(0, 0, float(chartHolderView_->width()) * s, float(chartHolderView_->height()) * s);
-    if (ChartView* view = controller->chartView()) view->setNeedsDisplay();
+    controller->requestFrame();
 }
 
 void GraphViewController::installChartView()
@@ -170,10 +170,8 @@ void GraphViewController::restoreChartView()
         view->setChartYOffset(oldChartYOffset_);
     }
     controller->setDoingLiveAdjust(false);
-    if (ChartView* view = controller->chartView()) {
-        view->enableZoom(true);
-        view->setNeedsDisplay();
-    }
+    if (ChartView* view = controller->chartView()) view->enableZoom(true);
+    controller->requestFrame();
 }
 
 void GraphViewController::switchChanged()
@@ -184,7 +182,7 @@ void GraphViewController::switchChanged()
     defaults.setBool(kGraphSelectedObjectKey, selectedObjectSwitch_->isChecked());
     updateGraphedObjects();
     ChartViewController* controller = screen_ ? screen_->controller() : nullptr;
-    if (ChartView* view = controller ? controller->chartView() : nullptr) view->setNeedsDisplay();
+    if (controller) controller->requestFrame();
 }
 
 void GraphViewController::doneTouched()

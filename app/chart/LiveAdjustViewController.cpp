@@ -114,10 +114,8 @@ void LiveAdjustViewController::restoreChartView()
     ChartViewController* controller = screen_->controller();
     if (!controller) return;
     controller->setDoingLiveAdjust(false);
-    if (ChartView* view = controller->chartView()) {
-        view->enableZoom(true);
-        view->setNeedsDisplay();
-    }
+    if (ChartView* view = controller->chartView()) view->enableZoom(true);
+    controller->requestFrame();
 }
 
 }  // namespace app

@@ -197,7 +197,7 @@ void SpeedPanelViewController::refreshMagnitudeLabels()
 
 void SpeedPanelViewController::redraw()
 {
-    if (controller_ && controller_->chartView()) controller_->chartView()->setNeedsDisplay();
+    if (controller_) controller_->requestFrame();
 }
 
 void SpeedPanelViewController::viewWillAppear()

@@ -208,7 +208,7 @@ void TimeFlowView::showTimeFlow(bool show)
         FadeTo(this, 1);
         adjustTimeFlowBtns();
         screen_->updateZoomAndFlyButtonsConstraintsForOrientation();
-        if (c && c->chartView()) c->chartView()->setNeedsDisplay();
+        if (c) c->requestFrame();
         return;
     }
     hideTimeFlowUnitsView();
@@ -220,7 +220,7 @@ void TimeFlowView::showTimeFlow(bool show)
     fnd::RunLoop::main().performAfter(kFadeSeconds, this, "hideTimeFlow", [this] {
         if (ChartViewController* controller = this->controller()) {
             controller->settings()->timeFlowVisible = false;
-            if (controller->chartView()) controller->chartView()->setNeedsDisplay();
+            controller->requestFrame();
         }
         QWidget::hide();
         if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect())) effect->setOpacity(1);

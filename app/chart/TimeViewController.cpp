@@ -296,11 +296,9 @@ void TimeViewController::showEvent(QShowEvent* event)
 void TimeViewController::hideEvent(QHideEvent* event)
 {
     kit::KVViewController::hideEvent(event);
-    if (ChartViewController* c = controller_) {
-        fnd::RunLoop::main().performAfter(0.5, this, "timeDateChanged", [c] {
-            if (ChartViewController::currentController() == c) c->timeDateChanged();
-        });
-    }
+    // The request goes with this screen (see the destructor).
+    if (controller_ && !controller_->viewSettingsMode())
+        fnd::RunLoop::main().performAfter(0.5, this, "timeDateChanged", [this] { controller_->timeDateChanged(); });
     if (timeUpdateTimer_) timeUpdateTimer_->invalidate();
     timeUpdateTimer_.reset();
 }

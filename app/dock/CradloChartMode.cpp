@@ -131,7 +131,7 @@ void CradloChartMode::installCradloViewController()
         settings->preventAutoLock = true;
         settings->allowRotation = false;
     }
-    if (controller->chartView()) controller->chartView()->setNeedsDisplay();
+    controller->requestFrame();
     if (const std::optional<std::string> model = CradloScopeModelName())
         ApplyCradloScopeFovIndicators(*model, services_.telescope);
     if (services_.scopeButton) services_.scopeButton->stopPulsate();
@@ -371,7 +371,7 @@ double CradloChartMode::sunAltitude() const
 void CradloChartMode::setTelescopePosition(double ra, double dec)
 {
     services_.controller->pSkyChart()->telescopeController().setPosition(ra, dec);
-    if (services_.controller->chartView()) services_.controller->chartView()->setNeedsDisplay();
+    services_.controller->requestFrame();
 }
 
 bool CradloChartMode::lockedOnTelescope() const { return services_.controller->pSkyChart()->telescopeLocked(); }
@@ -434,7 +434,7 @@ void CradloChartMode::setTelescopeMarker(float red, float green, float blue, boo
         telescope->drawCrosshairs = onTarget;
         telescope->markerExtra = positionKnown;
     }
-    if (services_.controller->chartView()) services_.controller->chartView()->setNeedsDisplay();
+    services_.controller->requestFrame();
 }
 
 void CradloChartMode::restoreTelescopeMarker()
@@ -450,13 +450,13 @@ void CradloChartMode::restoreTelescopeMarker()
         telescope->drawCrosshairs = saved.crosshairs;
         telescope->markerExtra = saved.extra;
     }
-    if (services_.controller->chartView()) services_.controller->chartView()->setNeedsDisplay();
+    services_.controller->requestFrame();
 }
 
 void CradloChartMode::setPushToGuidance(bool on)
 {
     services_.controller->pSkyChart()->setShowSelectionPointer(on);
-    if (services_.controller->chartView()) services_.controller->chartView()->setNeedsDisplay();
+    services_.controller->requestFrame();
 }
 
 int CradloChartMode::theme() const { return int(kit::AppTheme::appTheme()); }

@@ -24,8 +24,7 @@ void ChartModel::attach(ChartViewController* controller)
     if (!view) return;
     connections_.push_back(
         connect(&view->state(), &ChartState::changed, this, [this](unsigned changes) { announce(changes); }));
-    connections_.push_back(
-        connect(this, &ChartModel::frameRequested, &view->state(), [view] { view->setNeedsDisplay(); }));
+    connections_.push_back(connect(this, &ChartModel::frameRequested, &view->state(), &ChartState::requestFrame));
 }
 
 void ChartModel::announce(unsigned changes)

@@ -491,7 +491,7 @@ void Program::joinWindow()
         }
     };
     chart_->setFocus();
-    delegate.chartView()->setNeedsDisplay();
+    model_->requestFrame();
 }
 
 void Program::takeCommandLine(const std::vector<std::string>& arguments)

@@ -418,7 +418,7 @@ void SettingsViewController::revertToDefaults()
         std::error_code ignored;
         std::filesystem::remove(controller->settings()->defaultsPath(), ignored);
         controller->readDefaultSettings();
-        if (app::ChartView* view = controller->chartView()) view->setNeedsDisplay();
+        model_.requestFrame();
     }
     doneTouched();
 }

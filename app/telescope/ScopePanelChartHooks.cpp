@@ -18,7 +18,7 @@ void JoinScopePanelToChart(ScopeControlViewController::ChartHooks& hooks, ChartV
         CSkyChart* sky = chart->pSkyChart();
         if (!sky) return;
         sky->setShowSelectionPointer(on);
-        if (ChartView* view = chart->chartView()) view->setNeedsDisplay();
+        chart->requestFrame();
     };
     hooks.startPanToTelescope = [chart] {
         if (ChartView* view = chart->chartView()) view->startPanToTelescope();

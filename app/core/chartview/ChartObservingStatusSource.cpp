@@ -15,8 +15,9 @@
 
 namespace app {
 
-ChartObservingStatusSource::ChartObservingStatusSource(CSkyChart& chart, std::function<bool()> realTime)
-    : chart_(chart), realTime_(std::move(realTime))
+ChartObservingStatusSource::ChartObservingStatusSource(CSkyChart& chart, std::function<bool()> realTime,
+                                                       ChartViewController* controller)
+    : chart_(chart), realTime_(std::move(realTime)), controller_(controller)
 {}
 
 bool ChartObservingStatusSource::telescopeOpen() { return chart_.telescopeController().isOpen(); }
@@ -25,32 +26,28 @@ bool ChartObservingStatusSource::compassOrGyroOn() { return ChartViewController:
 
 void ChartObservingStatusSource::updateUIForObservingStatusStatistics()
 {
-    if (ChartViewController* controller = ChartViewController::currentController())
-        controller->updateUIForObservingStatusStatistics();
+    if (controller_) controller_->updateUIForObservingStatusStatistics();
 }
 
 void ChartObservingStatusSource::updateUIForRelayoState(bool failed)
 {
-    if (ChartViewController* controller = ChartViewController::currentController())
-        controller->updateUIForRelayoState(failed);
+    if (controller_) controller_->updateUIForRelayoState(failed);
 }
 
 void ChartObservingStatusSource::showAlert(const std::string& title, const std::string& message)
 {
-    ChartViewController* controller = ChartViewController::currentController();
-    if (controller && controller->screen()) controller->screen()->showAlert(title, message);
+    if (controller_ && controller_->screen()) controller_->screen()->showAlert(title, message);
 }
 
 void ChartObservingStatusSource::ask(const std::string& title, const std::string& message,
                                      const std::vector<std::string>& buttons, std::function<void(int)> chosen)
 {
-    ChartViewController* controller = ChartViewController::currentController();
-    if (controller && controller->screen()) controller->screen()->ask(title, message, buttons, std::move(chosen));
+    if (controller_ && controller_->screen()) controller_->screen()->ask(title, message, buttons, std::move(chosen));
 }
 
 void ChartObservingStatusSource::setTimeToNow()
 {
-    if (ChartViewController* controller = ChartViewController::currentController()) controller->setTimeToNow();
+    if (controller_) controller_->setTimeToNow();
 }
 
 void ChartObservingStatusSource::showFollowedStatus(const ObservingStatus* status)
@@ -66,15 +63,15 @@ void ChartObservingStatusSource::showFollowedStatus(const ObservingStatus* statu
             if (auto target = SkyObjectDictionary::initWithParseDict(status->objectForKey("observedSkyObject")))
                 target->getSkyObjectID(&id);
             chart_.setSelectedObject(&id);
-            if (ChartViewController* controller = ChartViewController::currentController())
-                controller->updateSelectedObject();
+            if (controller_) controller_->updateSelectedObject();
         }
         chart_.setShowTelescopeTargetArrow(true);
     }
     // The field goes on (or off) the telescope with the other indicators.
-    fnd::RunLoop::main().post([] {
-        ChartViewController* controller = ChartViewController::currentController();
-        if (controller && controller->settings()) controller->settings()->applyFOVs();
+    // The controller cancels its pending calls when it goes.
+    if (!controller_) return;
+    fnd::RunLoop::main().performAfter(0, controller_, "applyFOVs", [controller = controller_] {
+        if (controller->settings()) controller->settings()->applyFOVs();
     });
 }
 

@@ -12,11 +12,15 @@ class CSkyChart;
 
 namespace app {
 
+class ChartViewController;
+
 class ChartObservingStatusSource : public ObservingStatusSource {
 public:
-    // The chart is borrowed and must outlive the source; realTime answers whether the chart runs
-    // in real time.
-    ChartObservingStatusSource(CSkyChart& chart, std::function<bool()> realTime);
+    // The chart (and the chart screen's controller, when there is one) are borrowed and must
+    // outlive the source; realTime answers whether the chart runs in real time. Without a
+    // controller the statistics, alerts and questions reach no screen and the time stays.
+    ChartObservingStatusSource(CSkyChart& chart, std::function<bool()> realTime,
+                               ChartViewController* controller = nullptr);
 
     bool hasChart() override { return true; }
     bool telescopeOpen() override;
@@ -47,6 +51,7 @@ public:
 private:
     CSkyChart& chart_;
     std::function<bool()> realTime_;
+    ChartViewController* controller_;
 };
 
 }  // namespace app

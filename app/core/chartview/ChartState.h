@@ -23,6 +23,10 @@ public:
     CSkyChart& chart() const { return chart_; }
     // The chart's revision: it moves with every change announced here.
     uint64_t revision() const;
+    // Asks the chart view for a frame, for a change of what the chart shows that the revision
+    // does not count (a camera picture, a highlighted list, the device's motion): the view hears
+    // frameRequested on the thread that asks. Any thread.
+    void requestFrame() { emit frameRequested(); }
 
 signals:
     // Every change, with the mask of its kinds (ChartRevision::Change), then the signal of each kind.
@@ -32,6 +36,7 @@ signals:
     void viewChanged();
     void layersChanged();
     void selectionChanged();
+    void frameRequested();
 
 private:
     void announce(unsigned changes);

@@ -206,6 +206,7 @@ ChartView::ChartView(CSkyDatabase* database, pgl::Surface* surface, double scale
     state_ = std::make_unique<ChartState>(*chart_);
     QObject::connect(state_.get(), &ChartState::changed, [this](unsigned) { chartStateChanged(); });
     QObject::connect(state_.get(), &ChartState::selectionChanged, [this] { followMeteors(); });
+    QObject::connect(state_.get(), &ChartState::frameRequested, [this] { setNeedsDisplay(); });
     // The user's own pictures for the sky live under Documents; without the folder the chart
     // keeps no user image folder.
     std::error_code noFolder;
@@ -412,7 +413,7 @@ void ChartView::drawImmediately(bool force)
     // Compass and gyroscope modes follow the device once per drawn frame: through the
     // application's motion step for its chart view, else through the controller's own.
     if (controller_ && ChartViewController::compassOrGyroOn()) {
-        ZenitharaAppDelegate* delegate = ZenitharaAppDelegate::instance();
+        ZenitharaAppDelegate* delegate = controller_->delegate();
         if (delegate && delegate->chartView() == this)
             delegate->readMotion();
         else
@@ -750,9 +751,8 @@ void ChartView::updateSelectedObject()
 
 // ---- Interactions ----
 
-int ChartView::playSelectedObjectSound()
+int ChartView::playSelectedObjectSound(ZenitharaAppDelegate* delegate)
 {
-    ZenitharaAppDelegate* delegate = ZenitharaAppDelegate::instance();
     if (!delegate) return 0;
     static std::minstd_rand random{std::random_device{}()};
     static int last = 0;
@@ -1213,8 +1213,10 @@ void ChartView::touchesEnded(const ui::TouchEvent& event)
             if (hit) {
                 setNeedsDisplay();
                 // The chart screen follows every change of the selection (history, menus).
-                if (controller_) controller_->updateSelectedObject();
-                playSelectedObjectSound();
+                if (controller_) {
+                    controller_->updateSelectedObject();
+                    playSelectedObjectSound(controller_->delegate());
+                }
             }
             oldTouchPoint1_ = {};
             singleTap_ = false;

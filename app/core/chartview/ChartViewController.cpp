@@ -2,6 +2,7 @@
 
 #include "AppTheme.h"
 #include "Bitmap.h"
+#include "ChartState.h"
 #include "ChartView.h"
 #include "CSkyChart.h"
 #include "CTelescope.h"
@@ -76,6 +77,11 @@ void ChartViewController::requestDeviceLocation()
 }
 
 CSkyChart* ChartViewController::pSkyChart() const { return chartView_ ? chartView_->chart() : nullptr; }
+
+void ChartViewController::requestFrame() const
+{
+    if (chartView_) chartView_->state().requestFrame();
+}
 
 void ChartViewController::setDisplayCenterLon_lat(double lon, double lat)
 {
@@ -154,7 +160,7 @@ void ChartViewController::setAutoDST(bool on)
     CSkyChart* chart = pSkyChart();
     if (!chart) return;
     chart->setAutoDST(on);
-    chartView_->setNeedsDisplay();
+    requestFrame();
     timeDateChanged();
 }
 
@@ -216,7 +222,7 @@ void ChartViewController::locationChanged()
     if (CTelescope* scope = chart->telescope(); scope && !telescopeConnected())
         scope->setSite(chart->longitude(), chart->latitude(),
                        chart->timeZone() + (chart->dstInEffect() ? 1.0 / 24 : 0.0));
-    if (chartView_) chartView_->setNeedsDisplay();
+    requestFrame();
     timeDateChanged();
 }
 
@@ -274,8 +280,7 @@ void ChartViewController::setLastSubSearchScrollPoint_forIndex_type(ScrollPoint 
 
 void ChartViewController::startZoomWithSign(int sign)
 {
-    if (ZenitharaAppDelegate* delegate = ZenitharaAppDelegate::instance())
-        delegate->playInterfaceSound_volume(sign > 0 ? "ZoomIn2.mp3" : "ZoomOut2.mp3", 0.05f);
+    if (delegate_) delegate_->playInterfaceSound_volume(sign > 0 ? "ZoomIn2.mp3" : "ZoomOut2.mp3", 0.05f);
     if (chartView_) chartView_->startZoom(sign);
 }
 

@@ -46,6 +46,7 @@ class Settings;
 class SkyObjectDictionary;
 class SkyObjectObservation;
 class UserProfile;
+class ZenitharaAppDelegate;
 
 class ChartViewController {
 public:
@@ -68,6 +69,14 @@ public:
 
     ChartView* chartView() const { return chartView_; }
     CSkyChart* pSkyChart() const;
+    // Asks the chart view for a frame through its chart state (ChartState::requestFrame), for a
+    // change the chart's revision does not count. Any thread.
+    void requestFrame() const;
+
+    // The application delegate whose sounds, messages and screen state this chart screen uses,
+    // handed in by whoever made the screen; null for a chart on its own (no sounds, no messages).
+    ZenitharaAppDelegate* delegate() const { return delegate_; }
+    void setDelegate(ZenitharaAppDelegate* delegate) { delegate_ = delegate; }
 
     // The settings document of this screen, which it owns.
     Settings* settings() const { return settings_.get(); }
@@ -467,6 +476,7 @@ private:
 
     ChartView* chartView_;
     ChartScreenHooks* screen_ = nullptr;
+    ZenitharaAppDelegate* delegate_ = nullptr;
     // Registered with the user profile for the controller's life (weakly held there).
     class DataListener;
     std::shared_ptr<DataListener> dataListener_;

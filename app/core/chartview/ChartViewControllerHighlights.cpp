@@ -173,7 +173,7 @@ void ChartViewController::updateHighlightedList()
         }
     }
     highlightList(name);
-    if (chartView_) chartView_->setNeedsDisplay();
+    requestFrame();
 }
 
 bool ChartViewController::currentListButtonHidden() const

@@ -150,7 +150,7 @@ void ChartViewController::transitionOrbitMode(bool entering)
         settings_->updateUIAfterReadingSettings(false);
     }
     if (screen_) screen_->orbitModeChanged();
-    if (chartView_) chartView_->setNeedsDisplay();
+    requestFrame();
     centerCoordsChanged();
 }
 

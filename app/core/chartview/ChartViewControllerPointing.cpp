@@ -123,7 +123,7 @@ void ChartViewController::startCompassOrGyro()
     gCompassOrGyroOn = true;
     motionManager_->setShowsDeviceMovementDisplay(true);
     if (screen_) screen_->pointingModeChanged();
-    if (chartView_) chartView_->setNeedsDisplay();
+    requestFrame();
 }
 
 void ChartViewController::stopCompassOrGyro()
@@ -190,8 +190,8 @@ void ChartViewController::deviceMotionAfterFrame()
     if (!gCompassOrGyroOn || !motionManager_) return;
     if (motionManager_->secondsRunning() > kMotionWarmUpChartViewControllerPointing)
         readMotion();
-    else if (chartView_)
-        chartView_->setNeedsDisplay();
+    else
+        requestFrame();
 }
 
 void ChartViewController::setMotionManager(MotionManager* manager)
@@ -306,7 +306,7 @@ void ChartViewController::captureOutput(const uint8_t* bgra, int width, int heig
     std::lock_guard<std::mutex> lock(chartView_->drawLock());
     cameraFrame_.process(bgra, width, height, bytesPerRow, lastDeviceOrientation_, *chart,
                          cameraSource_->fieldOfView());
-    chartView_->setNeedsDisplay();
+    requestFrame();
 }
 
 }  // namespace app

@@ -35,7 +35,7 @@ void ChartViewController::updateSelectedObject()
     if (lumisightModeActive_ && fnd::UserDefaults::standard().boolForKey("Unused_AutoZoom")) chart->setAutoZoom(true);
     if (!doingLiveAdjust_ && !viewSettingsMode_ && !IsSkyObjectIDEmpty(&id)) ListMgr::addSkyObjectIDToHistory(&id);
     // The pronunciation and tour actions reflect the new selection.
-    if (ZenitharaAppDelegate* delegate = ZenitharaAppDelegate::instance()) delegate->getSoundFilesForSelectedObject();
+    if (delegate_) delegate_->getSoundFilesForSelectedObject();
     rebuildSelectedObjectMenu();
     if (screen_) screen_->selectionChanged();
 }
@@ -50,7 +50,7 @@ void ChartViewController::centerObject_withAnimation(const SkyObjectID& id, bool
     if (lumisightModeActive_ || compassOrGyroOn()) {
         // The device decides where the chart looks: an arrow points to the object instead.
         chart->setShowSelectionPointer(true);
-        chartView_->setNeedsDisplay();
+        requestFrame();
         return;
     }
     const SkyObjectID home = chart->homeObjectID();
@@ -107,7 +107,7 @@ std::vector<ChartViewController::SelectionAction> ChartViewController::selectedO
         {kGalaxy, "Galaxy View", "v7-Galaxy"},
         {kShowObservationsAction, "Show Observations", "v7-Observations"},
     };
-    ZenitharaAppDelegate* delegate = ZenitharaAppDelegate::instance();
+    ZenitharaAppDelegate* delegate = delegate_;
     if (delegate) delegate->getSoundFilesForSelectedObject();
     if (hasPronunciationForCurrentObject()) actions.push_back({kPronounce, "Pronounce Object", "v7-Pronounce"});
     if (hasAudioTourForCurrentObject()) {
@@ -178,25 +178,22 @@ void ChartViewController::showGraphView()
 
 bool ChartViewController::hasPronunciationForCurrentObject() const
 {
-    const ZenitharaAppDelegate* delegate = ZenitharaAppDelegate::instance();
-    return delegate && delegate->hasPronunciationForCurrentObject();
+    return delegate_ && delegate_->hasPronunciationForCurrentObject();
 }
 
 bool ChartViewController::hasAudioTourForCurrentObject() const
 {
-    const ZenitharaAppDelegate* delegate = ZenitharaAppDelegate::instance();
-    return delegate && delegate->hasAudioTourForCurrentObject();
+    return delegate_ && delegate_->hasAudioTourForCurrentObject();
 }
 
 void ChartViewController::playPronunciation()
 {
-    ZenitharaAppDelegate* delegate = ZenitharaAppDelegate::instance();
-    if (delegate && delegate->hasPronunciationForCurrentObject()) delegate->playPronunciationForCurrentObject();
+    if (delegate_ && delegate_->hasPronunciationForCurrentObject()) delegate_->playPronunciationForCurrentObject();
 }
 
 void ChartViewController::playAudioTour()
 {
-    ZenitharaAppDelegate* delegate = ZenitharaAppDelegate::instance();
+    ZenitharaAppDelegate* delegate = delegate_;
     CSkyChart* chart = pSkyChart();
     if (!delegate || !chart) return;
     const SkyObjectID selected = chart->selectedObjectID();

@@ -26,16 +26,14 @@ constexpr const char* kProductName = "Zenithara 7";
 
 UserProfile& Profile() { return UserProfile::userProfile(); }
 
-bool InternetConnected()
-{
-    ZenitharaAppDelegate* delegate = ZenitharaAppDelegate::instance();
-    return !delegate || delegate->internetConnected();
-}
+// Without a delegate (a chart on its own) the connection is taken to be there.
+bool InternetConnected(const ZenitharaAppDelegate* delegate) { return !delegate || delegate->internetConnected(); }
 
 // Coview and Relayo need the internet and the cloud server; without them the user is told why.
-bool CloudReachable(UserProfile& profile, const std::function<void(const std::string&, const std::string&)>& alert)
+bool CloudReachable(const ZenitharaAppDelegate* delegate, UserProfile& profile,
+                    const std::function<void(const std::string&, const std::string&)>& alert)
 {
-    if (!InternetConnected()) {
+    if (!InternetConnected(delegate)) {
         alert("No Internet Connection", "This feature requires an active internet connection.");
         return false;
     }
@@ -99,7 +97,8 @@ void ChartViewController::enableCoviewMode()
 {
     UserProfile& profile = Profile();
     if (profile.queryingForObservingStatusStatistics()) return;
-    if (!CloudReachable(profile, [this](const std::string& t, const std::string& m) { alert(t, m); })) return;
+    if (!CloudReachable(delegate_, profile, [this](const std::string& t, const std::string& m) { alert(t, m); }))
+        return;
     if (screen_) screen_->showMessage("", "Connecting to other observers…", 2.0);
     profile.beginFollowingObservingStatusStatisticsWithBlock([this](bool success, const fnd::Error*) {
         if (success) {
@@ -187,7 +186,7 @@ void ChartViewController::makeCoviewIntoObservingList()
     if (auto entries = statistics->activeSkyObjects())
         for (const SkyObjectDictionary::Ptr& entry : *entries)
             if (entry) list->addSkyObject_saveImmediately(entry->copy(), false);
-    ZenitharaAppDelegate* delegate = ZenitharaAppDelegate::instance();
+    ZenitharaAppDelegate* delegate = delegate_;
     if (delegate) delegate->showActivity(true, false);
     Profile().addObservingList_withBlock(list, [this, title, delegate](bool success, const fnd::Error* error) {
         if (delegate) delegate->showActivity(false, false);
@@ -231,7 +230,8 @@ void ChartViewController::toggleRelayoMode()
     CSkyChart* chart = pSkyChart();
     if (chart && chart->isInOrbitMode()) return;
     if (!profile.isRelayoing()) {
-        if (!CloudReachable(profile, [this](const std::string& t, const std::string& m) { alert(t, m); })) return;
+        if (!CloudReachable(delegate_, profile, [this](const std::string& t, const std::string& m) { alert(t, m); }))
+            return;
         const std::string message = std::string(
                                         "Relayoing allows you to guide a friend around the night sky through "
                                         "their own copy of ") +

@@ -1,6 +1,8 @@
 // The application's side of the engine bridge: folders, frame requests and the camera frame.
 #include "AppBridge.h"
 
+#include "ChartState.h"
+#include "ChartView.h"
 #include "ChartViewController.h"
 #include "EngineBridge.h"
 #include "EngineStrings.h"
@@ -87,14 +89,15 @@ void DocumentsDirectory(char* buffer, size_t size)
 
 void ChartRedraw()
 {
-    if (app::ChartView* view = gChartView.load()) view->setNeedsDisplay();
+    if (app::ChartView* view = gChartView.load()) view->state().requestFrame();
 }
 
 // The camera mode's last processed frame; the chart reads it while drawing, under the chart
 // view's drawing lock, which the capture side also takes.
 const app::CameraFrame* CurrentCameraFrame()
 {
-    app::ChartViewController* controller = app::ChartViewController::currentController();
+    const app::ChartView* view = gChartView.load();
+    const app::ChartViewController* controller = view ? view->chartViewController() : nullptr;
     return controller && controller->isARMode() ? &controller->cameraFrame() : nullptr;
 }
 

@@ -2,7 +2,6 @@
 #include "ElementsDownloader.h"
 
 #include "Calendars.h"
-#include "ChartViewController.h"
 #include "CSkyChart.h"
 #include "CSkyDataFile.h"
 #include "EngineStrings.h"
@@ -30,18 +29,13 @@ struct DownloaderState {
     net::URLSession* session = nullptr;
     std::function<void(const std::string&, const std::string&)> alert;
     std::function<void()> finish;
+    CSkyChart* chart = nullptr;
 };
 
 DownloaderState& State()
 {
     static DownloaderState state;
     return state;
-}
-
-CSkyChart* CurrentChart()
-{
-    ChartViewController* controller = ChartViewController::currentController();
-    return controller ? controller->pSkyChart() : nullptr;
 }
 
 std::string CachedFolder() { return fnd::Paths::cachesDirectory() + "/SkyData/"; }
@@ -61,7 +55,7 @@ void Install(const std::string& downloaded)
     DownloaderState& s = State();
     std::error_code error;
     const auto size = std::filesystem::file_size(downloaded, error);
-    CSkyChart* chart = CurrentChart();
+    CSkyChart* chart = s.chart;
     int32_t info[8] = {};
     if (!error && chart && chart->reloadSolarSystemData(info, downloaded.c_str(), true)) {
         const std::string destination = CachedFolder() + "SolarSystem.skydat";
@@ -99,7 +93,7 @@ std::string ElementsDownloader::serverURL()
 
 void ElementsDownloader::doUpdateOrbitData(bool showResults)
 {
-    if (!CurrentChart()) return;
+    if (!State().chart) return;
     DownloaderState& s = State();
     s.updating = true;
     s.showResults = showResults;
@@ -155,5 +149,7 @@ void ElementsDownloader::setAlertPresenter(std::function<void(const std::string&
 }
 
 void ElementsDownloader::setFinishHook(std::function<void()> hook) { State().finish = std::move(hook); }
+
+void ElementsDownloader::setChart(CSkyChart* chart) { State().chart = chart; }
 
 }  // namespace app

@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+class CSkyChart;
+
 namespace net {
 class URLSession;
 }
@@ -43,7 +45,7 @@ public:
     static constexpr const char* kDefaultServer = "https://data.zenithara.example";
     static std::string serverURL();
 
-    // Starts a download when a chart screen exists; nothing happens without one.
+    // Starts a download when a chart was handed in (setChart); nothing happens without one.
     static void doUpdateOrbitData(bool showResults);
     static bool updatingOrbitData();
     // Replaces the delegate (held until replaced); null for none.
@@ -58,6 +60,9 @@ public:
     static void setSession(net::URLSession* session);
     static void setAlertPresenter(std::function<void(const std::string&, const std::string&)> presenter);
     static void setFinishHook(std::function<void()> hook);
+    // The chart that opens and installs the downloaded catalogue (borrowed until replaced; null
+    // for none): the program's chart, handed in where the chart screen is made.
+    static void setChart(CSkyChart* chart);
 };
 
 }  // namespace app

@@ -6,6 +6,7 @@
 #include "AtlasPlaces.h"
 #include "Calendars.h"
 #include "ChartObservingStatusSource.h"
+#include "ChartState.h"
 #include "Client.h"
 #include "CSettings.h"
 #include "CSkyChart.h"
@@ -180,7 +181,14 @@ void ZenitharaAppDelegate::saveToolbarIconOrdering() const
 ZenitharaAppDelegate::~ZenitharaAppDelegate()
 {
     if (gInstance == this) gInstance = nullptr;
-    if (chartView_) UserProfile::userProfile().setObservingStatusSource(nullptr);
+    if (orbitUpdateHooksInstalled_) {
+        ElementsDownloader::setElementsDownloaderDelegate(nullptr);
+        ElementsDownloader::setFinishHook(nullptr);
+    }
+    if (chartView_) {
+        UserProfile::userProfile().setObservingStatusSource(nullptr);
+        ElementsDownloader::setChart(nullptr);
+    }
     if (screenDimmerView_) screenDimmerView_->removeFromSuperview();
     fnd::RunLoop::main().cancelPreviousPerformRequests(this);
     if (mainWindow_) mainWindow_->onKey = nullptr;
@@ -214,6 +222,7 @@ ZenitharaAppDelegate::~ZenitharaAppDelegate()
         UserProfile::userProfile().removeFetchedDataListener_forKeys(userImagesListener_.get(),
                                                                      {kUserImagesKey, kDataLoadFinishedKey});
     userImages_.reset();
+    chartController_ = nullptr;
     controller_.reset();
     chartView_.reset();
     pTelCon_.reset();
@@ -274,6 +283,7 @@ void ZenitharaAppDelegate::launch(ui::Window& window, const LaunchOptions& optio
     // with the chart of the chart screen.
     ListMgr::setSkyDatabase(pSkyData_.get());
     ListMgr::setChart(chart);
+    ElementsDownloader::setChart(chart);
     // The user's observing lists and observations resolve their objects in the same database, and
     // take their places and sorts from the chart; indicators that load go onto the chart.
     RegisterObservingRecordClasses();
@@ -285,7 +295,7 @@ void ZenitharaAppDelegate::launch(ui::Window& window, const LaunchOptions& optio
     });
     // The user's observing status reports what the chart shows and where the telescope points.
     UserProfile::userProfile().setObservingStatusSource(std::make_shared<ChartObservingStatusSource>(
-        *chart, [controller = controller_.get()] { return controller->settings()->realTime; }));
+        *chart, [controller = controller_.get()] { return controller->settings()->realTime; }, controller_.get()));
     if (telescopeSessionMaker_) telescopeSessionMaker_(*this);
 
     // The current settings document; a missing one reads as an empty document, so a first start
@@ -366,7 +376,14 @@ void ZenitharaAppDelegate::buildChartScreen()
     chartView_ = std::make_unique<ChartView>(pSkyData_.get(), &launchWindow_->surface(), launchWindow_->scale());
     SetCurrentChartView(chartView_.get());
     controller_ = std::make_unique<ChartViewController>(chartView_.get());
+    setChartViewController(controller_.get());
     chartView_->chart()->setTelescope(pTelCon_.get());
+}
+
+void ZenitharaAppDelegate::setChartViewController(ChartViewController* controller)
+{
+    chartController_ = controller;
+    if (controller) controller->setDelegate(this);
 }
 
 void ZenitharaAppDelegate::forgetZoomOutMessageDate()
@@ -456,7 +473,7 @@ void ZenitharaAppDelegate::fillUserImages()
 {
     if (!userImages_ || !chartView_) return;
     userImages_->addUserImagesFromVLParseData(*chartView_->chart());
-    chartView_->setNeedsDisplay();
+    chartView_->state().requestFrame();
 }
 
 void ZenitharaAppDelegate::connectWindow(ui::MainWindow& window, ui::GLWidget& chart)
@@ -492,7 +509,7 @@ void ZenitharaAppDelegate::applyLaunchOptions(const LaunchOptions& options)
     if (options.julianDate) controller_->settings()->setRealTime(false);
     controller_->centerCoordsChanged();
     controller_->locationChanged();
-    chartView_->setNeedsDisplay();
+    chartView_->state().requestFrame();
     openFromOptions(options);
 }
 
@@ -737,7 +754,7 @@ void ZenitharaAppDelegate::readMotion()
     if (controller_ && fnd::RunLoop::main().date() - startMotionTime_ > kMotionWarmUp)
         controller_->readMotion();
     else if (chartView_)
-        chartView_->setNeedsDisplay();
+        chartView_->state().requestFrame();
 }
 
 void ZenitharaAppDelegate::checkForAnnouncement(long long launchCount)
@@ -808,10 +825,11 @@ namespace {
 // Told when an automatic update of the orbital elements ends.
 class OrbitUpdateListener : public ElementsDownloaderDelegate {
 public:
-    void downloadFinished(const ElementsUpdateResult*) override
-    {
-        if (ZenitharaAppDelegate* delegate = ZenitharaAppDelegate::instance()) delegate->downloadFinished();
-    }
+    explicit OrbitUpdateListener(ZenitharaAppDelegate& delegate) : delegate_(delegate) {}
+    void downloadFinished(const ElementsUpdateResult*) override { delegate_.downloadFinished(); }
+
+private:
+    ZenitharaAppDelegate& delegate_;
 };
 }  // namespace
 
@@ -830,11 +848,11 @@ LaunchPrompts::Services ZenitharaAppDelegate::launchPromptServices()
     services.updatingOrbitData = [] { return ElementsDownloader::updatingOrbitData(); };
     // Until the data server is named (the placeholder host serves nothing) no download starts.
     if (ElementsDownloader::serverURL() != ElementsDownloader::kDefaultServer)
-        services.startOrbitDataUpdate = [] {
-            ElementsDownloader::setElementsDownloaderDelegate(std::make_shared<OrbitUpdateListener>());
-            ElementsDownloader::setFinishHook([] {
-                if (ZenitharaAppDelegate* delegate = instance()) delegate->setUpLocalNotifications();
-            });
+        services.startOrbitDataUpdate = [this] {
+            // Both are taken back when the delegate goes (see the destructor).
+            orbitUpdateHooksInstalled_ = true;
+            ElementsDownloader::setElementsDownloaderDelegate(std::make_shared<OrbitUpdateListener>(*this));
+            ElementsDownloader::setFinishHook([this] { setUpLocalNotifications(); });
             ElementsDownloader::doUpdateOrbitData(false);
         };
     services.setUpLocalNotificationsLater = [this] {
@@ -1059,7 +1077,7 @@ void ZenitharaAppDelegate::openURL(const std::string& url)
 
 void ZenitharaAppDelegate::applicationDidBecomeActive()
 {
-    if (chartView_) chartView_->setNeedsDisplay();
+    if (chartView_) chartView_->state().requestFrame();
 }
 
 void ZenitharaAppDelegate::applicationDidEnterBackground()
@@ -1154,7 +1172,7 @@ void ZenitharaAppDelegate::setScreenBrightness(float brightness)
     screenBrightness_ = std::clamp(brightness, 0.0f, 1.0f);
     if (screenDimmerView_) screenDimmerView_->setAlpha(1.0 - screenBrightness_);
     updateImageDimmer();
-    if (chartView_) chartView_->setNeedsDisplay();
+    if (chartView_) chartView_->state().requestFrame();
 }
 
 void ZenitharaAppDelegate::updateChartForNewTelescopePositionAsync()
@@ -1164,7 +1182,7 @@ void ZenitharaAppDelegate::updateChartForNewTelescopePositionAsync()
         CSkyChart* chart = chartView_->chart();
         if (chart->telescopeLocked()) chart->centerOnTelescope();
         if (controller_) controller_->centerCoordsChanged();
-        chartView_->setNeedsDisplay();
+        chartView_->state().requestFrame();
     });
 }
 
@@ -1188,7 +1206,7 @@ void ZenitharaAppDelegate::fadeFromBlack()
             if (!blackView_) return;
             blackView_->removeFromSuperview();
             blackView_.reset();
-            if (chartView_) chartView_->setNeedsDisplay();
+            if (chartView_) chartView_->state().requestFrame();
         });
     });
 }

@@ -135,7 +135,11 @@ public:
     // sound finds its output ready.
     void initSound();
     ChartView* chartView() const { return chartView_.get(); }
-    ChartViewController* chartViewController() const { return controller_.get(); }
+    // The chart screen whose chart, settings and colours the delegate's sounds, saved settings
+    // and theme follow: the one buildChartScreen makes, or one made elsewhere and handed in
+    // (which the delegate tells to use it). Null before either.
+    ChartViewController* chartViewController() const { return chartController_; }
+    void setChartViewController(ChartViewController* controller);
     bool initialized() const override { return initialized_; }
     // The user's cloud data are loaded (documents wait for them).
     bool userDataLoaded() const override;
@@ -517,6 +521,9 @@ private:
     std::unique_ptr<MotionManager> motionMgr_;  // outlives the controller, which borrows it
     double startMotionTime_ = 0;
     std::unique_ptr<ChartViewController> controller_;
+    ChartViewController* chartController_ = nullptr;
+    // The orbital-elements download's listener and finish hook refer to this delegate.
+    bool orbitUpdateHooksInstalled_ = false;
     // Declared after the telescope and the chart view, which it borrows.
     TelescopeSessionPtr telescopeSession_{nullptr, nullptr};
     std::function<bool(const std::string&)> synScanReturn_;

@@ -47,9 +47,8 @@ bool ExistsZenitharaAppDelegateSounds(const std::string& path)
     return std::filesystem::is_regular_file(path, error);
 }
 
-bool SoundEffectsOff()
+bool SoundEffectsOff(const ChartViewController* controller)
 {
-    const ChartViewController* controller = ChartViewController::currentController();
     return controller && !controller->settings()->soundEffects;
 }
 
@@ -109,13 +108,13 @@ void ZenitharaAppDelegate::initSound()
 
 bool ZenitharaAppDelegate::playInterfaceSound_volume_force(const std::string& name, float volume, bool force)
 {
-    if (name.empty() || (!force && SoundEffectsOff())) return false;
+    if (name.empty() || (!force && SoundEffectsOff(chartController_))) return false;
     return playSoundAtPath_volume_force(BundleSoundPath(name, "Sounds"), volume, force);
 }
 
 bool ZenitharaAppDelegate::playSoundAtPath_volume_force(const std::string& path, float volume, bool force)
 {
-    if (path.empty() || (!force && SoundEffectsOff())) return false;
+    if (path.empty() || (!force && SoundEffectsOff(chartController_))) return false;
     if (!ExistsZenitharaAppDelegateSounds(path)) {
         std::fprintf(stderr, "Sound file doesn't exist at '%s'\n", path.c_str());
         return false;
@@ -137,7 +136,7 @@ bool ZenitharaAppDelegate::playSoundAtPath_volume_force(const std::string& path,
 
 void ZenitharaAppDelegate::getSoundFilesForSelectedObject()
 {
-    const ChartViewController* controller = ChartViewController::currentController();
+    const ChartViewController* controller = chartController_;
     const CSkyChart* chart = controller ? controller->pSkyChart() : nullptr;
     getSoundFilesForObject(chart ? chart->selectedObject() : nullptr);
 }
@@ -148,7 +147,7 @@ void ZenitharaAppDelegate::getSoundFilesForObject(CSkyObject* object)
     if (isPlayingAudioTour() || isAudioTourPaused()) return;
     objectPronunciationFilePath_.clear();
     clearValuesForAudioTour();
-    const ChartViewController* controller = ChartViewController::currentController();
+    const ChartViewController* controller = chartController_;
     CSkyChart* chart = controller ? controller->pSkyChart() : nullptr;
     if (!object || !chart || !Finder()) return;
     char* names = DesignationBuffers();

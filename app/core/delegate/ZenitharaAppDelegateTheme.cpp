@@ -46,7 +46,7 @@ int ZenitharaAppDelegate::toggleNightVision()
 
 void ZenitharaAppDelegate::setWindowTintColor()
 {
-    if (ChartViewController* controller = ChartViewController::currentController()) controller->adjustColorScheme();
+    if (chartController_) chartController_->adjustColorScheme();
 }
 
 void ZenitharaAppDelegate::reloadUI(bool reloadInPlace)
@@ -60,7 +60,7 @@ void ZenitharaAppDelegate::reloadUI(bool reloadInPlace)
     }
     // Table cells keep their colours until told.
     kit::KVTableViewCell::appThemeChanged();
-    ChartViewController* controller = ChartViewController::currentController();
+    ChartViewController* controller = chartController_;
     if (reloadInPlace && controller) {
         controller->settings()->setColorStyle(controller->settings()->colorStyle);
         if (ChartView* view = controller->chartView()) view->drawImmediately();

@@ -475,11 +475,15 @@ std::string Settings::AmbientSoundPath(const std::string& name)
     return fnd::Paths::childPath(fnd::Paths::documentsDirectory(), file).value_or("");
 }
 
+ZenitharaAppDelegate* Settings::delegate() const
+{
+    return chartViewController_ ? chartViewController_->delegate() : nullptr;
+}
+
 void Settings::setAmbientSound(const std::string& name)
 {
     ambientSound = name;
-    if (!chartViewController_) return;
-    if (ZenitharaAppDelegate* delegate = ZenitharaAppDelegate::instance())
+    if (ZenitharaAppDelegate* delegate = this->delegate())
         delegate->playAmbientSound_volume(name.empty() ? std::string() : AmbientSoundPath(name), 0.3f);
 }
 
@@ -528,7 +532,7 @@ void Settings::setColorStyle(int32_t style)
     // the inverted chart).
     if (!chartViewController_->viewSettingsMode()) kit::AppTheme::setChartColorStyle(style);
     chartViewController_->adjustColorScheme();
-    chartViewController_->chartView()->setNeedsDisplay();
+    chartViewController_->requestFrame();
 }
 
 void Settings::setScopeDrawCrosshairs(bool on)
@@ -569,8 +573,7 @@ void Settings::setScopeLabelFOVs(bool on)
 void Settings::setScreenBrightness(float brightness)
 {
     screenBrightness = brightness;
-    if (!chartViewController_) return;
-    if (ZenitharaAppDelegate* delegate = ZenitharaAppDelegate::instance()) {
+    if (ZenitharaAppDelegate* delegate = this->delegate()) {
         delegate->useScreenDimmer(brightness != 1.0f);
         delegate->setScreenBrightness(brightness);
     }
@@ -579,7 +582,7 @@ void Settings::setScreenBrightness(float brightness)
 void Settings::setPreventAutoLock(bool on)
 {
     preventAutoLock = on;
-    if (ZenitharaAppDelegate* delegate = ZenitharaAppDelegate::instance()) delegate->setIdleTimerDisabled(on);
+    if (ZenitharaAppDelegate* delegate = this->delegate()) delegate->setIdleTimerDisabled(on);
 }
 
 // Field-of-view indicators.
@@ -590,7 +593,7 @@ void Settings::applyFOVs()
     if (!scope) return;
     // The selected preset's protocol and mount type go to the telescope, but never under a link
     // that is open or opening: its driver was chosen by the protocol it has.
-    ZenitharaAppDelegate* delegate = ZenitharaAppDelegate::instance();
+    const ZenitharaAppDelegate* delegate = this->delegate();
     if (!scope->connected && !(delegate && delegate->connectingScope())) {
         const auto selected = chartViewController_ && chartViewController_->selectedScopeProtocolAndMount
                                   ? chartViewController_->selectedScopeProtocolAndMount()
@@ -612,7 +615,7 @@ void Settings::applyFOVs()
         scope->targetRA = ra;
         scope->targetDec = dec;
     }
-    if (chartViewController_) chartViewController_->chartView()->setNeedsDisplay();
+    if (chartViewController_) chartViewController_->requestFrame();
 }
 
 // Orbit mode.
@@ -728,7 +731,7 @@ void Settings::updateUIAfterReadingSettings(bool wantsLocation)
     controller->locationChanged();
     controller->updateHUD();
     controller->updateBottomButtonsForOrbitMode();
-    controller->chartView()->setNeedsDisplay();
+    controller->requestFrame();
     if (timeFlowLoopAtJD != 0 && timeFlowLoopToJD != 0) controller->setJulianDate(timeFlowLoopToJD);
     controller->setTimeFlowSign(timeFlowSignStartup);
     if (timeFlowSignStartup != 0) setRealTime(false);
@@ -819,8 +822,8 @@ std::string Settings::generateDefaultDescription() const
             Vector3 direction;
             c->getDisplayCenterVector(&direction);
             const int number = GetConstellationAtPosition(&direction);
-            CSkyDatabase* database =
-                ZenitharaAppDelegate::instance() ? ZenitharaAppDelegate::instance()->skyData() : nullptr;
+            const ZenitharaAppDelegate* delegate = this->delegate();
+            CSkyDatabase* database = delegate ? delegate->skyData() : nullptr;
             CConstellation* constellation = database ? database->findConstellationByNumber(number) : nullptr;
             if (constellation)
                 text += format("toward %s at R.A. %s, ", constellation->getLocalizedName(), ra);

@@ -24,6 +24,7 @@ class CTelescope;
 namespace app {
 
 class ChartViewController;
+class ZenitharaAppDelegate;
 
 class Settings : public SettingsBase {
 public:
@@ -54,6 +55,9 @@ public:
 
     ChartViewController* chartViewController() const { return chartViewController_; }
     void setChartViewController(ChartViewController* controller) { chartViewController_ = controller; }
+    // The application delegate of the chart screen this document belongs to; null for a document
+    // of no screen, whose sounds, brightness and lock setting stay in the document.
+    ZenitharaAppDelegate* delegate() const;
     bool isGuideSettings() const { return isGuideSettings_; }
     void setIsGuideSettings(bool guide) { isGuideSettings_ = guide; }
 

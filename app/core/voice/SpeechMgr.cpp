@@ -166,7 +166,7 @@ void SpeechMgr::log(const std::string& line) const
 CSkyDatabase* SpeechMgr::database() const
 {
     if (database_) return database_;
-    ZenitharaAppDelegate* delegate = ZenitharaAppDelegate::instance();
+    const ZenitharaAppDelegate* delegate = controller_ ? controller_->delegate() : nullptr;
     return delegate ? delegate->skyData() : nullptr;
 }
 

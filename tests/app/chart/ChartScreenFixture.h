@@ -54,6 +54,7 @@ protected:
         delegate = std::make_unique<app::ZenitharaAppDelegate>();
         appfixture::ChartViewFixture::SetUp();
         if (!window) return;
+        delegate->setChartViewController(controller.get());
         chart()->setDisplayCoordSystem(1);
         chartWidget = new QLabel;
         screen = std::make_unique<app::ChartScreen>(controller.get(), chartWidget);

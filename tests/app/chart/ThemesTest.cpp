@@ -31,6 +31,7 @@ TEST_F(ChartScreenFixture, TheFirstDelegateRestoresTheStoredThemeAndAnnouncesIt)
     fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
     for (int stored : {0, 4, 3}) {
         delegate.reset();
+        controller->setDelegate(nullptr);
         AppTheme::setAppTheme(6);
         if (stored == 0)
             defaults.removeObjectForKey(AppTheme::kDefaultsKey);
@@ -39,6 +40,7 @@ TEST_F(ChartScreenFixture, TheFirstDelegateRestoresTheStoredThemeAndAnnouncesIt)
         EXPECT_EQ(CountThemeChanges([&] { delegate = std::make_unique<app::ZenitharaAppDelegate>(); }), 1);
         EXPECT_EQ(AppTheme::appTheme(), stored == 0 ? 2 : stored) << stored;
     }
+    delegate->setChartViewController(controller.get());
 }
 
 TEST_F(ChartScreenFixture, NightVisionReturnsToTheThemeItReplaced)

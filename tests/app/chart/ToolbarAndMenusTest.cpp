@@ -76,7 +76,9 @@ TEST_F(ChartScreenFixture, ReorderedToolbarSurvivesARestart)
     EXPECT_EQ(stored.front(), 106);
     screen.reset();
     delegate.reset();
+    controller->setDelegate(nullptr);
     delegate = std::make_unique<app::ZenitharaAppDelegate>();
+    delegate->setChartViewController(controller.get());
     chartWidget = new QLabel;
     screen = std::make_unique<app::ChartScreen>(controller.get(), chartWidget);
     showAt(900, 600);

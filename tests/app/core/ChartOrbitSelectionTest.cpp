@@ -571,7 +571,8 @@ TEST_F(OrbitAndSelection, TheCoviewListShowsWhatOthersObserveWithTheirCounts)
     app::UserProfile& profile = app::UserProfile::userProfile();
     profile.setParseServerConnected(true);
     // As in the program, the profile shows each new version through the chart screen's source.
-    profile.setObservingStatusSource(std::make_shared<app::ChartObservingStatusSource>(*chart(), nullptr));
+    profile.setObservingStatusSource(
+        std::make_shared<app::ChartObservingStatusSource>(*chart(), nullptr, controller.get()));
     fnd::UserDefaults::standard().removeObjectForKey("CoviewShowLabels");
     const auto statisticsOf = [&](std::vector<std::pair<uint16_t, const char*>> counts) {
         auto statistics = std::make_shared<app::ObservingStatusStatistics>();

@@ -66,6 +66,7 @@ protected:
         app::ElementsDownloader::setAlertPresenter(
             [this](const std::string& title, const std::string& message) { alerts.push_back(title + ": " + message); });
         app::ElementsDownloader::setFinishHook([this] { finished++; });
+        app::ElementsDownloader::setChart(chart());
     }
     void TearDown() override
     {
@@ -75,6 +76,7 @@ protected:
         app::ElementsDownloader::setElementsDownloaderDelegate(nullptr);
         app::ElementsDownloader::setAlertPresenter(nullptr);
         app::ElementsDownloader::setFinishHook(nullptr);
+        app::ElementsDownloader::setChart(nullptr);
         fnd::UserDefaults::standard().setString("ElementsServerURL", "");
         ChartViewFixture::TearDown();
         std::error_code ignored;

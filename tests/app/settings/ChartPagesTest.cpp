@@ -285,6 +285,11 @@ TEST_F(PageFixture, AFailedOrbitUpdateEnablesTheButtonAgainAndKeepsTheDate)
     fnd::UserDefaults::standard().setString("ElementsServerURL", "http://127.0.0.1:9");
     app::ElementsDownloader::setAlertPresenter([](const std::string&, const std::string&) {});
     fnd::UserDefaults::standard().setDouble(app::ElementsDownloader::lastUpdateKey(), 0);
+    // The download opens its catalogue in the chart, handed in as the program hands in its own.
+    app::ElementsDownloader::setChart(chart());
+    struct Unset {
+        ~Unset() { app::ElementsDownloader::setChart(nullptr); }
+    } unset;
     auto* page = open<settings::SolarSystemSettingsViewController>();
     EXPECT_TRUE(page->lastUpdateLabel()->text().isEmpty()) << "never updated";
     page->updateOrbitData();

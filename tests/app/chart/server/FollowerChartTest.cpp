@@ -45,8 +45,8 @@ protected:
         controller->setDisplayFOV(100);
         controller->setDisplayCenterLon_lat(kCentreRA, kCentreDec);
         UserProfile& profile = UserProfile::userProfile();
-        profile.setObservingStatusSource(
-            std::make_shared<app::ChartObservingStatusSource>(*chart(), [] { return true; }));
+        profile.setObservingStatusSource(std::make_shared<app::ChartObservingStatusSource>(
+            *chart(), [] { return true; }, controller.get()));
         profile.setParseServerConnected(true);
     }
     void TearDown() override

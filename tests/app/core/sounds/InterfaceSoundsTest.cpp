@@ -187,13 +187,14 @@ TEST_F(InterfaceSoundsTest, LaunchZoomButtonsAndSelectionsPlayTheirSounds)
     };
     delegate.initSound();
     app::ChartViewController controller(nullptr);
+    delegate.setChartViewController(&controller);
     controller.startZoomWithSign(2);
     controller.startZoomWithSign(-1);
     EXPECT_EQ(started(), (std::vector<std::string>{"Silence.caf", "ZoomIn2.mp3", "ZoomOut2.mp3"}));
 
     events.clear();
     std::vector<int> drawn;
-    for (int i = 0; i < 24; i++) drawn.push_back(app::ChartView::playSelectedObjectSound());
+    for (int i = 0; i < 24; i++) drawn.push_back(app::ChartView::playSelectedObjectSound(&delegate));
     const std::vector<std::string> names = started();
     ASSERT_EQ(names.size(), drawn.size());
     for (size_t i = 0; i < drawn.size(); i++) {

@@ -26,6 +26,7 @@ protected:
         infotest::InfoScreenTest::SetUp();
         if (!window) return;
         delegate = std::make_unique<app::ZenitharaAppDelegate>();
+        delegate->setChartViewController(controller.get());
         previousBundle = fnd::Paths::bundleDirectory();
         fnd::Paths::setBundleDirectory(bundle.string());
         app::ZenitharaAppDelegate::setSoundFileFinder(&info::ObjectInfoViewController::bundleFileForDesignation);
@@ -36,6 +37,7 @@ protected:
     {
         dev::AudioPlayer::setPlayLog(nullptr);
         delegate.reset();
+        if (controller) controller->setDelegate(nullptr);
         app::ZenitharaAppDelegate::setSoundFileFinder(nullptr);
         if (!previousBundle.empty()) fnd::Paths::setBundleDirectory(previousBundle);
         infotest::InfoScreenTest::TearDown();
