@@ -201,7 +201,7 @@ void PlanetSeriesNear(const PlanetSeriesExpansion& expansion, double jd, double*
 
 bool PlutoSeriesCovers(double jd) { return jd > kPlutoSeriesFirstJD && jd < kPlutoSeriesLastJD; }
 
-void PlutoSeriesPosition(double jd, double* lon, double* lat, double* radius)
+void PlutoSeriesPosition(double jd, double* lon, double* lat, double* radius, double derivatives[6])
 {
     double T = (jd - kJ2000) / kDaysPerCentury;
     double J = 34.35 + 3034.9057 * T;
@@ -213,6 +213,9 @@ void PlutoSeriesPosition(double jd, double* lon, double* lat, double* radius)
     const AngleMultiples<2> mS(S * kDegToRad);
     const AngleMultiples<6> mP(P * kDegToRad);
     double sumL = 0.0, sumB = 0.0, sumR = 0.0;
+    // With derivatives, each term's rate: its argument's rate (degrees a century) times the term
+    // turned a quarter turn; and its second derivative, minus the term times that rate squared.
+    double rateL = 0.0, rateB = 0.0, rateR = 0.0, secondL = 0.0, secondB = 0.0, secondR = 0.0;
     for (const PlutoTerm& term : kPlutoTerms) {
         const double cj = mJ.c[3 + term.i], sj = mJ.s[3 + term.i];
         const double cs = mS.c[2 + term.j], ss = mS.s[2 + term.j];
@@ -222,6 +225,16 @@ void PlutoSeriesPosition(double jd, double* lon, double* lat, double* radius)
         sumL += term.lonA * s + term.lonB * c;
         sumB += term.latA * s + term.latB * c;
         sumR += term.radA * s + term.radB * c;
+        if (derivatives) {
+            const double argument = term.i * 3034.9057 + term.j * 1222.1138 + term.k * 144.96;
+            rateL += argument * (term.lonA * c - term.lonB * s);
+            rateB += argument * (term.latA * c - term.latB * s);
+            rateR += argument * (term.radA * c - term.radB * s);
+            const double square = argument * argument;
+            secondL -= square * (term.lonA * s + term.lonB * c);
+            secondB -= square * (term.latA * s + term.latB * c);
+            secondR -= square * (term.radA * s + term.radB * c);
+        }
     }
     double l = 238.958116 + 144.96 * T + sumL * 1e-6;
     double b = -3.908239 + sumB * 1e-6;
@@ -229,6 +242,17 @@ void PlutoSeriesPosition(double jd, double* lon, double* lat, double* radius)
     if (lon) *lon = NormalizeAngle2Pi(l * kDegToRad);
     if (lat) *lat = b * kDegToRad;
     if (radius) *radius = r;
+    if (derivatives) {
+        // The arguments' rates are in degrees a century: k turns degrees into radians and one
+        // power of the century into days.
+        constexpr double k = kDegToRad / kDaysPerCentury, k2 = k * k;
+        derivatives[0] = (144.96 + rateL * 1e-6 * kDegToRad) * k;
+        derivatives[1] = rateB * 1e-6 * kDegToRad * k;
+        derivatives[2] = rateR * 1e-7 * k;
+        derivatives[3] = secondL * 1e-6 * kDegToRad * k2;
+        derivatives[4] = secondB * 1e-6 * kDegToRad * k2;
+        derivatives[5] = secondR * 1e-7 * k2;
+    }
 }
 
 namespace {

@@ -42,8 +42,10 @@ void PlanetSeriesNear(const PlanetSeriesExpansion& expansion, double jd, double*
 double SumPlanetSeries(int planet, int coordinate, int power, double t);
 
 // Pluto from Meeus's 43-term series: heliocentric longitude (radians, [0, 2 pi)), latitude
-// (radians) and radius (AU), J2000 ecliptic and equinox. Meant for 1885 to 2099.
-void PlutoSeriesPosition(double jd, double* lon, double* lat, double* radius);
+// (radians) and radius (AU), J2000 ecliptic and equinox. Meant for 1885 to 2099. With
+// derivatives, also their first (radians and AU per day) and then their second derivatives in
+// time (per day squared), from the series' own terms.
+void PlutoSeriesPosition(double jd, double* lon, double* lat, double* radius, double derivatives[6] = nullptr);
 
 // Pluto's series is used strictly inside this window of dynamical Julian dates.
 constexpr double kPlutoSeriesFirstJD = 2409542.5;
