@@ -21,7 +21,10 @@ struct PackedPlanetSeries {
     std::vector<double> values;
     PackedSeries series[8][3][6];
     double fifthDerivativeBound[8] = {};
-    double anchorStep[8] = {};  // days
+    double anchorStep[8] = {}, inverseAnchorStep[8] = {};  // days, per day
+    // How far an expansion reaches while both dates lie within a millennium of J2000, where
+    // PlanetSeriesReaches's scale is 1: its limit on |h| there, a millionth short of it.
+    double reachNearJ2000Days[8] = {};
 };
 
 // The error allowed to Taylor's remainder in each sum: under the rounding of the sums themselves.
@@ -84,7 +87,12 @@ const PackedPlanetSeries& Packed()
                     p.fifthDerivativeBound[planet] = std::max(
                         p.fifthDerivativeBound[planet], FifthDerivativeBound(p.series[planet][coordinate][power]));
                 }
-        for (int planet = 0; planet < 8; planet++) p.anchorStep[planet] = AnchorStep(p.fifthDerivativeBound[planet]);
+        for (int planet = 0; planet < 8; planet++) {
+            p.anchorStep[planet] = AnchorStep(p.fifthDerivativeBound[planet]);
+            p.inverseAnchorStep[planet] = 1.0 / p.anchorStep[planet];
+            p.reachNearJ2000Days[planet] = pow(kExpansionTolerance * 120.0 / p.fifthDerivativeBound[planet], 0.2) *
+                                           kDaysPerMillennium * (1.0 - 1e-6);
+        }
         return p;
     }();
     return packed;
@@ -152,6 +160,12 @@ bool ExpandPlanetSeries(int planet, double jd, PlanetSeriesExpansion* expansion,
 bool PlanetSeriesReaches(int planet, double from, double to)
 {
     if (planet < 1 || planet > 8) return false;
+    // Within a millennium of J2000 the reach is a fixed span of days: what is well inside it is
+    // reached without the bound's arithmetic below, which gives the same answer there.
+    constexpr double kNearJ2000Days = kDaysPerMillennium * (1.0 - 1e-6);
+    if (fabs(to - from) < Packed().reachNearJ2000Days[planet - 1] && fabs(to - kJ2000) < kNearJ2000Days &&
+        fabs(from - kJ2000) < kNearJ2000Days)
+        return true;
     const double t = MillenniaFromJ2000(to), t0 = MillenniaFromJ2000(from), h = t - t0;
     if (!(fabs(t) < kPolynomialLimit) || !(fabs(t0) < kPolynomialLimit)) return false;
     // A sum multiplied by t^5 carries its remainder the same way.
@@ -163,8 +177,9 @@ bool PlanetSeriesReaches(int planet, double from, double to)
 double PlanetSeriesAnchor(int planet, double jd)
 {
     if (planet < 1 || planet > 8 || !std::isfinite(jd)) return jd;
-    const double step = Packed().anchorStep[planet - 1];
-    return std::round(jd / step) * step;
+    // The step is a power of two: multiplying by its inverse is the division, exactly.
+    const PackedPlanetSeries& p = Packed();
+    return std::round(jd * p.inverseAnchorStep[planet - 1]) * p.anchorStep[planet - 1];
 }
 
 void PlanetSeriesNear(const PlanetSeriesExpansion& expansion, double jd, double* L, double* B, double* R,
