@@ -145,6 +145,7 @@ bool ExpandPlanetSeries(int planet, double jd, PlanetSeriesExpansion* expansion,
     const auto& set = Packed().series[planet - 1];
     expansion->planet = planet;
     expansion->jd = jd;
+    expansion->millennia = t;
     for (int coordinate = 0; coordinate < 3; coordinate++)
         for (int power = 0; power < 6; power++) {
             double* d = expansion->derivatives[coordinate][power];
@@ -153,7 +154,7 @@ bool ExpandPlanetSeries(int planet, double jd, PlanetSeriesExpansion* expansion,
             else
                 std::fill(d, d + 5, 0.0);
         }
-    PlanetSeriesNear(*expansion, jd, L, B, R);
+    if (L || B || R) PlanetSeriesNear(*expansion, jd, L, B, R);
     return true;
 }
 
@@ -185,7 +186,7 @@ double PlanetSeriesAnchor(int planet, double jd)
 void PlanetSeriesNear(const PlanetSeriesExpansion& expansion, double jd, double* L, double* B, double* R,
                       double rates[3])
 {
-    const double t = MillenniaFromJ2000(jd), h = t - MillenniaFromJ2000(expansion.jd);
+    const double t = MillenniaFromJ2000(jd), h = t - expansion.millennia;
     const auto& series = Packed().series[expansion.planet - 1];
     double coordinates[3];
     for (int coordinate = 0; coordinate < 3; coordinate++) {

@@ -18,6 +18,7 @@ bool AbridgedPlanetSeries(int planet, double jd, double* L, double* B, double* R
 struct PlanetSeriesExpansion {
     int planet = 0;
     double jd = 0.0;
+    double millennia = 0.0;  // jd in Julian millennia from J2000
     double derivatives[3][6][5] = {};
 };
 // Fills the expansion of planet 1 to 8 at jd and gives L, B, R there as AbridgedPlanetSeries does
