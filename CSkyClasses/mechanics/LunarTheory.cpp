@@ -77,6 +77,16 @@ void StandardMoonPosition(double jd, double* lon, double* lat, double* distance,
         eFactorRate[1] = dE;
         eFactorRate[2] = 2.0 * E * dE;
     }
+    // The rows' argument rates are sums of these multiples of the arguments' rates.
+    double rD[9] = {}, rM[5] = {}, rMp[9] = {}, rF[9] = {};
+    if (rates) {
+        for (int n = -4; n <= 4; n++) {
+            rD[4 + n] = n * dD;
+            rMp[4 + n] = n * dMp;
+            rF[4 + n] = n * dF;
+        }
+        for (int n = -2; n <= 2; n++) rM[2 + n] = n * dM;
+    }
     for (const LunarTermLR& row : kLunarTermsLR) {
         Rotation r{mD.c[4 + row.d], mD.s[4 + row.d]};
         r = Combine(r, mM.c[2 + row.m], mM.s[2 + row.m]);
@@ -86,7 +96,7 @@ void StandardMoonPosition(double jd, double* lon, double* lat, double* distance,
         sumL += row.sigmaL * scale * r.s;
         sumR += row.sigmaR * scale * r.c;
         if (rates) {
-            const double argument = row.d * dD + row.m * dM + row.mp * dMp + row.f * dF;
+            const double argument = rD[4 + row.d] + rM[2 + row.m] + rMp[4 + row.mp] + rF[4 + row.f];
             const double scaleRate = eFactorRate[std::abs(row.m)];
             rateL += row.sigmaL * (scale * argument * r.c + scaleRate * r.s);
             rateR += row.sigmaR * (scaleRate * r.c - scale * argument * r.s);
@@ -101,7 +111,7 @@ void StandardMoonPosition(double jd, double* lon, double* lat, double* distance,
         r = Combine(r, mF.c[4 + row.f], mF.s[4 + row.f]);
         sumB += row.sigmaB * eFactor[std::abs(row.m)] * r.s;
         if (rates) {
-            const double argument = row.d * dD + row.m * dM + row.mp * dMp + row.f * dF;
+            const double argument = rD[4 + row.d] + rM[2 + row.m] + rMp[4 + row.mp] + rF[4 + row.f];
             rateB += row.sigmaB * (eFactor[std::abs(row.m)] * argument * r.c + eFactorRate[std::abs(row.m)] * r.s);
             secondB -= row.sigmaB * eFactor[std::abs(row.m)] * argument * argument * r.s;
         }
