@@ -154,6 +154,40 @@ bool ExpandPlanetSeries(int planet, double jd, PlanetSeriesExpansion* expansion,
             else
                 std::fill(d, d + 5, 0.0);
         }
+    // Each coordinate's sum over the powers, S_0 + t (S_1 + t (S_2 + ...)), in Taylor polynomials
+    // of the step h from the date (to the fourth power): multiplying such a polynomial by
+    // t = t0 + h shifts it up one power and adds it times t0. The fifth-power terms left out carry
+    // the series' own remainder, and are below it (a factor of some k / C for the slowest terms).
+    // (Five named sums rather than an array, which the compiler would keep in memory.)
+    for (int coordinate = 0; coordinate < 3; coordinate++) {
+        double p0 = 0.0, p1 = 0.0, p2 = 0.0, p3 = 0.0, p4 = 0.0;
+        for (int k = 5; k >= 0; k--) {
+            p4 = p4 * t + p3;
+            p3 = p3 * t + p2;
+            p2 = p2 * t + p1;
+            p1 = p1 * t + p0;
+            p0 *= t;
+            const double* d = expansion->derivatives[coordinate][k];
+            p0 += d[0];
+            p1 += d[1];
+            p2 += d[2] * 0.5;
+            p3 += d[3] * (1.0 / 6.0);
+            p4 += d[4] * (1.0 / 24.0);
+        }
+        // The sum itself as the series are summed at a date (each S_k(t) t^k in turn, t^k by
+        // repeated products), so that the expansion gives the series' own value at its date.
+        double total = 0.0, tk = 1.0;
+        for (int k = 0; k < 6; k++) {
+            if (set[coordinate][k].count > 0) total += expansion->derivatives[coordinate][k][0] * tk;
+            tk *= t;
+        }
+        double* taylor = expansion->taylor[coordinate];
+        taylor[0] = total;
+        taylor[1] = p1;
+        taylor[2] = p2;
+        taylor[3] = p3;
+        taylor[4] = p4;
+    }
     if (L || B || R) PlanetSeriesNear(*expansion, jd, L, B, R);
     return true;
 }
@@ -186,29 +220,16 @@ double PlanetSeriesAnchor(int planet, double jd)
 void PlanetSeriesNear(const PlanetSeriesExpansion& expansion, double jd, double* L, double* B, double* R,
                       double rates[3])
 {
-    const double t = MillenniaFromJ2000(jd), h = t - expansion.millennia;
-    const auto& series = Packed().series[expansion.planet - 1];
+    // Each coordinate's sum and its rate from its Taylor polynomial; per millennium, then per day.
+    const double h = MillenniaFromJ2000(jd) - expansion.millennia;
     double coordinates[3];
     for (int coordinate = 0; coordinate < 3; coordinate++) {
-        // The sum of S_k(t) t^k (a series the theory does not have adds nothing) and its rate, the
-        // sum of S_k'(t) t^k + k S_k(t) t^(k-1), S_k' by Taylor's formula from the derivatives one
-        // order up; per millennium, then per day.
-        double total = 0.0, rate = 0.0, power = 1.0, lower = 0.0;  // t^k and t^(k-1)
-        for (int k = 0; k < 6; k++) {
-            if (series[coordinate][k].count > 0) {
-                const double* d = expansion.derivatives[coordinate][k];
-                const double value = SeriesNear(d, h);
-                total += value * power;
-                if (rates) {
-                    const double slope = d[1] + h * (d[2] + h * (d[3] * 0.5 + h * (d[4] * (1.0 / 6.0))));
-                    rate += slope * power + k * value * lower;
-                }
-            }
-            lower = power;
-            power *= t;
+        const double* c = expansion.taylor[coordinate];
+        coordinates[coordinate] = c[0] + h * (c[1] + h * (c[2] + h * (c[3] + h * c[4])));
+        if (rates) {
+            const double rate = c[1] + h * (2.0 * c[2] + h * (3.0 * c[3] + h * (4.0 * c[4])));
+            rates[coordinate] = rate / kDaysPerMillennium;
         }
-        coordinates[coordinate] = total;
-        if (rates) rates[coordinate] = rate / kDaysPerMillennium;
     }
     if (L) *L = NormalizeAngle2Pi(coordinates[0]);
     if (B) *B = coordinates[1];

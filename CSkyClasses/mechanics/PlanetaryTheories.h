@@ -20,6 +20,9 @@ struct PlanetSeriesExpansion {
     double jd = 0.0;
     double millennia = 0.0;  // jd in Julian millennia from J2000
     double derivatives[3][6][5] = {};
+    // For each coordinate, the sum over the powers k of S_k(t) t^k as a polynomial in the step from
+    // jd (millennia) to the fourth power: its Taylor coefficients there.
+    double taylor[3][5] = {};
 };
 // Fills the expansion of planet 1 to 8 at jd and gives L, B, R there as AbridgedPlanetSeries does
 // (to rounding). False (nothing written) for other planets and beyond +-10 millennia.
