@@ -87,9 +87,12 @@ void StandardMoonPosition(double jd, double* lon, double* lat, double* distance,
         }
         for (int n = -2; n <= 2; n++) rM[2 + n] = n * dM;
     }
+    // The multiples of D turned by those of M, which begin every row's argument, once each.
+    Rotation dm[9][5];
+    for (int d = 0; d < 9; d++)
+        for (int m = 0; m < 5; m++) dm[d][m] = Combine(Rotation{mD.c[d], mD.s[d]}, mM.c[m], mM.s[m]);
     for (const LunarTermLR& row : kLunarTermsLR) {
-        Rotation r{mD.c[4 + row.d], mD.s[4 + row.d]};
-        r = Combine(r, mM.c[2 + row.m], mM.s[2 + row.m]);
+        Rotation r = dm[4 + row.d][2 + row.m];
         r = Combine(r, mMp.c[4 + row.mp], mMp.s[4 + row.mp]);
         r = Combine(r, mF.c[4 + row.f], mF.s[4 + row.f]);
         double scale = eFactor[std::abs(row.m)];
@@ -105,8 +108,7 @@ void StandardMoonPosition(double jd, double* lon, double* lat, double* distance,
         }
     }
     for (const LunarTermB& row : kLunarTermsB) {
-        Rotation r{mD.c[4 + row.d], mD.s[4 + row.d]};
-        r = Combine(r, mM.c[2 + row.m], mM.s[2 + row.m]);
+        Rotation r = dm[4 + row.d][2 + row.m];
         r = Combine(r, mMp.c[4 + row.mp], mMp.s[4 + row.mp]);
         r = Combine(r, mF.c[4 + row.f], mF.s[4 + row.f]);
         sumB += row.sigmaB * eFactor[std::abs(row.m)] * r.s;
