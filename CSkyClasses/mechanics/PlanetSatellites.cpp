@@ -210,7 +210,7 @@ Elements Rhea(double jd)
 
 Elements Titan(double jd)
 {
-    using reducedsincos::Cosine;
+    using reducedsincos::SinCos;
     using reducedsincos::Sine;
     const double T0 = (jd - 2415020.0) / 36525.0;
     const double t4 = jd - 2411368.0;
@@ -223,21 +223,30 @@ Elements Titan(double jd)
     const double W8 = Rad(113.35 - 0.2597 * T0);
     const double tilt = 0.005218510777347138;
 
-    const double node1 = 2.9441644992619556 + tilt * Sine(W3) / kSinSaturnPlane;
-    const double incl1 = 0.4789113654301151 + tilt * Cosine(W3);
-    const double psi = Atan2Positive(Sine(W7) * Sine(node1 - W8),
-                                     Cosine(W7) * Sine(incl1) - Sine(W7) * Cosine(incl1) * Cosine(node1 - W8));
+    // Each angle's sine and cosine once (SinCos's sine is Sine's, its cosine Cosine's).
+    double sW3, cW3, sW7, cW7;
+    SinCos(W3, &sW3, &cW3);
+    SinCos(W7, &sW7, &cW7);
+    const double node1 = 2.9441644992619556 + tilt * sW3 / kSinSaturnPlane;
+    const double incl1 = 0.4789113654301151 + tilt * cW3;
+    double sNode, cNode, sIncl, cIncl;
+    SinCos(node1 - W8, &sNode, &cNode);
+    SinCos(incl1, &sIncl, &cIncl);
+    const double psi = Atan2Positive(sW7 * sNode, cW7 * sIncl - sW7 * cIncl * cNode);
     const double f = W5 - W8;
     const double g = W4 - node1 - psi;
-    const double lambda =
-        NormalizeAngle2Pi(Rad(261.3121 + 22.57697385 * t4) + tan(kTanRheaTitanPlane) * tilt * Sine(W3) -
-                          0.000176 * Sine(W6) - 0.000215 * Sine(2.0 * f) + 0.000057 * Sine(2.0 * f + psi));
+    double s2fPsi, c2fPsi, s2g, c2g, s2fg, c2fg;
+    SinCos(2.0 * f + psi, &s2fPsi, &c2fPsi);
+    SinCos(2.0 * g, &s2g, &c2g);
+    SinCos(2.0 * (f - g), &s2fg, &c2fg);
+    const double lambda = NormalizeAngle2Pi(Rad(261.3121 + 22.57697385 * t4) + tan(kTanRheaTitanPlane) * tilt * sW3 -
+                                            0.000176 * Sine(W6) - 0.000215 * Sine(2.0 * f) + 0.000057 * s2fPsi);
     Elements el;
     el.a = 0.00816765;
-    el.e = 0.028815 - 0.000184 * Cosine(2.0 * g) + 0.000073 * Cosine(2.0 * (f - g));
-    el.peri = W4 + 0.0063 * Sine(2.0 * g) + 0.0025 * Sine(2.0 * (f - g));
-    el.i = incl1 + 0.000232 * Cosine(2.0 * f + psi);
-    el.node = node1 + 0.000503 * Sine(2.0 * f + psi);
+    el.e = 0.028815 - 0.000184 * c2g + 0.000073 * c2fg;
+    el.peri = W4 + 0.0063 * s2g + 0.0025 * s2fg;
+    el.i = incl1 + 0.000232 * c2fPsi;
+    el.node = node1 + 0.000503 * s2fPsi;
     el.M = NormalizeAngle2Pi(lambda - el.peri);
     el.n = 0.3940175900829455;
     return el;
