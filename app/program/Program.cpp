@@ -186,9 +186,11 @@ void Program::joinScreens()
     // Before launch: the settings pages (URL commands given at launch open them), the
     // information screens, the tonight screen and calendar, and the help hub with its pages.
     const ScreenContext context{*model_, delegate, UserProfile::userProfile(), fnd::UserDefaults::standard()};
+    // The information screens and the screens that open them are handed the model and delegate.
+    const info::InfoContext infoContext{*model_, &delegate};
     settings::JoinScreens(screens, context);
-    info::JoinScreens(screens, *model_);
-    tonightscreen::JoinScreens(screens);
+    info::JoinScreens(screens, infoContext);
+    tonightscreen::JoinScreens(screens, infoContext);
     help::JoinScreens(screens, context);
 
     // The telescope session, on the telescope and chart of launch, with the selected preset; the
@@ -212,7 +214,7 @@ void Program::joinScreens()
     // "Scope Display" and "My Equipment" of the Observe menu.
     equipment::JoinScreens(screens, *model_);
     // "Observing Sessions" and "Observations" of the Observe menu.
-    sessions::JoinScreens(screens);
+    sessions::JoinScreens(screens, infoContext);
     // The user's images: a removed record's picture leaves the photo library after the record,
     // records name their objects as the interface kit does, and "Import Images…" adds pictures.
     UserProfile::userProfile().setPhotoDeleter(&SkyObjectImage::deleteLibraryPhotos);
@@ -434,8 +436,9 @@ ScopeControlViewController::ChartHooks Program::scopePanelHooks() const
 void Program::joinVoice(bool join)
 {
     ChartScreenVoice& voice = *screen_->voice();
-    voice.setResultsPresenter([](QWidget* over, SkyObjectID* ids, int count, std::function<void()> picked) {
-        info::ShowSpokenSearchResults(over, ids, count, std::move(picked));
+    voice.setResultsPresenter([context = info::InfoContext{*model_, delegate_.get()}](
+                                  QWidget* over, SkyObjectID* ids, int count, std::function<void()> picked) {
+        info::ShowSpokenSearchResults(context, over, ids, count, std::move(picked));
     });
     ChartScopeControls* controls = scopeControls_.get();
     if (!join || !controls) {
@@ -545,6 +548,7 @@ Program::~Program()
     // The wizard's makers and the time page hold hooks that reach into the delegate.
     equipment::LeaveScreens(screens);
     sessions::LeaveScreens(screens);
+    tonightscreen::LeaveScreens();
     LeaveEquipmentScreens(screens);
     settings::LeaveScreens();
     model_->attach(nullptr);

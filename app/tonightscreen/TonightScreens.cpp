@@ -9,10 +9,12 @@
 
 namespace tonightscreen {
 
-void JoinScreens(app::ScreenDirectory& screens)
+void JoinScreens(app::ScreenDirectory& screens, const info::InfoContext& context)
 {
+    // The openers keep the context's model and delegate, which outlive the directory's entries.
+    const info::InfoContext kept = context;
     screens.setOpener("tonight",
-                      [](QWidget* from) { TonightAtAGlanceViewController::showTonightAtAGlancePanel(from); });
+                      [kept](QWidget* from) { TonightAtAGlanceViewController::showTonightAtAGlancePanel(kept, from); });
     screens.setOpener("calendar", [](QWidget* from) {
         auto* browser = new tonight::WebBrowserViewController;
         browser->setHome(CalendarFeed::calendarURLString());
@@ -23,7 +25,11 @@ void JoinScreens(app::ScreenDirectory& screens)
         tonight::WebBrowserViewController::present(browser, over);
     });
     // The widget's document is published with the calendar's entries of each night.
-    app::TonightWidgetData::publisher() = [] { TonightAtAGlanceViewController::publishDataForWidgets(); };
+    app::TonightWidgetData::publisher() = [model = &context.model] {
+        TonightAtAGlanceViewController::publishDataForWidgets(*model);
+    };
 }
+
+void LeaveScreens() { app::TonightWidgetData::publisher() = nullptr; }
 
 }  // namespace tonightscreen

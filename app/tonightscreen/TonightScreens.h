@@ -7,8 +7,14 @@ namespace app {
 class ScreenDirectory;
 }
 
+namespace info {
+struct InfoContext;
+}
+
 namespace tonightscreen {
 
-void JoinScreens(app::ScreenDirectory& screens);
+void JoinScreens(app::ScreenDirectory& screens, const info::InfoContext& context);
+// Lets go of the publisher, which reads the model the screens were joined with.
+void LeaveScreens();
 
 }  // namespace tonightscreen
