@@ -339,6 +339,7 @@ void Program::joinTelescope()
     dock.camera = camera_.get();
     dock.motion = delegate.motionMgr();
     dock.fpsLabel = screen->fpsLabel();
+    dock.locationEditor = [model = model_.get()] { return settings::NewLocationEditor(*model); };
     dock.playSound = [&delegate](const std::string& name, float volume) {
         delegate.playInterfaceSound_volume(name, volume);
     };

@@ -529,7 +529,7 @@ void ObservationViewController::itemPicked_fromTable(int row, kit::KVTableView*)
 void ObservationViewController::addEquipment()
 {
     if (!observation_) return;
-    auto* picker = new equipment::EquipmentPickerViewController;
+    auto* picker = new equipment::EquipmentPickerViewController(context_.model);
     picker->setWindowTitle(L("Choose Equipment"));
     picker->setObservation(observation_);
     picker->setEquipmentPickerDelegate(this);

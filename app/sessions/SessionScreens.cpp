@@ -17,9 +17,9 @@
 
 namespace sessions {
 
-QWidget* OpenSessionEditor(QWidget* from, const app::ZNPFObject::Ptr& session)
+QWidget* OpenSessionEditor(app::ChartModel& model, QWidget* from, const app::ZNPFObject::Ptr& session)
 {
-    auto* editor = new ObservingSessionViewController(session);
+    auto* editor = new ObservingSessionViewController(model, session);
     editor->setNeedsDone(true);
     PushOrPresent(from, editor);
     return editor;
@@ -75,7 +75,9 @@ void JoinScreens(app::ScreenDirectory& screens, const info::InfoContext& context
         const SkyObjectID selected = kept.model.selection();
         if (kept.model.isAttached() && !IsSkyObjectIDEmpty(&selected)) ShowObservationsOf(kept, from, selected);
     });
-    ObservingSessionsViewController::setSessionEditorOpener(&OpenSessionEditor);
+    ObservingSessionsViewController::setSessionEditorOpener([kept](QWidget* from, const app::ZNPFObject::Ptr& session) {
+        return OpenSessionEditor(kept.model, from, session);
+    });
     ObservationsViewController::setObservationOpener([kept](QWidget* from, const app::ZNPFObject::Ptr& observation) {
         return OpenObservationEditor(kept, from, observation);
     });

@@ -7,8 +7,9 @@
 class QWidget;
 
 namespace app {
+class ChartModel;
 class ScreenDirectory;
-}
+}  // namespace app
 
 namespace info {
 struct InfoContext;
@@ -24,7 +25,7 @@ void LeaveScreens(app::ScreenDirectory& screens);
 
 // The session and observation editors, pushed on the stack of the screen they come from (or
 // presented over it), with their Done.
-QWidget* OpenSessionEditor(QWidget* from, const app::ZNPFObject::Ptr& session);
+QWidget* OpenSessionEditor(app::ChartModel& model, QWidget* from, const app::ZNPFObject::Ptr& session);
 QWidget* OpenObservationEditor(const info::InfoContext& context, QWidget* from,
                                const app::ZNPFObject::Ptr& observation);
 // The observations of one object, over the screen (the information screen's and the chart's

@@ -95,7 +95,7 @@ TEST_F(SessionsServerTest, ANewSessionOpensItsEditorAndIsSavedOnceWhenItGoes)
     screen.show();
     ObservingSessionViewController* editor = nullptr;
     ObservingSessionsViewController::setSessionEditorOpener([&](QWidget*, const ZNPFObject::Ptr& session) {
-        editor = new ObservingSessionViewController(session);
+        editor = new ObservingSessionViewController(model, session);
         return editor;
     });
     screen.createSessionTouched();
