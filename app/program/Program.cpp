@@ -248,6 +248,7 @@ void Program::joinScreens()
     navigator_->setFeaturedEventOpener(&events::ShowFeaturedEvent);
     // Observing conditions: the Observe menu's weather pages.
     tonight::JoinObservingConditions(screens);
+    tonight::JoinWebServices([model = model_.get()] { return model->chart(); }, delegate);
 }
 
 // The delegate's motion manager and the machine's camera behind the chart's compass, gyroscope
@@ -550,6 +551,8 @@ Program::~Program()
     equipment::LeaveScreens(screens);
     sessions::LeaveScreens(screens);
     tonightscreen::LeaveScreens();
+    help::LeaveScreens();
+    tonight::LeaveWebServices();
     LeaveEquipmentScreens(screens);
     settings::LeaveScreens();
     model_->attach(nullptr);

@@ -876,7 +876,7 @@ QWidget* TonightAtAGlanceViewController::featuredCellFor(Section section)
         return articleCell_;
     case Section::PictureOfTheDay:
         if (!pictureCell_) {
-            pictureCell_ = new PictureOfTheDayTableViewCell(this);
+            pictureCell_ = new PictureOfTheDayTableViewCell(context_.model, this);
             PictureOfTheDayTableViewCell* cell = pictureCell_;
             cell->onTap = [this, cell](QWidget* part) {
                 if (part == cell->author)

@@ -25,11 +25,17 @@ void JoinScreens(app::ScreenDirectory& screens, const info::InfoContext& context
         tonight::WebBrowserViewController::present(browser, over);
     });
     // The widget's document is published with the calendar's entries of each night.
+    // A settings document the calendar links to is imported or shown through the delegate.
+    if (context.delegate) CalendarFeed::setSettingsDocumentOffer(CalendarFeed::alertOffer(context.delegate));
     app::TonightWidgetData::publisher() = [model = &context.model] {
         TonightAtAGlanceViewController::publishDataForWidgets(*model);
     };
 }
 
-void LeaveScreens() { app::TonightWidgetData::publisher() = nullptr; }
+void LeaveScreens()
+{
+    app::TonightWidgetData::publisher() = nullptr;
+    CalendarFeed::setSettingsDocumentOffer(nullptr);
+}
 
 }  // namespace tonightscreen

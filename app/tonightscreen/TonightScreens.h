@@ -14,7 +14,8 @@ struct InfoContext;
 namespace tonightscreen {
 
 void JoinScreens(app::ScreenDirectory& screens, const info::InfoContext& context);
-// Lets go of the publisher, which reads the model the screens were joined with.
+// Lets go of the publisher and the calendar's offer, which reach the model and the delegate the
+// screens were joined with.
 void LeaveScreens();
 
 }  // namespace tonightscreen
