@@ -221,7 +221,9 @@ void Program::joinScreens()
     SkyObjectImage::setObjectNamer(
         [](const SkyObjectID& object, int style) { return kit::Utility::nameForObject_style(object, style); });
     SkyObjectImage::setScreenScale(window_.devicePixelRatioF());
-    screens.setOpener("importImages", [](QWidget* from) { ImageImport::showImportDialog(from); });
+    screens.setOpener("importImages", [&delegate](QWidget* from) {
+        ImageImport::showImportDialog(from, [&delegate](bool shown) { delegate.showActivity(shown); });
+    });
     // Sky events open in the event detail screen.
     delegate.setEventOpener(&events::EventDetailViewController::showEvent_parent);
     // The events finder: the Observe menu, the Events quick action and the tonight events link.
@@ -231,7 +233,8 @@ void Program::joinScreens()
     events::JoinSkyEventScreens(screens);
     // The user's images (the toolbar's Gallery) and the imaging schedules, whose targets open
     // their imaging settings.
-    JoinImagingScreens(screens, chartHooks_.chart);
+    JoinImagingScreens(
+        screens, [model = model_.get()] { return model->controller(); }, delegate);
     // Sharing › Follow a Relayo…: the link someone shared, pasted, goes where a handed link goes.
     screens.setOpener("followRelayo", [d = &delegate](QWidget* from) {
         auto* ask = new QInputDialog(from ? from->window() : nullptr);
@@ -553,6 +556,7 @@ Program::~Program()
     tonightscreen::LeaveScreens();
     help::LeaveScreens();
     tonight::LeaveWebServices();
+    LeaveImagingScreens();
     LeaveEquipmentScreens(screens);
     settings::LeaveScreens();
     model_->attach(nullptr);
