@@ -227,8 +227,11 @@ void Program::joinScreens()
     // Sky events open in the event detail screen.
     delegate.setEventOpener(&events::EventDetailViewController::showEvent_parent);
     // The events finder: the Observe menu, the Events quick action and the tonight events link.
-    screens.setOpener("eventsFinder",
-                      [](QWidget* from) { events::EventsFinderViewController::showEventsFinder(from); });
+    screens.setOpener("eventsFinder", [d = &delegate, chart = chartHooks_.chart](QWidget* from) {
+        events::EventsFinderViewController::showEventsFinder(from, chart, d);
+    });
+    // The saved event screens compute for the chart's observer and time sounds with the delegate.
+    events::JoinEventSources(chartHooks_.chart, &delegate);
     // Published sky events: the main and Observe menus' special events and the eclipse page.
     events::JoinSkyEventScreens(screens);
     // The user's images (the toolbar's Gallery) and the imaging schedules, whose targets open
@@ -562,6 +565,7 @@ Program::~Program()
     model_->attach(nullptr);
     joinVoice(false);
     events::JoinDeviceLocation(nullptr);
+    events::JoinEventSources({}, nullptr);
     deviceLocator_->uninstallLocationService();
     for (const char* key : {"halcyonCamera", "cameraControl", "importImages"}) screens.setOpener(key, nullptr);
     UserProfile::userProfile().setPhotoDeleter(nullptr);

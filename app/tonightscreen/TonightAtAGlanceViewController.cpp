@@ -699,7 +699,7 @@ void TonightAtAGlanceViewController::searchEvents()
     if (chart) {
         double start = 0;
         nightWindows(*chart, &start, nullptr);
-        events::EventsFinderViewController::findEvents_forStart_end(&events_, start, start + 1);
+        events::EventsFinderViewController::findEvents_forStart_end(&events_, start, start + 1, chart);
     }
     reloadTable();
 }
