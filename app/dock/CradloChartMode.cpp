@@ -329,6 +329,7 @@ void CradloChartMode::showLumisightExplorerQuickStart(bool force)
 void CradloChartMode::showCradloMenu(QWidget* sender)
 {
     auto* menu = new CradloMenuViewController([this] { return screen_ != nullptr; });
+    menu->locationEditor = services_.locationEditor;
     menu->continualPlateSolveChangedHandler = [this](bool on) {
         if (screen_) screen_->setContinualPlateSolve(on);
     };

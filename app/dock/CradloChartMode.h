@@ -62,6 +62,8 @@ public:
         std::function<void()> checkForAnnouncement;
         // The dock's recommended objects visible now (default: the chart's list, category 1).
         std::function<int(SkyObjectID* ids, int capacity)> recommendedObjects;
+        // The dock menu's Location page: the editor of the chart's place.
+        std::function<QWidget*()> locationEditor;
     };
     static constexpr int kHighlightCapacity = 1000;
 

@@ -5,7 +5,6 @@
 #include "KVNavigationController.h"
 #include "KVSwitch.h"
 #include "KVTableView.h"
-#include "LocationViewController.h"
 #include "SwitchedTableViewCell.h"
 #include "UserDefaults.h"
 #include "Utility.h"
@@ -111,7 +110,9 @@ void CradloMenuViewController::didSelectRow(int row)
         push(pages);
         break;
     }
-    case kLocationRow: push(new settings::LocationViewController); break;
+    case kLocationRow:
+        if (locationEditor) push(locationEditor());
+        break;
     case kScopeModelRow: {
         auto* models = new kit::RadioButtonTableViewController;
         models->setWindowTitle(TrCradloMenuViewController("Dock Telescope"));

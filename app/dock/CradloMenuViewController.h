@@ -56,6 +56,8 @@ public:
     void autoZoomChanged(bool on);
     std::function<void(bool)> continualPlateSolveChangedHandler;
     std::function<void(bool)> autoZoomChangedHandler;
+    // The Location row's page: the editor of the chart's place (unset: the row opens nothing).
+    std::function<QWidget*()> locationEditor;
 
     // The dock model list's choice.
     void itemPicked_fromTable(int row, kit::KVTableView* table) override;

@@ -1,7 +1,6 @@
 #include "EquipmentCommon.h"
 
-#include <ChartView.h>
-#include <ChartViewController.h>
+#include <ChartModel.h>
 #include <Settings.h>
 
 #include <QCoreApplication>
@@ -10,12 +9,11 @@ namespace equipment {
 
 QString Tr(const char* text) { return QCoreApplication::translate("Equipment", text); }
 
-void ApplyFOVsAndRedraw()
+void ApplyFOVsAndRedraw(app::ChartModel& model)
 {
-    app::ChartViewController* controller = app::ChartViewController::currentController();
-    if (!controller) return;
-    if (controller->settings()) controller->settings()->applyFOVs();
-    if (controller->chartView()) controller->chartView()->setNeedsDisplay();
+    if (!model.isAttached()) return;
+    if (app::Settings* settings = model.settings()) settings->applyFOVs();
+    model.requestFrame();
 }
 
 }  // namespace equipment

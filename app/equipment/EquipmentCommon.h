@@ -6,6 +6,10 @@
 
 #include <string>
 
+namespace app {
+class ChartModel;
+}
+
 namespace equipment {
 
 // A text of the equipment screens in the user's language.
@@ -13,7 +17,7 @@ QString Tr(const char* text);
 
 inline QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-// The live chart takes the user's indicators again and redraws; nothing without a chart.
-void ApplyFOVsAndRedraw();
+// The model's chart takes the user's indicators again and redraws; nothing without a chart.
+void ApplyFOVsAndRedraw(app::ChartModel& model);
 
 }  // namespace equipment

@@ -1,4 +1,5 @@
 #include "EquipmentEditViewController.h"
+#include <ChartModel.h>
 
 #include "EquipmentCommon.h"
 
@@ -72,14 +73,16 @@ const std::vector<EquipmentEditViewController::Field>& EquipmentEditViewControll
     return found == FieldTable().end() ? none : found->second;
 }
 
-EquipmentEditViewController* EquipmentEditViewController::viewControllerForObject(const app::Equipment::Ptr& item)
+EquipmentEditViewController* EquipmentEditViewController::viewControllerForObject(app::ChartModel& model,
+                                                                                  const app::Equipment::Ptr& item)
 {
     if (!item || !item->isDataAvailable() || !app::Equipment::isValidEquipmentType(item->type())) return nullptr;
-    return new EquipmentEditViewController(item);
+    return new EquipmentEditViewController(model, item);
 }
 
-EquipmentEditViewController::EquipmentEditViewController(app::Equipment::Ptr item, QWidget* parent)
-    : settings::SettingsSubviewController(parent), item_(std::move(item))
+EquipmentEditViewController::EquipmentEditViewController(app::ChartModel& model, app::Equipment::Ptr item,
+                                                         QWidget* parent)
+    : settings::SettingsSubviewController(parent), model_(model), item_(std::move(item))
 {
     setObjectName("EquipmentEditViewController");
     const std::string type = item_ ? item_->type() : std::string();
@@ -231,8 +234,7 @@ void EquipmentEditViewController::addToEquipmentClicked()
     app::records::AddEquipment(
         app::UserProfile::userProfile(), adding, [this, alive, label](bool ok, const fnd::Error* error) {
             if (ok) {
-                if (app::ChartViewController* c = app::ChartViewController::currentController())
-                    if (c->settings()) c->settings()->applyFOVs();
+                if (app::Settings* settings = model_.settings()) settings->applyFOVs();
                 if (alive.lock()) popBackToEquipmentScreen();
             } else if (error) {
                 kit::Utility::showAlertWithTitle_message(Tr("Could Not Add %1").arg(label), Q(error->message));

@@ -17,6 +17,10 @@
 
 class QAction;
 
+namespace app {
+class ChartModel;
+}
+
 namespace kit {
 class KVRoundedButton;
 class KVTextField;
@@ -36,9 +40,10 @@ public:
     static const std::vector<Field>& fieldsForType(const std::string& type);
 
     // The editor of an item: none for no item, one whose data has not arrived or of no type.
-    static EquipmentEditViewController* viewControllerForObject(const app::Equipment::Ptr& item);
+    static EquipmentEditViewController* viewControllerForObject(app::ChartModel& model,
+                                                                const app::Equipment::Ptr& item);
 
-    explicit EquipmentEditViewController(app::Equipment::Ptr item, QWidget* parent = nullptr);
+    EquipmentEditViewController(app::ChartModel& model, app::Equipment::Ptr item, QWidget* parent = nullptr);
     ~EquipmentEditViewController() override;
 
     const app::Equipment::Ptr& equipment() const { return item_; }
@@ -62,6 +67,7 @@ protected:
     void viewWillDisappear() override;
 
 private:
+    app::ChartModel& model_;
     void textChanged() { textDidChange_ = true; }
 
     app::Equipment::Ptr item_;

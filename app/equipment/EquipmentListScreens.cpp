@@ -28,11 +28,12 @@ void OpenInWindow(QWidget* parent, Screen* screen)
 
 }  // namespace
 
-void JoinScreens(app::ScreenDirectory& screens, const app::ChartModel& model)
+void JoinScreens(app::ScreenDirectory& screens, app::ChartModel& model)
 {
-    screens.setOpener("scopeDisplay", [](QWidget* parent) { OpenInWindow(parent, new FOVIndicatorsViewController); });
+    screens.setOpener("scopeDisplay",
+                      [&model](QWidget* parent) { OpenInWindow(parent, new FOVIndicatorsViewController(model)); });
     screens.setOpener("myEquipment",
-                      [](QWidget* parent) { OpenInWindow(parent, new EquipmentUserListViewController); });
+                      [&model](QWidget* parent) { OpenInWindow(parent, new EquipmentUserListViewController(model)); });
     if (app::Settings* settings = model.settings())
         FOVIndicatorEditViewController::RecoverInterruptedFieldRotation(*settings);
 }

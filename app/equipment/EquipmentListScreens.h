@@ -11,7 +11,7 @@ namespace equipment {
 
 // Sets the two openers, and reads back the model's settings when the program ended during a live
 // field rotation (the chart screen is up by then).
-void JoinScreens(app::ScreenDirectory& screens, const app::ChartModel& model);
+void JoinScreens(app::ScreenDirectory& screens, app::ChartModel& model);
 void LeaveScreens(app::ScreenDirectory& screens);
 
 }  // namespace equipment

@@ -1,4 +1,5 @@
 #include "EquipmentPickerViewController.h"
+#include <ChartModel.h>
 
 #include "EquipmentCommon.h"
 
@@ -69,8 +70,8 @@ ListRow EquipmentRow(const app::Equipment::Ptr& item, const QString& fetching)
     return row;
 }
 
-EquipmentPickerViewController::EquipmentPickerViewController(QWidget* parent)
-    : SectionedListPage(ListenedKeys(), parent)
+EquipmentPickerViewController::EquipmentPickerViewController(app::ChartModel& model, QWidget* parent)
+    : SectionedListPage(model, ListenedKeys(), parent)
 {
     setWindowTitle(Tr("Choose Equipment"));
     setObjectName("EquipmentPickerViewController");
@@ -230,7 +231,7 @@ void EquipmentPickerViewController::addButtonTapped(int section)
 void EquipmentPickerViewController::showPickerForType(const char* type, bool guideChips)
 {
     if (!type) return;
-    auto* list = new EquipmentPickerSingleTypeViewController;
+    auto* list = new EquipmentPickerSingleTypeViewController(chartModel());
     list->setEquipmentType(type);
     list->setIsGuideChips(guideChips);
     list->setDelegate(this);
@@ -323,8 +324,7 @@ void EquipmentPickerViewController::viewWillDisappear()
         // it); a new one is saved when its editor adds it to the list.
         if (changed_ && fov->belongsToUserProfile(profile)) {
             fov->persistForUserProfile_withBlock(profile, nullptr);
-            if (app::ChartViewController* controller = app::ChartViewController::currentController())
-                if (controller->settings()) controller->settings()->applyFOVs();
+            if (app::Settings* settings = chartModel().settings()) settings->applyFOVs();
         }
     } else if (auto observation = observation_.lock()) {
         observation->persistForUserProfile_withBlock(profile, nullptr);
@@ -333,8 +333,9 @@ void EquipmentPickerViewController::viewWillDisappear()
     SectionedListPage::viewWillDisappear();
 }
 
-EquipmentPickerSingleTypeViewController::EquipmentPickerSingleTypeViewController(QWidget* parent)
-    : SectionedListPage(app::records::KeysForAllEquipmentTypes(), parent)
+EquipmentPickerSingleTypeViewController::EquipmentPickerSingleTypeViewController(app::ChartModel& model,
+                                                                                 QWidget* parent)
+    : SectionedListPage(model, app::records::KeysForAllEquipmentTypes(), parent)
 {
     setObjectName("EquipmentPickerSingleTypeViewController");
     addRefreshAction();

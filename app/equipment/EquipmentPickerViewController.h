@@ -38,7 +38,7 @@ public:
     // Section 5 (guide chips) only for an indicator.
     static constexpr int kGuideChipSection = 5;
 
-    explicit EquipmentPickerViewController(QWidget* parent = nullptr);
+    explicit EquipmentPickerViewController(app::ChartModel& model, QWidget* parent = nullptr);
 
     void setFovIndicator(std::weak_ptr<app::FOVIndicator> indicator);
     void setObservation(std::weak_ptr<app::SkyObjectObservation> observation);
@@ -88,7 +88,7 @@ private:
 // The user's items of one type; a tap hands the item back and closes the list.
 class EquipmentPickerSingleTypeViewController : public SectionedListPage {
 public:
-    explicit EquipmentPickerSingleTypeViewController(QWidget* parent = nullptr);
+    explicit EquipmentPickerSingleTypeViewController(app::ChartModel& model, QWidget* parent = nullptr);
 
     const std::string& equipmentType() const { return type_; }
     void setEquipmentType(std::string type);

@@ -21,8 +21,8 @@ constexpr const char* kSectionTypes[5] = {"telescope", "eyepiece", "binoculars",
 
 }  // namespace
 
-EquipmentUserListViewController::EquipmentUserListViewController(QWidget* parent)
-    : SectionedListPage(app::records::KeysForAllEquipmentTypes(), parent)
+EquipmentUserListViewController::EquipmentUserListViewController(app::ChartModel& model, QWidget* parent)
+    : SectionedListPage(model, app::records::KeysForAllEquipmentTypes(), parent)
 {
     setHelpFilename("Scope Equipment.html");
     setWindowTitle(Tr("My Equipment"));
@@ -113,7 +113,7 @@ void EquipmentUserListViewController::controlPressed(const ListRow& row, Section
 void EquipmentUserListViewController::openItem(int section, int row)
 {
     auto item = equipmentForSection_andIndex(section, row);
-    showPage(EquipmentEditViewController::viewControllerForObject(item));
+    showPage(EquipmentEditViewController::viewControllerForObject(chartModel(), item));
 }
 
 void EquipmentUserListViewController::deleteItem(int section, int row)

@@ -12,7 +12,7 @@ namespace equipment {
 
 class EquipmentUserListViewController : public SectionedListPage {
 public:
-    explicit EquipmentUserListViewController(QWidget* parent = nullptr);
+    explicit EquipmentUserListViewController(app::ChartModel& model, QWidget* parent = nullptr);
 
     // The type of a section (0 telescope, 1 eyepiece, 2 binoculars, 3 camera, 4 Barlow or
     // reducer); none above 4.

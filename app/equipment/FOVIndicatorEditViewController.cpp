@@ -1,4 +1,5 @@
 #include "FOVIndicatorEditViewController.h"
+#include <ChartModel.h>
 
 #include "DialogPlacement.h"
 #include "EquipmentCommon.h"
@@ -33,8 +34,6 @@
 namespace equipment {
 
 namespace {
-
-app::ChartViewController* Chart() { return app::ChartViewController::currentController(); }
 
 QString Degrees(float value) { return QString::asprintf("%0.2f", value); }
 
@@ -72,8 +71,8 @@ public:
     FOVIndicatorEditViewController* editor_;
 };
 
-FOVIndicatorEditViewController::FOVIndicatorEditViewController(QWidget* parent)
-    : settings::SettingsSubviewController(parent), listener_(std::make_shared<Listener>(this))
+FOVIndicatorEditViewController::FOVIndicatorEditViewController(app::ChartModel& model, QWidget* parent)
+    : settings::SettingsSubviewController(parent), model_(model), listener_(std::make_shared<Listener>(this))
 {
     setWindowTitle(Tr("Edit Indicator"));
     setObjectName("FOVIndicatorEditViewController");
@@ -258,14 +257,14 @@ void FOVIndicatorEditViewController::saveIndicatorAndUpdateChart()
     if (!indicator_) return;
     // A record not in the user's list has no owner yet: it is saved once it joins the list.
     if (!indicator_->belongsToUserProfile(app::UserProfile::userProfile())) return;
-    indicator_->persistForUserProfile_withBlock(app::UserProfile::userProfile(),
-                                                [](bool, const fnd::Error*) { ApplyFOVsAndRedraw(); });
+    indicator_->persistForUserProfile_withBlock(
+        app::UserProfile::userProfile(), [model = &model_](bool, const fnd::Error*) { ApplyFOVsAndRedraw(*model); });
 }
 
 void FOVIndicatorEditViewController::openEquipmentPicker()
 {
     if (!indicator_ || indicator_->useCustomFOV()) return;
-    auto* picker = new EquipmentPickerViewController;
+    auto* picker = new EquipmentPickerViewController(model_);
     picker->setModalDismiss(false);
     picker->setFovIndicator(indicator_);
     if (!pushPage(picker)) {
@@ -277,7 +276,7 @@ void FOVIndicatorEditViewController::openEquipmentPicker()
 
 void FOVIndicatorEditViewController::openOrientation()
 {
-    auto* page = new FOVIndicatorSubOptionsViewController(indicator_);
+    auto* page = new FOVIndicatorSubOptionsViewController(model_, indicator_);
     if (!pushPage(page)) {
         page->setAttribute(Qt::WA_DeleteOnClose);
         kit::DialogPlacement::makeSecondaryWindow(*page, this);
@@ -292,7 +291,7 @@ std::string FOVIndicatorEditViewController::RotationBackupPath()
 
 void FOVIndicatorEditViewController::startFieldRotation()
 {
-    app::ChartViewController* controller = Chart();
+    app::ChartViewController* controller = model_.controller();
     if (!fieldRotationCellEnabled() || !controller || !controller->settings() || panel_) return;
     app::Settings& settings = *controller->settings();
     // The chart's state as it is, under its own name, kept until the adjustment ends.
@@ -312,7 +311,7 @@ void FOVIndicatorEditViewController::startFieldRotation()
         if (controller->chartView()) controller->chartView()->setNeedsDisplay();
     }
     auto* panel = new FieldRotationPanel(
-        Tr("Field Rotation"), 0, 360, indicator_->rotationAngle(),
+        model_, Tr("Field Rotation"), 0, 360, indicator_->rotationAngle(),
         [this](settings::LiveAdjustPanel&, float value) {
             fieldRotationChanged(value);
             return Tr("Angle: %1°").arg(QString::asprintf("%.0f", value));
@@ -334,14 +333,14 @@ void FOVIndicatorEditViewController::fieldRotationChanged(float degrees)
 {
     if (!indicator_ || !std::isfinite(degrees)) return;
     if (indicator_->rotationAngle() != degrees) indicator_->setRotationAngle(degrees);
-    ApplyFOVsAndRedraw();
+    ApplyFOVsAndRedraw(model_);
 }
 
 void FOVIndicatorEditViewController::liveAdjustViewWillDisappear()
 {
     panel_ = nullptr;
     if (cachedSettingsPath_.empty()) return;
-    app::ChartViewController* controller = Chart();
+    app::ChartViewController* controller = model_.controller();
     if (controller && controller->settings()) controller->settings()->readFromPath(cachedSettingsPath_, false);
     std::error_code ignored;
     std::filesystem::remove(cachedSettingsPath_, ignored);
@@ -385,17 +384,18 @@ void FOVIndicatorEditViewController::viewWillDisappear()
     } else if (indicator_->useCustomFOV() || indicator_->validEquipmentCombination()) {
         // A new indicator joins the list (which gives it its owner and saves it) once it has a
         // size or a valid combination, however it got there.
-        profile.addFOVIndicator_withBlock(indicator_, [](bool ok, const fnd::Error*) {
-            ApplyFOVsAndRedraw();
+        profile.addFOVIndicator_withBlock(indicator_, [model = &model_](bool ok, const fnd::Error*) {
+            ApplyFOVsAndRedraw(*model);
             // The list screen under the editor shows the new indicator.
             if (ok) app::UserProfile::userProfile().callFetchedDataListenersForKey(app::UserProfile::kFOVIndicatorsKey);
         });
     }
 }
 
-FOVIndicatorSubOptionsViewController::FOVIndicatorSubOptionsViewController(std::weak_ptr<app::FOVIndicator> indicator,
+FOVIndicatorSubOptionsViewController::FOVIndicatorSubOptionsViewController(app::ChartModel& model,
+                                                                           std::weak_ptr<app::FOVIndicator> indicator,
                                                                            QWidget* parent)
-    : settings::SettingsSubviewController(parent), indicator_(std::move(indicator))
+    : settings::SettingsSubviewController(parent), model_(model), indicator_(std::move(indicator))
 {
     setWindowTitle(Tr("FOV Orientation"));
     setObjectName("FOVIndicatorSubOptionsViewController");
@@ -432,8 +432,9 @@ void FOVIndicatorSubOptionsViewController::viewWillDisappear()
     const auto indicator = indicator_.lock();
     if (!indicator || !indicator->isDirty()) return;
     if (indicator->belongsToUserProfile(app::UserProfile::userProfile()))
-        indicator->persistForUserProfile_withBlock(app::UserProfile::userProfile(),
-                                                   [](bool, const fnd::Error*) { ApplyFOVsAndRedraw(); });
+        indicator->persistForUserProfile_withBlock(
+            app::UserProfile::userProfile(),
+            [model = &model_](bool, const fnd::Error*) { ApplyFOVsAndRedraw(*model); });
 }
 
 }  // namespace equipment

@@ -23,6 +23,7 @@ class KVTextField;
 }  // namespace kit
 
 namespace app {
+class ChartModel;
 class Settings;
 }  // namespace app
 
@@ -37,7 +38,7 @@ public:
     // The copy of the settings document the live rotation works on, in the Documents folder.
     static constexpr const char* kRotationBackupName = "FieldRotation.skyset";
 
-    explicit FOVIndicatorEditViewController(QWidget* parent = nullptr);
+    explicit FOVIndicatorEditViewController(app::ChartModel& model, QWidget* parent = nullptr);
     ~FOVIndicatorEditViewController() override;
 
     const app::FOVIndicator::Ptr& fovIndicator() const { return indicator_; }
@@ -82,6 +83,7 @@ protected:
     void viewWillDisappear() override;
 
 private:
+    app::ChartModel& model_;
     class Listener;
     void applySizeField(kit::KVTextField* field);
 
@@ -103,8 +105,8 @@ private:
 // The "FOV Orientation" screen: the frame the indicator's rotation is measured in.
 class FOVIndicatorSubOptionsViewController : public settings::SettingsSubviewController {
 public:
-    explicit FOVIndicatorSubOptionsViewController(std::weak_ptr<app::FOVIndicator> indicator,
-                                                  QWidget* parent = nullptr);
+    FOVIndicatorSubOptionsViewController(app::ChartModel& model, std::weak_ptr<app::FOVIndicator> indicator,
+                                         QWidget* parent = nullptr);
     // Marks row i (0 default, 1 equatorial, 2 horizon) and stores it.
     void selectRow(int row);
     int markedRow() const;
@@ -114,6 +116,7 @@ protected:
 
 private:
     void reloadRows();
+    app::ChartModel& model_;
     std::weak_ptr<app::FOVIndicator> indicator_;
 };
 

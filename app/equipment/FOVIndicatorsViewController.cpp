@@ -1,4 +1,5 @@
 #include "FOVIndicatorsViewController.h"
+#include <ChartModel.h>
 
 #include "DialogPlacement.h"
 #include "EquipmentCommon.h"
@@ -25,23 +26,17 @@ namespace equipment {
 
 namespace {
 
-app::Settings* ChartSettings()
-{
-    app::ChartViewController* controller = app::ChartViewController::currentController();
-    return controller ? controller->settings() : nullptr;
-}
-
 constexpr int kIndicatorSection = 1;
 
 }  // namespace
 
-FOVIndicatorsViewController::FOVIndicatorsViewController(QWidget* parent)
-    : SectionedListPage({app::UserProfile::kFOVIndicatorsKey}, parent)
+FOVIndicatorsViewController::FOVIndicatorsViewController(app::ChartModel& model, QWidget* parent)
+    : SectionedListPage(model, {app::UserProfile::kFOVIndicatorsKey}, parent)
 {
     setHelpFilename("Scope Display.html");
     setWindowTitle(Tr("Scope Display"));
     setObjectName("scopeDisplay");
-    if (app::Settings* settings = ChartSettings()) {
+    if (app::Settings* settings = chartModel().settings()) {
         crosshairs_ = settings->scopeDrawCrosshairs;
         telrad_ = settings->scopeDrawTelrad;
         coordSegment_ = settings->scopeCoordSystem == 1 ? 1 : 0;
@@ -141,18 +136,18 @@ void FOVIndicatorsViewController::viewWillDisappear()
 {
     // The switches of section 0 and the scope frame reach the settings now; the hidden
     // Horizon/Equatorial choice keeps 1 and makes any other frame 2.
-    if (app::Settings* settings = ChartSettings()) {
+    if (app::Settings* settings = chartModel().settings()) {
         settings->scopeCoordSystem = coordSegment_ == 1 ? 1 : 2;
         settings->setScopeDrawTelrad(telrad_);
         settings->setScopeDrawCrosshairs(crosshairs_);
     }
-    ApplyFOVsAndRedraw();
+    ApplyFOVsAndRedraw(chartModel());
     SectionedListPage::viewWillDisappear();
 }
 
 void FOVIndicatorsViewController::settingsTouched()
 {
-    auto* page = new settings::FOVIndicatorsSettingsViewController;
+    auto* page = new settings::FOVIndicatorsSettingsViewController(chartModel());
     if (!pushPage(page)) {
         page->setAttribute(Qt::WA_DeleteOnClose);
         kit::DialogPlacement::makeSecondaryWindow(*page, this);
@@ -218,7 +213,7 @@ void FOVIndicatorsViewController::addCustom(float width, float height)
 
 void FOVIndicatorsViewController::pushEditor(const app::FOVIndicator::Ptr& indicator)
 {
-    auto* editor = new FOVIndicatorEditViewController;
+    auto* editor = new FOVIndicatorEditViewController(chartModel());
     editor->setFovIndicator(indicator);
     if (!pushPage(editor)) {
         editor->setAttribute(Qt::WA_DeleteOnClose);
@@ -241,7 +236,7 @@ void FOVIndicatorsViewController::fieldOnOffToggled(int section, int row, bool o
         indicator->persistForUserProfile_withBlock(app::UserProfile::userProfile(), nullptr);
     }
     // An invalid indicator's switch goes back off.
-    if (app::Settings* settings = ChartSettings()) settings->applyFOVs();
+    if (app::Settings* settings = chartModel().settings()) settings->applyFOVs();
     reloadTable();
 }
 

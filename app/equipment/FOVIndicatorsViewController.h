@@ -18,7 +18,7 @@ namespace equipment {
 
 class FOVIndicatorsViewController : public SectionedListPage {
 public:
-    explicit FOVIndicatorsViewController(QWidget* parent = nullptr);
+    explicit FOVIndicatorsViewController(app::ChartModel& model, QWidget* parent = nullptr);
 
     bool crosshairsOn() const { return crosshairs_; }
     bool telradOn() const { return telrad_; }

@@ -25,8 +25,10 @@ public:
     SectionedListPage* page_;
 };
 
-SectionedListPage::SectionedListPage(std::vector<std::string> listenedKeys, QWidget* parent)
+SectionedListPage::SectionedListPage(app::ChartModel& chartModel, std::vector<std::string> listenedKeys,
+                                     QWidget* parent)
     : settings::SettingsSubviewController(parent),
+      chartModel_(chartModel),
       keys_(std::move(listenedKeys)),
       listener_(std::make_shared<Listener>(this))
 {
@@ -117,7 +119,8 @@ void SectionedListPage::showPage(QWidget* page)
 void SectionedListPage::addNewItemOfType(const std::string& type)
 {
     if (!app::Equipment::isValidEquipmentType(type)) return;
-    showPage(EquipmentEditViewController::viewControllerForObject(app::Equipment::createUserEquipmentForType(type)));
+    showPage(EquipmentEditViewController::viewControllerForObject(chartModel_,
+                                                                  app::Equipment::createUserEquipmentForType(type)));
 }
 
 void SectionedListPage::addBarAction(QAction* action) { barActions_.push_back(action); }

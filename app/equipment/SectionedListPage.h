@@ -15,11 +15,16 @@
 
 class QAction;
 
+namespace app {
+class ChartModel;
+}
+
 namespace equipment {
 
 class SectionedListPage : public settings::SettingsSubviewController {
 public:
-    explicit SectionedListPage(std::vector<std::string> listenedKeys, QWidget* parent = nullptr);
+    // A page over the chart of the model (its indicators follow the user's equipment).
+    SectionedListPage(app::ChartModel& chartModel, std::vector<std::string> listenedKeys, QWidget* parent = nullptr);
     ~SectionedListPage() override;
 
     // Set by an opener that shows the screen in a window of its own: Done closes that window.
@@ -47,6 +52,7 @@ public:
     void pickRow(int flat);
 
 protected:
+    app::ChartModel& chartModel() const { return chartModel_; }
     virtual std::vector<ListRow> buildRows() = 0;
     // Pushes the page on this page's stack, or shows it as a window of its own over this one.
     void showPage(QWidget* page);
@@ -64,6 +70,7 @@ protected:
 
 private:
     class Listener;
+    app::ChartModel& chartModel_;
     std::vector<std::string> keys_;
     SectionedRowsModel* model_;
     SectionedRowDelegate* delegate_;

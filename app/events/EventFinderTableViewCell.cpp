@@ -40,9 +40,6 @@ void EventFinderTableViewCell::setEvent(const SkyEvent& event)
         return;
     }
     const CSkyTime* chart = chart_;
-    if (!chart)
-        if (app::ChartViewController* controller = app::ChartViewController::currentController())
-            chart = controller->pSkyChart();
     const double t = event.jdMax == kInfinity ? event.jdStart : event.jdMax;
     char date[kTextSize] = {}, time[kTextSize] = {};
     if (chart) {

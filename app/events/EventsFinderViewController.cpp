@@ -51,12 +51,6 @@ fnd::DispatchQueue& SearchQueue()
     return *queue;
 }
 
-CSkyChart* MainChartEventsFinderViewController()
-{
-    app::ChartViewController* controller = app::ChartViewController::currentController();
-    return controller ? controller->pSkyChart() : nullptr;
-}
-
 ui::NavigationController* StackHoldingEventsFinderViewController(QWidget* widget)
 {
     for (QWidget* up = widget; up; up = up->parentWidget())
@@ -90,8 +84,12 @@ double JulianDateOf(const QDateTime& dateTime)
 
 }  // namespace
 
-EventsFinderViewController::EventsFinderViewController(QWidget* parent)
-    : kit::KVViewController(parent), alive_(std::make_shared<EventsFinderViewController*>(this))
+EventsFinderViewController::EventsFinderViewController(Chart chart, app::ZenitharaAppDelegate* delegate,
+                                                       QWidget* parent)
+    : kit::KVViewController(parent),
+      chart_(std::move(chart)),
+      delegate_(delegate),
+      alive_(std::make_shared<EventsFinderViewController*>(this))
 {
     setObjectName("EventsFinderViewController");
     setWindowTitle(TrEventsFinderViewController("Events"));
@@ -173,9 +171,10 @@ EventsFinderViewController::~EventsFinderViewController()
     cancelSearch();
 }
 
-EventsFinderViewController* EventsFinderViewController::showEventsFinder(QWidget* from)
+EventsFinderViewController* EventsFinderViewController::showEventsFinder(QWidget* from, Chart chart,
+                                                                         app::ZenitharaAppDelegate* delegate)
 {
-    auto* screen = new EventsFinderViewController;
+    auto* screen = new EventsFinderViewController(std::move(chart), delegate);
     if (ui::NavigationController* stack = StackHoldingEventsFinderViewController(from)) {
         stack->pushViewController(screen);
         return screen;
@@ -190,19 +189,20 @@ EventsFinderViewController* EventsFinderViewController::showEventsFinder(QWidget
     return screen;
 }
 
-int64_t EventsFinderViewController::findEvents_forStart_end(std::vector<SkyEvent>* events, double start, double end)
+int64_t EventsFinderViewController::findEvents_forStart_end(std::vector<SkyEvent>* events, double start, double end,
+                                                            const CSkyChart* chart)
 {
     if (!events) return 0;
     EventSearchRequest request;
     fillSkyEventConfiguration_fromUserDefaultsWithKeySuffix(&request, std::string());
-    return findEvents_forStart_end_config(events, start, end, &request);
+    return findEvents_forStart_end_config(events, start, end, &request, chart);
 }
 
 int64_t EventsFinderViewController::findEvents_forStart_end_config(std::vector<SkyEvent>* events, double start,
-                                                                   double end, const EventSearchRequest* config)
+                                                                   double end, const EventSearchRequest* config,
+                                                                   const CSkyChart* chart)
 {
     if (!events) return 0;
-    CSkyChart* chart = MainChartEventsFinderViewController();
     if (!chart) {
         events->clear();
         return 0;
@@ -306,11 +306,13 @@ void EventsFinderViewController::refreshEvents()
 {
     cancelSearch();
     updateNote();
-    CSkyChart* chart = MainChartEventsFinderViewController();
+    CSkyChart* chart = chart_ ? chart_() : nullptr;
     if (!chart) {
         searchFinished({});
         return;
     }
+    // The rows read their dates in the chart's formats.
+    model_->setChart(chart);
     EventSearchRequest request;
     fillSkyEventConfiguration_fromUserDefaultsWithKeySuffix(&request, std::string());
     // The observer as the chart stands now: the worker never reads the chart itself.
@@ -374,8 +376,8 @@ void EventsFinderViewController::tableView_didSelectRowAtIndexPath(int row)
     if (!event) return;
     const SkyEvent copy = *event;
     mainTable_->clearSelection();
-    if (app::ZenitharaAppDelegate* delegate = app::ZenitharaAppDelegate::instance())
-        delegate->showEvent_parent(copy, this);
+    if (delegate_)
+        delegate_->showEvent_parent(copy, this);
     else
         EventDetailViewController::showEvent_parent(copy, this);
 }

@@ -14,14 +14,20 @@
 #include "KVViewController.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
+class CSkyChart;
 class QAction;
 class QLabel;
 class QListView;
 class QProgressBar;
 class QFrame;
+
+namespace app {
+class ZenitharaAppDelegate;
+}
 
 namespace kit {
 class KVDatePicker;
@@ -38,20 +44,25 @@ public:
     // The range of a first opening: seven days from now.
     static constexpr double kDefaultRangeSeconds = 604800.0;
 
-    explicit EventsFinderViewController(QWidget* parent = nullptr);
+    // The finder of the events of the chart the function gives (null: none, nothing is found); a
+    // picked event opens through the delegate (null: the event screen opens on its own).
+    using Chart = std::function<CSkyChart*()>;
+    EventsFinderViewController(Chart chart, app::ZenitharaAppDelegate* delegate, QWidget* parent = nullptr);
     ~EventsFinderViewController() override;
 
     // Opens the finder: pushed on the navigation stack that holds from, else as the root of a
     // new stack presented over from's window (over the chart screen when from is a menu that
     // closes by itself).
-    static EventsFinderViewController* showEventsFinder(QWidget* from);
+    static EventsFinderViewController* showEventsFinder(QWidget* from, Chart chart,
+                                                        app::ZenitharaAppDelegate* delegate);
 
-    // The searches of the main chart's observer, run at once on the calling (main) thread: the
-    // events finder's own filters, or the given request.
+    // The searches of the chart's observer (none without a chart), run at once on the calling
+    // (main) thread: the events finder's own filters, or the given request.
     using EventSearchConfiguration::findEvents_forStart_end_config;
-    static int64_t findEvents_forStart_end(std::vector<SkyEvent>* events, double start, double end);
+    static int64_t findEvents_forStart_end(std::vector<SkyEvent>* events, double start, double end,
+                                           const CSkyChart* chart);
     static int64_t findEvents_forStart_end_config(std::vector<SkyEvent>* events, double start, double end,
-                                                  const EventSearchRequest* config);
+                                                  const EventSearchRequest* config, const CSkyChart* chart);
     // Waits until no search of any finder runs (a finder's search outlives its screen until it
     // notices that it was cancelled). For the program's exit and for tests.
     static void waitUntilSearchesEnd();
@@ -96,6 +107,8 @@ private:
     void setRefreshing(bool on);
     void updateNote();
 
+    Chart chart_;
+    app::ZenitharaAppDelegate* delegate_;
     QListView* mainTable_ = nullptr;
     EventsFinderModel* model_ = nullptr;
     kit::KVDatePicker *startDateTime_ = nullptr, *endDateTime_ = nullptr;

@@ -66,12 +66,6 @@ std::string& LocatorUnavailableReason()
     return reason;
 }
 
-CSkyChart* MainChartSavedSkyEventViewController()
-{
-    app::ChartViewController* controller = app::ChartViewController::currentController();
-    return controller ? controller->pSkyChart() : nullptr;
-}
-
 SavedSkyEventViewController::ObserverSource& Observers()
 {
     static SavedSkyEventViewController::ObserverSource source;
@@ -81,7 +75,6 @@ SavedSkyEventViewController::ObserverSource& Observers()
 std::optional<ObserverState> BaseObserver()
 {
     if (Observers()) return Observers()();
-    if (CSkyChart* chart = MainChartSavedSkyEventViewController()) return ObserverState(*chart);
     return std::nullopt;
 }
 
@@ -94,9 +87,7 @@ std::function<SavedSkyEventViewController::AudioNotifications()>& AudioSource()
 SavedSkyEventViewController::AudioNotifications Audio()
 {
     if (AudioSource()) return AudioSource()();
-    app::ZenitharaAppDelegate* delegate = app::ZenitharaAppDelegate::instance();
-    if (!delegate) return {};
-    return {delegate->notificationCenter(), delegate->localNotifications()};
+    return {};
 }
 
 // A time row: its title on the left, the local time on the right, and a disclosure mark.

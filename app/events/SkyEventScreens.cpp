@@ -1,5 +1,6 @@
 #include "SkyEventScreens.h"
 
+#include "CSkyChart.h"
 #include "DeviceLocator.h"
 #include "EclipseViewController.h"
 #include "EventDetailViewController.h"
@@ -8,6 +9,7 @@
 #include "SavedSkyEventViewController.h"
 #include "ScreenDirectory.h"
 #include "StaticSavedSkyEventsViewController.h"
+#include "ZenitharaAppDelegate.h"
 
 #include <Query.h>
 
@@ -60,6 +62,24 @@ void JoinDeviceLocation(app::DeviceLocator* locator)
             locator->locate([found](const dev::DeviceLocation& fix) { found(fix.latitude, fix.longitude); });
         },
         locator->unavailableReason());
+}
+
+void JoinEventSources(std::function<CSkyChart*()> chart, app::ZenitharaAppDelegate* delegate)
+{
+    SavedSkyEventViewController::setObserverSource(
+        chart ? SavedSkyEventViewController::ObserverSource([chart]() -> std::optional<ObserverState> {
+            if (CSkyChart* sky = chart()) return ObserverState(*sky);
+            return std::nullopt;
+        })
+              : nullptr);
+    if (!delegate) {
+        SavedSkyEventViewController::setAudioNotificationsSource(nullptr);
+        return;
+    }
+    SavedSkyEventViewController::setAudioNotificationsSource(
+        [delegate]() -> SavedSkyEventViewController::AudioNotifications {
+            return {delegate->notificationCenter(), delegate->localNotifications()};
+        });
 }
 
 void ShowSavedSkyEvent(QWidget* from, std::shared_ptr<app::SavedSkyEvent> event)

@@ -3,13 +3,16 @@
 // page; and opens a published event by its identifier (URL commands).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
+class CSkyChart;
 class QWidget;
 
 namespace app {
 class DeviceLocator;
+class ZenitharaAppDelegate;
 class SavedSkyEvent;
 class ScreenDirectory;
 }  // namespace app
@@ -20,6 +23,10 @@ void JoinSkyEventScreens(app::ScreenDirectory& screens);
 // "Use Device Location" of the saved event screens made from now on asks the locator for the
 // machine's position (disabled with the locator's reason when it has none); null lets go.
 void JoinDeviceLocation(app::DeviceLocator* locator);
+// The saved event screens made from now on compute for the observer of the chart the function
+// gives and time their sound notifications with the delegate's; an empty function and a null
+// delegate let go.
+void JoinEventSources(std::function<CSkyChart*()> chart, app::ZenitharaAppDelegate* delegate);
 
 // The event's own screen over from: the saved sky event screen for an event with a map, the event
 // detail screen for any other, and the special events list without an event.

@@ -31,18 +31,7 @@ constexpr double kCoverFade = 0.5;
 
 HelpItemViewController::Services& CurrentServices()
 {
-    static HelpItemViewController::Services services = [] {
-        HelpItemViewController::Services defaults;
-        defaults.openExternally = [](const QUrl& url) { QDesktopServices::openUrl(url); };
-        defaults.showImage = [](const std::string& path) {
-            const QImage image(QString::fromStdString(path));
-            app::ZenitharaAppDelegate* delegate = app::ZenitharaAppDelegate::instance();
-            if (image.isNull() || !delegate) return false;
-            delegate->showImage(image);
-            return true;
-        };
-        return defaults;
-    }();
+    static HelpItemViewController::Services services = HelpItemViewController::defaultServices();
     return services;
 }
 
@@ -54,6 +43,13 @@ bool Inside(const QString& path, const QString& folder)
 }
 
 }  // namespace
+
+HelpItemViewController::Services HelpItemViewController::defaultServices()
+{
+    Services defaults;
+    defaults.openExternally = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    return defaults;
+}
 
 void HelpItemViewController::setServices(Services services) { CurrentServices() = std::move(services); }
 

@@ -40,11 +40,13 @@ public:
 
     // The navigation policy of a link of the page: true when the page view loads it itself.
     bool webView_decidePolicyForNavigationAction(const QUrl& link);
-    // Where web links and pictures go (the desktop's browser and the picture viewer by default).
+    // Where web links and pictures go: the desktop's browser by default, and the picture viewer
+    // the program's registration hands in (without one a picture is said to be unavailable).
     struct Services {
         std::function<void(const QUrl&)> openExternally;
         std::function<bool(const std::string& path)> showImage;
     };
+    static Services defaultServices();
     static void setServices(Services services);
 
     void doneTouched();

@@ -151,7 +151,12 @@ HelpListViewController::HelpListViewController(double siteLongitudeDegrees, doub
         push(app::Localized("Basic Concepts"), [] { return new HelpBasicConceptsListViewController; }));
     if (siteCountry(siteLongitudeDegrees, siteLatitudeDegrees) == "US")
         general.rows.push_back(
-            push(app::Localized("Local Astronomy Events"), [] { return new NightSkyNetworkViewController; }));
+            push(app::Localized("Local Astronomy Events"), [siteLongitudeDegrees, siteLatitudeDegrees] {
+                auto* events = new NightSkyNetworkViewController;
+                events->setRequest(
+                    NightSkyNetworkViewController::requestForSite(siteLongitudeDegrees, siteLatitudeDegrees));
+                return events;
+            }));
     general.rows.push_back(push(app::Localized("Links"), [] { return new LinksViewController; }));
 
     Section specific{app::Localized("App Specific"), {}};

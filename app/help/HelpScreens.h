@@ -12,5 +12,7 @@ namespace help {
 // The help hub opens at the site of the context's chart model; its store and web rows go through
 // the context's delegate.
 void JoinScreens(app::ScreenDirectory& screens, const app::ScreenContext& context);
+// Takes back the pages' hooks into the delegate (before it goes).
+void LeaveScreens();
 
 }  // namespace help

@@ -26,12 +26,7 @@ bool IsWeb(const std::string& url) { return url.rfind("http://", 0) == 0 || url.
 
 LinksViewController::AnnouncementSource& TheAnnouncementSource()
 {
-    static LinksViewController::AnnouncementSource source = []() -> std::optional<LinkEntry> {
-        app::ZenitharaAppDelegate* delegate = app::ZenitharaAppDelegate::instance();
-        const app::AnnouncementChecker* checker = delegate ? delegate->announcementChecker() : nullptr;
-        if (!checker || checker->announcementTitle().empty() || checker->announcementURL().empty()) return std::nullopt;
-        return LinkEntry{checker->announcementTitle(), checker->announcementURL()};
-    };
+    static LinksViewController::AnnouncementSource source;
     return source;
 }
 

@@ -47,15 +47,12 @@ NightSkyNetworkViewController::NightSkyNetworkViewController(QWidget* parent)
 
 NightSkyNetworkViewController::~NightSkyNetworkViewController() = default;
 
-ClubEventsRequest NightSkyNetworkViewController::currentRequest()
+ClubEventsRequest NightSkyNetworkViewController::requestForSite(double longitudeDegrees, double latitudeDegrees)
 {
     ClubEventsRequest request;
     request.host = ClubEventsHosts::serviceHost();
-    const app::ChartViewController* controller = app::ChartViewController::currentController();
-    if (const CSkyChart* chart = controller ? controller->pSkyChart() : nullptr) {
-        request.latitudeDegrees = chart->latitude() / kDegToRadFull;
-        request.longitudeDegrees = chart->longitude() / kDegToRadFull;
-    }
+    request.latitudeDegrees = latitudeDegrees;
+    request.longitudeDegrees = longitudeDegrees;
     const QDate today = QDate::currentDate();
     request.year = today.year();
     request.month = today.month();
@@ -74,7 +71,7 @@ void NightSkyNetworkViewController::loadEvents()
     started_ = true;
     activity_->show();
     loader_ = std::make_unique<ClubEventsLoader>(
-        request_ ? *request_ : currentRequest(),
+        request_ ? *request_ : requestForSite(0, 0),
         [this](std::shared_ptr<const ClubEventsFeed> feed) { finishLoadEvents(std::move(feed)); });
 }
 

@@ -27,10 +27,11 @@ public:
     explicit NightSkyNetworkViewController(QWidget* parent = nullptr);
     ~NightSkyNetworkViewController() override;
 
-    // The place, date and host to read (the current chart's site, today and the service's host
-    // when not set); set before the screen is first shown.
+    // The place, date and host to read (today at the service's host, with no site, when not set);
+    // set before the screen is first shown.
     void setRequest(ClubEventsRequest request) { request_ = std::move(request); }
-    static ClubEventsRequest currentRequest();
+    // Today's events around the site (degrees, east and north positive) at the service's host.
+    static ClubEventsRequest requestForSite(double longitudeDegrees, double latitudeDegrees);
 
     // The feed once both months are read (null before).
     const ClubEventsFeed* feed() const { return feed_.get(); }

@@ -32,11 +32,6 @@ namespace {
 
 constexpr double kUnixEpochJulianDate = 2440587.5;
 
-void ShowActivity(bool on)
-{
-    if (ZenitharaAppDelegate* delegate = ZenitharaAppDelegate::instance()) delegate->showActivity(on);
-}
-
 }  // namespace
 
 ImageDetailViewController::ImageDetailViewController(QWidget* parent) : SkyObjectImageViewController(parent)
@@ -91,10 +86,17 @@ ImageDetailViewController::ImageDetailViewController(QWidget* parent) : SkyObjec
     connect(editImageButton_, &QAbstractButton::clicked, this, [this] { editButtonTouched(); });
 }
 
+void ImageDetailViewController::showActivity(bool shown) const
+{
+    if (activity_) activity_(shown);
+}
+
 ImageDetailViewController* ImageDetailViewController::showImage_parent(const SkyObjectImage::Ptr& image,
-                                                                       QWidget* parent)
+                                                                       QWidget* parent,
+                                                                       std::function<void(bool)> activity)
 {
     auto* screen = new ImageDetailViewController;
+    screen->activity_ = std::move(activity);
     screen->setSkyObjectImage(image);
     if (ui::NavigationController* stack = StackHolding(parent)) {
         stack->pushViewController(screen);
@@ -196,7 +198,7 @@ void ImageDetailViewController::platesolveViaAstrometryNet()
     objectNameLabel_->setText(Localized("Plate Solving Image..."));
     refreshButtons();
     const nlohmann::json parameters = ImagePlateSolve::solveParameters(ImagePlateSolve::positionHint(*record));
-    ShowActivity(true);
+    showActivity(true);
     ImagePlateSolve::solve(assetImage(), parameters, lifetime(),
                            [this](const ImagePlateSolve::Outcome& outcome) { solveEnded(outcome); });
 }
@@ -204,7 +206,7 @@ void ImageDetailViewController::platesolveViaAstrometryNet()
 void ImageDetailViewController::solveEnded(const ImagePlateSolve::Outcome& outcome)
 {
     solving_ = false;
-    ShowActivity(false);
+    showActivity(false);
     if (const SkyObjectImage::Ptr record = skyObjectImage()) objectNameLabel_->setText(DisplayName(*record));
     refreshButtons();
     if (outcome.result) {

@@ -25,7 +25,10 @@ class ImageDetailViewController : public SkyObjectImageViewController {
 public:
     explicit ImageDetailViewController(QWidget* parent = nullptr);
 
-    static ImageDetailViewController* showImage_parent(const SkyObjectImage::Ptr& image, QWidget* parent);
+    // The screen of the picture over parent; activity shows and hides the program's activity
+    // indicator while the picture is plate solved (none: nothing shows).
+    static ImageDetailViewController* showImage_parent(const SkyObjectImage::Ptr& image, QWidget* parent,
+                                                       std::function<void(bool shown)> activity = {});
 
     // Target name, capture date and time (the chart's formats and local time), then the buttons.
     void updateUI();
@@ -76,7 +79,9 @@ protected:
 
 private:
     void solveEnded(const ImagePlateSolve::Outcome& outcome);
+    void showActivity(bool shown) const;
 
+    std::function<void(bool shown)> activity_;
     kit::KVLabel* objectNameLabel_;
     kit::KVLabel* imageDateLabel_;
     kit::KVLabel* imageTimeLabel_;

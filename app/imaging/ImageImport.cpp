@@ -74,16 +74,16 @@ void ImageImport::importFiles(const std::vector<std::string>& paths, Completion 
     });
 }
 
-void ImageImport::showImportDialog(QWidget* from)
+void ImageImport::showImportDialog(QWidget* from, std::function<void(bool)> activity)
 {
     QWidget* parent = from ? from->window() : nullptr;
-    const auto imported = [parent](const Result& result) {
+    const auto imported = [parent, activity](const Result& result) {
         if (!result.failures.empty()) {
             QString lines;
             for (const std::string& line : result.failures) lines += QString::fromStdString(line) + "\n";
             kit::Utility::showAlertWithTitle_message(Localized("Some pictures were not imported"), lines.trimmed());
         }
-        if (!result.images.empty()) ImageDetailViewController::showImage_parent(result.images.back(), parent);
+        if (!result.images.empty()) ImageDetailViewController::showImage_parent(result.images.back(), parent, activity);
     };
     const auto run = [imported](const QStringList& files) {
         std::vector<std::string> paths;

@@ -32,7 +32,8 @@ public:
     static void importFiles(const std::vector<std::string>& paths, Completion completion);
     // The file dialog over the window holding `from`; the chosen files are imported, failures
     // reported in one alert, and the last imported picture opened in the image detail screen.
-    static void showImportDialog(QWidget* from);
+    // The last imported picture opens its screen, which shows activity while it is plate solved.
+    static void showImportDialog(QWidget* from, std::function<void(bool shown)> activity = {});
     // What the dialog's choice is replaced with in tests (called with the dialog's parent).
     static std::function<QStringList(QWidget* parent)> chooseFiles;
 };

@@ -141,10 +141,7 @@ void ImagePlateSolve::showRecordInSky(ChartViewController& chart, const gfx::Bit
 
 std::function<ChartViewController*()> ImagePlateSolve::chartProvider;
 
-ChartViewController* ImagePlateSolve::currentChart()
-{
-    return chartProvider ? chartProvider() : ChartViewController::currentController();
-}
+ChartViewController* ImagePlateSolve::currentChart() { return chartProvider ? chartProvider() : nullptr; }
 
 void ImagePlateSolve::solve(const gfx::Bitmap& picture, const nlohmann::json& parameters, std::weak_ptr<void> owner,
                             std::function<void(const Outcome&)> completion)

@@ -61,8 +61,8 @@ public:
     // The same for a record's stored place ("Show In Sky").
     static void showRecordInSky(ChartViewController& chart, const gfx::Bitmap& picture, const SkyObjectImage& image);
 
-    // The chart the image screens lay pictures on: the current controller unless a test or the
-    // program sets another.
+    // The chart the image screens lay pictures on and read their date formats from, as the
+    // program's registration of the imaging screens (or a test) hands it; none when unset.
     static std::function<ChartViewController*()> chartProvider;
     static ChartViewController* currentChart();
 

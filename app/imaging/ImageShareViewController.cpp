@@ -1,4 +1,5 @@
 #include "ImageShareViewController.h"
+#include "ImagePlateSolve.h"
 
 #include "GalleryPictures.h"
 #include "ImageShareSheet.h"
@@ -161,9 +162,8 @@ void ImageShareViewController::setSharePresenter(SharePresenter presenter) { gSh
 ImageShareViewController* ImageShareViewController::openShareImageViewController(QWidget* from,
                                                                                  const SkyObjectImage::Ptr& image)
 {
-    const bool online = gOnlineCheck                       ? gOnlineCheck()
-                        : ZenitharaAppDelegate::instance() ? ZenitharaAppDelegate::instance()->internetConnected()
-                                                           : false;
+    // Without a check (no program) the machine counts as offline.
+    const bool online = gOnlineCheck && gOnlineCheck();
     if (!online) {
         kit::Utility::showAlertWithMessage(Localized("Sharing images requires internet access"));
         return nullptr;
@@ -362,7 +362,7 @@ std::string ImageShareViewController::dateAndTimeString() const
     if (!date) return {};
     const double jd = kit::Utility::JulianDateFromNSDate(*date);
     char text[64] = "";
-    ChartViewController* controller = ChartViewController::currentController();
+    ChartViewController* controller = ImagePlateSolve::currentChart();
     if (CSkyChart* chart = controller ? controller->pSkyChart() : nullptr)
         chart->formatDateAndTime(text, sizeof text, jd);
     else

@@ -1,22 +1,41 @@
 #include "ImagingScreens.h"
 
+#include "ChartViewController.h"
 #include "ImageDetailViewController.h"
+#include "ImagePlateSolve.h"
+#include "ImageShareViewController.h"
 #include "ImagingSchedulesViewController.h"
 #include "PhotoGalleryViewController.h"
+#include "ZenitharaAppDelegate.h"
 
 #include <ScreenDirectory.h>
 
 namespace app {
 
-void JoinImagingScreens(ScreenDirectory& screens, std::function<CSkyChart*()> chart)
+void JoinImagingScreens(ScreenDirectory& screens, std::function<ChartViewController*()> controller,
+                        ZenitharaAppDelegate& delegate)
 {
+    ImagePlateSolve::chartProvider = controller;
+    ImageShareViewController::setOnlineCheck([&delegate] { return delegate.internetConnected(); });
+    const std::function<CSkyChart*()> chart = [controller] {
+        ChartViewController* current = controller ? controller() : nullptr;
+        return current ? current->pSkyChart() : nullptr;
+    };
     screens.setOpener("photoGallery", [](QWidget* from) { PhotoGalleryViewController::showGallery(from); });
     // A tapped picture opens its detail screen on the gallery's stack.
-    PhotoGalleryViewController::setDetailOpener([](QWidget* from, const SkyObjectImage::Ptr& image) {
-        ImageDetailViewController::showImage_parent(image, from);
+    PhotoGalleryViewController::setDetailOpener([&delegate](QWidget* from, const SkyObjectImage::Ptr& image) {
+        ImageDetailViewController::showImage_parent(image, from,
+                                                    [&delegate](bool shown) { delegate.showActivity(shown); });
     });
     screens.setOpener("imagingSchedules",
                       [chart](QWidget* from) { ImagingSchedulesViewController::showImagingSchedules(from, chart); });
+}
+
+void LeaveImagingScreens()
+{
+    ImagePlateSolve::chartProvider = nullptr;
+    ImageShareViewController::setOnlineCheck(nullptr);
+    PhotoGalleryViewController::setDetailOpener(nullptr);
 }
 
 }  // namespace app

@@ -12,6 +12,14 @@ namespace app {
 
 class ScreenDirectory;
 
-void JoinImagingScreens(ScreenDirectory& screens, std::function<CSkyChart*()> chart);
+class ChartViewController;
+class ZenitharaAppDelegate;
+
+// The imaging screens work on the chart of the controller the function gives (null before there
+// is one) and show the delegate's activity indicator and connection state.
+void JoinImagingScreens(ScreenDirectory& screens, std::function<ChartViewController*()> controller,
+                        ZenitharaAppDelegate& delegate);
+// Takes back the hooks into the chart and the delegate (before they go).
+void LeaveImagingScreens();
 
 }  // namespace app

@@ -1,4 +1,5 @@
 #include "PhotoGalleryModel.h"
+#include "ImagePlateSolve.h"
 
 #include "GalleryPictures.h"
 
@@ -112,7 +113,7 @@ void PhotoGalleryModel::make(Row& row) const
     if (const std::optional<double> date = image.imageCapturedDate()) {
         const double jd = kit::Utility::JulianDateFromNSDate(*date);
         char day[64] = "", time[64] = "";
-        ChartViewController* controller = ChartViewController::currentController();
+        ChartViewController* controller = ImagePlateSolve::currentChart();
         if (CSkyChart* chart = controller ? controller->pSkyChart() : nullptr) {
             chart->formatDate(day, sizeof day, jd);
             chart->formatTime(time, sizeof time, jd);

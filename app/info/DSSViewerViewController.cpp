@@ -1,6 +1,5 @@
 #include "DSSViewerViewController.h"
 
-#include "CurrentChart.h"
 #include "SkyConstants.h"
 
 #include "AppTheme.h"
@@ -48,18 +47,16 @@ net::URLSession* gSession = nullptr;
 
 void DSSViewerViewController::setSession(net::URLSession* session) { gSession = session; }
 
-bool DSSViewerViewController::objectQualifies(const SkyObjectID& id)
+bool DSSViewerViewController::objectQualifies(CSkyChart* chart, const SkyObjectID& id)
 {
-    CSkyChart* chart = CurrentChart();
     const ResolvedSkyObject resolved(chart ? chart->database() : nullptr, &id);
     const int type = CSkyObject::getType(resolved.get());
     return resolved.get() && type >= kFirstPhotographedType && type <= kLastPhotographedType;
 }
 
-std::optional<SkySurveyRequest> DSSViewerViewController::getInfoForDSSDownload(const SkyObjectID& id,
+std::optional<SkySurveyRequest> DSSViewerViewController::getInfoForDSSDownload(CSkyChart* chart, const SkyObjectID& id,
                                                                                QSizeF displaySize)
 {
-    CSkyChart* chart = CurrentChart();
     if (!chart) return std::nullopt;
     const ResolvedSkyObject resolved(chart->database(), &id);
     CSkyObject* object = resolved.get();
@@ -83,8 +80,9 @@ std::optional<SkySurveyRequest> DSSViewerViewController::getInfoForDSSDownload(c
                                displaySize.height(), SkySurveyCacheFolder());
 }
 
-DSSViewerViewController::DSSViewerViewController(QWidget* parent)
+DSSViewerViewController::DSSViewerViewController(app::ChartModel& model, QWidget* parent)
     : KVViewController(parent),
+      model_(model),
       scrollView_(new QScrollArea(this)),
       imageView_(new QLabel),
       infoLabel_(new QLabel(this)),
@@ -135,7 +133,7 @@ void DSSViewerViewController::showDSSImage(bool redownload)
 {
     downloadButton_->setEnabled(false);
     const QSize area = size().isEmpty() ? QSize(375, 667) : size();
-    std::optional<SkySurveyRequest> request = getInfoForDSSDownload(currentObjID_, QSizeF(area));
+    std::optional<SkySurveyRequest> request = getInfoForDSSDownload(ChartOf(model_), currentObjID_, QSizeF(area));
     if (!request) return;
     // A photograph of the object cached for another screen shape is used with its own field.
     UseCachedSkySurveyImage(*request);

@@ -23,6 +23,11 @@ namespace net {
 class URLSession;
 }
 
+namespace app {
+class ChartModel;
+}
+class CSkyChart;
+
 namespace info {
 
 class DSSViewerViewController : public kit::KVViewController {
@@ -30,14 +35,15 @@ public:
     static constexpr double kMinZoom = 0.25;
     static constexpr double kMaxZoom = 8;
 
-    explicit DSSViewerViewController(QWidget* parent = nullptr);
+    explicit DSSViewerViewController(app::ChartModel& model, QWidget* parent = nullptr);
     ~DSSViewerViewController() override;
 
     // The request for the object shown on an area of the size (points): none when the object is
     // missing or neither a star nor a deep-sky object.
-    static std::optional<SkySurveyRequest> getInfoForDSSDownload(const SkyObjectID& id, QSizeF displaySize);
+    static std::optional<SkySurveyRequest> getInfoForDSSDownload(CSkyChart* chart, const SkyObjectID& id,
+                                                                 QSizeF displaySize);
     // Whether the object qualifies for a photograph at all.
-    static bool objectQualifies(const SkyObjectID& id);
+    static bool objectQualifies(CSkyChart* chart, const SkyObjectID& id);
     // The session the fetches use (the shared one unless set).
     static void setSession(net::URLSession* session);
 
@@ -66,6 +72,8 @@ protected:
     void applyTheme() override;
 
 private:
+    app::ChartModel& model_;
+
     void showImage();
     void endDownload();
 

@@ -1,4 +1,6 @@
 #include "GalaxyView.h"
+#include "ChartModel.h"
+#include "InfoScreens.h"
 
 #include "AppTheme.h"
 #include "ChartView.h"
@@ -77,17 +79,13 @@ bool SameObject(const SkyObjectID& a, const SkyObjectID& b)
 
 }  // namespace
 
-GalaxyView::GalaxyView(QWidget* parent) : QWidget(parent)
+GalaxyView::GalaxyView(app::ChartModel& model, QWidget* parent) : QWidget(parent), model_(model)
 {
     setObjectName("GalaxyView");
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-CSkyChart* GalaxyView::chart() const
-{
-    app::ChartViewController* controller = app::ChartViewController::currentController();
-    return controller ? controller->pSkyChart() : nullptr;
-}
+CSkyChart* GalaxyView::chart() const { return ChartOf(model_); }
 
 double GalaxyView::lightYearsPerPixel() const { return fieldWidth_ / std::max(1, width()); }
 
@@ -352,8 +350,7 @@ void GalaxyView::tap(QPointF point)
         sky->getHighlightedObjectID(&id, i);
         if (!processObject(nullptr, id, 1)) continue;
         sky->setSelectedObject(&id);
-        if (app::ChartViewController* controller = app::ChartViewController::currentController())
-            controller->updateSelectedObject();
+        if (app::ChartViewController* controller = model_.controller()) controller->updateSelectedObject();
         break;
     }
     redrawBoth();

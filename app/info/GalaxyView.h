@@ -16,6 +16,10 @@
 class CSkyChart;
 class QPainter;
 
+namespace app {
+class ChartModel;
+}
+
 namespace info {
 
 class GalaxyViewViewController;
@@ -31,7 +35,7 @@ public:
     static constexpr double kLightYearsPerPicturePoint = 48;
     static constexpr double kLightYearsPerParsec = 3.261563761906712;
 
-    explicit GalaxyView(QWidget* parent = nullptr);
+    explicit GalaxyView(app::ChartModel& model, QWidget* parent = nullptr);
 
     int orientation() const { return orientation_; }
     void setOrientation(int orientation) { orientation_ = orientation; }
@@ -92,6 +96,8 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    app::ChartModel& model_;
+
     // Operation 0 draws the object, operation 1 tests whether the last tap hit it.
     bool processObject(QPainter* painter, const SkyObjectID& id, int operation);
     void drawGalaxyImage(QPainter& painter);

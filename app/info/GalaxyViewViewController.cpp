@@ -35,10 +35,11 @@ constexpr double kZoomInFactor = 0.925;
 
 }  // namespace
 
-GalaxyViewViewController::GalaxyViewViewController(QWidget* parent)
+GalaxyViewViewController::GalaxyViewViewController(app::ChartModel& model, QWidget* parent)
     : KVViewController(parent),
-      faceOnGalaxyView_(new GalaxyView(this)),
-      edgeOnGalaxyView_(new GalaxyView(this)),
+      model_(model),
+      faceOnGalaxyView_(new GalaxyView(model, this)),
+      edgeOnGalaxyView_(new GalaxyView(model, this)),
       controlView_(new QWidget(this)),
       titleView_(new QLabel(this)),
       moreButton_(new QToolButton(controlView_)),

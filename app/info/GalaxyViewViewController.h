@@ -22,6 +22,10 @@ namespace fnd {
 class Timer;
 }
 
+namespace app {
+class ChartModel;
+}
+
 namespace info {
 
 class GalaxyView;
@@ -34,7 +38,7 @@ public:
     // The field of view both maps start with (light years).
     static constexpr double kInitialFieldWidth = 100000;
 
-    explicit GalaxyViewViewController(QWidget* parent = nullptr);
+    explicit GalaxyViewViewController(app::ChartModel& model, QWidget* parent = nullptr);
     ~GalaxyViewViewController() override;
 
     GalaxyView* faceOnGalaxyView() const { return faceOnGalaxyView_; }
@@ -84,6 +88,8 @@ protected:
     void applyTheme() override;
 
 private:
+    app::ChartModel& model_;
+
     void initMoreButton();
     void toggle(bool& flag, const char* key);
     void centerWith(void (GalaxyView::*centre)());

@@ -47,6 +47,12 @@ ObservationActions& StoredObservationActions()
 
 }  // namespace
 
+CSkyChart* ChartOf(const app::ChartModel& model)
+{
+    app::ChartViewController* controller = model.controller();
+    return controller ? controller->pSkyChart() : nullptr;
+}
+
 void SetObservationActions(ObservationActions actions) { StoredObservationActions() = std::move(actions); }
 
 const ObservationActions& CurrentObservationActions() { return StoredObservationActions(); }
@@ -64,30 +70,30 @@ void Present(QWidget* parent, QWidget* screen)
     dialog->open();
 }
 
-ObjectInfoViewController* ShowObjectInfo(QWidget* parent, const SkyObjectID& id)
+ObjectInfoViewController* ShowObjectInfo(const InfoContext& context, QWidget* parent, const SkyObjectID& id)
 {
-    if (app::ChartViewController* controller = app::ChartViewController::currentController()) {
+    if (app::ChartViewController* controller = context.model.controller()) {
         if (CSkyChart* chart = controller->pSkyChart()) chart->setSelectedObject(&id);
         if (app::ChartView* view = controller->chartView()) view->updateSelectedObject();
     }
-    ObjectInfoViewController* screen = ObjectInfoViewController::create();
+    ObjectInfoViewController* screen = ObjectInfoViewController::create(context);
     screen->setObjectID(id);
     Present(parent, screen);
     return screen;
 }
 
-SearchViewController* ShowSearch(QWidget* parent)
+SearchViewController* ShowSearch(const InfoContext& context, QWidget* parent)
 {
-    auto* screen = new SearchViewController;
+    auto* screen = new SearchViewController(context);
     screen->setWindowTitle(QObject::tr("Search"));
     Present(parent, screen);
     return screen;
 }
 
-SearchResultsViewController* ShowSpokenSearchResults(QWidget* parent, SkyObjectID* ids, int count,
-                                                     std::function<void()> picked)
+SearchResultsViewController* ShowSpokenSearchResults(const InfoContext& context, QWidget* parent, SkyObjectID* ids,
+                                                     int count, std::function<void()> picked)
 {
-    auto* results = new SearchResultsViewController;
+    auto* results = new SearchResultsViewController(context);
     results->setObjectIDs_count(ids, count);
     results->setSpeechDelegate(std::move(picked));
     results->setNeedsDone(true);
@@ -95,13 +101,13 @@ SearchResultsViewController* ShowSpokenSearchResults(QWidget* parent, SkyObjectI
     return results;
 }
 
-QWidget* ShowCurrentList(QWidget* parent)
+QWidget* ShowCurrentList(const InfoContext& context, QWidget* parent)
 {
-    app::ChartViewController* controller = app::ChartViewController::currentController();
+    app::ChartViewController* controller = context.model.controller();
     const std::string name = controller ? controller->highlightedListName() : std::string();
     if (name.empty()) return nullptr;
     if (std::shared_ptr<app::ObservingList> list = controller->highlightedObservingList()) {
-        auto* screen = new ObservingListViewController;
+        auto* screen = new ObservingListViewController(context);
         int row = 0;
         for (const app::ZNPFObject::Ptr& record : app::UserProfile::userProfile().collectionForKey("observingLists")) {
             if (record == list) break;
@@ -115,17 +121,17 @@ QWidget* ShowCurrentList(QWidget* parent)
     }
     // A user list that no longer exists opens the object-list screen without a list.
     const bool userList = name.size() > 8 && name.compare(name.size() - 8, 8, ".skylist") == 0;
-    auto* screen = new ObjectListViewController(userList ? nullptr : ListMgr::getList(name));
+    auto* screen = new ObjectListViewController(context, userList ? nullptr : ListMgr::getList(name));
     screen->setNeedsDone(true);
     if (const int row = ListMgr::indexOfTitle(name); !userList && row >= 0) screen->setSearchRow(row);
     Present(parent, screen);
     return screen;
 }
 
-ObservingListsViewController* ShowObservingLists(QWidget* parent,
+ObservingListsViewController* ShowObservingLists(const InfoContext& context, QWidget* parent,
                                                  std::shared_ptr<app::SkyObjectDictionary> requiredObject)
 {
-    auto* screen = new ObservingListsViewController;
+    auto* screen = new ObservingListsViewController(context);
     if (requiredObject) screen->setRequiredObject(std::move(requiredObject));
     Present(parent, screen);
     screen->window()->setWindowTitle(screen->windowName());
@@ -137,43 +143,51 @@ namespace {
 // The chart screen's answer to a pick: its selection goes into the list.
 class AddSelectionToPickedList : public ObservingListPickerDelegate {
 public:
+    explicit AddSelectionToPickedList(app::ChartModel& model) : model_(model) {}
+    bool adds(const app::ChartModel& model) const { return &model == &model_; }
     void observingListPicked(const std::shared_ptr<app::ObservingList>& list) override
     {
-        if (app::ChartViewController* controller = app::ChartViewController::currentController())
+        if (app::ChartViewController* controller = model_.controller())
             if (list) controller->addCurrentSelectionToObservingList_silent(*list, false);
     }
+
+private:
+    app::ChartModel& model_;
 };
 
 }  // namespace
 
-ObservingListPickerViewController* ShowListPickerForSelection(QWidget* parent)
+ObservingListPickerViewController* ShowListPickerForSelection(const InfoContext& context, QWidget* parent)
 {
-    static const std::shared_ptr<ObservingListPickerDelegate> addSelection =
-        std::make_shared<AddSelectionToPickedList>();
+    // The picker holds its delegate weakly and calls it a second after it closes: the delegate
+    // stays until a picker over another model replaces it.
+    static std::shared_ptr<AddSelectionToPickedList> addSelection;
+    if (!addSelection || !addSelection->adds(context.model))
+        addSelection = std::make_shared<AddSelectionToPickedList>(context.model);
     auto* picker = new ObservingListPickerViewController(addSelection, true, 1.0);
     Present(parent, picker);
     return picker;
 }
 
-GalaxyViewViewController* ShowGalaxyView(QWidget* parent, bool showHighlightedList)
+GalaxyViewViewController* ShowGalaxyView(const InfoContext& context, QWidget* parent, bool showHighlightedList)
 {
-    auto* screen = new GalaxyViewViewController;
+    auto* screen = new GalaxyViewViewController(context.model);
     screen->setShowHighlightedList(showHighlightedList);
     Present(parent, screen);
     return screen;
 }
 
-DSSViewerViewController* ShowDSSViewer(QWidget* parent, const SkyObjectID& id)
+DSSViewerViewController* ShowDSSViewer(const InfoContext& context, QWidget* parent, const SkyObjectID& id)
 {
-    auto* screen = new DSSViewerViewController;
+    auto* screen = new DSSViewerViewController(context.model);
     screen->setObjectID(id);
     Present(parent, screen);
     return screen;
 }
 
-PlannerViewController* ShowPlanner(QWidget* parent, const app::ChartModel& model)
+PlannerViewController* ShowPlanner(const InfoContext& context, QWidget* parent)
 {
-    auto* screen = new PlannerViewController(model);
+    auto* screen = new PlannerViewController(context);
     Present(parent, screen);
     return screen;
 }
@@ -197,16 +211,16 @@ void ShowBarAction(QWidget* screen, QAction* action, bool shown)
         stack->navigationBar()->removeAction(action);
 }
 
-ObjectInfoViewController* PushObjectInfo(QWidget* from, const SkyObjectID& id,
+ObjectInfoViewController* PushObjectInfo(const InfoContext& context, QWidget* from, const SkyObjectID& id,
                                          const std::shared_ptr<app::ObservingList>& observingListToEdit,
                                          bool choosingObjectForNewObservation)
 {
-    ObjectInfoViewController* screen = ObjectInfoViewController::create();
+    ObjectInfoViewController* screen = ObjectInfoViewController::create(context);
     screen->setObservingListToEdit(observingListToEdit);
     screen->setChoosingObjectForNewObservation(choosingObjectForNewObservation);
     // Selects the object on the chart, which restarts its selection pulse.
     screen->setObjectID(id);
-    if (app::ChartViewController* controller = app::ChartViewController::currentController())
+    if (app::ChartViewController* controller = context.model.controller())
         if (controller->chartView()) controller->chartView()->updateSelectedObject();
     if (ui::NavigationController* stack = NavigationControllerOf(from)) {
         stack->pushViewController(screen);
@@ -238,21 +252,23 @@ void DismissScreen(QWidget* screen)
     screen->close();
 }
 
-void JoinScreens(app::ScreenDirectory& screens, const app::ChartModel& model)
+void JoinScreens(app::ScreenDirectory& screens, const InfoContext& context)
 {
     app::ZenitharaAppDelegate::setSoundFileFinder(&ObjectInfoViewController::bundleFileForDesignation);
-    screens.setOpener("search", [](QWidget* parent) { ShowSearch(parent); });
-    screens.setOpener("objectInfo", [&model](QWidget* parent) {
-        if (model.isAttached()) ShowObjectInfo(parent, model.selection());
+    // The openers keep the context's model and delegate, which outlive the directory's entries.
+    const InfoContext kept = context;
+    screens.setOpener("search", [kept](QWidget* parent) { ShowSearch(kept, parent); });
+    screens.setOpener("objectInfo", [kept](QWidget* parent) {
+        if (kept.model.isAttached()) ShowObjectInfo(kept, parent, kept.model.selection());
     });
     // The highlighted list's screens and the Milky Way views.
-    screens.setOpener("observingList", [](QWidget* parent) { ShowCurrentList(parent); });
-    screens.setOpener("objectList", [](QWidget* parent) { ShowCurrentList(parent); });
-    screens.setOpener("observingLists", [](QWidget* parent) { ShowObservingLists(parent); });
-    screens.setOpener("observingListPicker", [](QWidget* parent) { ShowListPickerForSelection(parent); });
-    screens.setOpener("galaxyView", [](QWidget* parent) { ShowGalaxyView(parent, false); });
-    screens.setOpener("highlightedListGalaxyView", [](QWidget* parent) { ShowGalaxyView(parent, true); });
-    screens.setOpener("planner", [&model](QWidget* parent) { ShowPlanner(parent, model); });
+    screens.setOpener("observingList", [kept](QWidget* parent) { ShowCurrentList(kept, parent); });
+    screens.setOpener("objectList", [kept](QWidget* parent) { ShowCurrentList(kept, parent); });
+    screens.setOpener("observingLists", [kept](QWidget* parent) { ShowObservingLists(kept, parent); });
+    screens.setOpener("observingListPicker", [kept](QWidget* parent) { ShowListPickerForSelection(kept, parent); });
+    screens.setOpener("galaxyView", [kept](QWidget* parent) { ShowGalaxyView(kept, parent, false); });
+    screens.setOpener("highlightedListGalaxyView", [kept](QWidget* parent) { ShowGalaxyView(kept, parent, true); });
+    screens.setOpener("planner", [kept](QWidget* parent) { ShowPlanner(kept, parent); });
 }
 
 }  // namespace info

@@ -19,6 +19,7 @@ class ObservingList;
 class ScreenDirectory;
 class SkyObjectDictionary;
 class ZNPFObject;
+class ZenitharaAppDelegate;
 }  // namespace app
 
 namespace ui {
@@ -36,38 +37,50 @@ class PlannerViewController;
 class SearchResultsViewController;
 class SearchViewController;
 
+// What the information screens work on, handed by whoever makes a screen and passed on to the
+// screens it opens: the program's chart model, and the application delegate (its activity
+// indicator, connection state and sounds), null where a screen runs without the program.
+struct InfoContext {
+    app::ChartModel& model;
+    app::ZenitharaAppDelegate* delegate = nullptr;
+};
+
+// The chart the model is attached to, for the screens' reads of objects, places and lists and
+// for the chart screen's own operations (null before the model is attached).
+CSkyChart* ChartOf(const app::ChartModel& model);
+
 // Joins this folder's screens to the program: the directory's openers of the search, the
 // selected object's information (the selection of chart()), the highlighted list's screens,
 // the Milky Way views and the observing planner; and the application delegate's sounds find an object's pronunciation and
 // audio tour by the information screen's file rules.
-void JoinScreens(app::ScreenDirectory& screens, const app::ChartModel& model);
+void JoinScreens(app::ScreenDirectory& screens, const InfoContext& context);
 
 // Selects the object on the chart and opens its information screen.
-ObjectInfoViewController* ShowObjectInfo(QWidget* parent, const SkyObjectID& id);
+ObjectInfoViewController* ShowObjectInfo(const InfoContext& context, QWidget* parent, const SkyObjectID& id);
 // Opens the search screen.
-SearchViewController* ShowSearch(QWidget* parent);
+SearchViewController* ShowSearch(const InfoContext& context, QWidget* parent);
 // Lists the objects a spoken name found (the list is not copied); the row the user picks goes
 // into entry 0 of ids and picked is called 1 s later.
-SearchResultsViewController* ShowSpokenSearchResults(QWidget* parent, SkyObjectID* ids, int count,
-                                                     std::function<void()> picked);
+SearchResultsViewController* ShowSpokenSearchResults(const InfoContext& context, QWidget* parent, SkyObjectID* ids,
+                                                     int count, std::function<void()> picked);
 
 // Opens the chart's highlighted list over the parent with a Done button: a user's observing list
 // in its screen, at its position among the user's lists; a built-in list (or a user list that no
 // longer exists, shown empty) in the object-list screen. Null when no list is highlighted.
-QWidget* ShowCurrentList(QWidget* parent);
+QWidget* ShowCurrentList(const InfoContext& context, QWidget* parent);
 // Opens the user's observing lists; with a required object only the lists holding it.
-ObservingListsViewController* ShowObservingLists(QWidget* parent,
+ObservingListsViewController* ShowObservingLists(const InfoContext& context, QWidget* parent,
                                                  std::shared_ptr<app::SkyObjectDictionary> requiredObject = nullptr);
 // Lets the user pick one of the lists; the chart's selection is added to the picked list a
 // second after the picker closes.
-ObservingListPickerViewController* ShowListPickerForSelection(QWidget* parent);
+ObservingListPickerViewController* ShowListPickerForSelection(const InfoContext& context, QWidget* parent);
 // Opens the Milky Way views, showing the chart's highlighted list or its selected object.
-GalaxyViewViewController* ShowGalaxyView(QWidget* parent, bool showHighlightedList);
+GalaxyViewViewController* ShowGalaxyView(const InfoContext& context, QWidget* parent, bool showHighlightedList);
 
 // Opens the sky-survey photograph of the object (a star or deep-sky object).
-DSSViewerViewController* ShowDSSViewer(QWidget* parent, const SkyObjectID& id);
+DSSViewerViewController* ShowDSSViewer(const InfoContext& context, QWidget* parent, const SkyObjectID& id);
 // Opens the observing planner.
-PlannerViewController* ShowPlanner(QWidget* parent, const app::ChartModel& model);
+PlannerViewController* ShowPlanner(const InfoContext& context, QWidget* parent);
 
 // What the information screen's "Show Observations" and "Create New Observation" do with the
 // shown object (the sessions screens set them); without them the entries say that observations
@@ -96,7 +109,7 @@ void ShowBarAction(QWidget* screen, QAction* action, bool shown);
 
 // Opens the information screen of the object from a screen of a navigation stack (pushed on it),
 // handing on the picking modes; the object becomes the chart's selection.
-ObjectInfoViewController* PushObjectInfo(QWidget* from, const SkyObjectID& id,
+ObjectInfoViewController* PushObjectInfo(const InfoContext& context, QWidget* from, const SkyObjectID& id,
                                          const std::shared_ptr<app::ObservingList>& observingListToEdit,
                                          bool choosingObjectForNewObservation);
 

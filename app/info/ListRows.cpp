@@ -1,4 +1,5 @@
 #include "ListRows.h"
+#include "ChartModel.h"
 
 #include "AppTheme.h"
 #include "ChartViewController.h"
@@ -18,11 +19,12 @@
 
 namespace info {
 
-void AnswerListRemoval(const std::shared_ptr<app::ObservingList>& list, bool removed, const fnd::Error* error)
+void AnswerListRemoval(app::ChartModel& model, const std::shared_ptr<app::ObservingList>& list, bool removed,
+                       const fnd::Error* error)
 {
     if (!list) return;
     if (removed) {
-        app::ChartViewController* controller = app::ChartViewController::currentController();
+        app::ChartViewController* controller = model.controller();
         if (controller && controller->isListHighlighted(list->listName())) controller->highlightList({});
     } else if (error) {
         const QString name =

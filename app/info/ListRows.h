@@ -18,8 +18,9 @@
 class QAbstractItemView;
 
 namespace app {
+class ChartModel;
 class ObservingList;
-}
+}  // namespace app
 namespace fnd {
 struct Error;
 }
@@ -28,7 +29,8 @@ namespace info {
 
 // What follows a list's removal: the chart's highlight of the list goes with it; a failure with
 // an error is shown ("Could Not Delete <title>"); a cancelled confirmation changes nothing.
-void AnswerListRemoval(const std::shared_ptr<app::ObservingList>& list, bool removed, const fnd::Error* error);
+void AnswerListRemoval(app::ChartModel& model, const std::shared_ptr<app::ObservingList>& list, bool removed,
+                       const fnd::Error* error);
 
 // The count in the language's plural form of the texts, "%@" standing for the number.
 QString CountedText(long long count, const char* singular, const char* plural);

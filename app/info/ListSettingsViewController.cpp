@@ -1,4 +1,5 @@
 #include "ListSettingsViewController.h"
+#include "ChartModel.h"
 
 #include "ChartViewController.h"
 #include "CheckboxTableViewCell.h"
@@ -22,9 +23,11 @@ constexpr int kFilterCount = 4;
 
 }  // namespace
 
-ListSettingsViewController::ListSettingsViewController(ListSettingsDelegate* delegate, int sortType,
-                                                       bool isMeteorShowerList, bool tonightOnly, QWidget* parent)
+ListSettingsViewController::ListSettingsViewController(app::ChartModel& model, ListSettingsDelegate* delegate,
+                                                       int sortType, bool isMeteorShowerList, bool tonightOnly,
+                                                       QWidget* parent)
     : KVViewController(parent),
+      model_(model),
       delegate_(delegate),
       sortType_(sortType),
       isMeteorShowerList_(isMeteorShowerList),
@@ -140,7 +143,7 @@ void ListSettingsViewController::tableView_didSelectRowAtIndexPath(int section, 
     if (!list) return;
     list->setFilterType(row);
     // The chart shows the filtered objects of a highlighted list at once.
-    app::ChartViewController* controller = app::ChartViewController::currentController();
+    app::ChartViewController* controller = model_.controller();
     if (controller && controller->isListHighlighted(list->listName())) controller->refreshHighlightedList();
     reloadData();
 }

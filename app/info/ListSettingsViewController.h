@@ -13,8 +13,9 @@
 #include <vector>
 
 namespace app {
+class ChartModel;
 class ObservingList;
-}
+}  // namespace app
 namespace kit {
 class CheckboxTableViewCell;
 class KVTableView;
@@ -41,8 +42,8 @@ public:
     static constexpr int kSortSection = 1;
 
     // The delegate is not owned and must outlive the screen (the presenter sits under it).
-    ListSettingsViewController(ListSettingsDelegate* delegate, int sortType, bool isMeteorShowerList, bool tonightOnly,
-                               QWidget* parent = nullptr);
+    ListSettingsViewController(app::ChartModel& model, ListSettingsDelegate* delegate, int sortType,
+                               bool isMeteorShowerList, bool tonightOnly, QWidget* parent = nullptr);
 
     ListSettingsDelegate* listSettingsDelegate() const { return delegate_; }
     int sortType() const { return sortType_; }
@@ -68,6 +69,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    app::ChartModel& model_;
+
     void buildRows();
     // Moves the marks to the current sort type and filter.
     void reloadData();

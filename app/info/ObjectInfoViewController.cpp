@@ -86,7 +86,8 @@ QString DisplayName(CSkyChart* chart, CSkyObject* object)
 
 }  // namespace
 
-ObjectInfoViewController::ObjectInfoViewController(QWidget* parent) : KVViewController(parent)
+ObjectInfoViewController::ObjectInfoViewController(const InfoContext& context, QWidget* parent)
+    : KVViewController(parent), context_(context)
 {
     setObjectName("ObjectInfoViewController");
     setHelpFilename("Object Info.html");
@@ -243,9 +244,9 @@ ObjectInfoViewController::~ObjectInfoViewController()
     freePairs();
 }
 
-ObjectInfoViewController* ObjectInfoViewController::create(QWidget* parent)
+ObjectInfoViewController* ObjectInfoViewController::create(const InfoContext& context, QWidget* parent)
 {
-    return new ObjectInfoViewController(parent);
+    return new ObjectInfoViewController(context, parent);
 }
 
 ObjectInfoViewController* ObjectInfoViewController::currentController() { return gCurrent; }
@@ -261,11 +262,7 @@ void ObjectInfoViewController::setObjectID(const SkyObjectID& id)
     }
 }
 
-CSkyChart* ObjectInfoViewController::chart() const
-{
-    app::ChartViewController* controller = app::ChartViewController::currentController();
-    return controller ? controller->pSkyChart() : nullptr;
-}
+CSkyChart* ObjectInfoViewController::chart() const { return ChartOf(context_.model); }
 
 bool ObjectInfoViewController::portrait() const { return width() < height(); }
 

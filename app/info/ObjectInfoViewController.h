@@ -10,6 +10,7 @@
 
 #include "AudioPlayer.h"
 #include "CObjectInfo.h"
+#include "InfoScreens.h"
 #include "KVViewController.h"
 #include "SkyObjectID.h"
 
@@ -53,10 +54,10 @@ public:
     static constexpr int kSectionHeaderHeight = 28;
     static constexpr const char* kShowDescriptionsKey = "ShowDescriptions";
 
-    explicit ObjectInfoViewController(QWidget* parent = nullptr);
+    explicit ObjectInfoViewController(const InfoContext& context, QWidget* parent = nullptr);
     ~ObjectInfoViewController() override;
     // A new screen; the opener then gives it the object with setObjectID.
-    static ObjectInfoViewController* create(QWidget* parent = nullptr);
+    static ObjectInfoViewController* create(const InfoContext& context, QWidget* parent = nullptr);
     // The screen on view (set on each layout, cleared when it goes), or null.
     static ObjectInfoViewController* currentController();
 
@@ -200,6 +201,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    InfoContext context_;
+
     CSkyChart* chart() const;
     void freePairs();
     void buildPairs(CSkyChart* chart, bool portrait);

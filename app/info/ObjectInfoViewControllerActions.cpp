@@ -1,6 +1,7 @@
 // The object information screen's toolbar, More menu and picking modes: centre the object, fly
 // to it in orbit or send the telescope to it, align the telescope on it, help, and the observing
 // actions, which wait for the observing screens and say so while the program has none.
+#include "ChartModel.h"
 #include "ObjectInfoViewController.h"
 
 #include "AppTheme.h"
@@ -47,9 +48,9 @@ std::function<void(const QString&, const QString&, double)>& MessageHandler()
 
 bool IsPushToMount(int mountType) { return mountType == 0 || mountType == 3 || mountType == 4; }
 
-app::ChartView* CurrentChartView()
+app::ChartView* ChartViewOf(const app::ChartModel& model)
 {
-    app::ChartViewController* controller = app::ChartViewController::currentController();
+    app::ChartViewController* controller = model.controller();
     return controller ? controller->chartView() : nullptr;
 }
 
@@ -92,7 +93,7 @@ void ObjectInfoViewController::setUpToolbar()
     toolbar_->setStyleSheet(style);
     navigationBar_->setStyleSheet(style);
     CSkyChart* sky = chart();
-    app::ChartViewController* controller = app::ChartViewController::currentController();
+    app::ChartViewController* controller = context_.model.controller();
     CSkyObject* object = sky ? sky->selectedObject() : nullptr;
 
     centerButton_ = toolbar_->addAction(controller && controller->isARMode() ? tr("Locate") : tr("Center"), this,
@@ -119,7 +120,7 @@ void ObjectInfoViewController::setUpToolbar()
     galaxyButton_ = nullptr;
     const bool galaxy = object && currentObjID_.file != kSolarSystemFile && std::isfinite(object->getDistance());
     if (galaxy) {
-        galaxyButton_ = toolbar_->addAction(tr("Galaxy"), this, [this] { ShowGalaxyView(this, false); });
+        galaxyButton_ = toolbar_->addAction(tr("Galaxy"), this, [this] { ShowGalaxyView(context_, this, false); });
     }
     helpButton_ = toolbar_->addAction(tr("Help"), this, [this] { showHelp(); });
 
@@ -128,16 +129,16 @@ void ObjectInfoViewController::setUpToolbar()
     const QString observations = tr("Observations are not part of this version yet.");
     moreMenu_->addAction(tr("Graph Object"), this, [this] { app::ScreenDirectory::shared().open("graphView", this); });
     moreMenu_->addAction(tr("Show DSS Image"), this, [this] {
-        if (DSSViewerViewController::objectQualifies(currentObjID_))
-            ShowDSSViewer(this, currentObjID_);
+        if (DSSViewerViewController::objectQualifies(chart(), currentObjID_))
+            ShowDSSViewer(context_, this, currentObjID_);
         else
             kit::Utility::showAlertWithTitle_message(
                 tr("DSS Image Viewer"), tr("Survey images are available for stars and deep sky objects only."));
     });
     moreMenu_->addAction(tr("Show Lists Containing Object"), this, [this] {
-        ShowObservingLists(this, app::SkyObjectDictionary::initWithSkyObjectID(currentObjID_));
+        ShowObservingLists(context_, this, app::SkyObjectDictionary::initWithSkyObjectID(currentObjID_));
     });
-    moreMenu_->addAction(tr("Add To Observing List"), this, [this] { ShowListPickerForSelection(this); });
+    moreMenu_->addAction(tr("Add To Observing List"), this, [this] { ShowListPickerForSelection(context_, this); });
     const ObservationActions& observing = CurrentObservationActions();
     if (observing.create)
         moreMenu_->addAction(tr("Create New Observation"), this,
@@ -203,7 +204,7 @@ void ObjectInfoViewController::doneTouched() { dismissScreen(); }
 
 void ObjectInfoViewController::centerObject()
 {
-    if (app::ChartView* view = CurrentChartView()) view->startPanToSelectedObject(true);
+    if (app::ChartView* view = ChartViewOf(context_.model)) view->startPanToSelectedObject(true);
     dismissScreen();
 }
 
@@ -215,13 +216,15 @@ void ObjectInfoViewController::gotoObject()
     if (goToBtnDoesOther_) {
         // Orbit: the chart travels into orbit around the object once the screen has gone.
         dismissScreen();
-        fnd::RunLoop::main().performAfter(kDeferredActionDelay, nullptr, "deferredChartAction", [target] {
-            if (app::ChartView* view = CurrentChartView()) view->startPanToSelectedObject_withAnimation(&target, true);
-        });
+        fnd::RunLoop::main().performAfter(kDeferredActionDelay, nullptr, "deferredChartAction",
+                                          [target, model = &context_.model] {
+                                              if (app::ChartView* view = ChartViewOf(*model))
+                                                  view->startPanToSelectedObject_withAnimation(&target, true);
+                                          });
         return;
     }
     TelescopeController& telescope = sky->telescopeController();
-    app::ChartView* view = CurrentChartView();
+    app::ChartView* view = ChartViewOf(context_.model);
     if (telescope.telescope() && IsPushToMount(telescope.telescope()->mountType)) {
         // A push-to mount is moved by hand: the chart follows the telescope instead.
         if (view) view->startPanToTelescope();
@@ -230,10 +233,11 @@ void ObjectInfoViewController::gotoObject()
         // reticle comes into view on its way; the telescope session's go to of the selection
         // starts once the screen has gone: the Sun asks first, and the mount is never waited for.
         if (view) view->startPanToSelectedObject(true);
-        fnd::RunLoop::main().performAfter(kDeferredActionDelay, nullptr, "deferredChartAction", [] {
-            if (app::ChartViewController* controller = app::ChartViewController::currentController())
-                controller->slewScope();
-        });
+        fnd::RunLoop::main().performAfter(kDeferredActionDelay, nullptr, "deferredChartAction",
+                                          [model = &context_.model] {
+                                              if (app::ChartViewController* controller = model->controller())
+                                                  controller->slewScope();
+                                          });
     }
     dismissScreen();
 }
@@ -254,8 +258,7 @@ void ObjectInfoViewController::alignScopeOnObject()
     CSkyChart* sky = chart();
     if (!sky || !sky->selectedObject() || !sky->telescopeController().isOpen()) return;
     // The telescope session asks for confirmation, then syncs the mount on the object's place.
-    if (app::ChartViewController* controller = app::ChartViewController::currentController())
-        controller->alignScopeWithConfirm();
+    if (app::ChartViewController* controller = context_.model.controller()) controller->alignScopeWithConfirm();
 }
 
 void ObjectInfoViewController::showHelp() { helpClicked(); }
@@ -287,21 +290,21 @@ void ObjectInfoViewController::createObservationNavButtonTapped()
         if (CurrentObservationActions().create) CurrentObservationActions().create(this, currentObjID_);
         return;
     }
-    app::ChartViewController* controller = app::ChartViewController::currentController();
+    app::ChartViewController* controller = context_.model.controller();
     if (!controller) return;
     const std::shared_ptr<app::SkyObjectObservation> observation =
         controller->createNewObservationFor(app::SkyObjectDictionary::initWithSkyObjectID(currentObjID_));
     if (!observation) return;
-    app::ZenitharaAppDelegate* delegate = app::ZenitharaAppDelegate::instance();
+    app::ZenitharaAppDelegate* delegate = context_.delegate;
     if (delegate) delegate->showActivity(true);
     const QString name = QString::fromStdString(kit::Utility::nameForObject_style(currentObjID_, 4));
     QPointer<ObjectInfoViewController> self(this);
     app::records::AddRecord(
-        app::UserProfile::userProfile(), observation, [self, observation, name](bool ok, const fnd::Error* error) {
-            if (app::ZenitharaAppDelegate* d = app::ZenitharaAppDelegate::instance()) d->showActivity(false);
+        app::UserProfile::userProfile(), observation,
+        [self, observation, name, delegate, model = &context_.model](bool ok, const fnd::Error* error) {
+            if (delegate) delegate->showActivity(false);
             if (ok) {
-                if (app::ChartViewController* chart = app::ChartViewController::currentController())
-                    chart->refreshHighlightedList();
+                if (app::ChartViewController* chart = model->controller()) chart->refreshHighlightedList();
             } else if (error) {
                 kit::Utility::showAlertWithTitle_message(tr("Could Not Create Observation For %1").arg(name),
                                                          QString::fromStdString(error->message));
@@ -331,7 +334,7 @@ void ObjectInfoViewController::cancelButtonTapped()
 void ObjectInfoViewController::setToInfoJDAndCenterObject(double jd)
 {
     if (!std::isfinite(jd)) return;
-    if (app::ChartViewController* controller = app::ChartViewController::currentController()) {
+    if (app::ChartViewController* controller = context_.model.controller()) {
         controller->setRealTime(false);
         controller->setJulianDate(jd);
         controller->timeDateChanged();

@@ -9,7 +9,7 @@ namespace info {
 
 void ObjectInfoViewController::showSoundButtons()
 {
-    app::ZenitharaAppDelegate* delegate = app::ZenitharaAppDelegate::instance();
+    app::ZenitharaAppDelegate* delegate = context_.delegate;
     if (!delegate) return;
     delegate->getSoundFilesForSelectedObject();
     // The delegate looks the files up (after the description, whose pronunciation table gives
@@ -28,7 +28,7 @@ void ObjectInfoViewController::showSoundButtons()
 
 void ObjectInfoViewController::takeAudioTour(bool take)
 {
-    app::ZenitharaAppDelegate* delegate = app::ZenitharaAppDelegate::instance();
+    app::ZenitharaAppDelegate* delegate = context_.delegate;
     if (!delegate) return;
     if (!take) {
         delegate->setAudioTourPlayerDelegate(delegate);
@@ -42,7 +42,7 @@ void ObjectInfoViewController::takeAudioTour(bool take)
 
 void ObjectInfoViewController::playAudioTourTouched()
 {
-    app::ZenitharaAppDelegate* delegate = app::ZenitharaAppDelegate::instance();
+    app::ZenitharaAppDelegate* delegate = context_.delegate;
     if (!delegate) return;
     if (delegate->isPlayingAudioTour()) {
         if (delegate->isPlayingAudioTourForObject(&currentObjID_))
@@ -59,7 +59,7 @@ void ObjectInfoViewController::playAudioTourTouched()
 
 void ObjectInfoViewController::playPronunciationTouched()
 {
-    app::ZenitharaAppDelegate* delegate = app::ZenitharaAppDelegate::instance();
+    app::ZenitharaAppDelegate* delegate = context_.delegate;
     if (delegate && delegate->hasPronunciationForCurrentObject()) delegate->playPronunciationForCurrentObject();
 }
 
@@ -74,8 +74,7 @@ void ObjectInfoViewController::setPronunciationBtnPlaying(bool playing) { pronun
 void ObjectInfoViewController::audioPlayerDidFinishPlaying_successfully(dev::AudioPlayer& /*player*/,
                                                                         bool /*successfully*/)
 {
-    if (app::ZenitharaAppDelegate* delegate = app::ZenitharaAppDelegate::instance())
-        delegate->resumeAmbientAudioVolume();
+    if (app::ZenitharaAppDelegate* delegate = context_.delegate) delegate->resumeAmbientAudioVolume();
     setAudioBtnPlaying(false);
     setPronunciationBtnPlaying(false);
 }

@@ -1,4 +1,5 @@
 #include "ObjectListTableViewCell.h"
+#include "InfoScreens.h"
 
 #include "AppTheme.h"
 #include "ChartViewController.h"
@@ -54,8 +55,9 @@ void SetAlpha(QWidget* label, double alpha)
 
 }  // namespace
 
-ObjectListTableViewCell::ObjectListTableViewCell(QWidget* parent)
+ObjectListTableViewCell::ObjectListTableViewCell(app::ChartModel& model, QWidget* parent)
     : KVTableViewCell(CellStyle::Default, parent),
+      model_(model),
       iconView_(new QLabel(this)),
       nameLabel_(new QLabel(this)),
       detailLabel_(new QLabel(this)),
@@ -106,8 +108,7 @@ void ObjectListTableViewCell::setLabelAlpha(double alpha)
 
 void ObjectListTableViewCell::setSkyObjectID(const SkyObjectID* id)
 {
-    app::ChartViewController* controller = app::ChartViewController::currentController();
-    CSkyChart* chart = controller ? controller->pSkyChart() : nullptr;
+    CSkyChart* chart = ChartOf(model_);
     if (!id) return;
     textLabel()->hide();
     bool above = true;
@@ -132,8 +133,7 @@ void ObjectListTableViewCell::setSkyObjectDict_forImagingSchedule_andMinAltitude
         setSkyObjectID(&id);
         return;
     }
-    app::ChartViewController* controller = app::ChartViewController::currentController();
-    CSkyChart* chart = controller ? controller->pSkyChart() : nullptr;
+    CSkyChart* chart = ChartOf(model_);
     nameLabel_->setText(tr("[Unrecognized] %1").arg(QString::fromStdString(dict->getNameForInvalidObject())));
     detailLabel_->setText(SkyObjectResultsModel::storedPlaceText(chart, dict->parseDict()));
     riseSetLabel_->clear();

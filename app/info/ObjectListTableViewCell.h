@@ -22,6 +22,7 @@ namespace Halcyon {
 class ObjectImagingInfoType;
 }
 namespace app {
+class ChartModel;
 class SkyObjectDictionary;
 class ZNPFObject;
 }  // namespace app
@@ -41,7 +42,7 @@ public:
         kFailed = 5
     };
 
-    explicit ObjectListTableViewCell(QWidget* parent = nullptr);
+    explicit ObjectListTableViewCell(app::ChartModel& model, QWidget* parent = nullptr);
 
     QLabel* nameLabel() const { return nameLabel_; }
     QLabel* detailLabel() const { return detailLabel_; }
@@ -83,6 +84,8 @@ public:
     static void setImageOnDevice(ImageOnDevice check);
 
 private:
+    app::ChartModel& model_;
+
     void setLabelAlpha(double alpha);
     void setStatusIcon(const QString& name);
     void setStackDepthText(const Halcyon::ObjectImagingInfoType* info);

@@ -1,4 +1,5 @@
 #include "ObjectListViewController.h"
+#include "ChartModel.h"
 
 #include "AppTheme.h"
 #include "ChartViewController.h"
@@ -37,17 +38,14 @@
 
 namespace info {
 
-namespace {
-
-app::ChartViewController* Controller() { return app::ChartViewController::currentController(); }
-
-}  // namespace
+namespace {}  // namespace
 
 // Lets through, when on, only the objects observable tonight (reaching the horizon while the sky
 // is dark), asked of the chart once per row each time the filter is switched or the rows change.
 class ObjectListViewController::TonightFilter : public QSortFilterProxyModel {
 public:
-    explicit TonightFilter(SkyObjectResultsModel* rows, QObject* parent) : QSortFilterProxyModel(parent), rows_(rows)
+    TonightFilter(app::ChartModel& model, SkyObjectResultsModel* rows, QObject* parent)
+        : QSortFilterProxyModel(parent), model_(model), rows_(rows)
     {
         setSourceModel(rows);
     }
@@ -62,25 +60,27 @@ protected:
     bool filterAcceptsRow(int row, const QModelIndex& parent) const override
     {
         if (!on_ || parent.isValid()) return !parent.isValid();
-        app::ChartViewController* controller = Controller();
-        CSkyChart* chart = controller ? controller->pSkyChart() : nullptr;
+        CSkyChart* chart = ChartOf(model_);
         const SkyObjectID* id = rows_->objectIDAt(row);
         return chart && id && chart->isObjectObservable(id, 0);
     }
 
 private:
+    app::ChartModel& model_;
     SkyObjectResultsModel* rows_;
     bool on_ = false;
 };
 
-ObjectListViewController::ObjectListViewController(std::shared_ptr<ObjectList> objectList, QWidget* parent)
+ObjectListViewController::ObjectListViewController(const InfoContext& context, std::shared_ptr<ObjectList> objectList,
+                                                   QWidget* parent)
     : KVViewController(parent),
+      context_(context),
       objectListObj_(std::move(objectList)),
       headerCellDetails_(new QLabel(this)),
       mainTable_(new QListView(this)),
       sectionIndex_(new QListWidget(this)),
-      model_(new SkyObjectResultsModel(this)),
-      shown_(new TonightFilter(model_, this))
+      model_(new SkyObjectResultsModel(context.model, this)),
+      shown_(new TonightFilter(context.model, model_, this))
 {
     setObjectName("ObjectListViewController");
     auto* layout = new QVBoxLayout(this);
@@ -171,8 +171,7 @@ void ObjectListViewController::wantsTonightOnly(bool on)
 
 void ObjectListViewController::sortObjects()
 {
-    app::ChartViewController* controller = Controller();
-    CSkyChart* chart = controller ? controller->pSkyChart() : nullptr;
+    CSkyChart* chart = ChartOf(context_.model);
     if (!chart || !objectListObj_) return;
     int type = objectListObj_->sortType();
     double raZero = 0.0;
@@ -256,7 +255,7 @@ void ObjectListViewController::setHeaderStateLabel()
                         ? tr("Default Sort")
                         : tr("Sorted by %1").arg(QString::fromStdString(ListMgr::localizedStringForSortType(type)));
     if (tonightOnly_) state += ", " + tr("Visible Tonight");
-    app::ChartViewController* controller = Controller();
+    app::ChartViewController* controller = context_.model.controller();
     if (objectListObj_ && controller && controller->isListHighlighted(objectListObj_->title()))
         state += ", " + tr("Highlighted");
     headerCellDetails_->setText(QString("(%1)").arg(state));
@@ -274,7 +273,7 @@ void ObjectListViewController::tableView_didSelectRowAtIndexPath(int row)
     // The information screen selects the object on the chart and tells the chart screen (the
     // list lets go of its copy when it hides, so the object is copied first).
     const SkyObjectID chosen = *id;
-    PushObjectInfo(this, chosen, observingListToEdit_.lock(), choosingObjectForNewObservation_);
+    PushObjectInfo(context_, this, chosen, observingListToEdit_.lock(), choosingObjectForNewObservation_);
 }
 
 void ObjectListViewController::doneTouched() { DismissScreen(this); }
@@ -308,7 +307,7 @@ bool ObjectListViewController::isMeteorShowerList() const
 
 void ObjectListViewController::highlightList(bool on)
 {
-    app::ChartViewController* controller = Controller();
+    app::ChartViewController* controller = context_.model.controller();
     if (controller && objectListObj_) controller->highlightList(on ? objectListObj_->title() : std::string());
     updateHighlightSwitchState();
     setHeaderStateLabel();
@@ -316,7 +315,7 @@ void ObjectListViewController::highlightList(bool on)
 
 void ObjectListViewController::updateHighlightSwitchState()
 {
-    app::ChartViewController* controller = Controller();
+    app::ChartViewController* controller = context_.model.controller();
     headerCellHighlightSwitch_->setOn(objectListObj_ && controller &&
                                       controller->isListHighlighted(objectListObj_->title()));
 }
@@ -325,8 +324,8 @@ ListSettingsViewController* ObjectListViewController::showFiltersView()
 {
     ui::NavigationController* stack = NavigationControllerOf(this);
     if (!stack || !objectListObj_) return nullptr;
-    auto* settings =
-        new ListSettingsViewController(this, objectListObj_->sortType(), isMeteorShowerList(), tonightOnly_);
+    auto* settings = new ListSettingsViewController(context_.model, this, objectListObj_->sortType(),
+                                                    isMeteorShowerList(), tonightOnly_);
     stack->pushViewController(settings);
     return settings;
 }
@@ -342,25 +341,29 @@ void ObjectListViewController::makeIntoObservingList()
     // The entries go in unsaved: the one save is the profile's, which makes the record the
     // user's (a save before it would store a record without owner, and a second one beside it).
     for (const SkyObjectID& id : shown) list->addSkyObjectID_saveImmediately(&id, false);
-    if (app::ZenitharaAppDelegate* delegate = app::ZenitharaAppDelegate::instance()) delegate->showActivity(true);
-    app::records::AddObservingList(app::UserProfile::userProfile(), list, [title](bool ok, const fnd::Error* error) {
-        if (app::ZenitharaAppDelegate* delegate = app::ZenitharaAppDelegate::instance()) delegate->showActivity(false);
-        const QString name = QString::fromStdString(title);
-        if (ok) {
-            kit::Utility::showAlertWithTitle_message(
-                tr("Observing List Created"),
-                tr("The observing list \"%1\" has been successfully created. You can find it in \"Observing Lists\" "
-                   "under the Observe button.")
-                    .arg(name));
-        } else if (error) {
-            kit::Utility::showAlertWithTitle_message(tr("Error Creating Observing List Named %1").arg(name),
-                                                     tr("The observing list \"%1\" could not be created with error %2")
-                                                         .arg(name, QString::fromStdString(error->message)));
-        } else {
-            kit::Utility::showAlertWithTitle_message(tr("Error Creating Observing List Named %1").arg(name),
-                                                     tr("The observing list \"%1\" could not be created.").arg(name));
-        }
-    });
+    app::ZenitharaAppDelegate* delegate = context_.delegate;
+    if (delegate) delegate->showActivity(true);
+    app::records::AddObservingList(
+        app::UserProfile::userProfile(), list, [title, delegate](bool ok, const fnd::Error* error) {
+            if (delegate) delegate->showActivity(false);
+            const QString name = QString::fromStdString(title);
+            if (ok) {
+                kit::Utility::showAlertWithTitle_message(tr("Observing List Created"),
+                                                         tr("The observing list \"%1\" has been successfully created. "
+                                                            "You can find it in \"Observing Lists\" "
+                                                            "under the Observe button.")
+                                                             .arg(name));
+            } else if (error) {
+                kit::Utility::showAlertWithTitle_message(
+                    tr("Error Creating Observing List Named %1").arg(name),
+                    tr("The observing list \"%1\" could not be created with error %2")
+                        .arg(name, QString::fromStdString(error->message)));
+            } else {
+                kit::Utility::showAlertWithTitle_message(
+                    tr("Error Creating Observing List Named %1").arg(name),
+                    tr("The observing list \"%1\" could not be created.").arg(name));
+            }
+        });
 }
 
 }  // namespace info

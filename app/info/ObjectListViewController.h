@@ -6,6 +6,7 @@
 // rows and the table.
 #pragma once
 
+#include "InfoScreens.h"
 #include "KVViewController.h"
 #include "ListSettingsViewController.h"
 #include "SkyObjectID.h"
@@ -36,7 +37,8 @@ class ObjectListViewController : public kit::KVViewController, public ListSettin
 public:
     // The list may be none (a highlighted list that no longer exists): the screen shows only its
     // header.
-    explicit ObjectListViewController(std::shared_ptr<ObjectList> objectList, QWidget* parent = nullptr);
+    ObjectListViewController(const InfoContext& context, std::shared_ptr<ObjectList> objectList,
+                             QWidget* parent = nullptr);
     ~ObjectListViewController() override;
 
     const std::shared_ptr<ObjectList>& objectListObj() const { return objectListObj_; }
@@ -108,6 +110,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    InfoContext context_;
+
     void loadObjects();
     void sortObjects();
     void emptySkyObjectIDs();

@@ -1,4 +1,5 @@
 #include "ObservingListViewController.h"
+#include "ChartModel.h"
 
 #include "AppTheme.h"
 #include "ChartViewController.h"
@@ -49,16 +50,6 @@
 namespace info {
 
 namespace {
-
-app::ChartViewController* ControllerObservingListViewController()
-{
-    return app::ChartViewController::currentController();
-}
-CSkyChart* Chart()
-{
-    app::ChartViewController* controller = ControllerObservingListViewController();
-    return controller ? controller->pSkyChart() : nullptr;
-}
 
 QString EmptyListInstructions()
 {
@@ -156,8 +147,9 @@ private:
     std::vector<Row> rows_;
 };
 
-ObservingListViewController::ObservingListViewController(QWidget* parent)
+ObservingListViewController::ObservingListViewController(const InfoContext& context, QWidget* parent)
     : KVViewController(parent),
+      context_(context),
       observingListNameLabel_(new kit::ElidingLabel(this)),
       observingListNameTF_(new QLineEdit(this)),
       descriptionNotesLabel_(new QLabel(tr("Description / Notes"), this)),
@@ -293,7 +285,7 @@ void ObservingListViewController::refreshObjects()
 
 void ObservingListViewController::reloadRows()
 {
-    CSkyChart* chart = Chart();
+    CSkyChart* chart = ChartOf(context_.model);
     const SkyObjectID* selected = chart ? &chart->selectedObjectID() : nullptr;
     std::vector<Rows::Row> rows;
     rows.reserve(sortedSkyObjects_.size());
@@ -367,7 +359,7 @@ void ObservingListViewController::updateEditControls()
 
 void ObservingListViewController::updateHighlightSwitchState()
 {
-    app::ChartViewController* controller = ControllerObservingListViewController();
+    app::ChartViewController* controller = context_.model.controller();
     highlightObjectsSwitch_->setOn(observingList_ && controller &&
                                    controller->isListHighlighted(observingList_->listName()));
 }
@@ -376,7 +368,7 @@ void ObservingListViewController::highlightSwitchChanged(bool on) { highlightLis
 
 void ObservingListViewController::highlightList(bool on)
 {
-    app::ChartViewController* controller = ControllerObservingListViewController();
+    app::ChartViewController* controller = context_.model.controller();
     if (!controller || !observingList_) return;
     controller->highlightList(on ? observingList_->listName() : std::string());
     // A highlight the chart did not take puts the switch back.
@@ -457,8 +449,7 @@ void ObservingListViewController::tableView_commitEditingStyle_forRowAtIndexPath
     rows_->removeRowAt(row);
     listChanged_ = true;
     if (sortedSkyObjects_.empty()) reloadRows();
-    if (app::ChartViewController* controller = ControllerObservingListViewController())
-        controller->refreshHighlightedList();
+    if (app::ChartViewController* controller = context_.model.controller()) controller->refreshHighlightedList();
 }
 
 void ObservingListViewController::tableView_moveRowAtIndexPath_toIndexPath(int from, int to)
@@ -479,7 +470,7 @@ void ObservingListViewController::writeBackChanges()
     listChanged_ = false;
     observations_ = observingList_->getObservations();
     // The chart's highlight is drawn again from the stored entries.
-    app::ChartViewController* controller = ControllerObservingListViewController();
+    app::ChartViewController* controller = context_.model.controller();
     if (controller && controller->isListHighlighted(observingList_->listName()))
         controller->highlightList(observingList_->listName());
 }
@@ -506,7 +497,7 @@ void ObservingListViewController::tableView_didSelectRowAtIndexPath(int row)
 void ObservingListViewController::selectObjectForIndexPath(int row)
 {
     SkyObjectID id{};
-    app::ChartViewController* controller = ControllerObservingListViewController();
+    app::ChartViewController* controller = context_.model.controller();
     if (!entryID(row, &id) || !controller || !controller->pSkyChart()) return;
     controller->pSkyChart()->setSelectedObject(&id);
     controller->updateSelectedObject();
@@ -517,21 +508,21 @@ void ObservingListViewController::showInfoForObjectAtIndexPath(int row)
     SkyObjectID id{};
     if (!entryID(row, &id)) return;
     // The information screen selects the object on the chart and tells the chart screen.
-    PushObjectInfo(this, id, nullptr, false);
+    PushObjectInfo(context_, this, id, nullptr, false);
 }
 
 void ObservingListViewController::centerObjectAtIndexPath(int row)
 {
     SkyObjectID id{};
-    app::ChartViewController* controller = ControllerObservingListViewController();
+    app::ChartViewController* controller = context_.model.controller();
     if (!entryID(row, &id) || !controller) return;
     controller->centerObject_withAnimation(id, true);
     doneTouched();
 }
 
-bool ObservingListViewController::wantsGoToItem()
+bool ObservingListViewController::wantsGoToItem() const
 {
-    CSkyChart* chart = Chart();
+    CSkyChart* chart = ChartOf(context_.model);
     return chart && chart->telescopeController().isOpen() &&
            chart->telescopeController().protocol() != TelescopeController::kPhoneDock;
 }
@@ -543,8 +534,8 @@ void ObservingListViewController::goToObjectAtIndexPath(int row)
     selectObjectForIndexPath(row);
     // The object is taken now: a second later the telescope goes to it, even when the selection
     // has moved on in the meantime.
-    fnd::RunLoop::main().performAfter(kGoToDelay, nullptr, "observingListGoTo", [id] {
-        app::ChartViewController* controller = ControllerObservingListViewController();
+    fnd::RunLoop::main().performAfter(kGoToDelay, nullptr, "observingListGoTo", [id, model = &context_.model] {
+        app::ChartViewController* controller = model->controller();
         CSkyChart* chart = controller ? controller->pSkyChart() : nullptr;
         if (!chart) return;
         chart->setSelectedObject(&id);
@@ -556,31 +547,29 @@ void ObservingListViewController::goToObjectAtIndexPath(int row)
 
 void ObservingListViewController::createObservationForObjectAtIndexPath(int row)
 {
-    app::ChartViewController* controller = ControllerObservingListViewController();
+    app::ChartViewController* controller = context_.model.controller();
     SkyObjectID id{};
     if (!controller || !entryID(row, &id) || !CurrentObservationActions().open) return;
     const std::shared_ptr<app::SkyObjectObservation> observation =
         controller->createNewObservationFor_observingList(sortedSkyObjects_[size_t(row)], observingList_);
     if (!observation) return;
     const std::string name = kit::Utility::nameForObject_style(id, 4);
-    app::ZenitharaAppDelegate* delegate = app::ZenitharaAppDelegate::instance();
+    app::ZenitharaAppDelegate* delegate = context_.delegate;
     if (delegate) delegate->showActivity(true);
     QPointer<ObservingListViewController> self(this);
-    app::records::AddRecord(app::UserProfile::userProfile(), observation,
-                            [self, observation, name](bool ok, const fnd::Error* error) {
-                                if (app::ZenitharaAppDelegate* d = app::ZenitharaAppDelegate::instance())
-                                    d->showActivity(false);
-                                if (ok) {
-                                    if (app::ChartViewController* chart = ControllerObservingListViewController())
-                                        chart->refreshHighlightedList();
-                                    if (self && CurrentObservationActions().open)
-                                        CurrentObservationActions().open(self, observation);
-                                } else if (error) {
-                                    kit::Utility::showAlertWithTitle_message(
-                                        tr("Could Not Create Observation For %1").arg(QString::fromStdString(name)),
-                                        QString::fromStdString(error->message));
-                                }
-                            });
+    app::records::AddRecord(
+        app::UserProfile::userProfile(), observation,
+        [self, observation, name, delegate, model = &context_.model](bool ok, const fnd::Error* error) {
+            if (delegate) delegate->showActivity(false);
+            if (ok) {
+                if (app::ChartViewController* chart = model->controller()) chart->refreshHighlightedList();
+                if (self && CurrentObservationActions().open) CurrentObservationActions().open(self, observation);
+            } else if (error) {
+                kit::Utility::showAlertWithTitle_message(
+                    tr("Could Not Create Observation For %1").arg(QString::fromStdString(name)),
+                    QString::fromStdString(error->message));
+            }
+        });
 }
 
 void ObservingListViewController::editObservationForObjectAtIndexPath(int row)
@@ -616,13 +605,13 @@ QMenu* ObservingListViewController::rowMenu(int row)
         if (!view->isEnabled()) view->setToolTip(ObservationsUnavailable());
     }
     menu->setToolTipsVisible(true);
-    app::ChartViewController* controller = ControllerObservingListViewController();
+    app::ChartViewController* controller = context_.model.controller();
     const bool pointing =
         app::ChartViewController::compassOrGyroOn() || (controller && controller->isLumisightModeActive());
     menu->addAction(pointing ? tr("Locate Object") : tr("Center Object"), this,
                     [this, row] { centerObjectAtIndexPath(row); });
     if (wantsGoToItem()) {
-        CTelescope* scope = Chart()->telescopeController().telescope();
+        CTelescope* scope = ChartOf(context_.model)->telescopeController().telescope();
         const bool pushTo = scope && IsPushToMountObservingListViewController(scope->mountType);
         menu->addAction(pushTo ? tr("Push To Object") : tr("GoTo Object"), this,
                         [this, row] { goToObjectAtIndexPath(row); });
@@ -687,7 +676,8 @@ void ObservingListViewController::downloadDSSImages()
     for (int row = 0; row < int(sortedSkyObjects_.size()); ++row) {
         SkyObjectID id{};
         if (!entryID(row, &id)) continue;
-        if (auto request = DSSViewerViewController::getInfoForDSSDownload(id, QSizeF(kFieldView, kFieldView)))
+        if (auto request = DSSViewerViewController::getInfoForDSSDownload(ChartOf(context_.model), id,
+                                                                          QSizeF(kFieldView, kFieldView)))
             requests.push_back(std::move(*request));
     }
     if (!downloadPanel_) {
@@ -840,15 +830,15 @@ void ObservingListViewController::deleteListTouched()
     if (!observingList_) return;
     std::shared_ptr<app::ObservingList> list = observingList_;
     QPointer<ObservingListViewController> self(this);
-    app::records::removeObservingList_withBlock(app::UserProfile::userProfile(), list,
-                                                [self, list](bool ok, const fnd::Error* error) {
-                                                    AnswerListRemoval(list, ok, error);
-                                                    if (ok && self) {
-                                                        // Nothing is left to write back.
-                                                        self->listChanged_ = false;
-                                                        self->doneTouched();
-                                                    }
-                                                });
+    app::records::removeObservingList_withBlock(
+        app::UserProfile::userProfile(), list, [self, list, model = &context_.model](bool ok, const fnd::Error* error) {
+            AnswerListRemoval(*model, list, ok, error);
+            if (ok && self) {
+                // Nothing is left to write back.
+                self->listChanged_ = false;
+                self->doneTouched();
+            }
+        });
 }
 
 void ObservingListViewController::showFiltersView()
@@ -856,7 +846,7 @@ void ObservingListViewController::showFiltersView()
     if (!observingList_) return;
     ui::NavigationController* stack = NavigationControllerOf(this);
     if (!stack) return;
-    auto* settings = new ListSettingsViewController(this, observingList_->sortType(), false, false);
+    auto* settings = new ListSettingsViewController(context_.model, this, observingList_->sortType(), false, false);
     settings->setWindowTitle(QString::fromStdString(observingList_->title()));
     stack->pushViewController(settings);
 }
@@ -865,7 +855,7 @@ void ObservingListViewController::addObjectTouched()
 {
     ui::NavigationController* stack = NavigationControllerOf(this);
     if (!stack || !observingList_) return;
-    auto* search = new SearchViewController;
+    auto* search = new SearchViewController(context_);
     search->setWindowTitle(tr("Search"));
     search->setObservingListToEdit(observingList_);
     stack->pushViewController(search);

@@ -12,6 +12,7 @@
 // the list as a ".skylist" document that the object server writes, and deletes it.
 #pragma once
 
+#include "InfoScreens.h"
 #include "KVViewController.h"
 #include "ListSettingsViewController.h"
 #include "MailComposer.h"
@@ -49,7 +50,7 @@ class SkySurveyBatchDownload;
 
 class ObservingListViewController : public kit::KVViewController, public ListSettingsDelegate {
 public:
-    explicit ObservingListViewController(QWidget* parent = nullptr);
+    explicit ObservingListViewController(const InfoContext& context, QWidget* parent = nullptr);
     ~ObservingListViewController() override;
 
     const std::shared_ptr<app::ObservingList>& observingList() const { return observingList_; }
@@ -107,7 +108,7 @@ public:
     // now, whatever is selected by then.
     void goToObjectAtIndexPath(int row);
     // A telescope is connected that is not the phone dock.
-    static bool wantsGoToItem();
+    bool wantsGoToItem() const;
     // The titles of the row's menu, in order; empty for an entry that does not resolve. Actions
     // whose screens this version lacks are disabled, their reason as tooltip.
     QStringList rowMenuTitles(int row);
@@ -166,6 +167,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    InfoContext context_;
+
     bool entryID(int row, SkyObjectID* id) const;
     void reloadRows();
     void updateEditControls();

@@ -30,11 +30,6 @@ namespace info {
 
 namespace {
 
-app::ChartViewController* ControllerObservingListsViewController()
-{
-    return app::ChartViewController::currentController();
-}
-
 std::shared_ptr<app::ObservingList> AsListObservingListsViewController(const app::ZNPFObject::Ptr& record)
 {
     return std::dynamic_pointer_cast<app::ObservingList>(record);
@@ -64,7 +59,7 @@ public:
             return available ? CountedText(list->count(), "%@ Object", "%@ Objects") : tr("Fetching...");
         case kit::KVTableViewCellDelegate::kAccessoryRole: return int(kit::KVTableViewCell::kDisclosureIndicator);
         case Qt::DecorationRole: {
-            app::ChartViewController* controller = ControllerObservingListsViewController();
+            app::ChartViewController* controller = screen_->context_.model.controller();
             return ListIcons::list(available && controller && controller->isListHighlighted(list->listName()));
         }
         default: return {};
@@ -75,8 +70,9 @@ private:
     ObservingListsViewController* screen_;
 };
 
-ObservingListsViewController::ObservingListsViewController(QWidget* parent)
+ObservingListsViewController::ObservingListsViewController(const InfoContext& context, QWidget* parent)
     : KVViewController(parent),
+      context_(context),
       mainTable_(new QListView(this)),
       createListButton_(new QPushButton(tr("Create List"), this)),
       rows_(new Rows(this)),
@@ -203,12 +199,12 @@ void ObservingListsViewController::createListTouched()
     const std::shared_ptr<app::ObservingList> list = app::ObservingList::create();
     const QString title = tr("Untitled List");
     list->setTitle(title.toStdString());
-    app::ZenitharaAppDelegate* delegate = app::ZenitharaAppDelegate::instance();
+    app::ZenitharaAppDelegate* delegate = context_.delegate;
     if (delegate) delegate->showActivity(true);
     QPointer<ObservingListsViewController> self(this);
     app::records::AddObservingList(
-        app::UserProfile::userProfile(), list, [self, title](bool ok, const fnd::Error* error) {
-            if (app::ZenitharaAppDelegate* d = app::ZenitharaAppDelegate::instance()) d->showActivity(false);
+        app::UserProfile::userProfile(), list, [self, title, delegate](bool ok, const fnd::Error* error) {
+            if (delegate) delegate->showActivity(false);
             if (ok) {
                 if (!self) return;
                 self->loadObservingLists();
@@ -229,7 +225,7 @@ void ObservingListsViewController::browseRepository()
 {
     ui::NavigationController* stack = NavigationControllerOf(this);
     if (!stack) return;
-    auto* repository = new StaticObservingListsViewController;
+    auto* repository = new StaticObservingListsViewController(context_);
     stack->pushViewController(repository);
 }
 
@@ -239,7 +235,7 @@ ObservingListViewController* ObservingListsViewController::editObservingListAtIn
     const std::shared_ptr<app::ObservingList> list = AsListObservingListsViewController(observingLists_[size_t(row)]);
     ui::NavigationController* stack = NavigationControllerOf(this);
     if (!list || !list->isDataAvailable() || !stack) return nullptr;
-    auto* screen = new ObservingListViewController;
+    auto* screen = new ObservingListViewController(context_);
     screen->setObservingList(list);
     screen->setSearchRow(row);
     screen->setNeedsDone(true);
@@ -304,8 +300,8 @@ void ObservingListsViewController::tableView_commitEditingStyle_forRowAtIndexPat
     if (!list || list->isDeleted()) return;
     QPointer<ObservingListsViewController> self(this);
     app::records::removeObservingList_withBlock(
-        app::UserProfile::userProfile(), list, [self, list](bool ok, const fnd::Error* error) {
-            AnswerListRemoval(list, ok, error);
+        app::UserProfile::userProfile(), list, [self, list, model = &context_.model](bool ok, const fnd::Error* error) {
+            AnswerListRemoval(*model, list, ok, error);
             if (!ok || !self) return;
             for (size_t i = 0; i < self->observingLists_.size(); ++i)
                 if (self->observingLists_[i] == list) {

@@ -4,6 +4,7 @@
 // object the screen shows only the lists holding that object and changes none of them.
 #pragma once
 
+#include "InfoScreens.h"
 #include "KVViewController.h"
 
 #include <ZNPFObject.h>
@@ -31,7 +32,7 @@ class ObservingListsViewController : public kit::KVViewController {
 public:
     static constexpr double kOpenNewListDelay = 0.5;
 
-    explicit ObservingListsViewController(QWidget* parent = nullptr);
+    explicit ObservingListsViewController(const InfoContext& context, QWidget* parent = nullptr);
     ~ObservingListsViewController() override;
 
     const std::shared_ptr<app::SkyObjectDictionary>& requiredObject() const { return requiredObject_; }
@@ -69,6 +70,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    InfoContext context_;
+
     // Refused with a required object: the log line names the operation.
     bool refusedForRequiredObject(const char* operation) const;
 

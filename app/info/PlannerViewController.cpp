@@ -107,9 +107,10 @@ kit::CategoryList PlannerViewController::categoriesList()
     return list;
 }
 
-PlannerViewController::PlannerViewController(const app::ChartModel& model, QWidget* parent)
+PlannerViewController::PlannerViewController(const InfoContext& context, QWidget* parent)
     : KVViewController(parent),
-      model_(model),
+      context_(context),
+      model_(context.model),
       categories_(categoriesList()),
       mainTable_(new kit::KVTableView(this)),
       objectTypesCell_(new kit::KVObjectTypesTableViewCell),
@@ -461,7 +462,7 @@ void PlannerViewController::searchProgress(int done, int total)
 void PlannerViewController::searchFinished(std::vector<SkyObjectID> ids)
 {
     endSearch();
-    auto* results = new SearchResultsViewController;
+    auto* results = new SearchResultsViewController(context_);
     results->setNeedsDone(true);
     results->setObjectIDs(std::move(ids));
     // A search of tonight lists the rising and setting of that night.

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "CategoryInformation.h"
+#include "InfoScreens.h"
 #include "KVViewController.h"
 #include "PlannerSearch.h"
 
@@ -45,7 +46,7 @@ public:
     static constexpr int kRangeCount = 8;
 
     // Searches at the time and place of the model's chart, in its database.
-    explicit PlannerViewController(const app::ChartModel& model, QWidget* parent = nullptr);
+    explicit PlannerViewController(const InfoContext& context, QWidget* parent = nullptr);
     ~PlannerViewController() override;
 
     // The 15 categories in their order, none selected.
@@ -119,6 +120,7 @@ private:
     void searchFinished(std::vector<SkyObjectID> ids);
     void endSearch();
 
+    InfoContext context_;
     const app::ChartModel& model_;
     kit::CategoryList categories_;
     kit::KVTableView* mainTable_;

@@ -24,8 +24,11 @@ constexpr double kSpeechDelay = 1.0;
 
 }  // namespace
 
-SearchResultsViewController::SearchResultsViewController(QWidget* parent)
-    : KVViewController(parent), resultsTableView_(new QListView(this)), model_(new SkyObjectResultsModel(this))
+SearchResultsViewController::SearchResultsViewController(const InfoContext& context, QWidget* parent)
+    : KVViewController(parent),
+      context_(context),
+      resultsTableView_(new QListView(this)),
+      model_(new SkyObjectResultsModel(context.model, this))
 {
     setObjectName("SearchResultsViewController");
     auto* layout = new QVBoxLayout(this);
@@ -85,7 +88,7 @@ void SearchResultsViewController::tableView_didSelectRowAtIndexPath(int row)
 
 void SearchResultsViewController::showObjectInfo(const SkyObjectID& id)
 {
-    PushObjectInfo(this, id, observingListToEdit_.lock(), choosingObjectForNewObservation_);
+    PushObjectInfo(context_, this, id, observingListToEdit_.lock(), choosingObjectForNewObservation_);
 }
 
 void SearchResultsViewController::doneTouched() { DismissScreen(this); }

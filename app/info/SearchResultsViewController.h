@@ -3,6 +3,7 @@
 // object information screen; a voice command waiting for a choice gets the row's object instead.
 #pragma once
 
+#include "InfoScreens.h"
 #include "KVViewController.h"
 #include "SkyObjectID.h"
 
@@ -21,7 +22,7 @@ class SkyObjectResultsModel;
 
 class SearchResultsViewController : public kit::KVViewController {
 public:
-    explicit SearchResultsViewController(QWidget* parent = nullptr);
+    explicit SearchResultsViewController(const InfoContext& context, QWidget* parent = nullptr);
 
     // The list (not copied: the shared buffer stays valid until the next search) and its length;
     // sets the title "%d Objects Found" and reloads the rows.
@@ -54,6 +55,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    InfoContext context_;
+
     SkyObjectID* objectIDs_ = nullptr;
     std::vector<SkyObjectID> ownedIDs_;
     int numObjects_ = 0;

@@ -1,6 +1,6 @@
 #include "SearchViewController.h"
 
-#include "CurrentChart.h"
+#include "InfoScreens.h"
 
 #include "AppTheme.h"
 #include "ChartView.h"
@@ -71,13 +71,14 @@ constexpr ListIcon kListIcons[] = {
 
 }  // namespace
 
-SearchViewController::SearchViewController(QWidget* parent)
+SearchViewController::SearchViewController(const InfoContext& context, QWidget* parent)
     : KVViewController(parent),
+      context_(context),
       searchBar_(new kit::KVSearchBar(this)),
       pages_(new QStackedWidget(this)),
       mainTable_(new kit::KVTableView(pages_)),
       liveResults_(new QListView(pages_)),
-      liveModel_(new SkyObjectResultsModel(this))
+      liveModel_(new SkyObjectResultsModel(context.model, this))
 {
     setObjectName("SearchViewController");
     setHelpFilename("Search.html");
@@ -163,9 +164,8 @@ void SearchViewController::fillListTable()
     }
 }
 
-std::vector<SkyObjectID> SearchViewController::searchText(const std::string& text, int room)
+std::vector<SkyObjectID> SearchViewController::searchText(CSkyChart* chart, const std::string& text, int room)
 {
-    CSkyChart* chart = CurrentChart();
     CSkyDatabase* database = chart ? chart->database() : ListMgr::skyDatabase();
     if (!database || text.empty()) return {};
     // A query of its own: a text search is never narrowed by an earlier planner search's criteria.
@@ -184,7 +184,7 @@ void SearchViewController::updateLiveResults()
         pages_->setCurrentWidget(mainTable_);
         return;
     }
-    results_ = searchText(text, kLiveRoom);
+    results_ = searchText(ChartOf(context_.model), text, kLiveRoom);
     const int n = static_cast<int>(results_.size());
     liveModel_->setObjectIDs(results_.data(), n);
     pages_->widget(1)->findChild<QLabel*>("noMatchLabel")->setVisible(n == 0);
@@ -199,7 +199,7 @@ void SearchViewController::searchBarSearchButtonClicked()
 void SearchViewController::doSearch()
 {
     const std::string text = searchBar_->text().trimmed().toStdString();
-    results_ = searchText(text);
+    results_ = searchText(ChartOf(context_.model), text);
     const int n = static_cast<int>(results_.size());
     liveModel_->setObjectIDs(n > 0 ? results_.data() : nullptr, n);
     if (n == 1) {
@@ -207,7 +207,7 @@ void SearchViewController::doSearch()
         showObjectInfo(results_[0]);
     } else if (n > 1) {
         searchBar_->searchTextField()->clearFocus();
-        auto* results = new SearchResultsViewController;
+        auto* results = new SearchResultsViewController(context_);
         results->setObservingListToEdit(observingListToEdit_.lock());
         results->setChoosingObjectForNewObservation(choosingObjectForNewObservation_);
         results->setObjectIDs(results_);
@@ -220,7 +220,7 @@ void SearchViewController::doSearch()
 
 void SearchViewController::showObjectInfo(const SkyObjectID& id)
 {
-    PushObjectInfo(this, id, observingListToEdit_.lock(), choosingObjectForNewObservation_);
+    PushObjectInfo(context_, this, id, observingListToEdit_.lock(), choosingObjectForNewObservation_);
 }
 
 void SearchViewController::tableView_didSelectRowAtIndexPath(int row)
@@ -230,7 +230,7 @@ void SearchViewController::tableView_didSelectRowAtIndexPath(int row)
     if (index < 0 || index >= int(listList_.size())) return;
     std::shared_ptr<ObjectList> list = ListMgr::getList(listList_[size_t(index)]);
     if (!list) return;
-    auto* screen = new ObjectListViewController(list);
+    auto* screen = new ObjectListViewController(context_, list);
     screen->setSearchRow(index);
     screen->setObservingListToEdit(observingListToEdit_.lock());
     screen->setChoosingObjectForNewObservation(choosingObjectForNewObservation_);

@@ -5,6 +5,7 @@
 // each of which opens its objects.
 #pragma once
 
+#include "InfoScreens.h"
 #include "KVViewController.h"
 #include "SkyObjectID.h"
 
@@ -39,7 +40,7 @@ public:
     // The search runs this long after the Return key, so the busy indicator shows first.
     static constexpr double kSearchDelay = 0.02;
 
-    explicit SearchViewController(QWidget* parent = nullptr);
+    explicit SearchViewController(const InfoContext& context, QWidget* parent = nullptr);
     ~SearchViewController() override;
 
     void setObservingListToEdit(const std::shared_ptr<app::ObservingList>& list) { observingListToEdit_ = list; }
@@ -54,7 +55,7 @@ public:
 
     // Searches the text into the shared list (at most room matches), sorted; the number of matches.
     // The objects a text finds (at most room), sorted by number then name with a chart.
-    static std::vector<SkyObjectID> searchText(const std::string& text, int room = kSearchRoom);
+    static std::vector<SkyObjectID> searchText(CSkyChart* chart, const std::string& text, int room = kSearchRoom);
     // The matches of the text now in the field, shown below it (the lists when it is empty).
     void updateLiveResults();
     // The Return key's search (after kSearchDelay).
@@ -75,6 +76,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    InfoContext context_;
+
     void fillListTable();
 
     kit::KVSearchBar* searchBar_;

@@ -1,6 +1,6 @@
 #include "SkyObjectResultsModel.h"
 
-#include "CurrentChart.h"
+#include "InfoScreens.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -17,7 +17,9 @@
 
 namespace info {
 
-SkyObjectResultsModel::SkyObjectResultsModel(QObject* parent) : QAbstractListModel(parent) {}
+SkyObjectResultsModel::SkyObjectResultsModel(app::ChartModel& model, QObject* parent)
+    : QAbstractListModel(parent), model_(model)
+{}
 
 void SkyObjectResultsModel::setObjectIDs(const SkyObjectID* ids, int count)
 {
@@ -66,7 +68,7 @@ const SkyObjectResultsModel::Row& SkyObjectResultsModel::row(int index) const
     if (slot) return *slot;
     Row made;
     const SkyObjectID* id = &ids_[index];
-    if (CSkyChart* chart = CurrentChart()) {
+    if (CSkyChart* chart = ChartOf(model_)) {
         char text[256] = {};
         chart->getObjectLabelForID(id, text, sizeof text, 0);
         made.name = QString::fromUtf8(text);

@@ -17,13 +17,17 @@
 
 class CSkyChart;
 
+namespace app {
+class ChartModel;
+}
+
 namespace info {
 
 class SkyObjectResultsModel : public QAbstractListModel {
 public:
     enum Role : int { kDetailRole = Qt::UserRole + 1, kRiseSetRole, kAboveHorizonRole, kIconRole };
 
-    explicit SkyObjectResultsModel(QObject* parent = nullptr);
+    explicit SkyObjectResultsModel(app::ChartModel& model, QObject* parent = nullptr);
 
     // The list (borrowed) and its length; resets the rows.
     void setObjectIDs(const SkyObjectID* ids, int count);
@@ -49,6 +53,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
+    app::ChartModel& model_;
+
     struct Row {
         QString name, detail, riseSet;
         QImage icon;

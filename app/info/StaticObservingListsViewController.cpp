@@ -53,8 +53,9 @@ private:
 };
 
 StaticObservingListsViewController::StaticObservingListsViewController(
-    std::shared_ptr<app::ObservingListRepository> repository, QWidget* parent)
+    const InfoContext& context, std::shared_ptr<app::ObservingListRepository> repository, QWidget* parent)
     : KVViewController(parent),
+      context_(context),
       repository_(repository ? std::move(repository) : std::make_shared<app::ObservingListRepository>()),
       mainTable_(new QListView(this)),
       rows_(new Rows(*repository_, this)),
@@ -87,7 +88,7 @@ StaticObservingListsViewController::~StaticObservingListsViewController() = defa
 
 void StaticObservingListsViewController::refreshLists()
 {
-    app::ZenitharaAppDelegate* delegate = app::ZenitharaAppDelegate::instance();
+    app::ZenitharaAppDelegate* delegate = context_.delegate;
     repository_->setOffline(delegate && delegate->isOffline());
     querying_ = true;
     QPointer<StaticObservingListsViewController> self(this);
@@ -105,14 +106,12 @@ void StaticObservingListsViewController::tableView_didSelectRowAtIndexPath(int r
     const auto& rows = repository_->currentLists();
     if (row < 0 || row >= int(rows.size()) || !rows[size_t(row)]->isDataAvailable()) return;
     const bool folder = rows[size_t(row)]->isAGroup();
-    if (!folder)
-        if (app::ZenitharaAppDelegate* delegate = app::ZenitharaAppDelegate::instance()) delegate->showActivity(true);
+    app::ZenitharaAppDelegate* delegate = context_.delegate;
+    if (!folder && delegate) delegate->showActivity(true);
     QPointer<StaticObservingListsViewController> self(this);
     std::shared_ptr<app::ObservingListRepository> keep = repository_;
-    repository_->selectRow(size_t(row), [self, keep, folder](bool) {
-        if (!folder)
-            if (app::ZenitharaAppDelegate* delegate = app::ZenitharaAppDelegate::instance())
-                delegate->showActivity(false);
+    repository_->selectRow(size_t(row), [self, keep, folder, delegate](bool) {
+        if (!folder && delegate) delegate->showActivity(false);
         if (!self) return;
         self->mainTable_->clearSelection();
         if (folder) {

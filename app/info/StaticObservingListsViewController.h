@@ -3,6 +3,7 @@
 // screen says so and stays empty.
 #pragma once
 
+#include "InfoScreens.h"
 #include "KVViewController.h"
 
 #include <memory>
@@ -20,7 +21,8 @@ public:
     static constexpr int kRowHeight = 76;
 
     // With no repository given, the object server's.
-    explicit StaticObservingListsViewController(std::shared_ptr<app::ObservingListRepository> repository = nullptr,
+    explicit StaticObservingListsViewController(const InfoContext& context,
+                                                std::shared_ptr<app::ObservingListRepository> repository = nullptr,
                                                 QWidget* parent = nullptr);
     ~StaticObservingListsViewController() override;
 
@@ -40,6 +42,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    InfoContext context_;
+
     std::shared_ptr<app::ObservingListRepository> repository_;
     QListView* mainTable_;
     class Rows;

@@ -186,9 +186,11 @@ void Program::joinScreens()
     // Before launch: the settings pages (URL commands given at launch open them), the
     // information screens, the tonight screen and calendar, and the help hub with its pages.
     const ScreenContext context{*model_, delegate, UserProfile::userProfile(), fnd::UserDefaults::standard()};
+    // The information screens and the screens that open them are handed the model and delegate.
+    const info::InfoContext infoContext{*model_, &delegate};
     settings::JoinScreens(screens, context);
-    info::JoinScreens(screens, *model_);
-    tonightscreen::JoinScreens(screens);
+    info::JoinScreens(screens, infoContext);
+    tonightscreen::JoinScreens(screens, infoContext);
     help::JoinScreens(screens, context);
 
     // The telescope session, on the telescope and chart of launch, with the selected preset; the
@@ -212,24 +214,30 @@ void Program::joinScreens()
     // "Scope Display" and "My Equipment" of the Observe menu.
     equipment::JoinScreens(screens, *model_);
     // "Observing Sessions" and "Observations" of the Observe menu.
-    sessions::JoinScreens(screens);
+    sessions::JoinScreens(screens, infoContext);
     // The user's images: a removed record's picture leaves the photo library after the record,
     // records name their objects as the interface kit does, and "Import Images…" adds pictures.
     UserProfile::userProfile().setPhotoDeleter(&SkyObjectImage::deleteLibraryPhotos);
     SkyObjectImage::setObjectNamer(
         [](const SkyObjectID& object, int style) { return kit::Utility::nameForObject_style(object, style); });
     SkyObjectImage::setScreenScale(window_.devicePixelRatioF());
-    screens.setOpener("importImages", [](QWidget* from) { ImageImport::showImportDialog(from); });
+    screens.setOpener("importImages", [&delegate](QWidget* from) {
+        ImageImport::showImportDialog(from, [&delegate](bool shown) { delegate.showActivity(shown); });
+    });
     // Sky events open in the event detail screen.
     delegate.setEventOpener(&events::EventDetailViewController::showEvent_parent);
     // The events finder: the Observe menu, the Events quick action and the tonight events link.
-    screens.setOpener("eventsFinder",
-                      [](QWidget* from) { events::EventsFinderViewController::showEventsFinder(from); });
+    screens.setOpener("eventsFinder", [d = &delegate, chart = chartHooks_.chart](QWidget* from) {
+        events::EventsFinderViewController::showEventsFinder(from, chart, d);
+    });
+    // The saved event screens compute for the chart's observer and time sounds with the delegate.
+    events::JoinEventSources(chartHooks_.chart, &delegate);
     // Published sky events: the main and Observe menus' special events and the eclipse page.
     events::JoinSkyEventScreens(screens);
     // The user's images (the toolbar's Gallery) and the imaging schedules, whose targets open
     // their imaging settings.
-    JoinImagingScreens(screens, chartHooks_.chart);
+    JoinImagingScreens(
+        screens, [model = model_.get()] { return model->controller(); }, delegate);
     // Sharing › Follow a Relayo…: the link someone shared, pasted, goes where a handed link goes.
     screens.setOpener("followRelayo", [d = &delegate](QWidget* from) {
         auto* ask = new QInputDialog(from ? from->window() : nullptr);
@@ -246,6 +254,7 @@ void Program::joinScreens()
     navigator_->setFeaturedEventOpener(&events::ShowFeaturedEvent);
     // Observing conditions: the Observe menu's weather pages.
     tonight::JoinObservingConditions(screens);
+    tonight::JoinWebServices([model = model_.get()] { return model->chart(); }, delegate);
 }
 
 // The delegate's motion manager and the machine's camera behind the chart's compass, gyroscope
@@ -337,6 +346,7 @@ void Program::joinTelescope()
     dock.camera = camera_.get();
     dock.motion = delegate.motionMgr();
     dock.fpsLabel = screen->fpsLabel();
+    dock.locationEditor = [model = model_.get()] { return settings::NewLocationEditor(*model); };
     dock.playSound = [&delegate](const std::string& name, float volume) {
         delegate.playInterfaceSound_volume(name, volume);
     };
@@ -434,8 +444,9 @@ ScopeControlViewController::ChartHooks Program::scopePanelHooks() const
 void Program::joinVoice(bool join)
 {
     ChartScreenVoice& voice = *screen_->voice();
-    voice.setResultsPresenter([](QWidget* over, SkyObjectID* ids, int count, std::function<void()> picked) {
-        info::ShowSpokenSearchResults(over, ids, count, std::move(picked));
+    voice.setResultsPresenter([context = info::InfoContext{*model_, delegate_.get()}](
+                                  QWidget* over, SkyObjectID* ids, int count, std::function<void()> picked) {
+        info::ShowSpokenSearchResults(context, over, ids, count, std::move(picked));
     });
     ChartScopeControls* controls = scopeControls_.get();
     if (!join || !controls) {
@@ -545,11 +556,16 @@ Program::~Program()
     // The wizard's makers and the time page hold hooks that reach into the delegate.
     equipment::LeaveScreens(screens);
     sessions::LeaveScreens(screens);
+    tonightscreen::LeaveScreens();
+    help::LeaveScreens();
+    tonight::LeaveWebServices();
+    LeaveImagingScreens();
     LeaveEquipmentScreens(screens);
     settings::LeaveScreens();
     model_->attach(nullptr);
     joinVoice(false);
     events::JoinDeviceLocation(nullptr);
+    events::JoinEventSources({}, nullptr);
     deviceLocator_->uninstallLocationService();
     for (const char* key : {"halcyonCamera", "cameraControl", "importImages"}) screens.setOpener(key, nullptr);
     UserProfile::userProfile().setPhotoDeleter(nullptr);

@@ -1,4 +1,5 @@
 #include "ObservationViewController.h"
+#include "ChartModel.h"
 
 #include "ChartViewController.h"
 #include "InfoScreens.h"
@@ -127,8 +128,9 @@ QString ObservationViewController::seeingText(int value)
     return value >= 0 && value < texts.size() ? texts[value] : texts[0];
 }
 
-ObservationViewController::ObservationViewController(app::SkyObjectObservation::Ptr observation, QWidget* parent)
-    : SettingsSubviewController(parent), observation_(std::move(observation))
+ObservationViewController::ObservationViewController(const info::InfoContext& context,
+                                                     app::SkyObjectObservation::Ptr observation, QWidget* parent)
+    : SettingsSubviewController(parent), context_(context), observation_(std::move(observation))
 {
     setObjectName("ObservationView");
     setModalDismiss(true);
@@ -396,7 +398,7 @@ void ObservationViewController::tableView_didSelectRow(int row)
 
 void ObservationViewController::chooseSession()
 {
-    auto* picker = new ObservingSessionsViewController;
+    auto* picker = new ObservingSessionsViewController(context_.delegate);
     picker->setPickerMode(true);
     QPointer<ObservationViewController> self(this);
     picker->setSessionPickerDelegate([self](const app::ZNPFObject::Ptr& session) {
@@ -498,8 +500,7 @@ void ObservationViewController::clearList()
 
 void ObservationViewController::refreshChartList()
 {
-    if (app::ChartViewController* chart = app::ChartViewController::currentController())
-        chart->refreshHighlightedList();
+    if (app::ChartViewController* chart = context_.model.controller()) chart->refreshHighlightedList();
 }
 
 void ObservationViewController::setSeeing()
@@ -528,7 +529,7 @@ void ObservationViewController::itemPicked_fromTable(int row, kit::KVTableView*)
 void ObservationViewController::addEquipment()
 {
     if (!observation_) return;
-    auto* picker = new equipment::EquipmentPickerViewController;
+    auto* picker = new equipment::EquipmentPickerViewController(context_.model);
     picker->setWindowTitle(L("Choose Equipment"));
     picker->setObservation(observation_);
     picker->setEquipmentPickerDelegate(this);
@@ -603,7 +604,7 @@ void ObservationViewController::centerObject()
 {
     SkyObjectID id{};
     const auto& object = observation_ ? observation_->skyObjectDictionary() : nullptr;
-    app::ChartViewController* chart = app::ChartViewController::currentController();
+    app::ChartViewController* chart = context_.model.controller();
     if (chart && object && object->getSkyObjectIDWithoutValidating(&id)) {
         chart->setJulianDate(observation_->beginJD());
         if (app::Settings* settings = chart->settings()) settings->setRealTime(false);
@@ -617,7 +618,7 @@ void ObservationViewController::showInfo()
     SkyObjectID id{};
     const auto& object = observation_ ? observation_->skyObjectDictionary() : nullptr;
     if (!object || !object->getSkyObjectIDWithoutValidating(&id)) return;
-    info::ObjectInfoViewController* screen = info::ObjectInfoViewController::create();
+    info::ObjectInfoViewController* screen = info::ObjectInfoViewController::create(context_);
     screen->setObjectID(id);
     info::Present(this, screen);
 }

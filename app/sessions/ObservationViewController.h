@@ -6,6 +6,7 @@
 #pragma once
 
 #include "EquipmentPickerViewController.h"
+#include "InfoScreens.h"
 #include "ObservingListPickerViewController.h"
 #include "RadioButtonTableViewController.h"
 #include "SettingsSubviewController.h"
@@ -41,7 +42,8 @@ public:
     static constexpr double kRemoveRowDelay = 0.25;
     static constexpr double kAddToListAlertDelay = 1.0;
 
-    explicit ObservationViewController(app::SkyObjectObservation::Ptr observation, QWidget* parent = nullptr);
+    ObservationViewController(const info::InfoContext& context, app::SkyObjectObservation::Ptr observation,
+                              QWidget* parent = nullptr);
     ~ObservationViewController() override;
 
     const app::SkyObjectObservation::Ptr& currentObservation() const { return observation_; }
@@ -110,6 +112,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    info::InfoContext context_;
     class ListPickerDelegate;
     void setList(const std::shared_ptr<app::ObservingList>& list);
     // A session or list row's value ("Fetching..." until its data arrives) with its clear button.

@@ -1,4 +1,5 @@
 #include "ObservationsViewController.h"
+#include "ChartModel.h"
 
 #include "SortFilterViewController.h"
 
@@ -97,8 +98,9 @@ QWidget* ObservationsViewController::openObservation(QWidget* from, const app::Z
     return ObservationOpener() && observation ? ObservationOpener()(from, observation) : nullptr;
 }
 
-ObservationsViewController::ObservationsViewController(QWidget* parent)
+ObservationsViewController::ObservationsViewController(const info::InfoContext& context, QWidget* parent)
     : KVViewController(parent),
+      context_(context),
       searchField_(new kit::KVTextField(this)),
       mainTable_(new QListView(this)),
       model_(new Rows(this)),
@@ -227,7 +229,7 @@ void ObservationsViewController::createObservationTouched()
 {
     ui::NavigationController* stack = info::NavigationControllerOf(this);
     if (!stack) return;
-    auto* search = new info::SearchViewController;
+    auto* search = new info::SearchViewController(context_);
     search->setWindowTitle(tr("Search"));
     search->setChoosingObjectForNewObservation(true);
     stack->pushViewController(search);
@@ -292,7 +294,7 @@ void ObservationsViewController::tableView_commitEditingStyle_forRowAtIndexPath(
     if (observation->isDeleted()) return;
     QPointer<ObservationsViewController> self(this);
     app::UserProfile::userProfile().removeSkyObjectObservation_withBlock(
-        observation, [self, observation](bool ok, const fnd::Error* error) {
+        observation, [self, observation, model = &context_.model](bool ok, const fnd::Error* error) {
             if (!ok) {
                 // A failure without an error object still tells the user that nothing was deleted.
                 kit::Utility::showAlertWithTitle_message(
@@ -310,8 +312,7 @@ void ObservationsViewController::tableView_commitEditingStyle_forRowAtIndexPath(
                 }
             self->updateFooter();
             self->updateTitle();
-            if (app::ChartViewController* chart = app::ChartViewController::currentController())
-                chart->refreshHighlightedList();
+            if (app::ChartViewController* chart = model->controller()) chart->refreshHighlightedList();
         });
 }
 

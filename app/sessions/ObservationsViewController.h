@@ -4,6 +4,7 @@
 // deletion; a tap opens the observation, the create button starts choosing a new one's object.
 #pragma once
 
+#include "InfoScreens.h"
 #include "KVRoundedButton.h"
 #include "KVViewController.h"
 #include "SessionRows.h"
@@ -33,7 +34,7 @@ QVariant ObservationRowData(app::SkyObjectObservation* observation, int role);
 
 class ObservationsViewController : public kit::KVViewController {
 public:
-    explicit ObservationsViewController(QWidget* parent = nullptr);
+    explicit ObservationsViewController(const info::InfoContext& context, QWidget* parent = nullptr);
     ~ObservationsViewController() override;
 
     // Configuration, before the screen shows.
@@ -85,6 +86,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    info::InfoContext context_;
     class Rows;
     void updateFooter();
     ObservationsConfiguration configuration_;

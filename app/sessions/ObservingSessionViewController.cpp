@@ -80,8 +80,9 @@ QToolButton* MakeClearButton(QWidget* parent, int side)
     return button;
 }
 
-ObservingSessionViewController::ObservingSessionViewController(app::ZNPFObject::Ptr session, QWidget* parent)
-    : SettingsSubviewController(parent), session_(std::move(session))
+ObservingSessionViewController::ObservingSessionViewController(app::ChartModel& model, app::ZNPFObject::Ptr session,
+                                                               QWidget* parent)
+    : SettingsSubviewController(parent), model_(model), session_(std::move(session))
 {
     setObjectName("ObservingSessionView");
     setModalDismiss(true);
@@ -162,7 +163,7 @@ void ObservingSessionViewController::updateTimes()
 void ObservingSessionViewController::tableView_didSelectRow(int row)
 {
     if (row == kSiteRow) {
-        auto* picker = new settings::LocationPickerViewController(0);
+        auto* picker = new settings::LocationPickerViewController(model_, 0);
         picker->setLocationPickerDelegate(this);
         if (!pushPage(picker)) info::Present(this, picker);
     } else if (row == kStartRow || row == kEndRow) {

@@ -17,6 +17,7 @@
 class QLabel;
 
 namespace app {
+class ChartModel;
 class ObservingSite;
 class PFObjectUpdateListener;
 }  // namespace app
@@ -37,7 +38,8 @@ class ObservingSessionViewController : public settings::SettingsSubviewControlle
 public:
     enum Row { kNameRow = 0, kSiteRow, kStartRow, kEndRow, kCommentsRow };
 
-    explicit ObservingSessionViewController(app::ZNPFObject::Ptr session, QWidget* parent = nullptr);
+    // The session's editor; its site is picked among the sites over the model's chart.
+    ObservingSessionViewController(app::ChartModel& model, app::ZNPFObject::Ptr session, QWidget* parent = nullptr);
     ~ObservingSessionViewController() override;
 
     const app::ZNPFObject::Ptr& observingSession() const { return session_; }
@@ -72,6 +74,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    app::ChartModel& model_;
     app::ZNPFObject::Ptr session_;
     bool needsSave_ = false;
     kit::KVTextField* nameField_;

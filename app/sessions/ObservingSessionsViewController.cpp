@@ -37,9 +37,9 @@ ObservingSessionsViewController::Opener& EditOpener()
     return opener;
 }
 
-void ShowActivity(bool shown)
+void ShowActivity(app::ZenitharaAppDelegate* delegate, bool shown)
 {
-    if (app::ZenitharaAppDelegate* delegate = app::ZenitharaAppDelegate::instance()) delegate->showActivity(shown);
+    if (delegate) delegate->showActivity(shown);
 }
 
 // The row's count drawn at its right end in the detail colour and size.
@@ -101,8 +101,9 @@ QWidget* ObservingSessionsViewController::openSessionEditor(QWidget* from, const
     return EditOpener() && session ? EditOpener()(from, session) : nullptr;
 }
 
-ObservingSessionsViewController::ObservingSessionsViewController(QWidget* parent)
+ObservingSessionsViewController::ObservingSessionsViewController(app::ZenitharaAppDelegate* delegate, QWidget* parent)
     : KVViewController(parent),
+      delegate_(delegate),
       searchField_(new kit::KVTextField(this)),
       mainTable_(new QListView(this)),
       model_(new Rows(this)),
@@ -236,10 +237,11 @@ void ObservingSessionsViewController::createSessionTouched()
     const std::shared_ptr<app::ObservingSession> session =
         app::ObservingSession::createObservingSessionNamed(name, profile);
     if (!session) return;
-    ShowActivity(true);
+    app::ZenitharaAppDelegate* delegate = delegate_;
+    ShowActivity(delegate, true);
     QPointer<ObservingSessionsViewController> self(this);
-    profile.addObservingSession_withBlock(session, [self, session, name](bool ok, const fnd::Error* error) {
-        ShowActivity(false);
+    profile.addObservingSession_withBlock(session, [self, session, name, delegate](bool ok, const fnd::Error* error) {
+        ShowActivity(delegate, false);
         if (ok) {
             if (!self) return;
             self->updateTitle();
@@ -328,21 +330,23 @@ void ObservingSessionsViewController::tableView_commitEditingStyle_forRowAtIndex
     if (!tableView_canEditRowAtIndexPath(row)) return;
     const app::ZNPFObject::Ptr session = rows_.sessions[size_t(row)];
     if (session->isDeleted()) return;
-    ShowActivity(true);
+    app::ZenitharaAppDelegate* delegate = delegate_;
+    ShowActivity(delegate, true);
     QPointer<ObservingSessionsViewController> self(this);
-    app::UserProfile::userProfile().removeObservingSession_withBlock(session, [self](bool ok, const fnd::Error* error) {
-        ShowActivity(false);
-        if (ok) {
-            if (!self) return;
-            self->updateTitle();
-            self->refreshSessions();
-            return;
-        }
-        // A refusal without an error object still tells the user that nothing was deleted.
-        kit::Utility::showAlertWithTitle_message(
-            tr("Could Not Delete %1").arg(tr("Observing Session")),
-            error ? QString::fromStdString(error->message) : tr("The session could not be deleted."));
-    });
+    app::UserProfile::userProfile().removeObservingSession_withBlock(
+        session, [self, delegate](bool ok, const fnd::Error* error) {
+            ShowActivity(delegate, false);
+            if (ok) {
+                if (!self) return;
+                self->updateTitle();
+                self->refreshSessions();
+                return;
+            }
+            // A refusal without an error object still tells the user that nothing was deleted.
+            kit::Utility::showAlertWithTitle_message(
+                tr("Could Not Delete %1").arg(tr("Observing Session")),
+                error ? QString::fromStdString(error->message) : tr("The session could not be deleted."));
+        });
 }
 
 void ObservingSessionsViewController::showEvent(QShowEvent* event)

@@ -17,7 +17,8 @@ class QAbstractButton;
 
 namespace app {
 class PFObjectUpdateListener;
-}
+class ZenitharaAppDelegate;
+}  // namespace app
 
 namespace sessions {
 
@@ -27,7 +28,9 @@ public:
     // The tag of the count a row shows at its right end, as text ("%d Obs.").
     static constexpr int kCountRole = Qt::UserRole + 10;
 
-    explicit ObservingSessionsViewController(QWidget* parent = nullptr);
+    // The delegate shows the activity indicator while a session is added or removed (none when
+    // null).
+    explicit ObservingSessionsViewController(app::ZenitharaAppDelegate* delegate, QWidget* parent = nullptr);
     ~ObservingSessionsViewController() override;
 
     // Picker mode: set before showing; the delegate receives the tapped session.
@@ -84,6 +87,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    app::ZenitharaAppDelegate* delegate_;
     class Rows;
     bool pickerMode_ = false;
     SessionPicked sessionPicked_;

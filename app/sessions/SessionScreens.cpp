@@ -1,7 +1,7 @@
 #include "SessionScreens.h"
 
+#include "ChartModel.h"
 #include "ChartViewController.h"
-#include "CSkyChart.h"
 #include "InfoScreens.h"
 #include "NavigationController.h"
 #include "ObservationEditorOpener.h"
@@ -17,27 +17,27 @@
 
 namespace sessions {
 
-QWidget* OpenSessionEditor(QWidget* from, const app::ZNPFObject::Ptr& session)
+QWidget* OpenSessionEditor(app::ChartModel& model, QWidget* from, const app::ZNPFObject::Ptr& session)
 {
-    auto* editor = new ObservingSessionViewController(session);
+    auto* editor = new ObservingSessionViewController(model, session);
     editor->setNeedsDone(true);
     PushOrPresent(from, editor);
     return editor;
 }
 
-QWidget* OpenObservationEditor(QWidget* from, const app::ZNPFObject::Ptr& observation)
+QWidget* OpenObservationEditor(const info::InfoContext& context, QWidget* from, const app::ZNPFObject::Ptr& observation)
 {
     auto record = std::dynamic_pointer_cast<app::SkyObjectObservation>(observation);
     if (!record) return nullptr;
-    auto* editor = new ObservationViewController(record);
+    auto* editor = new ObservationViewController(context, record);
     editor->setNeedsDone(true);
     PushOrPresent(from, editor);
     return editor;
 }
 
-QWidget* ShowObservationsOf(QWidget* from, const SkyObjectID& object)
+QWidget* ShowObservationsOf(const info::InfoContext& context, QWidget* from, const SkyObjectID& object)
 {
-    auto* screen = new ObservationsViewController;
+    auto* screen = new ObservationsViewController(context);
     screen->setConfiguration({std::nullopt, app::SkyObjectDictionary::initWithSkyObjectID(object), nullptr, false});
     screen->setNeedsDone(true);
     info::Present(from, screen);
@@ -58,40 +58,46 @@ bool PopBackToObservations(QWidget* from, const app::ZNPFObject::Ptr& observatio
     return false;
 }
 
-void JoinScreens(app::ScreenDirectory& screens)
+void JoinScreens(app::ScreenDirectory& screens, const info::InfoContext& context)
 {
-    screens.setOpener("observingSessions",
-                      [](QWidget* parent) { info::Present(parent, new ObservingSessionsViewController); });
-    screens.setOpener("observations", [](QWidget* parent) {
-        auto* screen = new ObservationsViewController;
+    // The openers keep the context's model and delegate, which outlive the directory's entries.
+    const info::InfoContext kept = context;
+    screens.setOpener("observingSessions", [kept](QWidget* parent) {
+        info::Present(parent, new ObservingSessionsViewController(kept.delegate));
+    });
+    screens.setOpener("observations", [kept](QWidget* parent) {
+        auto* screen = new ObservationsViewController(kept);
         screen->setConfiguration({std::nullopt, nullptr, nullptr, true});
         screen->setNeedsDone(true);
         info::Present(parent, screen);
     });
-    screens.setOpener(app::ChartViewController::kSelectionObservationsScreen, [](QWidget* from) {
-        app::ChartViewController* chart = app::ChartViewController::currentController();
-        CSkyChart* sky = chart ? chart->pSkyChart() : nullptr;
-        if (!sky) return;
-        const SkyObjectID selected = sky->selectedObjectID();
-        if (!IsSkyObjectIDEmpty(&selected)) ShowObservationsOf(from, selected);
+    screens.setOpener(app::ChartViewController::kSelectionObservationsScreen, [kept](QWidget* from) {
+        const SkyObjectID selected = kept.model.selection();
+        if (kept.model.isAttached() && !IsSkyObjectIDEmpty(&selected)) ShowObservationsOf(kept, from, selected);
     });
-    ObservingSessionsViewController::setSessionEditorOpener(&OpenSessionEditor);
-    ObservationsViewController::setObservationOpener(&OpenObservationEditor);
+    ObservingSessionsViewController::setSessionEditorOpener([kept](QWidget* from, const app::ZNPFObject::Ptr& session) {
+        return OpenSessionEditor(kept.model, from, session);
+    });
+    ObservationsViewController::setObservationOpener([kept](QWidget* from, const app::ZNPFObject::Ptr& observation) {
+        return OpenObservationEditor(kept, from, observation);
+    });
     // The chart's new observation opens its editor on its own.
-    app::SetObservationEditorOpener([](QWidget* over, const std::shared_ptr<app::SkyObjectObservation>& observation) {
-        auto* editor = new ObservationViewController(observation);
-        editor->setNeedsDone(true);
-        info::Present(over ? over : kit::Utility::activeWindow(), editor);
-    });
+    app::SetObservationEditorOpener(
+        [kept](QWidget* over, const std::shared_ptr<app::SkyObjectObservation>& observation) {
+            auto* editor = new ObservationViewController(kept, observation);
+            editor->setNeedsDone(true);
+            info::Present(over ? over : kit::Utility::activeWindow(), editor);
+        });
     info::SetObservationActions(
-        {[](QWidget* from, const SkyObjectID& object) { ShowObservationsOf(from, object); },
-         [](QWidget*, const SkyObjectID&) {
-             if (app::ChartViewController* chart = app::ChartViewController::currentController())
-                 chart->createNewObservation();
+        {[kept](QWidget* from, const SkyObjectID& object) { ShowObservationsOf(kept, from, object); },
+         [kept](QWidget*, const SkyObjectID&) {
+             if (app::ChartViewController* chart = kept.model.controller()) chart->createNewObservation();
          },
-         [](QWidget* from, const app::ZNPFObject::Ptr& observation) { OpenObservationEditor(from, observation); },
-         [](QWidget* from, const app::ZNPFObject::List& observations) {
-             auto* screen = new ObservationsViewController;
+         [kept](QWidget* from, const app::ZNPFObject::Ptr& observation) {
+             OpenObservationEditor(kept, from, observation);
+         },
+         [kept](QWidget* from, const app::ZNPFObject::List& observations) {
+             auto* screen = new ObservationsViewController(kept);
              screen->setConfiguration({observations, nullptr, nullptr, false});
              PushOrPresent(from, screen);
          },

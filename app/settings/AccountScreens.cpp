@@ -24,10 +24,7 @@ namespace {
 
 std::function<bool()>& OfflineQuery()
 {
-    static std::function<bool()> query = [] {
-        app::ZenitharaAppDelegate* delegate = app::ZenitharaAppDelegate::instance();
-        return delegate && delegate->isOffline();
-    };
+    static std::function<bool()> query;
     return query;
 }
 

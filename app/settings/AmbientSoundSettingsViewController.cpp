@@ -17,8 +17,10 @@ std::string AmbientSoundSettingsViewController::bundleSoundFolder()
     return fnd::Paths::bundleDirectory() + "/AmbientSounds";
 }
 
-AmbientSoundSettingsViewController::AmbientSoundSettingsViewController(app::ChartModel& model, QWidget* parent)
-    : SettingsSubviewController(parent), model_(model)
+AmbientSoundSettingsViewController::AmbientSoundSettingsViewController(app::ChartModel& model,
+                                                                       app::ZenitharaAppDelegate* delegate,
+                                                                       QWidget* parent)
+    : SettingsSubviewController(parent), model_(model), delegate_(delegate)
 {
     setWindowTitle(L("Ambient Sound"));
     setObjectName("AmbientSoundSettingsViewController");
@@ -33,8 +35,8 @@ AmbientSoundSettingsViewController::AmbientSoundSettingsViewController(app::Char
     });
     // The program's Documents folder presenter tells its listeners of changes; without one (a
     // page shown on its own) the page watches the folder itself.
-    if (app::ZenitharaAppDelegate* delegate = app::ZenitharaAppDelegate::instance()) {
-        delegate->addDirectoryListener(this);
+    if (delegate_) {
+        delegate_->addDirectoryListener(this);
         listening_ = true;
     } else {
         watcher_ = new QFileSystemWatcher(this);
@@ -46,8 +48,7 @@ AmbientSoundSettingsViewController::AmbientSoundSettingsViewController(app::Char
 AmbientSoundSettingsViewController::~AmbientSoundSettingsViewController()
 {
     if (listening_) {
-        if (app::ZenitharaAppDelegate* delegate = app::ZenitharaAppDelegate::instance())
-            delegate->removeDirectoryListener(this);
+        delegate_->removeDirectoryListener(this);
     }
 }
 
@@ -105,8 +106,7 @@ void AmbientSoundSettingsViewController::viewWillAppear()
 void AmbientSoundSettingsViewController::viewWillDisappear()
 {
     if (!listening_) return;
-    if (app::ZenitharaAppDelegate* delegate = app::ZenitharaAppDelegate::instance())
-        delegate->removeDirectoryListener(this);
+    delegate_->removeDirectoryListener(this);
     listening_ = false;
 }
 

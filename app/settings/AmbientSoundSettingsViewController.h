@@ -19,7 +19,8 @@ class RadioButtonTableViewCell;
 
 namespace app {
 class ChartModel;
-}
+class ZenitharaAppDelegate;
+}  // namespace app
 
 namespace settings {
 
@@ -28,7 +29,10 @@ public:
     static constexpr const char* kDocumentsPrefix = "${Documents}/";
 
     // The page works on the model's settings document.
-    explicit AmbientSoundSettingsViewController(app::ChartModel& model, QWidget* parent = nullptr);
+    // The delegate's Documents folder presenter tells the page of changes to the folder; without a
+    // delegate the page watches the folder itself.
+    explicit AmbientSoundSettingsViewController(app::ChartModel& model, app::ZenitharaAppDelegate* delegate = nullptr,
+                                                QWidget* parent = nullptr);
     ~AmbientSoundSettingsViewController() override;
 
     // The sound of each row: "" for "None" (row 0), then the bundle's files, then the user's.
@@ -48,6 +52,7 @@ protected:
 
 private:
     app::ChartModel& model_;
+    app::ZenitharaAppDelegate* delegate_;
     void reloadTable();
 
     std::vector<std::string> ambientSounds_;

@@ -51,8 +51,9 @@ void AppearanceSettingsViewController::setToolbarOrderPageFactory(PageFactory fa
     ToolbarOrderPage() = std::move(factory);
 }
 
-AppearanceSettingsViewController::AppearanceSettingsViewController(app::ChartModel& model, QWidget* parent)
-    : SettingsSubviewController(parent), model_(model)
+AppearanceSettingsViewController::AppearanceSettingsViewController(app::ChartModel& model,
+                                                                   app::ZenitharaAppDelegate* delegate, QWidget* parent)
+    : SettingsSubviewController(parent), model_(model), delegate_(delegate)
 {
     setWindowTitle(L("Appearance & Behavior"));
     setObjectName("AppearanceSettingsViewController");
@@ -180,7 +181,7 @@ void AppearanceSettingsViewController::didSelect(kit::KVTableViewCell* cell)
     if (cell == brightness_) {
         drillingDown_ = true;
         panel_ = new LiveAdjustPanel(
-            L("Brightness"), 0.1f, 1.0f, settings ? settings->screenBrightness : 1.0f,
+            model_, L("Brightness"), 0.1f, 1.0f, settings ? settings->screenBrightness : 1.0f,
             [this](LiveAdjustPanel& panel, float value) {
                 brightnessChanged(panel, value);
                 return FormatText("Brightness: %.0f%%", value * 100.0);
@@ -202,7 +203,7 @@ void AppearanceSettingsViewController::didSelect(kit::KVTableViewCell* cell)
         return;
     }
     if (cell == ambientSound_) {
-        auto* page = new AmbientSoundSettingsViewController(model_);
+        auto* page = new AmbientSoundSettingsViewController(model_, delegate_);
         if (!pushPage(page)) delete page;
     }
 }

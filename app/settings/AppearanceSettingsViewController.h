@@ -20,7 +20,8 @@ class SwitchedTableViewCell;
 
 namespace app {
 class ChartModel;
-}
+class ZenitharaAppDelegate;
+}  // namespace app
 
 namespace settings {
 
@@ -29,7 +30,9 @@ class LiveAdjustPanel;
 class AppearanceSettingsViewController : public SettingsSubviewController {
 public:
     // The page works on the model's settings document.
-    explicit AppearanceSettingsViewController(app::ChartModel& model, QWidget* parent = nullptr);
+    // The delegate (null: none) is handed on to the ambient sound page.
+    explicit AppearanceSettingsViewController(app::ChartModel& model, app::ZenitharaAppDelegate* delegate = nullptr,
+                                              QWidget* parent = nullptr);
 
     // Whether the device has a compass (a desktop has none); a seam for tests.
     static bool hasCompass();
@@ -62,6 +65,7 @@ protected:
 
 private:
     app::ChartModel& model_;
+    app::ZenitharaAppDelegate* delegate_;
     kit::SwitchedTableViewCell* addSwitch(const char* title, bool state);
     kit::SwitchedTableViewCell* addDefaultsSwitch(const char* title, const char* key);
     kit::KVTableViewCell* addDisclosure(const char* title);

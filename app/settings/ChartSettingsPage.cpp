@@ -15,15 +15,7 @@
 
 namespace settings {
 
-namespace {
-
-CSkyChart* ChartOf(const app::ChartModel& model)
-{
-    app::ChartViewController* controller = model.controller();
-    return controller ? controller->pSkyChart() : nullptr;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 ChartSettingsPage::Row SwitchRow(std::string id, const char* title, bool ChartDocument::*flag,
                                  ChartSettingsPage::Write write, int indent)
@@ -267,7 +259,7 @@ void ChartSettingsPage::didSelectRow(int section, int row)
         const bool summarised = chosen.summarised;
         auto changed = chosen.changed;
         auto* panel = new LiveAdjustPanel(
-            L(chosen.title), range->minimum, range->maximum, range->value,
+            model_, L(chosen.title), range->minimum, range->maximum, range->value,
             [changed, summarised, &model = model_](LiveAdjustPanel& panel, float value) {
                 CSkyChart* live = ChartOf(model);
                 if (!live) return QString();

@@ -1,4 +1,5 @@
 #include "FOVIndicatorsSettingsViewController.h"
+#include "ChartModel.h"
 
 #include "CheckboxTableViewCell.h"
 #include "KVCheckbox.h"
@@ -14,8 +15,8 @@
 
 namespace settings {
 
-FOVIndicatorsSettingsViewController::FOVIndicatorsSettingsViewController(QWidget* parent)
-    : kit::KVViewController(parent)
+FOVIndicatorsSettingsViewController::FOVIndicatorsSettingsViewController(app::ChartModel& model, QWidget* parent)
+    : kit::KVViewController(parent), model_(model)
 {
     setWindowTitle(L("Scope Display Options"));
     setObjectName("FOVIndicatorsSettingsViewController");
@@ -29,7 +30,7 @@ FOVIndicatorsSettingsViewController::FOVIndicatorsSettingsViewController(QWidget
 
 void FOVIndicatorsSettingsViewController::reloadTable()
 {
-    const app::Settings* settings = LiveSettings();
+    const app::Settings* settings = model_.settings();
     const app::Settings defaults;
     const app::Settings& current = settings ? *settings : defaults;
     table_->removeAllRows();
@@ -51,8 +52,8 @@ void FOVIndicatorsSettingsViewController::reloadTable()
 
 void FOVIndicatorsSettingsViewController::fieldOnOffToggled()
 {
-    if (app::Settings* settings = LiveSettings()) settings->setScopeDrawWhenDisconnected(disconnected_->checked());
-    RequestChartFrame();
+    if (app::Settings* settings = model_.settings()) settings->setScopeDrawWhenDisconnected(disconnected_->checked());
+    model_.requestFrame();
 }
 
 void FOVIndicatorsSettingsViewController::showEvent(QShowEvent* event)
@@ -65,13 +66,13 @@ void FOVIndicatorsSettingsViewController::hideEvent(QHideEvent* event)
 {
     kit::KVViewController::hideEvent(event);
     if (event->spontaneous()) return;
-    if (app::Settings* settings = LiveSettings()) {
+    if (app::Settings* settings = model_.settings()) {
         settings->setScopeLabelFOVs(labels_->checked());
         settings->setScopeDrawWhenDisconnected(disconnected_->checked());
         settings->setScopeDrawCardinalDirections(cardinal_->checked());
         settings->applyFOVs();
     }
-    RequestChartFrame();
+    model_.requestFrame();
 }
 
 }  // namespace settings

@@ -6,6 +6,10 @@
 
 #include "KVViewController.h"
 
+namespace app {
+class ChartModel;
+}
+
 namespace kit {
 class CheckboxTableViewCell;
 class KVTableView;
@@ -15,7 +19,7 @@ namespace settings {
 
 class FOVIndicatorsSettingsViewController : public kit::KVViewController {
 public:
-    explicit FOVIndicatorsSettingsViewController(QWidget* parent = nullptr);
+    explicit FOVIndicatorsSettingsViewController(app::ChartModel& model, QWidget* parent = nullptr);
 
     kit::KVTableView* tableView() const { return table_; }
     kit::CheckboxTableViewCell* cardinalDirectionsCell() const { return cardinal_; }
@@ -31,6 +35,7 @@ protected:
 private:
     void reloadTable();
 
+    app::ChartModel& model_;
     kit::KVTableView* table_;
     kit::CheckboxTableViewCell* cardinal_ = nullptr;
     kit::CheckboxTableViewCell* labels_ = nullptr;

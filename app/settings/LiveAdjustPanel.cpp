@@ -13,9 +13,10 @@
 
 namespace settings {
 
-LiveAdjustPanel::LiveAdjustPanel(const QString& title, float minimum, float maximum, float value, Action action,
-                                 bool holdZoom, QWidget* parent)
+LiveAdjustPanel::LiveAdjustPanel(app::ChartModel& model, const QString& title, float minimum, float maximum,
+                                 float value, Action action, bool holdZoom, QWidget* parent)
     : SettingsSubviewController(parent),
+      model_(model),
       min_(minimum),
       max_(std::max(minimum, maximum)),
       value_(std::clamp(value, min_, max_)),
@@ -45,24 +46,24 @@ LiveAdjustPanel::LiveAdjustPanel(const QString& title, float minimum, float maxi
     column->addWidget(label_);
     column->addWidget(slider_);
     column->addStretch(1);
-    if (holdZoom_) EnableChartZoom(false);
+    if (holdZoom_) EnableChartZoom(model_, false);
     connect(slider_, &QSlider::valueChanged, this, [this](int position) { sliderMoved(position); });
     setValue(value_);
 }
 
 LiveAdjustPanel::~LiveAdjustPanel()
 {
-    if (holdZoom_) EnableChartZoom(true);
+    if (holdZoom_) EnableChartZoom(model_, true);
 }
 
 void LiveAdjustPanel::viewWillAppear()
 {
-    if (holdZoom_) EnableChartZoom(false);
+    if (holdZoom_) EnableChartZoom(model_, false);
 }
 
 void LiveAdjustPanel::viewWillDisappear()
 {
-    if (holdZoom_) EnableChartZoom(true);
+    if (holdZoom_) EnableChartZoom(model_, true);
 }
 
 void LiveAdjustPanel::setValue(float value)

@@ -13,6 +13,10 @@
 class QLabel;
 class QSlider;
 
+namespace app {
+class ChartModel;
+}
+
 namespace settings {
 
 class LiveAdjustPanel : public SettingsSubviewController {
@@ -20,8 +24,8 @@ public:
     static constexpr int kSteps = 1000;
     using Action = std::function<QString(LiveAdjustPanel& panel, float value)>;
 
-    LiveAdjustPanel(const QString& title, float minimum, float maximum, float value, Action action, bool holdZoom,
-                    QWidget* parent = nullptr);
+    LiveAdjustPanel(app::ChartModel& model, const QString& title, float minimum, float maximum, float value,
+                    Action action, bool holdZoom, QWidget* parent = nullptr);
     ~LiveAdjustPanel() override;
 
     float sliderMin() const { return min_; }
@@ -39,6 +43,7 @@ protected:
     void viewWillDisappear() override;
 
 private:
+    app::ChartModel& model_;
     void sliderMoved(int position);
     void valueChanged();
 

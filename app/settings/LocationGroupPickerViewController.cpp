@@ -18,7 +18,8 @@
 
 namespace settings {
 
-LocationGroupPickerViewController::LocationGroupPickerViewController(QWidget* parent) : KVViewController(parent)
+LocationGroupPickerViewController::LocationGroupPickerViewController(app::ChartModel& model, QWidget* parent)
+    : KVViewController(parent), chartModel_(model)
 {
     setObjectName("LocationGroupPicker");
     setWindowTitle(L("Location Groups"));
@@ -83,7 +84,7 @@ void LocationGroupPickerViewController::searchBarSearchButtonClicked()
         kit::Utility::showAlertWithTitle_message(L("Not Found"), L("No locations found matching search string."));
         return;
     }
-    auto* page = new LocationPickerViewController(-1, std::move(results));
+    auto* page = new LocationPickerViewController(chartModel_, -1, std::move(results));
     page->setLocationPickerDelegate(this);
     ShowOnStackOf(page, this, "LocationPickerStack");
 }
@@ -97,7 +98,7 @@ void LocationGroupPickerViewController::resetSearch()
 void LocationGroupPickerViewController::didSelectCountryRow(int row)
 {
     if (row < 0 || row >= locationGroups_.size()) return;
-    auto* page = new LocationPickerViewController(row + 1);
+    auto* page = new LocationPickerViewController(chartModel_, row + 1);
     page->setLocationPickerDelegate(this);
     page->setWindowTitle(locationGroups_[row]);
     ShowOnStackOf(page, this, "LocationPickerStack");

@@ -17,8 +17,9 @@ class QListView;
 class QStringListModel;
 
 namespace app {
+class ChartModel;
 class ObservingSite;
-}
+}  // namespace app
 
 namespace kit {
 class KVSearchBar;
@@ -30,7 +31,7 @@ class LocationGroupPickerViewController : public kit::KVViewController, public L
 public:
     static constexpr int kMaximumResults = 100;
 
-    explicit LocationGroupPickerViewController(QWidget* parent = nullptr);
+    explicit LocationGroupPickerViewController(app::ChartModel& model, QWidget* parent = nullptr);
 
     void setLocationPickerDelegate(LocationPickerDelegate* delegate) { delegate_ = delegate; }
     void setDismissModally(bool dismiss) { dismissModally_ = dismiss; }
@@ -54,6 +55,7 @@ public:
     QListView* countryList() const { return list_; }
 
 private:
+    app::ChartModel& chartModel_;
     kit::KVSearchBar* searchBar_ = nullptr;
     QListView* list_ = nullptr;
     QStringListModel* model_ = nullptr;

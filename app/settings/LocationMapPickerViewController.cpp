@@ -19,7 +19,8 @@
 
 namespace settings {
 
-LocationMapPickerViewController::LocationMapPickerViewController(QWidget* parent) : SettingsSubviewController(parent)
+LocationMapPickerViewController::LocationMapPickerViewController(app::ChartModel& model, QWidget* parent)
+    : SettingsSubviewController(parent), model_(model)
 {
     setObjectName("LocationMapView");
     setWindowTitle(L("Pick Location"));
@@ -38,7 +39,7 @@ LocationMapPickerViewController::LocationMapPickerViewController(QWidget* parent
     column->insertWidget(1, mapView_, 1);
 
     ui::GeoCoordinate centre;
-    if (CSkyChart* chart = LiveChart())
+    if (CSkyChart* chart = ChartOf(model_))
         centre = {chart->latitude() / kDegToRadFull, chart->longitude() / kDegToRadFull};
     mapView_->setRegion({centre, {1, 1}});
     // In night vision a red veil covers the map; it takes no presses, so the long press works.

@@ -16,13 +16,17 @@ class MapAnnotation;
 class MapView;
 }  // namespace ui
 
+namespace app {
+class ChartModel;
+}
+
 namespace settings {
 
 class LocationMapPickerViewController : public SettingsSubviewController {
 public:
     static constexpr double kLongPressSeconds = 0.25;
 
-    explicit LocationMapPickerViewController(QWidget* parent = nullptr);
+    explicit LocationMapPickerViewController(app::ChartModel& model, QWidget* parent = nullptr);
 
     void setStandAlone(bool standAlone);
     bool standAlone() const { return standAlone_; }
@@ -38,6 +42,7 @@ public:
     double touchedLongitude() const { return touchedLongitude_; }
 
 private:
+    app::ChartModel& model_;
     // A place at the coordinate with the zone of the atlas's nearest city, and its elevation when
     // that city lies within AtlasPlaces::kNearbyKilometres (0 otherwise).
     PlaceRecord placeAt(ui::GeoCoordinate coordinate, const std::string& name, bool keepCountry) const;

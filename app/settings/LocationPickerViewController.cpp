@@ -97,9 +97,9 @@ void LocationListModel::reload()
 
 // MARK: - Page
 
-LocationPickerViewController::LocationPickerViewController(int groupNumber, std::vector<PlaceRecord> results,
-                                                           QWidget* parent)
-    : KVViewController(parent), groupNumber_(groupNumber), results_(std::move(results))
+LocationPickerViewController::LocationPickerViewController(app::ChartModel& model, int groupNumber,
+                                                           std::vector<PlaceRecord> results, QWidget* parent)
+    : KVViewController(parent), chartModel_(model), groupNumber_(groupNumber), results_(std::move(results))
 {
     setObjectName("LocationPicker");
     setWindowTitle(L("Locations"));
@@ -293,7 +293,7 @@ void LocationPickerViewController::didSelectRow(int section, int row)
     }
     std::shared_ptr<app::ObservingSite> site = sites_[size_t(number)];
     if (standAlone_) {
-        auto* page = new LocationViewController;
+        auto* page = new LocationViewController(chartModel_);
         page->setStandAlone(true);
         page->setEditingExistingSite(true);
         page->setObservingSite(site);
@@ -328,7 +328,7 @@ void LocationPickerViewController::createNewSite()
                 return;
             }
             self->updateTitle();
-            auto* page = new LocationViewController;
+            auto* page = new LocationViewController(self->chartModel_);
             page->setStandAlone(false);
             page->setCreatingNewSite(true);
             page->setObservingSite(site);

@@ -19,6 +19,7 @@ class QListView;
 class QToolButton;
 
 namespace app {
+class ChartModel;
 class ObservingSite;
 class PFObjectUpdateListener;
 }  // namespace app
@@ -52,7 +53,8 @@ class LocationPickerViewController : public kit::KVViewController {
 public:
     // group -1: the given search results; 0: the user's sites; n > 0: the cities of entry n of
     // the atlas's country index.
-    LocationPickerViewController(int groupNumber, std::vector<PlaceRecord> results = {}, QWidget* parent = nullptr);
+    LocationPickerViewController(app::ChartModel& model, int groupNumber, std::vector<PlaceRecord> results = {},
+                                 QWidget* parent = nullptr);
     ~LocationPickerViewController() override;
 
     int groupNumber() const { return groupNumber_; }
@@ -94,6 +96,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    app::ChartModel& chartModel_;
     void loadSites();
 
     int groupNumber_;

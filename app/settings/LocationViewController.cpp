@@ -1,4 +1,5 @@
 #include "LocationViewController.h"
+#include "ChartModel.h"
 
 #include "AngleFormats.h"
 #include "AtlasPlaces.h"
@@ -126,7 +127,8 @@ QString LocationViewController::timeZoneText(double hours)
     return QString::fromLatin1(text);
 }
 
-LocationViewController::LocationViewController(QWidget* parent) : SettingsSubviewController(parent)
+LocationViewController::LocationViewController(app::ChartModel& model, QWidget* parent)
+    : SettingsSubviewController(parent), model_(model)
 {
     setObjectName("LocationView");
     setWindowTitle(L("Location"));
@@ -226,8 +228,8 @@ LocationViewController::LocationViewController(QWidget* parent) : SettingsSubvie
     saveLocationBtn_->hide();
     table->setRowHeight(table->addCell(buttonsCell), 150);
 
-    settings_ = LiveSettings();
-    if (CSkyChart* chart = LiveChart()) {
+    settings_ = model_.settings();
+    if (CSkyChart* chart = ChartOf(model_)) {
         QString name = settings_ ? QString::fromStdString(settings_->locationName) : QString();
         if (name == QLatin1String(app::Settings::kCurrentLocation)) name = L(app::Settings::kCurrentLocation);
         setTextFieldsWithLatitude_longitude_altitude_timeZone_locationName(
@@ -245,7 +247,7 @@ LocationViewController::~LocationViewController()
 
 int LocationViewController::formatFlags() const
 {
-    if (CSkyChart* chart = LiveChart()) return chart->latFormat();
+    if (CSkyChart* chart = ChartOf(model_)) return chart->latFormat();
     return kDefaultLatLonFormat;
 }
 
@@ -308,8 +310,8 @@ void LocationViewController::saveToSettingsOrSite()
         observingSite_->persistForUserProfile_withBlock(app::UserProfile::userProfile(), nullptr);
         return;
     }
-    app::ChartViewController* controller = app::ChartViewController::currentController();
-    CSkyChart* chart = LiveChart();
+    app::ChartViewController* controller = model_.controller();
+    CSkyChart* chart = ChartOf(model_);
     if (!controller || !chart) return;
     if (settings_)
         settings_->locationName = values.name == L(app::Settings::kCurrentLocation).toStdString()
@@ -322,7 +324,7 @@ void LocationViewController::saveToSettingsOrSite()
     controller->setTimeZone(values.timeZone);
     UpdateSettingsViewController();
     controller->locationChanged();
-    RequestChartFrame();
+    model_.requestFrame();
 }
 
 void LocationViewController::textFieldDidEndEditing(kit::KVTextField* field)
@@ -413,7 +415,7 @@ void LocationViewController::showPicker(QWidget* picker, const char* objectName)
 
 void LocationViewController::showLocationGroupPicker()
 {
-    auto* picker = new LocationGroupPickerViewController;
+    auto* picker = new LocationGroupPickerViewController(model_);
     picker->setLocationPickerDelegate(this);
     picker->setWindowTitle(L("Location Groups"));
     showPicker(picker, "LocationGroupPickerStack");
@@ -421,16 +423,14 @@ void LocationViewController::showLocationGroupPicker()
 
 void LocationViewController::showMapPicker()
 {
-    const bool connected = InternetQuery() ? InternetQuery()() : [] {
-        app::ZenitharaAppDelegate* delegate = app::ZenitharaAppDelegate::instance();
-        return !delegate || delegate->internetConnected();
-    }();
+    // Without a query (a page shown on its own) the map is tried.
+    const bool connected = !InternetQuery() || InternetQuery()();
     if (!connected) {
         kit::Utility::showAlertWithTitle_message(L("No Internet Connection"),
                                                  L("You must be connected to the Internet to use Maps."));
         return;
     }
-    auto* picker = new LocationMapPickerViewController;
+    auto* picker = new LocationMapPickerViewController(model_);
     picker->setStandAlone(standAlone_);
     picker->setLocationPickerDelegate(this);
     picker->setWindowTitle(L("Pick Location"));

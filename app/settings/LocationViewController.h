@@ -20,6 +20,7 @@ class QLabel;
 class QToolButton;
 
 namespace app {
+class ChartModel;
 class ObservingSite;
 class Settings;
 }  // namespace app
@@ -45,7 +46,8 @@ public:
         double timeZone = 0;  // hours east of Greenwich, standard time
     };
 
-    explicit LocationViewController(QWidget* parent = nullptr);
+    // Edits the place of the model's chart (or, in a site mode, an observing site).
+    explicit LocationViewController(app::ChartModel& model, QWidget* parent = nullptr);
     ~LocationViewController() override;
 
     // How a text reads. An angle is degrees (up to three numbers: degrees, minutes, seconds);
@@ -118,6 +120,7 @@ protected:
     void viewWillAppear() override;
 
 private:
+    app::ChartModel& model_;
     void authorizationStep();
     void setFieldsEnabled(bool enabled);
     void showPicker(QWidget* picker, const char* objectName);

@@ -26,10 +26,7 @@ constexpr int kQuietHoursRowHeight = 86;
 
 std::function<void()>& ScheduleHandler()
 {
-    static std::function<void()> handler = [] {
-        if (app::ZenitharaAppDelegate* delegate = app::ZenitharaAppDelegate::instance())
-            delegate->setUpLocalNotifications();
-    };
+    static std::function<void()> handler;
     return handler;
 }
 

@@ -1,4 +1,5 @@
 #include "SavedSettingsEditViewController.h"
+#include "ChartModel.h"
 
 #include "AppTheme.h"
 #include "Files.h"
@@ -59,7 +60,8 @@ QColor LabelColor() { return kit::KVTableViewCell::textColor(); }
 
 void SavedSettingsEditViewController::setMailServices(MailServices services) { Mail() = std::move(services); }
 
-SavedSettingsEditViewController::SavedSettingsEditViewController(QWidget* parent) : SettingsSubviewController(parent)
+SavedSettingsEditViewController::SavedSettingsEditViewController(app::ChartModel& model, QWidget* parent)
+    : SettingsSubviewController(parent), model_(model)
 {
     setObjectName("SavedSettingsEditView");
     setWindowTitle(L("Saved Settings"));
@@ -312,7 +314,7 @@ void SavedSettingsEditViewController::applyPending()
     if (!entry_ || entry_->isDeleted()) return;
     if (markedForUpdate_) {
         const std::string path = kit::Utility::temporaryFilePath() + ".skyset";
-        app::Settings* settings = LiveSettings();
+        app::Settings* settings = model_.settings();
         if (settings && settings->saveToPath(path)) {
             if (std::optional<std::string> text = kit::Utility::readStringFromPath(path)) {
                 entry_->setSkysetData(*text);

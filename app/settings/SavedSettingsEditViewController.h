@@ -22,8 +22,9 @@ class QLabel;
 class QScrollArea;
 
 namespace app {
+class ChartModel;
 class SavedSettingsListEntry;
-}
+}  // namespace app
 
 namespace kit {
 class KVButton;
@@ -40,7 +41,7 @@ public:
     static constexpr int32_t kRevision = 3;
     static constexpr double kAnimationDuration = 0.5;
 
-    explicit SavedSettingsEditViewController(QWidget* parent = nullptr);
+    explicit SavedSettingsEditViewController(app::ChartModel& model, QWidget* parent = nullptr);
     ~SavedSettingsEditViewController() override;
 
     const std::shared_ptr<app::SavedSettingsListEntry>& savedSettingsListEntry() const { return entry_; }
@@ -102,6 +103,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    app::ChartModel& model_;
     void setAlpha(QWidget* view, double alpha, bool animated);
     void colorDescription();
     void popToList();

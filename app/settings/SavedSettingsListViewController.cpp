@@ -92,9 +92,9 @@ QString ErrorText(const fnd::Error* error)
     return QString::fromStdString(error->message.empty() ? error->description() : error->message);
 }
 
-void ShowActivity(bool show)
+void ShowActivity(app::ZenitharaAppDelegate* delegate, bool show)
 {
-    if (app::ZenitharaAppDelegate* delegate = app::ZenitharaAppDelegate::instance()) delegate->showActivity(show);
+    if (delegate) delegate->showActivity(show);
 }
 
 }  // namespace
@@ -155,8 +155,12 @@ struct SavedSettingsListViewController::Listener : app::PFObjectUpdateListener {
     QPointer<SavedSettingsListViewController> page;
 };
 
-SavedSettingsListViewController::SavedSettingsListViewController(QWidget* parent)
-    : SettingsSubviewController(parent), listener_(std::make_shared<Listener>(this))
+SavedSettingsListViewController::SavedSettingsListViewController(app::ChartModel& model,
+                                                                 app::ZenitharaAppDelegate* delegate, QWidget* parent)
+    : SettingsSubviewController(parent),
+      chartModel_(model),
+      appDelegate_(delegate),
+      listener_(std::make_shared<Listener>(this))
 {
     setObjectName("SavedSettingsListView");
     setWindowTitle(L("Saved Settings"));
@@ -306,7 +310,7 @@ bool SavedSettingsListViewController::editSavedSettings(int row)
 {
     const std::shared_ptr<app::SavedSettingsListEntry> record = recordAt(row);
     if (!record || !record->isDataAvailable()) return false;
-    auto* editor = new SavedSettingsEditViewController;
+    auto* editor = new SavedSettingsEditViewController(chartModel_);
     editor->setSavedSettingsListEntry(record);
     editor->setSavedSettingsListViewController(this);
     if (!pushPage(editor)) {
@@ -320,7 +324,7 @@ void SavedSettingsListViewController::editEditModeSavedSettingsAtIndexPath(int r
 {
     const std::shared_ptr<app::SavedSettingsListEntry> record = recordAt(row);
     if (!record) return;
-    auto* editor = new SavedSettingsEditViewController;
+    auto* editor = new SavedSettingsEditViewController(chartModel_);
     editor->setSavedSettingsListEntry(record);
     editor->setSavedSettingsListViewController(this);
     editor->setInitialEditMode(true);
@@ -369,11 +373,12 @@ void SavedSettingsListViewController::createSettingsTouched()
 
 void SavedSettingsListViewController::saveCurrentSettings()
 {
-    ShowActivity(true);
+    app::ZenitharaAppDelegate* delegate = appDelegate_;
+    ShowActivity(delegate, true);
     QPointer<SavedSettingsListViewController> self(this);
     app::UserProfile::userProfile().addSettingsFile_withBlock(
-        app::ZenitharaAppDelegate::createSavedSettings(), [self](bool success, const fnd::Error* error) {
-            ShowActivity(false);
+        app::ZenitharaAppDelegate::createSavedSettings(), [self, delegate](bool success, const fnd::Error* error) {
+            ShowActivity(delegate, false);
             if (success) {
                 if (!self) return;
                 self->reloadData();

@@ -20,8 +20,10 @@ class QAction;
 class QProgressBar;
 
 namespace app {
+class ChartModel;
+class ZenitharaAppDelegate;
 class SavedSettingsListEntry;
-}
+}  // namespace app
 
 namespace kit {
 class KVEditableRowDelegate;
@@ -32,7 +34,10 @@ namespace settings {
 
 class SavedSettingsListViewController : public SettingsSubviewController {
 public:
-    explicit SavedSettingsListViewController(QWidget* parent = nullptr);
+    // The saved settings of the model's chart; the delegate, when there is one, shows the activity
+    // indicator while a record is saved.
+    SavedSettingsListViewController(app::ChartModel& model, app::ZenitharaAppDelegate* delegate,
+                                    QWidget* parent = nullptr);
     ~SavedSettingsListViewController() override;
 
     // The record of a row (null past the end or for a record of another kind).
@@ -80,6 +85,8 @@ protected:
     void viewWillDisappear() override;
 
 private:
+    app::ChartModel& chartModel_;
+    app::ZenitharaAppDelegate* appDelegate_;
     struct Listener;
     class Model;
     void stopRefreshing();

@@ -1,4 +1,5 @@
 #include "SettingsPages.h"
+#include "ChartModel.h"
 
 #include "AppearanceSettingsViewController.h"
 #include "ChartView.h"
@@ -29,16 +30,10 @@ namespace settings {
 
 QString L(const char* text) { return QString::fromUtf8(LocalizeEngineString(text)); }
 
-CSkyChart* LiveChart()
+CSkyChart* ChartOf(const app::ChartModel& model)
 {
-    app::ChartViewController* controller = app::ChartViewController::currentController();
+    app::ChartViewController* controller = model.controller();
     return controller ? controller->pSkyChart() : nullptr;
-}
-
-app::Settings* LiveSettings()
-{
-    app::ChartViewController* controller = app::ChartViewController::currentController();
-    return controller ? controller->settings() : nullptr;
 }
 
 void OnCellSelected(kit::KVTableView* table, std::function<void(kit::KVTableViewCell*)> handler)
@@ -72,15 +67,9 @@ std::vector<std::string> FileNamesWithExtensions(const std::string& folder, cons
     return names;
 }
 
-void RequestChartFrame()
+void EnableChartZoom(const app::ChartModel& model, bool enabled)
 {
-    app::ChartViewController* controller = app::ChartViewController::currentController();
-    if (controller && controller->chartView()) controller->chartView()->setNeedsDisplay();
-}
-
-void EnableChartZoom(bool enabled)
-{
-    app::ChartViewController* controller = app::ChartViewController::currentController();
+    app::ChartViewController* controller = model.controller();
     if (controller && controller->chartView()) controller->chartView()->enableZoom(enabled);
 }
 
@@ -150,7 +139,8 @@ std::map<std::string, std::function<QWidget*(app::ChartModel&)>> DefaultPageFact
         {"Horizon & Sky",
          [](Model& model) { return static_cast<QWidget*>(new HorizonAndSkySettingsViewController(model)); }},
         {"Milky Way", [](Model& model) { return static_cast<QWidget*>(new MilkyWaySettingsViewController(model)); }},
-        {"Saved Settings", [](Model&) { return static_cast<QWidget*>(new SavedSettingsListViewController); }},
+        {"Saved Settings",
+         [](Model& model) { return static_cast<QWidget*>(new SavedSettingsListViewController(model, nullptr)); }},
     };
 }
 

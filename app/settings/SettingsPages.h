@@ -29,14 +29,10 @@ namespace settings {
 
 // A text of the screens through the application's string table.
 QString L(const char* text);
-// The live chart of the main chart screen, fetched anew by every caller (null without one).
-CSkyChart* LiveChart();
-// The settings document object of the main chart screen (null without one).
-app::Settings* LiveSettings();
-// Asks the chart view for one new frame.
-void RequestChartFrame();
-// Turns pinch zooming of the chart view on or off.
-void EnableChartZoom(bool enabled);
+// The chart the model is attached to (null before).
+CSkyChart* ChartOf(const app::ChartModel& model);
+// Turns pinch zooming of the model's chart view on or off.
+void EnableChartZoom(const app::ChartModel& model, bool enabled);
 // Has the open settings root refresh its summaries (nothing when the settings are closed).
 void UpdateSettingsViewController();
 // A printf format of the string table with one number.

@@ -8,6 +8,8 @@
 #include "LightPollutionViewController.h"
 #include "LocationPickerViewController.h"
 #include "LocationViewController.h"
+#include "NotificationsSettingsViewController.h"
+#include "SavedSettingsListViewController.h"
 #include "ScreenContext.h"
 #include "ScreenDirectory.h"
 #include "ScreenNavigator.h"
@@ -15,6 +17,7 @@
 #include "SettingsViewController.h"
 #include "TimeViewController.h"
 #include "ToolbarOrderViewController.h"
+#include "ZenitharaAppDelegate.h"
 
 namespace settings {
 
@@ -50,9 +53,9 @@ void JoinScreens(app::ScreenDirectory& screens, const app::ScreenContext& contex
     // The settings root's Location row edits the live chart's place; the observe menu's
     // "Observing Sites" manages the user's sites; the tonight screen opens the light-pollution map.
     SettingsViewController::setPageFactory(
-        "Location", [](app::ChartModel&) { return static_cast<QWidget*>(new LocationViewController); });
-    screens.setOpener("observingSites", [](QWidget* parent) {
-        auto* sites = new LocationPickerViewController(0);
+        "Location", [](app::ChartModel& model) { return static_cast<QWidget*>(new LocationViewController(model)); });
+    screens.setOpener("observingSites", [&model](QWidget* parent) {
+        auto* sites = new LocationPickerViewController(model, 0);
         sites->setStandAlone(true);
         // The window's name, not the list's count.
         kit::KVNavigationController::presentModally(sites, parent, "ObservingSitesStack", nullptr, QSize(460, 620))
@@ -71,13 +74,33 @@ void JoinScreens(app::ScreenDirectory& screens, const app::ScreenContext& contex
     });
     AppearanceSettingsViewController::setToolbarOrderPageFactory(
         [&delegate] { return new app::ToolbarOrderViewController(delegate); });
+    // The pages that reach the delegate: the ambient sound page (under Appearance) listens to its
+    // Documents folder, Saved Settings shows its activity; the notifications are scheduled, the
+    // account asks whether the machine is offline and the location editor whether it is online.
+    SettingsViewController::setPageFactory("Appearance & Behavior", [&delegate](app::ChartModel& model) {
+        return static_cast<QWidget*>(new AppearanceSettingsViewController(model, &delegate));
+    });
+    SettingsViewController::setPageFactory("Saved Settings", [&delegate](app::ChartModel& model) {
+        return static_cast<QWidget*>(new SavedSettingsListViewController(model, &delegate));
+    });
+    NotificationsSettingsViewController::setScheduleHandler([&delegate] { delegate.setUpLocalNotifications(); });
+    SetAccountOfflineQuery([&delegate] { return delegate.isOffline(); });
+    LocationViewController::setInternetQuery([&delegate] { return delegate.internetConnected(); });
     JoinAccountScreens();
 }
+
+QWidget* NewLocationEditor(app::ChartModel& model) { return new LocationViewController(model); }
 
 void LeaveScreens()
 {
     SettingsViewController::setPageFactory("Date & Time", nullptr);
     SettingsViewController::setPageFactory("Location", nullptr);
+    const std::map<std::string, SettingsViewController::PageFactory> defaults = DefaultPageFactories();
+    for (const char* title : {"Appearance & Behavior", "Saved Settings"})
+        SettingsViewController::setPageFactory(title, defaults.at(title));
+    NotificationsSettingsViewController::setScheduleHandler(nullptr);
+    SetAccountOfflineQuery(nullptr);
+    LocationViewController::setInternetQuery(nullptr);
     AppearanceSettingsViewController::setToolbarOrderPageFactory(nullptr);
 }
 

@@ -4,7 +4,10 @@
 // chart screen's time panel, and the appearance page's toolbar order is the chart toolbar's.
 #pragma once
 
+class QWidget;
+
 namespace app {
+class ChartModel;
 class ScreenDirectory;
 struct ScreenContext;
 }  // namespace app
@@ -17,5 +20,8 @@ namespace settings {
 void JoinScreens(app::ScreenDirectory& screens, const app::ScreenContext& context);
 // Takes back what holds the model (before the chart it reaches goes).
 void LeaveScreens();
+
+// A new editor of the place of the model's chart (the phone dock's menu shows one).
+QWidget* NewLocationEditor(app::ChartModel& model);
 
 }  // namespace settings

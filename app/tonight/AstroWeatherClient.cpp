@@ -107,11 +107,8 @@ fnd::Error Redacted(fnd::Error error)
 AstroWeatherClient::Services AstroWeatherClient::defaultServices()
 {
     Services services;
-    services.query = &AstroWeatherClient::currentQuery;
-    services.isOffline = [] {
-        const app::ZenitharaAppDelegate* delegate = app::ZenitharaAppDelegate::instance();
-        return delegate && delegate->isOffline();
-    };
+    services.query = [] { return queryForSite(nullptr); };
+    services.isOffline = [] { return false; };
     services.cacheFolder = fnd::Paths::join(fnd::Paths::cachesDirectory(), "AstroWeather");
     return services;
 }
@@ -129,16 +126,14 @@ std::string AstroWeatherClient::host()
     return value;
 }
 
-AstroWeatherClient::Query AstroWeatherClient::currentQuery()
+AstroWeatherClient::Query AstroWeatherClient::queryForSite(const CSkyChart* chart)
 {
     Query query;
     query.apiKey = fnd::UserDefaults::standard().stringForKey(kAPIKeyKey).value_or("");
     query.language = kit::Utility::getPreferredSupportedLanguageCode();
-    if (app::ChartViewController* controller = app::ChartViewController::currentController()) {
-        if (const CSkyChart* chart = controller->pSkyChart()) {
-            query.latitude = chart->latitude() * kRadToDeg;
-            query.longitude = chart->longitude() * kRadToDeg;
-        }
+    if (chart) {
+        query.latitude = chart->latitude() * kRadToDeg;
+        query.longitude = chart->longitude() * kRadToDeg;
     }
     query.metric = fnd::Locale::current().usesMetricSystem();
     query.timeZone = fnd::TimeZone::local().identifier();

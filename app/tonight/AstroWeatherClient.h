@@ -19,6 +19,8 @@
 #include <optional>
 #include <string>
 
+class CSkyChart;
+
 namespace net {
 class URLSession;
 }
@@ -58,10 +60,11 @@ public:
 
     // The seams the client reaches its surroundings through; tests set their own.
     struct Services {
-        // The query of this moment; by default currentQuery.
+        // The query of this moment; by default queryForSite without a chart (the program's
+        // registration asks for its chart's site).
         std::function<Query()> query;
-        // Whether the device is offline; by default the application delegate's answer (online
-        // when there is no delegate).
+        // Whether the device is offline; by default online (the program's registration asks the
+        // application delegate).
         std::function<bool()> isOffline;
         // The session the requests run on (its delivery loop runs the completions); by default
         // the shared one.
@@ -74,9 +77,9 @@ public:
 
     // The saved host with any trailing "/" removed; empty when not configured.
     static std::string host();
-    // The key from the user defaults, the preferred language, the chart's observing site (none
-    // open: 0, 0), the current locale's unit system and the local time zone.
-    static Query currentQuery();
+    // The key from the user defaults, the preferred language, the chart's observing site (no
+    // chart: 0, 0), the current locale's unit system and the local time zone.
+    static Query queryForSite(const CSkyChart* chart);
 
     // Query items as key=value joined by "&", each value percent-encoded (all but letters,
     // digits, "-", ".", "_", "~" and "/"), so that "Etc/GMT+5" arrives as written.

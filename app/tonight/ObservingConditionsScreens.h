@@ -2,12 +2,23 @@
 // "Observing Conditions" opens them empty, so that they fetch the forecast themselves.
 #pragma once
 
+#include <functional>
+
+class CSkyChart;
+
 namespace app {
 class ScreenDirectory;
-}
+class ZenitharaAppDelegate;
+}  // namespace app
 
 namespace tonight {
 
 void JoinObservingConditions(app::ScreenDirectory& screens);
+
+// The weather client asks for the site of the chart (null before there is one) and for the
+// delegate's connection state; the in-app browser imports through the delegate. Leaving puts
+// back the defaults (before the chart and the delegate go).
+void JoinWebServices(std::function<const CSkyChart*()> chart, app::ZenitharaAppDelegate& delegate);
+void LeaveWebServices();
 
 }  // namespace tonight

@@ -104,12 +104,8 @@ WebBrowserViewController::Services WebBrowserViewController::defaultServices()
     services.openExternally = [](const QUrl& url) {
         if (IsWeb(url)) QDesktopServices::openUrl(url);
     };
-    services.importObservingList = [](const std::string& path) {
-        if (app::ZenitharaAppDelegate* delegate = app::ZenitharaAppDelegate::instance())
-            delegate->observingListImport().importOldStyleObservingList(path, true, true, false);
-        else
-            RemoveDownload(path);
-    };
+    // Without the program's delegate a downloaded list is not imported.
+    services.importObservingList = [](const std::string& path) { RemoveDownload(path); };
     services.importSettingsDocument = &WebBrowserViewController::importDownloadedSettings;
     services.confirmImport = [](const QString& fileName, const QString& host, std::function<void(bool)> answer) {
         auto shared = std::make_shared<std::function<void(bool)>>(std::move(answer));
@@ -120,9 +116,18 @@ WebBrowserViewController::Services WebBrowserViewController::defaultServices()
         kit::Utility::addCancelAlertAction_toAlert_handler(Tr("Cancel"), alert, [shared] { (*shared)(false); });
         kit::Utility::showAlert(alert);
     };
-    services.showSettingsDocument = [](const std::string& path, const std::string&) {
-        if (app::ZenitharaAppDelegate* delegate = app::ZenitharaAppDelegate::instance())
-            delegate->showSettingsAtPath_parent_title(path, nullptr, "");
+    services.showSettingsDocument = [](const std::string&, const std::string&) {};
+    return services;
+}
+
+WebBrowserViewController::Services WebBrowserViewController::servicesFor(app::ZenitharaAppDelegate& delegate)
+{
+    Services services = defaultServices();
+    services.importObservingList = [&delegate](const std::string& path) {
+        delegate.observingListImport().importOldStyleObservingList(path, true, true, false);
+    };
+    services.showSettingsDocument = [&delegate](const std::string& path, const std::string&) {
+        delegate.showSettingsAtPath_parent_title(path, nullptr, "");
     };
     return services;
 }

@@ -25,6 +25,10 @@ class QTextBrowser;
 class QToolBar;
 class QWidget;
 
+namespace app {
+class ZenitharaAppDelegate;
+}
+
 namespace net {
 class URLSessionTask;
 }
@@ -64,7 +68,11 @@ public:
         std::function<void(const QString& fileName, const QString& host, std::function<void(bool)> answer)>
             confirmImport;
     };
+    // Without the application delegate: a downloaded list is deleted unread and a settings
+    // document is not shown.
     static Services defaultServices();
+    // The defaults with the delegate's import of observing lists and its settings viewer.
+    static Services servicesFor(app::ZenitharaAppDelegate& delegate);
     static void setServices(Services services);
 
     // A settings document downloaded to path, checked and added to the user's saved settings

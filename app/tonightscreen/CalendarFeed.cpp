@@ -85,25 +85,8 @@ void OfferDocument(const std::string& path, const std::string& title)
         std::filesystem::remove(path, ignored);
         --gPending;
     };
-    if (offer) {
-        offer(path, title, finished);
-        return;
-    }
-    // The application's own question: import into the saved settings, or view in a chart.
-    kit::KVAlertController* alert = kit::Utility::makeAlertWithTitle_message(
-        app::Localized("Import or View?"),
-        app::Localized("Would you like to view this settings file, or import and save a copy?"));
-    for (const char* action : {"Import", "View", "Cancel"}) {
-        const std::string chosen = action;
-        kit::Utility::addAlertAction_toAlert_handler(app::Localized(action), alert, [path, finished, chosen] {
-            if (app::ZenitharaAppDelegate* delegate = app::ZenitharaAppDelegate::instance()) {
-                if (chosen == "Import") delegate->settingsDocumentImport().importSavedSettings(path);
-                if (chosen == "View") delegate->showSettingsAtFileURL(path);
-            }
-            finished();
-        });
-    }
-    kit::Utility::showAlert(alert);
+    if (!offer) offer = CalendarFeed::alertOffer(nullptr);
+    offer(path, title, finished);
 }
 
 void DocumentArrived(const std::string& link, const std::string& title, const net::HTTPResponse& response,
@@ -269,6 +252,26 @@ bool CalendarFeed::isSettingsDocumentLink(const std::string& link)
     constexpr std::string_view kExtension = ".skyset";
     return path.size() > kExtension.size() &&
            path.compare(path.size() - kExtension.size(), kExtension.size(), kExtension) == 0;
+}
+
+CalendarFeed::Offer CalendarFeed::alertOffer(app::ZenitharaAppDelegate* delegate)
+{
+    return [delegate](const std::string& path, const std::string&, std::function<void()> finished) {
+        // The application's own question: import into the saved settings, or view in a chart.
+        kit::KVAlertController* alert = kit::Utility::makeAlertWithTitle_message(
+            app::Localized("Import or View?"),
+            app::Localized("Would you like to view this settings file, or import and save a copy?"));
+        for (const char* action : {"Import", "View", "Cancel"}) {
+            const std::string chosen = action;
+            kit::Utility::addAlertAction_toAlert_handler(
+                app::Localized(action), alert, [delegate, path, finished, chosen] {
+                    if (delegate && chosen == "Import") delegate->settingsDocumentImport().importSavedSettings(path);
+                    if (delegate && chosen == "View") delegate->showSettingsAtFileURL(path);
+                    finished();
+                });
+        }
+        kit::Utility::showAlert(alert);
+    };
 }
 
 void CalendarFeed::setSettingsDocumentOffer(Offer offer)

@@ -18,6 +18,10 @@
 
 class CSkyTime;
 
+namespace app {
+class ZenitharaAppDelegate;
+}
+
 namespace tonightscreen {
 
 class CalendarFeed {
@@ -71,6 +75,9 @@ public:
     using Offer =
         std::function<void(const std::string& path, const std::string& title, std::function<void()> finished)>;
     static void setSettingsDocumentOffer(Offer offer);
+    // The offer in an alert: Import into the saved settings or View in a chart of its own, both
+    // through the delegate (null: neither does anything), or Cancel. Used when no offer is set.
+    static Offer alertOffer(app::ZenitharaAppDelegate* delegate);
     // Log lines (standard error unless set).
     static void setLogSink(std::function<void(const std::string& line)> sink);
     static void log(const std::string& line);

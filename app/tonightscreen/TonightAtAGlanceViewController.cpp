@@ -1,4 +1,5 @@
 #include "TonightAtAGlanceViewController.h"
+#include "ChartModel.h"
 
 #include "ArticlesListViewController.h"
 #include "SkyConstants.h"
@@ -69,12 +70,6 @@ using app::Localized;
 namespace {
 
 constexpr int kHeightLimit = 760;
-
-CSkyChart* MainChart()
-{
-    app::ChartViewController* controller = app::ChartViewController::currentController();
-    return controller ? controller->pSkyChart() : nullptr;
-}
 
 int Pixels(double points) { return static_cast<int>(std::lround(points)); }
 
@@ -409,8 +404,10 @@ void TonightSunAndMoonTableViewCell::paintEvent(QPaintEvent*)
 
 // ---- The screen ----
 
-TonightAtAGlanceViewController::TonightAtAGlanceViewController(QWidget* parent)
-    : kit::KVViewController(parent), alive_(std::make_shared<bool>(true))
+CSkyChart* TonightAtAGlanceViewController::mainChart() const { return info::ChartOf(context_.model); }
+
+TonightAtAGlanceViewController::TonightAtAGlanceViewController(const info::InfoContext& context, QWidget* parent)
+    : kit::KVViewController(parent), context_(context), alive_(std::make_shared<bool>(true))
 {
     setObjectName("TonightAtAGlanceViewController");
     setHelpFilename(kHelpPage);
@@ -465,7 +462,7 @@ TonightAtAGlanceViewController::~TonightAtAGlanceViewController()
 void TonightAtAGlanceViewController::followChartDate()
 {
     // Only a change of date changes anything: the clock's minutes leave the screen as it is.
-    const QString title = titleForChart(MainChart());
+    const QString title = titleForChart(mainChart());
     if (title == windowTitle()) return;
     setWindowTitle(title);
     if (ui::NavigationController* stack = info::NavigationControllerOf(this))
@@ -473,10 +470,11 @@ void TonightAtAGlanceViewController::followChartDate()
     reloadObjectData();
 }
 
-TonightAtAGlanceViewController* TonightAtAGlanceViewController::showTonightAtAGlancePanel(QWidget* from)
+TonightAtAGlanceViewController* TonightAtAGlanceViewController::showTonightAtAGlancePanel(
+    const info::InfoContext& context, QWidget* from)
 {
-    auto* screen = new TonightAtAGlanceViewController;
-    screen->setWindowTitle(titleForChart(MainChart()));
+    auto* screen = new TonightAtAGlanceViewController(context);
+    screen->setWindowTitle(titleForChart(screen->mainChart()));
     if (ui::NavigationController* stack = info::NavigationControllerOf(from)) {
         stack->pushViewController(screen);
         return screen;
@@ -532,7 +530,7 @@ int TonightAtAGlanceViewController::numberOfRowsInSection(int tableSection) cons
     content.deepSkyRows = int(deepSkyRows_.size());
     content.featuredEvent = featuredSkyEvent_ != nullptr;
     content.article = !downloadedArticleData_.empty();
-    content.lightPollution = MainChart() != nullptr;
+    content.lightPollution = mainChart() != nullptr;
     content.pictureOfTheDay = pictureOfTheDayObject_ != nullptr;
     content.astroWeather = true;
     return TonightSections::numberOfRows(section, content);
@@ -650,7 +648,7 @@ QAbstractButton* TonightAtAGlanceViewController::viewAllHeaderButton(Section sec
 
 void TonightAtAGlanceViewController::reloadObjectData()
 {
-    CSkyChart* chart = MainChart();
+    CSkyChart* chart = mainChart();
     solarSystemRows_ = chart ? TonightRows::solarSystemRows(*chart) : std::vector<ObjectRow>();
     deepSkyRows_ = chart ? TonightRows::deepSkyRows(*chart) : std::vector<ObjectRow>();
     reloadTable();
@@ -658,28 +656,28 @@ void TonightAtAGlanceViewController::reloadObjectData()
 }
 
 void TonightAtAGlanceViewController::generateDataForWidgetWithBlock(
-    std::function<void(bool success, const nlohmann::json& document)> block)
+    const app::ChartModel& model, std::function<void(bool success, const nlohmann::json& document)> block)
 {
     app::TonightWidgetData::generateDataForWidgetWithBlock(
-        &MainChart,
+        [&model] { return info::ChartOf(model); },
         [](const CSkyChart* chart, double minJD, double maxJD, app::TonightWidgetData::CalendarBlock done) {
             CalendarFeed::downloadCalendarForMinJD_maxJD_withBlock(chart, minJD, maxJD, std::move(done));
         },
         block);
 }
 
-void TonightAtAGlanceViewController::generateDataForWidgets() { publishDataForWidgets(); }
+void TonightAtAGlanceViewController::generateDataForWidgets() { publishDataForWidgets(context_.model); }
 
-void TonightAtAGlanceViewController::publishDataForWidgets()
+void TonightAtAGlanceViewController::publishDataForWidgets(const app::ChartModel& model)
 {
-    generateDataForWidgetWithBlock([](bool success, const nlohmann::json& document) {
+    generateDataForWidgetWithBlock(model, [](bool success, const nlohmann::json& document) {
         if (success && !document.is_null()) app::WidgetDataStorage().publishInWidgetWithData(document);
     });
 }
 
 SunAndMoonCard TonightAtAGlanceViewController::sunAndMoonCard() const
 {
-    CSkyChart* chart = MainChart();
+    CSkyChart* chart = mainChart();
     return chart ? TonightRows::sunAndMoonCard(*chart) : SunAndMoonCard();
 }
 
@@ -696,12 +694,12 @@ void TonightAtAGlanceViewController::nightWindows(CSkyChart& chart, double* even
 
 void TonightAtAGlanceViewController::searchEvents()
 {
-    CSkyChart* chart = MainChart();
+    CSkyChart* chart = mainChart();
     events_.clear();
     if (chart) {
         double start = 0;
         nightWindows(*chart, &start, nullptr);
-        events::EventsFinderViewController::findEvents_forStart_end(&events_, start, start + 1);
+        events::EventsFinderViewController::findEvents_forStart_end(&events_, start, start + 1, chart);
     }
     reloadTable();
 }
@@ -709,7 +707,7 @@ void TonightAtAGlanceViewController::searchEvents()
 void TonightAtAGlanceViewController::downloadCalendar()
 {
     calendarEvents_.clear();
-    CSkyChart* chart = MainChart();
+    CSkyChart* chart = mainChart();
     if (!chart || sections_.positionOf(Section::Calendar) < 0) return;
     double start = 0;
     nightWindows(*chart, nullptr, &start);
@@ -734,10 +732,9 @@ bool IsFeaturedCell(Section section)
            section == Section::LightPollution || section == Section::AstroWeather;
 }
 
-bool IsOffline()
+bool IsOffline(const app::ZenitharaAppDelegate* delegate)
 {
     if (FeaturedServices::current().isOffline) return FeaturedServices::current().isOffline();
-    app::ZenitharaAppDelegate* delegate = app::ZenitharaAppDelegate::instance();
     return delegate && delegate->isOffline();
 }
 
@@ -768,7 +765,7 @@ void TonightAtAGlanceViewController::downloadArticle()
         reloadSection(Section::Article);
     };
     // Offline, the kept reply stands in for the page (its content type was kept with it).
-    if (IsOffline()) {
+    if (IsOffline(context_.delegate)) {
         if (const std::optional<std::string> kept = cache.lookup(url)) {
             const size_t split = kept->find('\n');
             if (split != std::string::npos) {
@@ -879,7 +876,7 @@ QWidget* TonightAtAGlanceViewController::featuredCellFor(Section section)
         return articleCell_;
     case Section::PictureOfTheDay:
         if (!pictureCell_) {
-            pictureCell_ = new PictureOfTheDayTableViewCell(this);
+            pictureCell_ = new PictureOfTheDayTableViewCell(context_.model, this);
             PictureOfTheDayTableViewCell* cell = pictureCell_;
             cell->onTap = [this, cell](QWidget* part) {
                 if (part == cell->author)
@@ -898,7 +895,7 @@ QWidget* TonightAtAGlanceViewController::featuredCellFor(Section section)
     case Section::LightPollution:
         if (!lightPollutionCell_) {
             lightPollutionCell_ = new LightPollutionTableViewCell(this);
-            if (CSkyChart* chart = MainChart())
+            if (CSkyChart* chart = mainChart())
                 lightPollutionCell_->setMapLocation(
                     {chart->latitude() * kRadToDegFull, chart->longitude() * kRadToDegFull});
         }
@@ -916,7 +913,7 @@ void TonightAtAGlanceViewController::fillFeaturedCell(Section section)
     case Section::FeaturedEvent:
         if (featuredEventCell_ &&
             featuredEventCell_->property("filledWith").value<void*>() != featuredSkyEvent_.get()) {
-            featuredEventCell_->setFieldsFromSavedSkyEvent(featuredSkyEvent_, MainChart());
+            featuredEventCell_->setFieldsFromSavedSkyEvent(featuredSkyEvent_, mainChart());
             featuredEventCell_->setProperty("filledWith", QVariant::fromValue<void*>(featuredSkyEvent_.get()));
         }
         break;
@@ -1031,7 +1028,7 @@ void TonightAtAGlanceViewController::tableView_didSelectRowAtIndexPath(int table
     case Section::Events:
         // The placeholder row (no events tonight) opens the events finder.
         if (item < events_.size()) {
-            if (app::ZenitharaAppDelegate* delegate = app::ZenitharaAppDelegate::instance())
+            if (app::ZenitharaAppDelegate* delegate = context_.delegate)
                 delegate->showEvent_parent(events_[item], this);
         } else {
             app::ScreenDirectory::shared().open("eventsFinder", this);
@@ -1070,7 +1067,7 @@ void TonightAtAGlanceViewController::viewAllButtonTapped(Section section)
     case Section::SolarSystem:
     case Section::DeepSky: {
         const char* name = section == Section::DeepSky ? "Best Deep Sky Objects" : "Sun & Planets";
-        auto* list = new info::ObjectListViewController(ListMgr::getList(Localized(name).toStdString()));
+        auto* list = new info::ObjectListViewController(context_, ListMgr::getList(Localized(name).toStdString()));
         list->setNeedsDone(false);
         list->setTonightOnly(true);
         if (ui::NavigationController* stack = info::NavigationControllerOf(this))
@@ -1125,7 +1122,7 @@ void TonightAtAGlanceViewController::settingsTouched()
 
 void TonightAtAGlanceViewController::selectObject(const SkyObjectID& id)
 {
-    app::ChartViewController* controller = app::ChartViewController::currentController();
+    app::ChartViewController* controller = context_.model.controller();
     CSkyChart* chart = controller ? controller->pSkyChart() : nullptr;
     if (!chart) return;
     const SkyObjectID selected = id;

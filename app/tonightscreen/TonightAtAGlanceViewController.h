@@ -13,6 +13,7 @@
 #pragma once
 
 #include "EventsFinder.h"
+#include "InfoScreens.h"
 #include "KVViewController.h"
 #include "TonightFeatured.h"
 #include "TonightRows.h"
@@ -71,12 +72,12 @@ public:
     static constexpr const char* kHelpPage = "Tonight at a Glance.html";
     static constexpr int kPanelWidth = 420;
 
-    explicit TonightAtAGlanceViewController(QWidget* parent = nullptr);
+    explicit TonightAtAGlanceViewController(const info::InfoContext& context, QWidget* parent = nullptr);
     ~TonightAtAGlanceViewController() override;
 
     // Opens the screen: pushed on the stack that holds from, else in a new stack presented as a
     // 420-point panel over from's window, titled "Tonight <chart date>".
-    static TonightAtAGlanceViewController* showTonightAtAGlancePanel(QWidget* from);
+    static TonightAtAGlanceViewController* showTonightAtAGlancePanel(const info::InfoContext& context, QWidget* from);
     // "Tonight %@" with the chart's date (date format, no weekday).
     static QString titleForChart(CSkyChart* chart);
 
@@ -106,11 +107,12 @@ public:
     void reloadObjectData();
     // The widget document with each day's "tonight" entry from the calendar feed: the block runs
     // once, with true and the document, once the calendar answered (nothing without a chart).
-    static void generateDataForWidgetWithBlock(std::function<void(bool success, const nlohmann::json& document)> block);
+    static void generateDataForWidgetWithBlock(const app::ChartModel& model,
+                                               std::function<void(bool success, const nlohmann::json& document)> block);
     // Builds the document and publishes it in the application group's suite.
     void generateDataForWidgets();
     // The same without a tonight screen: what the application core's republishing calls.
-    static void publishDataForWidgets();
+    static void publishDataForWidgets(const app::ChartModel& model);
     const std::vector<ObjectRow>& solarSystemRows() const { return solarSystemRows_; }
     const std::vector<ObjectRow>& deepSkyRows() const { return deepSkyRows_; }
     SunAndMoonCard sunAndMoonCard() const;
@@ -187,6 +189,9 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // The chart the screen's model is attached to (null before).
+    CSkyChart* mainChart() const;
+
     void makeHeaderWidgets();
     void makeFeaturedCells();
     QWidget* featuredCellFor(Section section);
@@ -205,6 +210,7 @@ private:
         QPointer<QAbstractButton> title, viewAll;
     };
     HeaderButtons headers_[kSectionCount];
+    info::InfoContext context_;
     std::shared_ptr<bool> alive_;
     // Follows the main chart's date changes (kTimeDateChangedNotification).
     uint64_t timeObserver_ = 0;

@@ -235,8 +235,9 @@ void ArticleItemTableViewCell::setFieldsFromHTMLData(const std::string& page, co
 
 // ---- Picture of the day ----
 
-PictureOfTheDayTableViewCell::PictureOfTheDayTableViewCell(QWidget* parent)
-    : FeaturedCardCell(QColor(0xe0, 0x6c, 0x1c), QColor(0xf3, 0x9c, 0x34), QColor(0xf3, 0x9c, 0x34), parent)
+PictureOfTheDayTableViewCell::PictureOfTheDayTableViewCell(app::ChartModel& model, QWidget* parent)
+    : FeaturedCardCell(QColor(0xe0, 0x6c, 0x1c), QColor(0xf3, 0x9c, 0x34), QColor(0xf3, 0x9c, 0x34), parent),
+      model_(model)
 {
     setObjectName("PictureOfTheDayTableViewCell");
     author = WhiteLabel(this, 12, QFont::DemiBold, false);
@@ -322,19 +323,20 @@ void PictureOfTheDayTableViewCell::displayPictureOfTheDayInCharView()
     if (!url || !placement) return;
     // The chart outlives the tonight screen, which closes before the picture arrives: the
     // completion is guarded by the application rather than by this cell.
-    DownloadFeaturedPicture(*url, QCoreApplication::instance(), [placement = *placement](const QImage& picture) {
-        app::ChartViewController* controller = app::ChartViewController::currentController();
-        if (!controller) return;
-        const QImage shown = kit::AppTheme::isNightVision()
-                                 ? kit::Sizing::tintedOpaqueImageUsingColor(picture, QColor(255, 0, 0))
-                                 : picture;
-        const tonight::PictureOnChartResult result =
-            tonight::LayPictureOnChart(*controller, BitmapOfImage(shown), placement);
-        if (result.horizonMadeTransparent)
-            kit::Utility::showAlertWithTitle_message(
-                Localized("Picture Below Horizon"),
-                Localized("The horizon has been set to transparent so you can view this image."));
-    });
+    DownloadFeaturedPicture(
+        *url, QCoreApplication::instance(), [model = &model_, placement = *placement](const QImage& picture) {
+            app::ChartViewController* controller = model->controller();
+            if (!controller) return;
+            const QImage shown = kit::AppTheme::isNightVision()
+                                     ? kit::Sizing::tintedOpaqueImageUsingColor(picture, QColor(255, 0, 0))
+                                     : picture;
+            const tonight::PictureOnChartResult result =
+                tonight::LayPictureOnChart(*controller, BitmapOfImage(shown), placement);
+            if (result.horizonMadeTransparent)
+                kit::Utility::showAlertWithTitle_message(
+                    Localized("Picture Below Horizon"),
+                    Localized("The horizon has been set to transparent so you can view this image."));
+        });
 }
 
 // ---- Light pollution ----

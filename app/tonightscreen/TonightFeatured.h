@@ -33,8 +33,9 @@ class Bitmap;
 class QUrl;
 
 namespace app {
+class ChartModel;
 class SavedSkyEvent;
-}
+}  // namespace app
 
 namespace kit {
 class LineChartView;
@@ -124,7 +125,8 @@ public:
 
 class PictureOfTheDayTableViewCell : public FeaturedCardCell {
 public:
-    explicit PictureOfTheDayTableViewCell(QWidget* parent = nullptr);
+    // The picture is laid on the chart of the model (which outlives the cell).
+    explicit PictureOfTheDayTableViewCell(app::ChartModel& model, QWidget* parent = nullptr);
     QLabel* author = nullptr;
     QLabel* copyrightIcon = nullptr;
     // The first record given stays for the cell's life; null forgets it.
@@ -137,10 +139,11 @@ public:
     // An alert with the title and the description as plain text.
     void showPictureTitleAndDescription();
     bool canDisplayPictureOfTheDayInChartView() const;
-    // Fetches the high-resolution picture and lays it on the current chart (see LayPictureOnChart).
+    // Fetches the high-resolution picture and lays it on the model's chart (see LayPictureOnChart).
     void displayPictureOfTheDayInCharView();
 
 private:
+    app::ChartModel& model_;
     nlohmann::json record_;
     std::string licenceIcon_;
 };

@@ -9,10 +9,12 @@
 
 namespace tonightscreen {
 
-void JoinScreens(app::ScreenDirectory& screens)
+void JoinScreens(app::ScreenDirectory& screens, const info::InfoContext& context)
 {
+    // The openers keep the context's model and delegate, which outlive the directory's entries.
+    const info::InfoContext kept = context;
     screens.setOpener("tonight",
-                      [](QWidget* from) { TonightAtAGlanceViewController::showTonightAtAGlancePanel(from); });
+                      [kept](QWidget* from) { TonightAtAGlanceViewController::showTonightAtAGlancePanel(kept, from); });
     screens.setOpener("calendar", [](QWidget* from) {
         auto* browser = new tonight::WebBrowserViewController;
         browser->setHome(CalendarFeed::calendarURLString());
@@ -23,7 +25,17 @@ void JoinScreens(app::ScreenDirectory& screens)
         tonight::WebBrowserViewController::present(browser, over);
     });
     // The widget's document is published with the calendar's entries of each night.
-    app::TonightWidgetData::publisher() = [] { TonightAtAGlanceViewController::publishDataForWidgets(); };
+    // A settings document the calendar links to is imported or shown through the delegate.
+    if (context.delegate) CalendarFeed::setSettingsDocumentOffer(CalendarFeed::alertOffer(context.delegate));
+    app::TonightWidgetData::publisher() = [model = &context.model] {
+        TonightAtAGlanceViewController::publishDataForWidgets(*model);
+    };
+}
+
+void LeaveScreens()
+{
+    app::TonightWidgetData::publisher() = nullptr;
+    CalendarFeed::setSettingsDocumentOffer(nullptr);
 }
 
 }  // namespace tonightscreen

@@ -7,8 +7,15 @@ namespace app {
 class ScreenDirectory;
 }
 
+namespace info {
+struct InfoContext;
+}
+
 namespace tonightscreen {
 
-void JoinScreens(app::ScreenDirectory& screens);
+void JoinScreens(app::ScreenDirectory& screens, const info::InfoContext& context);
+// Lets go of the publisher and the calendar's offer, which reach the model and the delegate the
+// screens were joined with.
+void LeaveScreens();
 
 }  // namespace tonightscreen

@@ -8,6 +8,7 @@
 // all. Skips without a display.
 #include "AppTheme.h"
 #include "AssembledProgram.h"
+#include "ChartModel.h"
 #include "ChartScreen.h"
 #include "ChartViewController.h"
 #include "ChartWindow.h"
@@ -186,6 +187,7 @@ TEST(ScreensWindow, EveryScreenPaintsWithoutPainterWarnings)
         std::function<void()> open;
     };
     app::ScreenDirectory& directory = program->directory();
+    const info::InfoContext context{program->model(), &program->delegate()};
 
     std::vector<Screen> screens = {
         {"the chart", false, [] {}},
@@ -193,9 +195,9 @@ TEST(ScreensWindow, EveryScreenPaintsWithoutPainterWarnings)
         {"the main menu", false, [&] { screen->showMainMenu(); }},
         {"the selection menu", false, [&] { screen->showSelectionMenu(); }},
         {"the time panel", false, [&] { screen->showTimePanel(); }},
-        {"search", true, [&] { info::ShowSearch(main); }},
-        {"object information", true, [&] { info::ShowObjectInfo(main, moon); }},
-        {"the galaxy view", true, [&] { info::ShowGalaxyView(main, false); }},
+        {"search", true, [&] { info::ShowSearch(context, main); }},
+        {"object information", true, [&] { info::ShowObjectInfo(context, main, moon); }},
+        {"the galaxy view", true, [&] { info::ShowGalaxyView(context, main, false); }},
         {"settings, every page", false,
          [&] {
              settings::SettingsViewController* root =

@@ -158,11 +158,10 @@ TEST(DesktopWindow, MainWindowSettingsAndInformationDayAndNight)
     model.attach(delegate.chartViewController());
     screens.setOpener("settings",
                       [&model](QWidget* parent) { settings::SettingsViewController::showSettings(model, parent); });
-    screens.setOpener("search", [](QWidget* parent) { info::ShowSearch(parent); });
-    screens.setOpener("objectInfo", [&delegate](QWidget* parent) {
-        if (CSkyChart* sky = delegate.chartViewController()->pSkyChart())
-            info::ShowObjectInfo(parent, sky->selectedObjectID());
-    });
+    const info::InfoContext context{model, &delegate};
+    screens.setOpener("search", [context](QWidget* parent) { info::ShowSearch(context, parent); });
+    screens.setOpener("objectInfo",
+                      [context](QWidget* parent) { info::ShowObjectInfo(context, parent, context.model.selection()); });
     menuBar->updateAvailability();
     const auto run = [](double seconds) {
         fnd::RunLoop::main().runFor(seconds);

@@ -54,6 +54,7 @@ protected:
             if (widget != program.window.get()) widget->close();
         QApplication::processEvents();
         events::JoinDeviceLocation(nullptr);
+        events::JoinEventSources({}, nullptr);
         locator.reset();
         program.delegate.reset();
         program.window.reset();
@@ -69,6 +70,8 @@ protected:
         locator->installAsLocationService([this] { return program.delegate->chartViewController(); });
         events::JoinDeviceLocation(locator.get());
         ASSERT_NO_FATAL_FAILURE(program.launch({"--time", "2024-04-01T12:00Z", "--lat", "48.85", "--lon", "2.35"}));
+        events::JoinEventSources([this] { return program.delegate->chartViewController()->pSkyChart(); },
+                                 program.delegate.get());
     }
     // Runs the loop and Qt's events until the condition holds (at most 20 s of real time).
     static bool waitFor(const std::function<bool()>& condition)

@@ -57,8 +57,10 @@ protected:
         program.delegate = std::make_unique<app::ZenitharaAppDelegate>();
         program.delegate->setNavigator(navigator.get());
         events::JoinSkyEventScreens(directory());
-        directory().setOpener("eventsFinder",
-                              [](QWidget* from) { events::EventsFinderViewController::showEventsFinder(from); });
+        directory().setOpener("eventsFinder", [this](QWidget* from) {
+            events::EventsFinderViewController::showEventsFinder(
+                from, [this] { return program.delegate->chartViewController()->pSkyChart(); }, program.delegate.get());
+        });
         ASSERT_NO_FATAL_FAILURE(program.launch({"--time", "2024-04-01T12:00Z", "--lat", "48.85", "--lon", "2.35"}));
     }
     void TearDown() override

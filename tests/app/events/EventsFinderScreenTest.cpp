@@ -94,8 +94,10 @@ protected:
         ASSERT_NO_FATAL_FAILURE(program.launch({"--time", "2024-04-01T12:00Z", "--lat", "48.85", "--lon", "2.35"}));
         program.delegate->setEventOpener(&events::EventDetailViewController::showEvent_parent);
         // As the program joins it.
-        app::ScreenDirectory::shared().setOpener(
-            "eventsFinder", [](QWidget* from) { events::EventsFinderViewController::showEventsFinder(from); });
+        app::ScreenDirectory::shared().setOpener("eventsFinder", [this](QWidget* from) {
+            events::EventsFinderViewController::showEventsFinder(
+                from, [this] { return program.delegate->chartViewController()->pSkyChart(); }, program.delegate.get());
+        });
     }
     void TearDown() override
     {

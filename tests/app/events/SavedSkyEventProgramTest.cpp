@@ -12,6 +12,7 @@
 #include "RunLoop.h"
 #include "SavedSkyEventViewController.h"
 #include "Settings.h"
+#include "SkyEventScreens.h"
 
 #include "ScreenLookup.h"
 #include "TemporaryPaths.h"
@@ -54,6 +55,8 @@ TEST(SavedSkyEventInProgram, TheChartKeepsItsPlaceZoneAndDocument)
 
     app::ChartViewController* main = program.delegate->chartViewController();
     CSkyChart& sky = *main->pSkyChart();
+    // As the program joins them: the event screens compute for this chart's observer.
+    events::JoinEventSources([main] { return main->pSkyChart(); }, program.delegate.get());
     const double longitude = sky.longitude(), latitude = sky.latitude(),
                  altitude = static_cast<const CSkyCoordinates&>(sky).altitude();
     const double zone = sky.timeZone();
@@ -89,6 +92,7 @@ TEST(SavedSkyEventInProgram, TheChartKeepsItsPlaceZoneAndDocument)
     EXPECT_EQ(Bytes(after), Bytes(before));
     EXPECT_EQ(Bytes(current), Bytes(before)) << "the document saved in the background";
     std::filesystem::remove_all(folder);
+    events::JoinEventSources({}, nullptr);
     program.delegate.reset();
     program.window.reset();
 }

@@ -20,9 +20,9 @@ std::optional<std::string> Find(const std::string& name, int number, const std::
         name, number, folder, "SkyInfo/EN/", "html");
 }
 
-std::unique_ptr<ObjectInfoViewController> Open(const SkyObjectID& id)
+std::unique_ptr<ObjectInfoViewController> Open(const info::InfoContext& context, const SkyObjectID& id)
 {
-    std::unique_ptr<ObjectInfoViewController> screen(ObjectInfoViewController::create());
+    std::unique_ptr<ObjectInfoViewController> screen(ObjectInfoViewController::create(context));
     screen->setObjectID(id);
     return screen;
 }
@@ -77,7 +77,7 @@ TEST_F(InfoScreenTest, DescriptionPageAndPronunciation)
                "sirius,lower case\n\"Alpha, Sirius (the Dog Star)\",SEER-ee-us\nSirius,second row\n");
     for (int theme : {kit::AppTheme::kDefault, kit::AppTheme::kNightVision}) {
         setTheme(theme);
-        auto screen = Open(find("Sirius"));
+        auto screen = Open(context(), find("Sirius"));
         EXPECT_EQ(screen->descriptionPage(), 0);
         const QString sheet = theme == kit::AppTheme::kNightVision ? "/NightVision.css" : "/Onyx.css";
         EXPECT_TRUE(screen->descriptionAddress().endsWith(sheet)) << screen->descriptionAddress().toStdString();
@@ -88,7 +88,7 @@ TEST_F(InfoScreenTest, DescriptionPageAndPronunciation)
         EXPECT_EQ(screen->pronunciationBtn()->text(), "( SEER-ee-us )");
     }
     // Without a file the engine's page is the description; its names are escaped.
-    auto vega = Open(find("Vega"));
+    auto vega = Open(context(), find("Vega"));
     EXPECT_EQ(vega->descriptionPage(), 0);
     EXPECT_TRUE(vega->descriptionAddress().isEmpty());
     EXPECT_TRUE(Shows(*vega, "Vega"));
@@ -111,7 +111,7 @@ TEST_F(InfoScreenTest, LinksOfTheDescription)
         return true;
     });
     ObjectInfoViewController::setImageViewer([&](const QImage& image) { shown.push_back(image.size()); });
-    auto screen = Open(find("Sirius"));
+    auto screen = Open(context(), find("Sirius"));
     ASSERT_TRUE(Shows(*screen, "p"));
     QTextBrowser* page = screen->descriptionWebView();
     const QUrl source = screen->descriptionSource();
@@ -143,7 +143,7 @@ TEST_F(InfoScreenTest, AHostileDescriptionIsSanitisedBeforeItIsLaidOut)
     for (int i = 0; i < 40; i++) hostile += "<ul><li>l" + std::to_string(i);
     bundleFile("SkyInfo/EN/Stars/Sirius.html", hostile + "</body></html>");
     bundleFile("SkyInfo/EN/Stars/Other.html", "<html><body>Other " + hostile.substr(12));
-    auto screen = Open(find("Sirius"));
+    auto screen = Open(context(), find("Sirius"));
     for (const char* shown : {"t5", "Other"}) {
         if (std::string(shown) == "Other")
             ASSERT_TRUE(screen->webView_decidePolicyForNavigationAction(QUrl("Other.html")));

@@ -50,7 +50,7 @@ protected:
     }
     GalaxyViewViewController* open(bool list, QSize size = {400, 800})
     {
-        GalaxyViewViewController* screen = info::ShowGalaxyView(nullptr, list);
+        GalaxyViewViewController* screen = info::ShowGalaxyView(context(), nullptr, list);
         screen->window()->resize(size.width(), size.height() + 40);
         QApplication::processEvents();
         return screen;
@@ -124,7 +124,7 @@ TEST_F(GalaxyViews, ObjectsLieAtTheirDistanceInTheirGalacticDirection)
     };
     const Case cases[] = {{"Deneb", 20 + 41 / 60.0 + 25.9 / 3600, 45 + 16 / 60.0 + 49 / 3600.0},
                           {"Rigel", 5 + 14 / 60.0 + 32.27 / 3600, -(8 + 12 / 60.0 + 5.9 / 3600)}};
-    GalaxyView face, edge;
+    GalaxyView face(*model), edge(*model);
     edge.setOrientation(GalaxyView::kEdgeOn);
     for (const Case& c : cases) {
         const SkyObjectID id = find(c.text);
@@ -150,7 +150,7 @@ TEST_F(GalaxyViews, AStarAt1000ParsecsTowardsGalacticLongitude90)
     double ra = 0, dec = 0;
     eraG2icrs(M_PI / 2, 0, &ra, &dec);
     const double direction[3] = {std::cos(dec) * std::cos(ra), std::cos(dec) * std::sin(ra), std::sin(dec)};
-    GalaxyView face, edge;
+    GalaxyView face(*model), edge(*model);
     edge.setOrientation(GalaxyView::kEdgeOn);
     // 0.3 degrees of direction (the chart's frame is of its date) at 3261.56 ly.
     const double tolerance = 3261.56 * 0.005;
@@ -190,7 +190,7 @@ TEST_F(GalaxyViews, AClickNearAListedObjectSelectsIt)
     chart()->setSelectedObject(&vega);
 
     // 25 ly per point: Deneb stands well clear of the Sun and of Vega.
-    GalaxyView map;
+    GalaxyView map(*model);
     map.resize(400, 300);
     map.setFieldWidth(10000);
     map.setShowHighlightedList(true);

@@ -8,12 +8,14 @@
 #include "AppBridge.h"
 #include "AppTheme.h"
 #include "ChartFixtures.h"
+#include "ChartModel.h"
 #include "ChartView.h"
 #include "ChartViewController.h"
 #include "CSatellite.h"
 #include "CSkyChart.h"
 #include "CSkyDatabase.h"
 #include "CSkyDataWriter.h"
+#include "InfoScreens.h"
 #include "KVAlertController.h"
 #include "KVTableViewCell.h"
 #include "KVThemeStyle.h"
@@ -119,6 +121,9 @@ protected:
         controller->setRealTime(false);
         window->setRootView(view.get());
         controller->setJulianDate(kChartJD);
+        // The screens are handed the model of this chart, as the program hands them its own.
+        model = std::make_unique<app::ChartModel>();
+        model->attach(controller.get());
         ListMgr::setSkyDatabase(Sky::shared().database());
         ListMgr::setChart(chart());
         std::string pattern = (std::filesystem::temp_directory_path() / "zenithara-info-bundle-XXXXXX").string();
@@ -132,6 +137,8 @@ protected:
         closeAlerts();
         for (QWidget* w : QApplication::topLevelWidgets()) w->deleteLater();
         QApplication::processEvents();
+        // The screens go before the model they were handed.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         info::ObjectInfoViewController::setBundleDirectory({});
         info::ObjectInfoViewController::setURLOpener(nullptr);
         info::ObjectInfoViewController::setImageViewer(nullptr);
@@ -139,12 +146,15 @@ protected:
         setTheme(kit::AppTheme::kDefault);
         ListMgr::setChart(nullptr);
         if (window) window->setRootView(nullptr);
+        model.reset();
         controller.reset();
         view.reset();
         fnd::RunLoop::main().runFor(1);
         std::filesystem::remove_all(bundle);
     }
     CSkyChart* chart() const { return view->chart(); }
+    // What the screens under test are handed: the chart's model, without a delegate.
+    info::InfoContext context() const { return {*model}; }
     // The observing records resolve their objects in this sky.
     void useObservingRecords() const
     {
@@ -194,6 +204,7 @@ protected:
     std::unique_ptr<ui::Window> window;
     std::unique_ptr<app::ChartView> view;
     std::unique_ptr<app::ChartViewController> controller;
+    std::unique_ptr<app::ChartModel> model;
     std::filesystem::path bundle;
 };
 

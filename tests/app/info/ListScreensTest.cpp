@@ -77,7 +77,7 @@ protected:
     template <typename Screen>
     Screen* openCurrentList()
     {
-        QWidget* shown = info::ShowCurrentList(nullptr);
+        QWidget* shown = info::ShowCurrentList(context(), nullptr);
         QApplication::processEvents();
         auto* screen = dynamic_cast<Screen*>(shown);
         EXPECT_NE(screen, nullptr);
@@ -142,7 +142,7 @@ TEST_F(ListScreens, VisibleTonightKeepsWhatTheDarkSkyShows)
 {
     // 2008 September 20 with the Sun in Virgo: M31 stands in the dark sky all night; M104, a few
     // degrees east of the Sun, sets in twilight.
-    ObjectListViewController screen(ListMgr::getList("Messier Objects"));
+    ObjectListViewController screen(context(), ListMgr::getList("Messier Objects"));
     screen.refreshObjects();
     const int all = int(screen.skyObjectIDs().size());
     const auto shows = [&](const char* text) {
@@ -171,7 +171,7 @@ TEST_F(ListScreens, NameSortedListsOfMoreThanAHundredObjectsAreIndexedByFirstCha
         list->setList(ids.data());
         list->setCount(count);
         list->setSortType(1);
-        ObjectListViewController screen(list);
+        ObjectListViewController screen(context(), list);
         screen.refreshObjects();
         EXPECT_EQ(screen.indexed(), count > 100) << count;
         if (!screen.indexed()) {
@@ -363,7 +363,7 @@ TEST_F(ListScreens, PicturesOfTheListScreens)
         setTheme(night ? kit::AppTheme::kNightVision : kit::AppTheme::kDefault);
         for (const std::string& name : {list->listName(), std::string("Sun & Planets")}) {
             controller->highlightList(name);
-            QWidget* screen = info::ShowCurrentList(nullptr);
+            QWidget* screen = info::ShowCurrentList(context(), nullptr);
             ASSERT_TRUE(screen);
             QWidget* window = screen->window();
             window->resize(480, 700);
@@ -393,22 +393,22 @@ TEST_F(ListScreens, ListModelsPassQtsModelChecks)
         return std::make_unique<QAbstractItemModelTester>(model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     };
 
-    info::SearchViewController search;
+    info::SearchViewController search(context());
     auto liveChecks = check(search.liveResultsModel());
     search.searchBar()->setText("NGC 22");
     search.searchBar()->setText("M3");
     search.searchBar()->setText("");
-    std::vector<SkyObjectID> ids = info::SearchViewController::searchText("NGC 22");
+    std::vector<SkyObjectID> ids = info::SearchViewController::searchText(chart(), "NGC 22");
     const int found = static_cast<int>(ids.size());
     ASSERT_GT(found, 0);
-    info::SearchResultsViewController results;
+    info::SearchResultsViewController results(context());
     auto resultChecks = check(results.model());
     results.setObjectIDs_count(ids.data(), found);
     results.model()->refresh();
     for (int row = 0; row < found; ++row) EXPECT_FALSE(results.model()->index(row).data().toString().isEmpty());
     results.setObjectIDs_count(ids.data(), 0);
 
-    ObjectListViewController objects(ListMgr::getList("Messier Objects"));
+    ObjectListViewController objects(context(), ListMgr::getList("Messier Objects"));
     auto rowChecks = check(objects.model());
     auto filterChecks = check(objects.shownRows());
     objects.refreshObjects();
@@ -421,7 +421,7 @@ TEST_F(ListScreens, ListModelsPassQtsModelChecks)
     EXPECT_EQ(objects.shownRows()->rowCount(), all);
 
     auto list = userList("Checked", {"Jupiter", "M31", "Vega"});
-    ObservingListViewController observing;
+    ObservingListViewController observing(context());
     observing.setObservingList(list);
     auto observingChecks = check(observing.mainTable()->model());
     observing.refreshObjects();

@@ -21,9 +21,10 @@ using infotest::InfoScreenTest;
 
 namespace {
 
-std::unique_ptr<ObjectInfoViewController> OpenScreen(const SkyObjectID& id, QSize size = {480, 800})
+std::unique_ptr<ObjectInfoViewController> OpenScreen(const info::InfoContext& context, const SkyObjectID& id,
+                                                     QSize size = {480, 800})
 {
-    std::unique_ptr<ObjectInfoViewController> screen(ObjectInfoViewController::create());
+    std::unique_ptr<ObjectInfoViewController> screen(ObjectInfoViewController::create(context));
     screen->setObjectID(id);
     screen->resize(size);
     screen->show();
@@ -44,7 +45,7 @@ std::vector<QString> SectionTitles(const ObjectInfoViewController& screen)
 TEST_F(InfoScreenTest, GalaxyShowsItsSectionsHeaderAndMeasuredRows)
 {
     const SkyObjectID m31 = find("M31");
-    auto screen = OpenScreen(m31);
+    auto screen = OpenScreen(context(), m31);
     EXPECT_TRUE(SkyObjectIDsEqual(&chart()->selectedObjectID(), &m31)) << "the screen selects its object";
     EXPECT_EQ(screen->objectNameLabel()->text(), "Andromeda Galaxy");
     EXPECT_FALSE(screen->objectDescriptionLabel()->text().isEmpty());
@@ -87,7 +88,7 @@ TEST_F(InfoScreenTest, GalaxyShowsItsSectionsHeaderAndMeasuredRows)
 TEST_F(InfoScreenTest, RowHeightFollowsTheLinesOfTheValue)
 {
     // On the data page, the rows measured in its table's width.
-    auto screen = OpenScreen(find("Sirius"));
+    auto screen = OpenScreen(context(), find("Sirius"));
     screen->forwardOnePage();
     const double width = screen->mainTableView()->viewport()->width() - 170 - 16;
     ASSERT_GT(width, 200);
@@ -114,7 +115,7 @@ TEST_F(InfoScreenTest, RowHeightFollowsTheLinesOfTheValue)
 
 TEST_F(InfoScreenTest, TimeChangesRefreshAtMostEveryQuarterSecond)
 {
-    auto screen = OpenScreen(find("Jupiter"));
+    auto screen = OpenScreen(context(), find("Jupiter"));
     QLabel* rises = screen->valueLabel("Rises");
     auto& loop = fnd::RunLoop::main();
     screen->timeDateChanged();
@@ -134,7 +135,7 @@ TEST_F(InfoScreenTest, PagesAndTheShowDescriptionsDefault)
 {
     auto& defaults = fnd::UserDefaults::standard();
     // With a description (the engine's page for any named object) the screen opens on it.
-    auto screen = OpenScreen(find("Sirius"));
+    auto screen = OpenScreen(context(), find("Sirius"));
     ASSERT_EQ(screen->numPages(), 2);
     EXPECT_EQ(screen->descriptionPage(), 0);
     EXPECT_EQ(screen->currentPage(), 0);
@@ -145,7 +146,7 @@ TEST_F(InfoScreenTest, PagesAndTheShowDescriptionsDefault)
     screen->forwardOnePage();
     EXPECT_EQ(screen->currentPage(), screen->dataPage());
     EXPECT_FALSE(defaults.boolForKey("ShowDescriptions")) << "the next screen opens on the data";
-    auto next = OpenScreen(find("Vega"));
+    auto next = OpenScreen(context(), find("Vega"));
     EXPECT_EQ(next->currentPage(), next->dataPage());
     next->pageScrolledTo(0);
     EXPECT_TRUE(defaults.boolForKey("ShowDescriptions"));
@@ -160,7 +161,7 @@ TEST_F(InfoScreenTest, ToolbarFitsTheObject)
         bool galaxy;
     };
     for (const Case& c : {Case{"Jupiter", false}, Case{"Sirius", true}}) {
-        auto screen = OpenScreen(find(c.text));
+        auto screen = OpenScreen(context(), find(c.text));
         ASSERT_NE(screen->goToButton(), nullptr) << c.text;
         EXPECT_EQ(screen->goToButton()->text(), "Orbit");
         EXPECT_TRUE(screen->goToBtnDoesOther());
@@ -190,7 +191,7 @@ TEST_F(InfoScreenTest, ToolbarFitsTheObject)
 
 TEST_F(InfoScreenTest, ClockButtonMovesTheChartToTheRowsInstant)
 {
-    auto screen = OpenScreen(find("Jupiter"));
+    auto screen = OpenScreen(context(), find("Jupiter"));
     controller->setRealTime(true);
     // The first row with an instant.
     ObjectInfoStyledTableViewCell* timed = nullptr;

@@ -137,10 +137,10 @@ protected:
 TEST_F(ObservingListEditing, TheFilterAndSortScreenOffersWhatEachListCanUse)
 {
     auto list = userList("Tonight", {"M31"}, "list-1");
-    ObservingListViewController observing;
+    ObservingListViewController observing(context());
     observing.setObservingList(list);
-    info::ObjectListViewController meteors(ListMgr::getList("Meteor Showers"));
-    info::ObjectListViewController messier(ListMgr::getList("Messier Objects"));
+    info::ObjectListViewController meteors(context(), ListMgr::getList("Meteor Showers"));
+    info::ObjectListViewController messier(context(), ListMgr::getList("Messier Objects"));
     ASSERT_TRUE(meteors.isMeteorShowerList());
 
     struct Case {
@@ -162,7 +162,7 @@ TEST_F(ObservingListEditing, TheFilterAndSortScreenOffersWhatEachListCanUse)
         {&messier, false, "Filter & Sort Objects", {"Visible Tonight"}, 14, "Transit Time"},
     };
     for (const Case& c : cases) {
-        ListSettingsViewController screen(c.delegate, 2, c.meteor, false);
+        ListSettingsViewController screen(*model, c.delegate, 2, c.meteor, false);
         SCOPED_TRACE(c.title);
         EXPECT_EQ(screen.windowTitle(), c.title);
         EXPECT_EQ(screen.rowTitles(ListSettingsViewController::kFilterSection), c.filters);
@@ -175,7 +175,7 @@ TEST_F(ObservingListEditing, TheFilterAndSortScreenOffersWhatEachListCanUse)
     }
 
     // A sort row reaches the presenter at once and moves the mark; the tonight box filters.
-    ListSettingsViewController objects(&messier, 0, false, false);
+    ListSettingsViewController objects(*model, &messier, 0, false, false);
     objects.tableView_didSelectRowAtIndexPath(ListSettingsViewController::kSortSection, 4);
     EXPECT_EQ(messier.objectListObj()->sortType(), 4);
     EXPECT_EQ(objects.checkedRow(ListSettingsViewController::kSortSection), 4);
@@ -194,7 +194,7 @@ TEST_F(ObservingListEditing, TheFilterAndSortScreenOffersWhatEachListCanUse)
     // A list never saved keeps "Show All" whatever is tapped.
     auto fresh = userList("Fresh", {"M31"});
     observing.setObservingList(fresh);
-    ListSettingsViewController unsaved(&observing, 0, false, false);
+    ListSettingsViewController unsaved(*model, &observing, 0, false, false);
     unsaved.tableView_didSelectRowAtIndexPath(ListSettingsViewController::kFilterSection, 2);
     EXPECT_EQ(unsaved.checkedRow(ListSettingsViewController::kFilterSection), 0);
 }
@@ -207,9 +207,9 @@ TEST_F(ObservingListEditing, UnobservedInAnyListNarrowsTheChartsHighlightAtOnce)
     observe("M31", list);
     controller->highlightList(list->listName());
     ASSERT_EQ(chart()->highlightedCount(), 3);
-    ObservingListViewController observing;
+    ObservingListViewController observing(context());
     observing.setObservingList(list);
-    ListSettingsViewController screen(&observing, list->sortType(), false, false);
+    ListSettingsViewController screen(*model, &observing, list->sortType(), false, false);
     const std::pair<int, int> cases[] = {{3, 1}, {1, 1}, {2, 2}, {0, 3}};
     for (const auto& [filter, highlighted] : cases) {
         screen.tableView_didSelectRowAtIndexPath(ListSettingsViewController::kFilterSection, filter);
@@ -224,7 +224,7 @@ TEST_F(ObservingListEditing, AMoveUnderASortGivesTheListTheShownOrderAndKeepsDup
     // M31 twice: each entry takes one row, sorted or not, and both reach the stored list.
     auto list = userList("Bright", {"M31", "Vega", "M31", "Jupiter"}, "list-bright");
     list->setSortType(4);
-    ObservingListViewController* screen = shown(new ObservingListViewController);
+    ObservingListViewController* screen = shown(new ObservingListViewController(context()));
     screen->setObservingList(list);
     screen->refreshObjects();
     const std::vector<std::string> sorted = names(screen->sortedSkyObjects());
@@ -259,7 +259,7 @@ TEST_F(ObservingListEditing, AVeryLongNameIsElidedAndATypedOneIsBounded)
 {
     const std::string longName(50000, 'W');
     auto list = userList(longName.c_str(), {"M31"}, "list-long");
-    ObservingListViewController* screen = shown(new ObservingListViewController);
+    ObservingListViewController* screen = shown(new ObservingListViewController(context()));
     screen->setObservingList(list);
     QApplication::processEvents();
     QWidget* window = screen->window();
@@ -267,7 +267,7 @@ TEST_F(ObservingListEditing, AVeryLongNameIsElidedAndATypedOneIsBounded)
     EXPECT_LE(window->width(), 480);
     const QRect more(screen->moreButton()->mapTo(window, QPoint(0, 0)), screen->moreButton()->size());
     EXPECT_TRUE(window->rect().contains(more)) << "the More button stays inside the window";
-    auto* lists = shown(new info::ObservingListsViewController);
+    auto* lists = shown(new info::ObservingListsViewController(context()));
     QApplication::processEvents();
     EXPECT_LE(lists->window()->minimumSizeHint().width(), 480);
     EXPECT_LE(lists->window()->width(), 480);
@@ -298,7 +298,7 @@ TEST_F(ObservingListEditing, EditingUnderAFilterIsRefusedAndADeletionRedrawsTheH
     auto list = userList("Filtered", {"M31", "Vega", "Deneb"}, "list-filtered");
     list->setFilterType(2);
     controller->highlightList(list->listName());
-    ObservingListViewController* screen = shown(new ObservingListViewController);
+    ObservingListViewController* screen = shown(new ObservingListViewController(context()));
     screen->setObservingList(list);
     screen->refreshObjects();
     screen->setEditing(true);
@@ -327,7 +327,7 @@ TEST_F(ObservingListEditing, TheRowMenuEndsWithTheTelescopeActionOnlyWithATelesc
 {
     auto list = userList("Scope", {"M31", "Vega"}, "list-scope");
     observe("M31", list);
-    ObservingListViewController* screen = shown(new ObservingListViewController);
+    ObservingListViewController* screen = shown(new ObservingListViewController(context()));
     screen->setObservingList(list);
     screen->refreshObjects();
     const QStringList base = {"Show Object Info", "Create Observation", "View/Edit Observation", "Center Object"};
@@ -380,7 +380,7 @@ TEST_F(ObservingListEditing, AnObjectTheListHoldsIsNotAddedTwiceAndTheUserIsTold
                           Case{"Vega", 2, "Object Already in List"}}) {
         const SkyObjectID id = find(c.object);
         chart()->setSelectedObject(&id);
-        info::ObjectInfoViewController* screen = shown(info::ObjectInfoViewController::create());
+        info::ObjectInfoViewController* screen = shown(info::ObjectInfoViewController::create(context()));
         screen->setObjectID(id);
         screen->setObservingListToEdit(list);
         screen->addToObservingList();
@@ -404,12 +404,12 @@ TEST_F(ObservingListEditing, TheListsScreenWithARequiredObjectChangesNothingAndA
     userList("More Galaxies", {"M81", "M31"}, "list-c");
     // Opened as the program opens it: the window is named, the screen's bar counts.
     {
-        info::ObservingListsViewController* opened = info::ShowObservingLists(nullptr, nullptr);
+        info::ObservingListsViewController* opened = info::ShowObservingLists(context(), nullptr, nullptr);
         EXPECT_EQ(opened->windowTitle(), "3 Lists");
         EXPECT_EQ(opened->window()->windowTitle(), "Observing Lists");
         delete opened->window();
     }
-    auto* screen = shown(new info::ObservingListsViewController);
+    auto* screen = shown(new info::ObservingListsViewController(context()));
     EXPECT_EQ(screen->windowTitle(), "3 Lists");
     EXPECT_EQ(screen->mainTable()->model()->index(0, 0).data(kit::KVTableViewCellDelegate::kDetailRole).toString(),
               "2 Objects");
@@ -505,7 +505,7 @@ TEST_F(ObservingListEditing, TheRepositoryShowsFoldersFirstAndCopiesAListEachTim
     auto repository = std::make_shared<app::ObservingListRepository>();
     repository->setQuery([&](cloud::Object::ObjectsBlock block) { block(records, nullptr); });
     repository->setFetcher([](const auto& shared, cloud::Object::ObjectBlock block) { block(shared, nullptr); });
-    auto* screen = shown(new info::StaticObservingListsViewController(repository));
+    auto* screen = shown(new info::StaticObservingListsViewController(context(), repository));
     const auto column = [&](int role) {
         QStringList texts;
         const QAbstractItemModel& rows = *screen->mainTable()->model();
@@ -544,7 +544,7 @@ TEST_F(ObservingListEditing, TheRepositoryShowsFoldersFirstAndCopiesAListEachTim
         many.push_back(record({{"title", QString("L%1").arg(i, 4, 10, QChar('0')).toStdString()}}));
     auto large = std::make_shared<app::ObservingListRepository>();
     large->setQuery([&](cloud::Object::ObjectsBlock block) { block(many, nullptr); });
-    auto* full = shown(new info::StaticObservingListsViewController(large));
+    auto* full = shown(new info::StaticObservingListsViewController(context(), large));
     const QAbstractItemModel& rows = *full->mainTable()->model();
     ASSERT_EQ(rows.rowCount(), 2000);
     EXPECT_EQ(rows.index(1999, 0).data().toString(), "L1999");
@@ -592,7 +592,7 @@ TEST_F(ObservingListEditing, TheCellShowsTheSmartTelescopesImagingStates)
         EXPECT_EQ(ObjectListTableViewCell::canDownloadImageForObjectInfo(&c.info), c.download);
     }
 
-    ObjectListTableViewCell cell;
+    ObjectListTableViewCell cell(*model);
     // Completed and on the device: a disabled check-mark button and a disclosure.
     Halcyon::ObjectImagingInfoType kept = state(3, 4, "kept", 3725.7);
     cell.updateUIForCurrentlyRunningImagingSchedule_andObjectImagingState(nullptr, &kept);
@@ -639,7 +639,7 @@ TEST_F(ObservingListEditing, TheCellShowsTheSmartTelescopesImagingStates)
 
 TEST_F(ObservingListEditing, TonightsBestByRightAscensionStartsJustEastOfTheSun)
 {
-    info::ObjectListViewController screen(ListMgr::getList("Tonight's Best"));
+    info::ObjectListViewController screen(context(), ListMgr::getList("Tonight's Best"));
     screen.sortBy(6);
     const std::vector<SkyObjectID> shown = screen.skyObjectIDs();
     ASSERT_GT(shown.size(), 5u);
@@ -665,9 +665,7 @@ TEST_F(ObservingListEditing, TonightsBestByRightAscensionStartsJustEastOfTheSun)
 TEST_F(ObservingListEditing, TheObserveMenusEntriesOpenTheListsAndThePickerAndTheMailBodyIsEscaped)
 {
     app::ScreenDirectory& screens = app::ScreenDirectory::shared();
-    app::ChartModel model;
-    model.attach(controller.get());
-    info::JoinScreens(screens, model);
+    info::JoinScreens(screens, context());
     userList("Galaxies", {"M31"}, "list-a");
     for (const char* key : {"observingLists", "observingListPicker"}) {
         ASSERT_TRUE(screens.isAvailable(key)) << key;
@@ -704,17 +702,17 @@ TEST_F(ObservingListEditing, PicturesOfTheListScreensDayAndNight)
         setTheme(night ? kit::AppTheme::kNightVision : kit::AppTheme::kDefault);
         auto repository = std::make_shared<app::ObservingListRepository>();
         repository->setQuery([&](cloud::Object::ObjectsBlock block) { block(records, nullptr); });
-        ObservingListViewController observing;
+        ObservingListViewController observing(context());
         observing.setObservingList(autumn);
         std::vector<std::pair<std::string, QWidget*>> shots = {
-            {"observing-lists", shown(new info::ObservingListsViewController)},
-            {"list-settings", shown(new ListSettingsViewController(&observing, 4, false, false))},
+            {"observing-lists", shown(new info::ObservingListsViewController(context()))},
+            {"list-settings", shown(new ListSettingsViewController(*model, &observing, 4, false, false))},
             {"list-picker", shown(new info::ObservingListPickerViewController(
                                 std::weak_ptr<info::ObservingListPickerDelegate>(), true, 0,
                                 app::SkyObjectDictionary::initWithSkyObjectID(find("M31"))))},
-            {"list-repository", shown(new info::StaticObservingListsViewController(repository))},
+            {"list-repository", shown(new info::StaticObservingListsViewController(context(), repository))},
         };
-        auto* editing = shown(new ObservingListViewController);
+        auto* editing = shown(new ObservingListViewController(context()));
         editing->setObservingList(autumn);
         editing->refreshObjects();
         editing->setEditing(true);

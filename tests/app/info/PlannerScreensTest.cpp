@@ -47,7 +47,7 @@ struct PlannerStack {
     static PlannerViewController* Made(app::ChartModel& model)
     {
         model.attach(app::ChartViewController::currentController());
-        return new PlannerViewController(model);
+        return new PlannerViewController(info::InfoContext{model});
     }
     app::ChartModel model;
     PlannerViewController* planner = Made(model);

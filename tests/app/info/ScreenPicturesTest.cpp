@@ -53,7 +53,7 @@ TEST_F(InfoScreenTest, PicturesOfTheInformationScreen)
         setTheme(night ? kit::AppTheme::kNightVision : kit::AppTheme::kDefault);
         for (const auto& [text, kind] : objects) {
             fnd::UserDefaults::standard().setBool(ObjectInfoViewController::kShowDescriptionsKey, false);
-            ObjectInfoViewController* screen = ObjectInfoViewController::create();
+            ObjectInfoViewController* screen = ObjectInfoViewController::create(context());
             screen->setObjectID(find(text));
             kit::KVNavigationController stack(screen);
             stack.resize(480, 860);
@@ -69,7 +69,7 @@ TEST_F(InfoScreenTest, PictureOfTheSearchScreen)
 {
     for (bool night : {false, true}) {
         setTheme(night ? kit::AppTheme::kNightVision : kit::AppTheme::kDefault);
-        auto* search = new info::SearchViewController;
+        auto* search = new info::SearchViewController(context());
         kit::KVNavigationController stack(search);
         search->setWindowTitle("Search");
         stack.resize(480, 760);

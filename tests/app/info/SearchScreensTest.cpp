@@ -23,13 +23,13 @@ using infotest::InfoScreenTest;
 namespace {
 
 struct SearchStack {
-    SearchViewController* search = new SearchViewController;
-    ui::NavigationController stack{search};
-    SearchStack()
+    explicit SearchStack(const info::InfoContext& context) : search(new SearchViewController(context))
     {
         stack.resize(480, 800);
         stack.show();
     }
+    SearchViewController* search;
+    ui::NavigationController stack{search};
     // Types the text and presses Return; the search runs 0.02 s later.
     void type(const QString& text)
     {
@@ -54,7 +54,7 @@ TEST_F(InfoScreenTest, SearchOpensInformationResultsOrSaysNoMatch)
                           {"Jupiter", "results", "Jupiter"},   {"ISS", "info", "ISS (ZARYA)"},
                           {"Ve", "results", "Vega"},           {"Andromdea Galaxy", "none", ""}};
     for (const Case& c : cases) {
-        SearchStack s;
+        SearchStack s(context());
         s.type(c.text);
         QWidget* top = s.stack.topViewController();
         const QStringList alerts = InfoScreenTest::alerts();
@@ -83,7 +83,7 @@ TEST_F(InfoScreenTest, SearchOpensInformationResultsOrSaysNoMatch)
 
 TEST_F(InfoScreenTest, MatchesShowAsTheUserTypes)
 {
-    SearchStack s;
+    SearchStack s(context());
     s.search->searchBar()->searchTextField()->clear();
     QTest::keyClicks(s.search->searchBar()->searchTextField(), "Veg");
     EXPECT_TRUE(s.search->liveResultsView()->isVisible());
@@ -107,7 +107,7 @@ TEST_F(InfoScreenTest, MatchesShowAsTheUserTypes)
 TEST_F(InfoScreenTest, ListsOpenAndTheTextComesBack)
 {
     {
-        SearchStack s;
+        SearchStack s(context());
         const auto& titles = s.search->listList();
         ASSERT_EQ(titles.size(), 15u);
         const auto messier = std::find(titles.begin(), titles.end(), "Messier Objects");
@@ -130,11 +130,11 @@ TEST_F(InfoScreenTest, ListsOpenAndTheTextComesBack)
         s.search->searchBar()->setText("Rigel");
         s.stack.hide();
     }
-    SearchStack again;
+    SearchStack again(context());
     EXPECT_EQ(again.search->searchBar()->text(), "Rigel");
     EXPECT_EQ(again.search->searchBar()->searchTextField()->placeholderText(), "Enter Object Name");
     setTheme(kit::AppTheme::kNightVision);
-    SearchStack night;
+    SearchStack night(context());
     EXPECT_TRUE(night.search->searchBar()->searchTextField()->placeholderText().isEmpty());
 }
 
@@ -144,7 +144,7 @@ TEST_F(InfoScreenTest, ResultRowsDimBelowTheHorizonAndVoiceChoiceBecomesEntryZer
     ids[0] = find("Sirius");
     ids[1] = find("Polaris");
     ids[2] = find("Vega");
-    SearchResultsViewController results;
+    SearchResultsViewController results(context());
     results.setObjectIDs_count(ids, 3);
     EXPECT_EQ(results.windowTitle(), "3 Objects Found");
     info::SkyObjectResultsModel* model = results.model();

@@ -367,7 +367,7 @@ protected:
     // A viewer of the star on a view of the size, shown (which looks in the cache or fetches).
     std::unique_ptr<info::DSSViewerViewController> open(int w, int h)
     {
-        auto viewer = std::make_unique<info::DSSViewerViewController>();
+        auto viewer = std::make_unique<info::DSSViewerViewController>(*model);
         viewer->setObjectID(star_);
         viewer->resize(w, h);
         viewer->show();
@@ -424,7 +424,7 @@ TEST_F(SkySurveyViewer, PicturesByDayAndInNightVision)
     server_.answer(200, MakeSkyGif(150, 266));
     for (const bool night : {false, true}) {
         setTheme(night ? kit::AppTheme::kNightVision : kit::AppTheme::kDefault);
-        info::DSSViewerViewController* viewer = info::ShowDSSViewer(nullptr, star_);
+        info::DSSViewerViewController* viewer = info::ShowDSSViewer(context(), nullptr, star_);
         QWidget* window = viewer->window();
         window->resize(375, 667);
         QApplication::processEvents();
@@ -520,7 +520,7 @@ protected:
             list->addSkyObjectID_saveImmediately(&object, false);
         }
         app::UserProfile::userProfile().collectionForKey("observingLists").push_back(list);
-        auto* screen = new info::ObservingListViewController;
+        auto* screen = new info::ObservingListViewController(context());
         screen->setObservingList(list);
         auto* stack = new kit::KVNavigationController(screen);
         stack->resize(480, 700);

@@ -2,6 +2,8 @@
 // the start and end rule, the site's clear button, one save on leaving, the condition fields'
 // refusals and rounding, the seeing picker, a list lacking the object, and an equipment row
 // removed a quarter of a second after its item was taken out and saved.
+#include "ChartModel.h"
+#include "InfoScreens.h"
 #include "RecordsFixture.h"
 
 #include "QtTestApplication.h"
@@ -85,6 +87,9 @@ protected:
         const nlohmann::json value = record.objectForKey(key);
         return value.is_number() ? value.get<double>() : NAN;
     }
+    // The chart model the screens are handed (no chart: nothing to refresh or select).
+    app::ChartModel model;
+    info::InfoContext context() { return {model}; }
 };
 
 TEST_F(EditorsTest, SessionEditorKeepsTheStartBeforeTheEndClearsItsSiteAndSavesOnceOnLeaving)
@@ -99,7 +104,7 @@ TEST_F(EditorsTest, SessionEditorKeepsTheStartBeforeTheEndClearsItsSiteAndSavesO
     session->setPointer("site", site);
     profile().collectionForKey("observingSessions").push_back(session);
 
-    ObservingSessionViewController editor(session);
+    ObservingSessionViewController editor(model, session);
     editor.show();
     EXPECT_EQ(editor.sessionNameTF()->text(), "Night");
     EXPECT_EQ(editor.siteCell()->detailTextLabel()->text(), "Back Garden");
@@ -137,7 +142,7 @@ TEST_F(EditorsTest, SessionEditorKeepsTheStartBeforeTheEndClearsItsSiteAndSavesO
 TEST_F(EditorsTest, ObservationTimesFollowTheSameRule)
 {
     auto made = observation(2460000.5, 2460000.6);
-    ObservationViewController editor(made);
+    ObservationViewController editor(context(), made);
     editor.timeDatePicked(true, 2460000.7);
     EXPECT_EQ(made->beginJD(), 2460000.7);
     EXPECT_EQ(made->endJD(), 2460000.7);
@@ -151,7 +156,7 @@ TEST_F(EditorsTest, ConditionFieldsRefuseWhatTheRecordRefusesAndRoundTheirValues
 {
     auto made = observation(2460000.5, 2460000.6);
     made->setFaintestStar(6.5f);
-    ObservationViewController editor(made);
+    ObservationViewController editor(context(), made);
     kit::KVTextField* magnitude = editor.faintestStarTF();
     EXPECT_EQ(magnitude->text(), "6.5");
 
@@ -194,7 +199,7 @@ TEST_F(EditorsTest, AListLackingTheObjectAsksAndCancelLeavesEverything)
     list->setTitle("Winter");
     list->addSkyObject_saveImmediately(entry(1), false);
     profile().collectionForKey("observingLists").push_back(list);
-    ObservationViewController editor(made);
+    ObservationViewController editor(context(), made);
     editor.show();
 
     editor.observingListPicked(list);
@@ -231,7 +236,7 @@ TEST_F(EditorsTest, RemovingTheOnlyTelescopeSavesAtOnceAndTheRowGoesAQuarterSeco
     scope->setObject("make", "Acme");
     profile().collectionForKey("telescopes").push_back(scope);
     made->addEquipment_saveImmediately(scope, false);
-    ObservationViewController editor(made);
+    ObservationViewController editor(context(), made);
     editor.show();
     ASSERT_EQ(editor.equipmentCells(0).size(), 1);
     EXPECT_EQ(editor.equipmentCells(0)[0]->textLabel()->text(), "Acme Refractor");
@@ -281,12 +286,12 @@ TEST_F(EditorsTest, PicturesDayAndNight)
         kit::AppTheme::setAppTheme(theme);
         kit::KVTableViewCell::appThemeChanged();
         const std::string name = theme == kit::AppTheme::kDefault ? "day" : "night";
-        sessions::ObservingSessionsViewController list;
+        sessions::ObservingSessionsViewController list(nullptr);
         sessions::ObservingSessionSummaryViewController summary(session);
-        ObservingSessionViewController sessionEditor(session);
-        sessions::ObservationsViewController observations;
+        ObservingSessionViewController sessionEditor(model, session);
+        sessions::ObservationsViewController observations(context());
         observations.setConfiguration({std::nullopt, nullptr, nullptr, true});
-        ObservationViewController observationEditor(made);
+        ObservationViewController observationEditor(context(), made);
         sessions::SortFilterViewController sessionFilters(sessions::SortFilterViewController::sessionKeys());
         sessions::SortFilterViewController observationFilters(sessions::SortFilterViewController::observationKeys());
         list.show();

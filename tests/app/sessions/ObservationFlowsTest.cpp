@@ -6,6 +6,7 @@
 // row current (after a failure: with the reason, no row, and nothing kept); the search finds part
 // of a start date; pictures of that screen day and night.
 #include "AppCoreFixture.h"
+#include "ChartModel.h"
 #include "RecordsFixture.h"
 
 #include "QtTestApplication.h"
@@ -78,7 +79,8 @@ protected:
         kit::Utility::ChartHooks hooks;
         hooks.chart = [this] { return chart(); };
         kit::Utility::setChartHooks(hooks);
-        sessions::JoinScreens(app::ScreenDirectory::shared());
+        model.attach(controller.get());
+        sessions::JoinScreens(app::ScreenDirectory::shared(), context());
     }
     void TearDown() override
     {
@@ -95,6 +97,7 @@ protected:
         ListMgr::setChart(nullptr);
         ListMgr::setSkyDatabase(nullptr);
         cloud::Client::reset();
+        model.attach(nullptr);
         appfixture::ChartViewFixture::TearDown();
     }
     static app::UserProfile& profile() { return app::UserProfile::userProfile(); }
@@ -155,19 +158,22 @@ protected:
     }
     // What the observations screen's create button leads to: the search, then the information
     // screen of the chosen body in new-observation mode.
-    static info::ObjectInfoViewController* chooseBody(sessions::ObservationsViewController& list,
-                                                      const SkyObjectID& body)
+    info::ObjectInfoViewController* chooseBody(sessions::ObservationsViewController& list, const SkyObjectID& body)
     {
         list.createObservationTouched();
         ui::NavigationController* stack = info::NavigationControllerOf(&list);
         EXPECT_TRUE(dynamic_cast<info::SearchViewController*>(stack->topViewController()));
-        info::ObjectInfoViewController* screen = info::PushObjectInfo(stack->topViewController(), body, nullptr, true);
+        info::ObjectInfoViewController* screen =
+            info::PushObjectInfo(context(), stack->topViewController(), body, nullptr, true);
         QApplication::processEvents();
         EXPECT_EQ(stack->depth(), 3);
         return screen;
     }
 
     OpeningScreen screen;
+    // The chart's model, which the screens are handed.
+    app::ChartModel model;
+    info::InfoContext context() { return {model}; }
 };
 
 TEST_F(ObservationFlows, TheSelectionMenuAndTheInformationScreenListTheObjectsObservations)
@@ -187,7 +193,7 @@ TEST_F(ObservationFlows, TheSelectionMenuAndTheInformationScreenListTheObjectsOb
          ofMars},
         {kJupiter,
          [&] {
-             info::ObjectInfoViewController* info = info::ObjectInfoViewController::create();
+             info::ObjectInfoViewController* info = info::ObjectInfoViewController::create(context());
              info->setAttribute(Qt::WA_DeleteOnClose);
              info->setObjectID(sky.bodyID(kJupiter));
              info->show();
@@ -223,7 +229,7 @@ TEST_F(ObservationFlows, PartOfAStartDateFindsItsObservation)
     observe(kMars);
     const auto later = observe(kJupiter);
     later->setBeginJD(kJD + 40);  // 2027 January 23 in every time zone
-    sessions::ObservationsViewController list;
+    sessions::ObservationsViewController list(context());
     list.setConfiguration({std::nullopt, nullptr, nullptr, true});
     list.show();
     QAbstractItemModel* rows = list.mainTable()->model();
@@ -240,7 +246,7 @@ TEST_F(ObservationFlows, PartOfAStartDateFindsItsObservation)
 TEST_F(ObservationFlows, ANewObservationsObjectChosenThroughTheSearchComesBackAsTheCurrentRow)
 {
     const auto earlier = observe(kJupiter);
-    auto* list = new sessions::ObservationsViewController;
+    auto* list = new sessions::ObservationsViewController(context());
     list->setConfiguration({std::nullopt, nullptr, nullptr, true});
     list->setNeedsDone(true);
     info::Present(screen.host.get(), list);
@@ -318,7 +324,7 @@ TEST_F(ObservationFlows, PicturesOfTheChoosingModeDayAndNight)
     for (int theme : {kit::AppTheme::kDefault, kit::AppTheme::kNightVision}) {
         kit::AppTheme::setAppTheme(theme);
         kit::KVTableViewCell::appThemeChanged();
-        auto* list = new sessions::ObservationsViewController;
+        auto* list = new sessions::ObservationsViewController(context());
         list->setConfiguration({std::nullopt, nullptr, nullptr, true});
         info::Present(screen.host.get(), list);
         info::ObjectInfoViewController* info = chooseBody(*list, sky.bodyID(kMars));

@@ -1,6 +1,8 @@
 // The observations screen over records placed in the profile, without a server: what each
 // configuration lists, the stored filter and an unknown stored sort, the empty footer after the
 // last row is deleted, and an unresolved object listed in orange and refused with its alert.
+#include "ChartModel.h"
+#include "InfoScreens.h"
 #include "RecordsFixture.h"
 
 #include "QtTestApplication.h"
@@ -76,6 +78,9 @@ protected:
         for (const auto& r : screen.observations()) out.push_back(r.get());
         return out;
     }
+    // The chart model the screens are handed (no chart: nothing to refresh or select).
+    app::ChartModel model;
+    info::InfoContext context() { return {model}; }
 };
 
 TEST_F(ObservationsScreenTest, ConfigurationsStoredFilterAndUnknownSort)
@@ -88,14 +93,14 @@ TEST_F(ObservationsScreenTest, ConfigurationsStoredFilterAndUnknownSort)
     auto last = observation(nullptr, 3, 2460000.5);
 
     {
-        ObservationsViewController screen;
+        ObservationsViewController screen(context());
         EXPECT_EQ(listed(screen), (std::vector<const ZNPFObject*>{last.get(), first.get()})) << "latest start first";
         EXPECT_EQ(screen.windowTitle(), "2 Observations");
         EXPECT_TRUE(screen.createObservationButton()->isVisibleTo(&screen));
         EXPECT_EQ(screen.filterButton()->iconText(), "Filter & Sort");
     }
     {
-        ObservationsViewController screen;
+        ObservationsViewController screen(context());
         screen.setConfiguration({std::nullopt, nullptr, night, false});
         EXPECT_EQ(listed(screen), (std::vector<const ZNPFObject*>{inNight.get()}));
         EXPECT_EQ(screen.windowTitle(), "1 Observation");
@@ -108,7 +113,7 @@ TEST_F(ObservationsScreenTest, ConfigurationsStoredFilterAndUnknownSort)
     // Only those with a session, on a screen that lists those without: nothing, and the footer.
     stored(0, true);
     {
-        ObservationsViewController screen;
+        ObservationsViewController screen(context());
         screen.show();
         EXPECT_TRUE(screen.observations().empty());
         EXPECT_TRUE(screen.emptyFooter()->isVisible());
@@ -116,7 +121,7 @@ TEST_F(ObservationsScreenTest, ConfigurationsStoredFilterAndUnknownSort)
     }
     // A sort the screen does not know keeps the profile's order.
     stored(7, false);
-    ObservationsViewController screen;
+    ObservationsViewController screen(context());
     screen.show();
     screen.setConfiguration({std::nullopt, nullptr, nullptr, true});
     EXPECT_EQ(listed(screen), (std::vector<const ZNPFObject*>{first.get(), inNight.get(), last.get()}));
@@ -128,7 +133,7 @@ TEST_F(ObservationsScreenTest, ConfigurationsStoredFilterAndUnknownSort)
 TEST_F(ObservationsScreenTest, DeletingTheLastRowShowsTheEmptyFooter)
 {
     observation(nullptr, 1, 2460000.1);
-    ObservationsViewController screen;
+    ObservationsViewController screen(context());
     screen.show();
     ASSERT_EQ(screen.mainTable()->model()->rowCount(), 1);
     EXPECT_FALSE(screen.emptyFooter()->isVisible());
@@ -142,7 +147,7 @@ TEST_F(ObservationsScreenTest, DeletingTheLastRowShowsTheEmptyFooter)
 TEST_F(ObservationsScreenTest, AnUnresolvedObjectIsOrangeAndRefused)
 {
     observation(nullptr, 5, 2460000.1, kMissingFile);
-    ObservationsViewController screen;
+    ObservationsViewController screen(context());
     bool opened = false;
     ObservationsViewController::setObservationOpener([&](auto*, auto&) {
         opened = true;

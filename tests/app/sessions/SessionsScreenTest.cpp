@@ -1,5 +1,7 @@
 // The sessions screen over records placed in the profile, without a server: its title, the
 // bracketed names of a search, the picker mode, and a deletion the profile refuses.
+#include "ChartModel.h"
+#include "InfoScreens.h"
 #include "RecordsFixture.h"
 
 #include "QtTestApplication.h"
@@ -69,12 +71,15 @@ protected:
         observation->setPointer("session", session);
         app::records::Observations(profile()).push_back(observation);
     }
+    // The chart model the screens are handed (no chart: nothing to refresh or select).
+    app::ChartModel model;
+    info::InfoContext context() { return {model}; }
 };
 
 TEST_F(SessionsScreenTest, TitleCountsTheUsersSessionsAndRowsShowSearchMatches)
 {
     {
-        ObservingSessionsViewController screen;
+        ObservingSessionsViewController screen(nullptr);
         EXPECT_EQ(screen.windowTitle(), "0 Sessions");
         // The bar shows the ampersand (a single one would be taken for a shortcut mark).
         EXPECT_EQ(screen.filterButton()->iconText(), "Filter & Sort");
@@ -84,7 +89,7 @@ TEST_F(SessionsScreenTest, TitleCountsTheUsersSessionsAndRowsShowSearchMatches)
     ZNPFObject::Ptr moon = session("Moonlit", 2460001.5);
     observe(moon, 1, "Andromeda Galaxy%%Great Andromeda Nebula");
     observe(moon, 2, "Pleiades");
-    ObservingSessionsViewController screen;
+    ObservingSessionsViewController screen(nullptr);
     EXPECT_EQ(screen.windowTitle(), "2 Sessions");
     QAbstractItemModel* model = screen.mainTable()->model();
     ASSERT_EQ(model->rowCount(), 2);
@@ -102,7 +107,7 @@ TEST_F(SessionsScreenTest, TitleCountsTheUsersSessionsAndRowsShowSearchMatches)
 TEST_F(SessionsScreenTest, PickerModeOnlyReturnsTheTappedSession)
 {
     ZNPFObject::Ptr night = session("Night", 2460000.5);
-    ObservingSessionsViewController screen;
+    ObservingSessionsViewController screen(nullptr);
     screen.setPickerMode(true);
     ZNPFObject::Ptr picked;
     screen.setSessionPickerDelegate([&](const ZNPFObject::Ptr& s) { picked = s; });
@@ -121,7 +126,7 @@ TEST_F(SessionsScreenTest, ARefusedDeletionTellsWhyAndKeepsTheRow)
 {
     ZNPFObject::Ptr night = session("Night", 2460000.5);
     observe(night, 4, "Star 4");
-    ObservingSessionsViewController screen;
+    ObservingSessionsViewController screen(nullptr);
     screen.show();
     screen.tableView_commitEditingStyle_forRowAtIndexPath(0);
     fnd::RunLoop::main().runFor(0);
@@ -153,7 +158,7 @@ TEST_F(SessionsScreenTest, TheSummaryListsTheSessionsOwnObservations)
 TEST_F(SessionsScreenTest, TheObserveMenuOpensBothLists)
 {
     app::ScreenDirectory& screens = app::ScreenDirectory::shared();
-    sessions::JoinScreens(screens);
+    sessions::JoinScreens(screens, context());
     EXPECT_TRUE(screens.isAvailable("observingSessions"));
     EXPECT_TRUE(screens.isAvailable("observations"));
     QWidget parent;
@@ -176,7 +181,7 @@ TEST_F(SessionsScreenTest, TheChartsNewObservationOpensItsEditor)
     auto observation = std::make_shared<app::SkyObjectObservation>();
     observation->setSkyObjectDictionary(entry(4));
     EXPECT_FALSE(app::OpenNewObservationEditor(observation));
-    sessions::JoinScreens(app::ScreenDirectory::shared());
+    sessions::JoinScreens(app::ScreenDirectory::shared(), context());
     EXPECT_TRUE(app::OpenNewObservationEditor(observation));
     auto* editor = sessionstest::ShownScreen<sessions::ObservationViewController>();
     ASSERT_NE(editor, nullptr);
@@ -200,7 +205,7 @@ TEST_F(SessionsScreenTest, FilterAndSortScreensStoreWhatTheListsReadAgain)
 {
     using sessions::SortFilterViewController;
     fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
-    ObservingSessionsViewController list;
+    ObservingSessionsViewController list(nullptr);
     list.show();
     EXPECT_EQ(list.sessionsSortType(), sessions::kSessionsByDate);
     {

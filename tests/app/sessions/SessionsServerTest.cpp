@@ -5,6 +5,8 @@
 // An observation filled in on its editor (session, list, equipment, conditions, times, comments)
 // reaches a second device with every field and every reference as it was saved. Observations made
 // on the chart join the latest session within 500 m and 6 h, else start one, and open their editor.
+#include "ChartModel.h"
+#include "InfoScreens.h"
 #include "MissingPeer.h"
 #include "RecordsFixture.h"
 
@@ -82,15 +84,18 @@ protected:
         return rest_.send("GET", "classes/ObservingSession/" + session.objectId(), nullptr, user_->sessionToken()).body;
     }
     cloudtest::Rest rest_;
+    // The chart model the screens are handed (no chart: nothing to refresh or select).
+    app::ChartModel model;
+    info::InfoContext context() { return {model}; }
 };
 
 TEST_F(SessionsServerTest, ANewSessionOpensItsEditorAndIsSavedOnceWhenItGoes)
 {
-    ObservingSessionsViewController screen;
+    ObservingSessionsViewController screen(nullptr);
     screen.show();
     ObservingSessionViewController* editor = nullptr;
     ObservingSessionsViewController::setSessionEditorOpener([&](QWidget*, const ZNPFObject::Ptr& session) {
-        editor = new ObservingSessionViewController(session);
+        editor = new ObservingSessionViewController(model, session);
         return editor;
     });
     screen.createSessionTouched();
@@ -132,7 +137,7 @@ TEST_F(SessionsServerTest, ASessionUsedByAnObservationIsNotDeleted)
     observation->setPointer("session", session);
     ASSERT_TRUE(done([&](auto b) { app::records::AddRecord(profile(), observation, b); }));
 
-    ObservingSessionsViewController screen;
+    ObservingSessionsViewController screen(nullptr);
     screen.show();
     ASSERT_EQ(screen.mainTable()->model()->rowCount(), 1);
     screen.tableView_commitEditingStyle_forRowAtIndexPath(0);
@@ -176,7 +181,7 @@ TEST_F(SessionsServerTest, AnObservationWithItsEquipmentAndListReachesASecondDev
 
     // Filled in on its editor, which saves when it goes (the equipment as it is picked).
     {
-        sessions::ObservationViewController editor(observation);
+        sessions::ObservationViewController editor(context(), observation);
         editor.show();
         editor.sessionPicked(session);
         editor.observingListPicked(list);
@@ -270,7 +275,8 @@ protected:
         controller_->setRealTime(false);
         window_->setRootView(view_.get());
         app::SkyDatabaseCatalogue::installFor(sky_.database());
-        sessions::JoinScreens(app::ScreenDirectory::shared());
+        model.attach(controller_.get());
+        sessions::JoinScreens(app::ScreenDirectory::shared(), context());
     }
     void TearDown() override
     {
@@ -279,6 +285,7 @@ protected:
         QApplication::processEvents();
         app::SkyDatabaseCatalogue::installFor(nullptr);
         if (window_) window_->setRootView(nullptr);
+        model.attach(nullptr);
         controller_.reset();
         view_.reset();
         SessionsServerTest::TearDown();

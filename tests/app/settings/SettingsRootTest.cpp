@@ -142,7 +142,7 @@ TEST_F(SettingsFixture, ABurstOfChangesRefreshesTheSummariesAndTheChartOnce)
     const int frames = view->frameCount();
     for (int i = 0; i < 20; ++i) {
         settings::UpdateSettingsViewController();
-        settings::RequestChartFrame();
+        model->requestFrame();
         fnd::RunLoop::main().runFor(0.02);
     }
     fnd::RunLoop::main().runFor(0.6);
@@ -151,7 +151,7 @@ TEST_F(SettingsFixture, ABurstOfChangesRefreshesTheSummariesAndTheChartOnce)
     // over 0.4 s, so a frame per refresh at most.
     EXPECT_LE(view->frameCount() - frames, 20);
     const int before = view->frameCount();
-    for (int i = 0; i < 20; ++i) settings::RequestChartFrame();
+    for (int i = 0; i < 20; ++i) model->requestFrame();
     fnd::RunLoop::main().runFor(0.1);
     EXPECT_EQ(view->frameCount(), before + 1);
 

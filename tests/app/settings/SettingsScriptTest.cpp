@@ -163,7 +163,7 @@ TEST_F(SettingsFixture, PicturesOfEveryPageShowOnlyRedOnBlackInNightVision)
         appearance->didSelect(appearance->ambientSoundCell());
         QApplication::processEvents();
         picture("Ambient Sound");
-        detail->pushViewController(new settings::FOVIndicatorsSettingsViewController);
+        detail->pushViewController(new settings::FOVIndicatorsSettingsViewController(*model));
         QApplication::processEvents();
         picture("Scope Display Options");
         // A slider panel too.

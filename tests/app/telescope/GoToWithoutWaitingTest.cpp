@@ -10,6 +10,7 @@
 // work. The information screen's Slew To of the Sun asks first, as the chart screen's does, and its
 // Align asks for confirmation.
 #include "SessionFixture.h"
+#include <ChartModel.h>
 
 #include <GoToCoordsViewController.h>
 #include <KVSegmentedControl.h>
@@ -132,7 +133,9 @@ TEST_F(GoToWithoutWaiting, FromTheInformationScreen)
 {
     const SkyObjectID body = bodyOverhead();
     ASSERT_GT(altitudeOf(body), 80 * kDegree);
-    std::unique_ptr<info::ObjectInfoViewController> screen(info::ObjectInfoViewController::create());
+    app::ChartModel model;
+    model.attach(controller.get());
+    std::unique_ptr<info::ObjectInfoViewController> screen(info::ObjectInfoViewController::create({model}));
     screen->setObjectID(body);
     ASSERT_TRUE(SkyObjectIDsEqual(&chart()->selectedObjectID(), &body));
 
@@ -152,7 +155,9 @@ TEST_F(GoToWithoutWaiting, FromTheInformationScreen)
 TEST_F(GoToWithoutWaiting, TheInformationScreenAsksBeforeTheSunAndBeforeAnAlignment)
 {
     const SkyObjectID sun = sky.bodyID(0);
-    std::unique_ptr<info::ObjectInfoViewController> screen(info::ObjectInfoViewController::create());
+    app::ChartModel model;
+    model.attach(controller.get());
+    std::unique_ptr<info::ObjectInfoViewController> screen(info::ObjectInfoViewController::create({model}));
     screen->setObjectID(sun);
     screen->gotoObject();
     fnd::RunLoop::main().runFor(1.1);

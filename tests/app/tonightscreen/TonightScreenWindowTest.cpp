@@ -7,6 +7,7 @@
 #include "AppTheme.h"
 #include "CalendarFeed.h"
 #include "CalendarServer.h"
+#include "ChartModel.h"
 #include "ChartScreen.h"
 #include "ChartScreenToolbar.h"
 #include "ChartViewController.h"
@@ -93,10 +94,11 @@ protected:
             program.launch({"--time", "2026-12-16T17:00Z", "--lat", "48.8566", "--lon", "2.3522", "--fov", "70"}));
         screen->setController(program.delegate->chartViewController());
         app::ScreenDirectory& screens = app::ScreenDirectory::shared();
-        tonightscreen::JoinScreens(screens);
-        screens.setOpener("objectInfo", [this](QWidget* parent) {
-            if (CSkyChart* sky = program.delegate->chartViewController()->pSkyChart())
-                info::ShowObjectInfo(parent, sky->selectedObjectID());
+        model.attach(program.delegate->chartViewController());
+        const info::InfoContext context{model, program.delegate.get()};
+        tonightscreen::JoinScreens(screens, context);
+        screens.setOpener("objectInfo", [context](QWidget* parent) {
+            info::ShowObjectInfo(context, parent, context.model.selection());
         });
         // The toolbar's buttons follow the directory's openers.
         screen->updateButtonAvailability();
@@ -112,6 +114,8 @@ protected:
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w != program.window.get() && w->isVisible()) w->close();
         Settle();
+        tonightscreen::LeaveScreens();
+        model.attach(nullptr);
         program.delegate.reset();
         program.window.reset();
     }
@@ -143,6 +147,7 @@ protected:
         }
     }
 
+    app::ChartModel model;
     appfixture::ChartWindow program;
     app::ChartScreen* screen = nullptr;
     std::string folder;

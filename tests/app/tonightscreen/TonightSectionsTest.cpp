@@ -1,6 +1,7 @@
 // The tonight screen's sections: where a stored ordering puts them (the order page's own, and the
 // older orderings that lack the featured event or the observing conditions), what the table shows
 // of a section that is hidden, and the section page's switches, modes and the order it hands back.
+#include "ChartModel.h"
 #include "KVSwitch.h"
 #include "KVTableView.h"
 #include "QtTestApplication.h"
@@ -137,7 +138,8 @@ TEST_F(TonightSectionsTest, TheOrderPagesResultIsStoredAndReadBack)
 TEST_F(TonightSectionsTest, HiddenSectionsKeepTheirPlaceWithoutRows)
 {
     fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
-    tonightscreen::TonightAtAGlanceViewController screen;
+    app::ChartModel chartModel;
+    tonightscreen::TonightAtAGlanceViewController screen(info::InfoContext{chartModel});
     // Everything shown, no chart: the card, the events placeholder and its spacer, headers of
     // the sections with header views, and no rows where nothing was loaded.
     auto rows = [&screen](Section s) { return screen.numberOfRowsInSection(screen.sections().positionOf(s)); };

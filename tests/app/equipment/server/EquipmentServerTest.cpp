@@ -2,6 +2,7 @@
 // with made-up items of every type (as only the server's keepers can write it), fetched and pinned
 // for offline use; an eyepiece that an observation made on another device uses cannot be deleted
 // from the screen, and an item linked to the catalogue copies into an editable item.
+#include "ChartModel.h"
 #include "RecordsFixture.h"
 
 #include <EquipmentEditViewController.h>
@@ -106,6 +107,8 @@ protected:
             QApplication::processEvents();
         }
     }
+    // The model the equipment screens are handed (no chart).
+    app::ChartModel model_;
 };
 
 TEST_F(EquipmentServer, TheCatalogueIsFetchedAndPinnedAndAnItemInUseOnAnotherDeviceStays)
@@ -168,7 +171,7 @@ TEST_F(EquipmentServer, TheCatalogueIsFetchedAndPinnedAndAnItemInUseOnAnotherDev
                std::dynamic_pointer_cast<app::Equipment>(eyepieces->front())->name() == "Test Wide 20";
     });
 
-    auto* list = new equipment::EquipmentUserListViewController;
+    auto* list = new equipment::EquipmentUserListViewController(model_);
     list->resize(420, 640);
     list->show();
     pump();
@@ -187,10 +190,10 @@ TEST_F(EquipmentServer, TheCatalogueIsFetchedAndPinnedAndAnItemInUseOnAnotherDev
 
     // The linked eyepiece copies into an editable item of the user.
     auto* editor = equipment::EquipmentEditViewController::viewControllerForObject(
-        app::records::ArrayForEquipmentType(profile, "eyepiece")->front()
-            ? std::dynamic_pointer_cast<app::Equipment>(
-                  app::records::ArrayForEquipmentType(profile, "eyepiece")->front())
-            : nullptr);
+        model_, app::records::ArrayForEquipmentType(profile, "eyepiece")->front()
+                    ? std::dynamic_pointer_cast<app::Equipment>(
+                          app::records::ArrayForEquipmentType(profile, "eyepiece")->front())
+                    : nullptr);
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->addToEquipmentButton()->text(), "Create Editable Copy");
     editor->addToEquipmentClicked();

@@ -144,7 +144,7 @@ protected:
 
 TEST_F(ListsOnServer, CreateRenameNotesReorderAndDeleteReachASecondClient)
 {
-    ObservingListsViewController* screen = info::ShowObservingLists(nullptr);
+    ObservingListsViewController* screen = info::ShowObservingLists(context(), nullptr);
     QApplication::processEvents();
     EXPECT_EQ(screen->windowTitle(), "0 Lists");
 
@@ -205,7 +205,7 @@ TEST_F(ListsOnServer, ALongListReorderedFilteredAndReloadedStaysWhole)
     std::shared_ptr<app::ObservingList> list = savedList("Long", ids);
     ASSERT_EQ(serverPlaces(list->objectId()).size(), 801u);
 
-    auto* screen = new ObservingListViewController;
+    auto* screen = new ObservingListViewController(context());
     screen->setObservingList(list);
     auto* stack = new kit::KVNavigationController(screen);
     stack->resize(480, 700);
@@ -266,7 +266,7 @@ TEST_F(ListsOnServer, TheServersSkylistIsTheListAndOnlyItsOwnerGetsIt)
     services.compose = [&](const auto& message) { mailed.push_back(message); };
     info::ObservingListViewController::setMailServices(services);
 
-    ObservingListViewController screen;
+    ObservingListViewController screen(context());
     screen.setObservingList(list);
     screen.emailActionButtonTouched();
     ASSERT_TRUE(cloudtest::waitFor([&] { return !mailed.empty(); }));
@@ -338,7 +338,7 @@ namespace {
 
 TEST_F(ListsOnServer, MakingAFilteredObjectListIntoAListKeepsTheShownObjectsInTheirOrder)
 {
-    info::ObjectListViewController screen(ListMgr::getList("Messier Objects"));
+    info::ObjectListViewController screen(context(), ListMgr::getList("Messier Objects"));
     screen.refreshObjects();
     const size_t all = screen.skyObjectIDs().size();
     screen.wantsTonightOnly(true);

@@ -2,6 +2,7 @@
 // REST interface as a second client that sees every change: a site created from the managing
 // list and filled in on the editor, an existing site read-only until Edit, Cancel on a new site
 // deleting it, and the refusal to delete a site an observing session uses.
+#include "ChartModel.h"
 #include "CloudRest.h"
 #include "CloudServer.h"
 #include "MissingPeer.h"
@@ -58,7 +59,7 @@ protected:
         profile().setParseServerConnected(true);
         user_ = cloudtest::signUp("sites");
         ASSERT_TRUE(user_);
-        list_ = new LocationPickerViewController(0);
+        list_ = new LocationPickerViewController(model_, 0);
         list_->setStandAlone(true);
         stack_ = new kit::KVNavigationController(list_);
         stack_->resize(420, 640);
@@ -97,6 +98,8 @@ protected:
 
     cloud::User::Ptr user_;
     cloudtest::Rest rest_;
+    // The model the site screens are handed (no chart: the sites alone).
+    app::ChartModel model_;
     LocationPickerViewController* list_ = nullptr;
     kit::KVNavigationController* stack_ = nullptr;
 };

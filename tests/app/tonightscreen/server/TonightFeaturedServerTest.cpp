@@ -13,6 +13,7 @@
 #include "AppCoreFixture.h"
 #include "AppTheme.h"
 #include "AstroWeatherClient.h"
+#include "ChartModel.h"
 #include "Config.h"
 #include "CSkyChart.h"
 #include "EventDetailViewController.h"
@@ -96,6 +97,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         chart()->setLocation(kSiteLongitude * kDegToRadFull, kSiteLatitude * kDegToRadFull, 0);
         controller->setJulianDate(2461391.25);  // 2026-12-16 18:00 UT
+        model.attach(controller.get());
 
         fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
         nlohmann::json shown = nlohmann::json::object();
@@ -148,6 +150,7 @@ protected:
             for (const QPointer<QWidget>& top : windows) delete top.data();
         }
         if (cloudtest::serverAvailable()) ClearPublished();
+        model.attach(nullptr);
         ChartViewFixture::TearDown();
     }
 
@@ -244,7 +247,7 @@ protected:
     // The screen at its full height once every section is filled.
     std::unique_ptr<TonightAtAGlanceViewController> openFilledScreen()
     {
-        auto screen = std::make_unique<TonightAtAGlanceViewController>();
+        auto screen = std::make_unique<TonightAtAGlanceViewController>(info::InfoContext{model});
         screen->resize(420, 760);
         screen->show();
         EXPECT_TRUE(runUntil([&] {
@@ -282,6 +285,8 @@ protected:
     std::string newestPicture;
     std::vector<std::string> opened;
     std::string folder;
+    // The chart's model, which the tonight screens are handed.
+    app::ChartModel model;
 };
 
 TEST_F(TonightFeaturedServer, EachSectionIsFetchedOnceFillsItsCellAndIsPictured)
@@ -390,7 +395,7 @@ TEST_F(TonightFeaturedServer, ARefusedOrFailedArticleChangesNothing)
         SCOPED_TRACE(status);
         host.serve(kArticlePath, {status, "text/html", status == 204 ? "" : ArticlePage()});
         const int asked = host.requestsFor(kArticlePath);
-        auto screen = std::make_unique<TonightAtAGlanceViewController>();
+        auto screen = std::make_unique<TonightAtAGlanceViewController>(info::InfoContext{model});
         ASSERT_TRUE(
             runUntil([&] { return host.requestsFor(kArticlePath) > asked && screen->pictureOfTheDayObject(); }));
         settle();
@@ -422,7 +427,7 @@ TEST_F(TonightFeaturedServer, HostileArticlePagesAreBoundedAndNothingInThemIsFol
         SCOPED_TRACE(c.page.size());
         host.serve(kArticlePath, {200, "text/html; charset=utf-8", c.page});
         const int asked = host.requestsFor(kArticlePath);
-        auto screen = std::make_unique<TonightAtAGlanceViewController>();
+        auto screen = std::make_unique<TonightAtAGlanceViewController>(info::InfoContext{model});
         ASSERT_TRUE(
             runUntil([&] { return host.requestsFor(kArticlePath) > asked && screen->pictureOfTheDayObject(); }));
         if (c.title) {
@@ -443,13 +448,13 @@ TEST_F(TonightFeaturedServer, OfflineTheKeptArticleIsShownWithoutAsking)
     bool offline = false;
     tonightscreen::FeaturedServices::current().isOffline = [&offline] { return offline; };
     {
-        auto screen = std::make_unique<TonightAtAGlanceViewController>();
+        auto screen = std::make_unique<TonightAtAGlanceViewController>(info::InfoContext{model});
         ASSERT_TRUE(runUntil([&] { return !screen->downloadedArticleData().empty(); }));
     }
     // The site fails now; offline, the page kept from the last visit fills the story unasked.
     host.serve(kArticlePath, {500, "text/html", ""});
     offline = true;
-    auto screen = std::make_unique<TonightAtAGlanceViewController>();
+    auto screen = std::make_unique<TonightAtAGlanceViewController>(info::InfoContext{model});
     ASSERT_TRUE(runUntil(
         [&] { return screen->articleCell() && screen->articleCell()->title->text() == "The Geminids Peak Tonight"; }));
     EXPECT_EQ(host.requestsFor(kArticlePath), 1);
@@ -458,7 +463,7 @@ TEST_F(TonightFeaturedServer, OfflineTheKeptArticleIsShownWithoutAsking)
 TEST_F(TonightFeaturedServer, HidingTheFeaturedEventBeforeLoadFetchesNothing)
 {
     fnd::UserDefaults::standard().setBool("ShowFeaturedEventSection", false);
-    auto screen = std::make_unique<TonightAtAGlanceViewController>();
+    auto screen = std::make_unique<TonightAtAGlanceViewController>(info::InfoContext{model});
     ASSERT_TRUE(runUntil([&] { return screen->pictureOfTheDayObject() != nullptr; }));
     settle();
     EXPECT_EQ(screen->fetchesStarted(), 3);
@@ -480,7 +485,7 @@ TEST_F(TonightFeaturedServer, TheFeaturedEventOpensTheSavedEventScreenOnlyWithAM
     for (const auto& c : cases) {
         SCOPED_TRACE(c.featured);
         feature(c.featured);
-        auto* screen = new TonightAtAGlanceViewController;
+        auto* screen = new TonightAtAGlanceViewController(info::InfoContext{model});
         ui::NavigationController stack(screen);
         stack.resize(420, 760);
         ASSERT_TRUE(runUntil([&] { return screen->featuredSkyEvent() != nullptr; }));
@@ -518,7 +523,7 @@ TEST_F(TonightFeaturedServer, ThePictureIsLaidOnTheChartOrTheUserIsToldWhyNot)
     for (const bool solved : {false, true}) {
         SCOPED_TRACE(solved);
         if (solved) cloudtest::Rest().sendAsMaster("DELETE", std::string(kPictureClass) + "/" + unsolvedId, {});
-        auto screen = std::make_unique<TonightAtAGlanceViewController>();
+        auto screen = std::make_unique<TonightAtAGlanceViewController>(info::InfoContext{model});
         screen->show();
         ASSERT_TRUE(runUntil([&] { return screen->pictureOfTheDayTableViewCell() != nullptr; }));
         EXPECT_EQ(screen->pictureOfTheDayTableViewCell()->canDisplayPictureOfTheDayInChartView(), solved);
