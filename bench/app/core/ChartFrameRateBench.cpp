@@ -470,9 +470,6 @@ BENCHMARK_CAPTURE(WithoutLayer, HorizonGlow, &ChartDocument::showHorizonGlow)
     ->UseRealTime();
 BENCHMARK_CAPTURE(WithoutLayer, Horizon, &ChartDocument::showHorizon)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(WithoutLayer, MilkyWay, &ChartDocument::showMilkyWay)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(WithoutLayer, ConstellationArt, &ChartDocument::showConstellationsMythical)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
 
 // The program's chart screen left alone for 30 s of Qt's event loop, with real time off and
 // nothing moving: the processor time of the whole process in per cent of one core, the frames

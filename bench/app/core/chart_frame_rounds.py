@@ -28,7 +28,7 @@ CASES = [
 ]
 FIGURES = ["fps", "cpu ms/frame", "window cpu ms/frame", "ms wait", "ms draw", "ms show"]
 PANNED = "WhilePanning/ChartScreen/real_time"
-LAYERS = ["HorizonGlow", "Horizon", "MilkyWay", "ConstellationArt"]
+LAYERS = ["HorizonGlow", "Horizon", "MilkyWay"]
 
 
 def layer_case(layer):
