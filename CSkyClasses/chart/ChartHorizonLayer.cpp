@@ -49,15 +49,27 @@ void ChartLayers::Horizon::releaseTextures(CSkyChart& c)
     c.releaseTexture(&state.panoramaTexture);
 }
 
+// A panorama that could not be opened is not looked for again on disk until its name is set again
+// or its path changes (the home body picks its folder): the ground is drawn in every frame, and a
+// missing file, such as the default panorama's where none is installed, was looked up in each.
+bool ChartLayers::Horizon::tryPanorama(CSkyChart& c, const char* path, const char* folder)
+{
+    if (strcmp(path, state.missingPanorama) == 0) return false;
+    if (FileInsideFolder(path, folder)) c.loadTexture(&state.panoramaTexture, path);
+    if (!TextureIsLoaded(&state.panoramaTexture))
+        SafeStrCopy(state.missingPanorama, path, sizeof state.missingPanorama);
+    return true;
+}
+
 void ChartLayers::Horizon::drawPanorama(CSkyChart& c, ChartPainter& p)
 {
     const ChartDocument& k = c.document();
     const float brightness = 0.25f + 0.75f * c.layers().sky.state.daylight;
     if (c.reloadTextures() || state.textureChanged) c.releaseTexture(&state.panoramaTexture);
+    if (state.textureChanged) state.missingPanorama[0] = 0;
 
     bool attempted = false;
     if (!TextureIsLoaded(&state.panoramaTexture) && k.horizonTexture[0]) {
-        attempted = true;
         char path[CSkyChart::kHorizonTextureSize];
         if (strncmp(k.horizonTexture, kDocumentsPrefix, kDocumentsPrefixLength) == 0) {
             char folder[CSkyChart::kHorizonTextureSize];
@@ -65,7 +77,7 @@ void ChartLayers::Horizon::drawPanorama(CSkyChart& c, ChartPainter& p)
             SafeStrCopy(path, folder, sizeof path);
             SafeStrCat(path, "/", sizeof path);
             SafeStrCat(path, k.horizonTexture + kDocumentsPrefixLength, sizeof path);
-            if (FileInsideFolder(path, folder)) c.loadTexture(&state.panoramaTexture, path);
+            attempted = tryPanorama(c, path, folder);
         } else {
             char folder[CSkyChart::kHorizonTextureSize];
             SafeStrCopy(folder, c.imageDirectory(), sizeof folder);
@@ -82,7 +94,7 @@ void ChartLayers::Horizon::drawPanorama(CSkyChart& c, ChartPainter& p)
                 SafeStrCat(path, "/", sizeof path);
             }
             SafeStrCat(path, k.horizonTexture, sizeof path);
-            if (FileInsideFolder(path, folder)) c.loadTexture(&state.panoramaTexture, path);
+            attempted = tryPanorama(c, path, folder);
         }
         state.textureChanged = 0;
     }

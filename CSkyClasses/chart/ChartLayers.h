@@ -481,12 +481,17 @@ public:
         // Over a camera frame: the ground black and unlit, then the horizon line.
         void drawOverCamera(CSkyChart& chart, ChartPainter& painter);
         void releaseTextures(CSkyChart& chart);
-        // The horizon: the panorama's texture (changed name: reload), the glow texture, the 5-degree
+        // Opens the panorama at path, inside folder, unless that path was already found missing;
+        // false when it was not looked for.
+        bool tryPanorama(CSkyChart& chart, const char* path, const char* folder);
+        // The horizon: the panorama's texture (changed name: reload) and the last path where no
+        // usable panorama was found, the glow texture, the 5-degree
         // altitude-azimuth grid and the sidereal time and latitude it was made for; the camera's
         // opacity and horizon mask (rows x columns weights).
         struct State {
             TextureData panoramaTexture = {};
             bool textureChanged = false;
+            char missingPanorama[CSkyChart::kHorizonTextureSize] = "";
             TextureData glowTexture = {};
             MeshVertex grid[CSkyChart::kHorizonGridRows][CSkyChart::kHorizonGridColumns] = {};
             double gridSiderealTime = 0.0;

@@ -396,7 +396,8 @@ void AtRest(benchmark::State& state, LiveChart* (*host)())
     KeepPicture(c, "at-rest");
 }
 
-void WhilePanning(benchmark::State& state, LiveChart* (*host)())
+// The frames of a pan; with a name, the measured frame is kept as that picture (KeepPicture).
+void Pan(benchmark::State& state, LiveChart* (*host)(), const char* picture)
 {
     LiveChart* c = host();
     if (!Ready(state, c)) return;
@@ -428,10 +429,12 @@ void WhilePanning(benchmark::State& state, LiveChart* (*host)())
     PassMeter meter;
     move(&meter);
     meter.report(state, 1);
-    KeepPicture(c, "panning");
+    if (picture) KeepPicture(c, picture);
     c->window->touchUp(1, p);
     c->delegate->chartView()->stopZoom();
 }
+
+void WhilePanning(benchmark::State& state, LiveChart* (*host)()) { Pan(state, host, "panning"); }
 
 BENCHMARK_CAPTURE(AtRest, Qt, QtChart)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(WhilePanning, Qt, QtChart)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -448,6 +451,25 @@ BENCHMARK_CAPTURE(AtRest, ChartScreen / ShownWithGL, ProgramScreenGL)->Unit(benc
 BENCHMARK_CAPTURE(WhilePanning, ChartScreen / ShownWithGL, ProgramScreenGL)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The panned chart screen with one layer turned off in the chart's settings. What the layer costs
+// is the difference to WhilePanning/ChartScreen in processor time per frame, measured in the same
+// process and without draining GL's queue at every pass as the per-pass milliseconds do (which
+// charges a pass with the work it forces the rasterizer to finish, a clear's included).
+void WithoutLayer(benchmark::State& state, bool ChartDocument::*shown)
+{
+    LiveChart* c = ProgramScreen();
+    CSkyChart* chart = c->delegate ? c->delegate->chartView()->chart() : nullptr;
+    const bool before = chart && chart->document().*shown;
+    if (chart) chart->changeDocument([&](ChartDocument& d) { d.*shown = false; });
+    Pan(state, ProgramScreen, nullptr);
+    if (chart) chart->changeDocument([&](ChartDocument& d) { d.*shown = before; });
+}
+BENCHMARK_CAPTURE(WithoutLayer, HorizonGlow, &ChartDocument::showHorizonGlow)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(WithoutLayer, Horizon, &ChartDocument::showHorizon)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(WithoutLayer, MilkyWay, &ChartDocument::showMilkyWay)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The program's chart screen left alone for 30 s of Qt's event loop, with real time off and
 // nothing moving: the processor time of the whole process in per cent of one core, the frames

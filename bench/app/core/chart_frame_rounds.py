@@ -8,7 +8,11 @@ round both programs run one after the other, the one that runs first alternating
 round, and the table gives each side's median and the median and lowest ratio of after to before.
 Every run is pinned to --cores, and llvmpipe gets --threads rasterizer threads.
 
-usage: chart_frame_rounds.py PROGRAM [--before OLD_PROGRAM] [--rounds N] [--cores 4-7] [--threads 4]
+With --layers the runs also pan the chart screen with one layer at a time turned off, and a second
+table gives what each layer costs: the processor time per frame of the chart screen's pan less that
+of the pan without the layer, in the same run, median and spread over the rounds.
+
+usage: chart_frame_rounds.py PROGRAM [--before OLD_PROGRAM] [--rounds N] [--cores 4-7] [--threads 4] [--layers]
 """
 import argparse
 import json
@@ -23,11 +27,17 @@ CASES = [
     "WhilePanning/ChartScreen/real_time",
 ]
 FIGURES = ["fps", "cpu ms/frame", "window cpu ms/frame", "ms wait", "ms draw", "ms show"]
+PANNED = "WhilePanning/ChartScreen/real_time"
+LAYERS = ["HorizonGlow", "Horizon", "MilkyWay"]
 
 
-def run(program, cores, threads, min_time):
+def layer_case(layer):
+    return "WithoutLayer/%s/real_time" % layer
+
+
+def run(program, cores, threads, min_time, layers):
     env = dict(os.environ, LP_NUM_THREADS=str(threads))
-    pattern = "^(" + "|".join(CASES) + ")$"
+    pattern = "^(" + "|".join(CASES + ([layer_case(l) for l in LAYERS] if layers else [])) + ")$"
     out = subprocess.run(
         ["taskset", "-c", cores, program, "--benchmark_filter=" + pattern, "--benchmark_min_time=%g" % min_time,
          "--benchmark_format=json"],
@@ -46,6 +56,7 @@ def main():
     parser.add_argument("--cores", default="4-7")
     parser.add_argument("--threads", type=int, default=4)
     parser.add_argument("--min-time", type=float, default=3)
+    parser.add_argument("--layers", action="store_true")
     args = parser.parse_args()
 
     after, before = [], []
@@ -54,7 +65,8 @@ def main():
         if r % 2 == 1:
             sides.reverse()
         for side, program in sides:
-            (after if side == "after" else before).append(run(program, args.cores, args.threads, args.min_time))
+            (after if side == "after" else before).append(
+                run(program, args.cores, args.threads, args.min_time, args.layers))
 
     print("%d rounds, cores %s, %d rasterizer threads" % (args.rounds, args.cores, args.threads))
     for case in CASES:
@@ -67,6 +79,17 @@ def main():
                 line += "  before median %7.2f  ratio median %5.2f lowest %5.2f" % (
                     statistics.median(b), statistics.median(ratios), min(ratios))
             print(line)
+    if not args.layers:
+        return
+    print("what a layer costs in the panned chart screen: cpu ms/frame with it less without it")
+    for layer in LAYERS:
+        line = "%-18s" % layer
+        for side, runs in (("after", after), ("before", before)):
+            costs = [r[PANNED]["cpu ms/frame"] - r[layer_case(layer)]["cpu ms/frame"] for r in runs
+                     if PANNED in r and layer_case(layer) in r]
+            if costs:
+                line += "  %s median %6.2f (%6.2f to %6.2f)" % (side, statistics.median(costs), min(costs), max(costs))
+        print(line)
 
 
 if __name__ == "__main__":

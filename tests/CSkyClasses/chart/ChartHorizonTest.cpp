@@ -223,6 +223,26 @@ TEST_F(Horizon, PanoramaIsLookedForAndDrawn)
     EXPECT_GT(mine.pixel(kSize / 2, kSize - 8)[0], 250);
 }
 
+TEST_F(Horizon, MissingPanoramaIsLookedForOnceUntilItsNameIsSetAgain)
+{
+    horizon_->document().horizonStyle = 4;
+    std::filesystem::create_directories(folder_ + "/Horizons");
+    horizon_->setHorizonTexture("later.png");
+    draw("panorama-later-missing");
+    EXPECT_FALSE(TextureIsLoaded(&horizon_->horizonPanoramaTexture()));
+
+    // The frames after the one that found no file do not look on disk again.
+    ASSERT_TRUE(imagefixtures::WritePng(folder_ + "/Horizons/later.png", Panorama(64, 32)));
+    draw("panorama-later-not-looked-for");
+    EXPECT_FALSE(TextureIsLoaded(&horizon_->horizonPanoramaTexture()));
+
+    // Naming it again looks again.
+    horizon_->setHorizonTexture("other.png");
+    horizon_->setHorizonTexture("later.png");
+    draw("panorama-later-found");
+    EXPECT_TRUE(TextureIsLoaded(&horizon_->horizonPanoramaTexture()));
+}
+
 TEST_F(Horizon, PanoramaNamesOpenNothingOutsideTheProgramsFolders)
 {
     // A picture of the user's beside the program's folders, and the names a settings document
