@@ -114,6 +114,8 @@ std::vector<double> SurveyErrors(Mode mode, int maxObjects)
         if (r.code > 0) {
             error = SeparationSurveySolve(r.ra, r.dec, field.plan.centerRA, field.plan.centerDec) / field.scale;
             EXPECT_LT(error * field.scale, kArcminute) << frames[k].name << ": a wrong solution";
+            // The pattern index's similarity fit over every matched star holds the scale too.
+            if (mode != Mode::Hinted) EXPECT_NEAR(r.scale / field.scale, 1, 1e-3) << frames[k].name;
             errors.push_back(error);
         }
         std::printf("%-14s %5.1f° %5dx%-5d %5zu %8d %6d %10.3f %8.3f\n", frames[k].name, frames[k].field,
@@ -291,18 +293,21 @@ TEST(SurveySolve, HostileFramesEndWithinTheTimeLimit)
     };
     for (const auto& [what, value] : cases) {
         fill(value);
-        for (double fov : {0.0, 20 * kDegSurveySolve}) {
-            phonesolve::Setup setup;
-            setup.fov = fov;
-            setup.timeLimit = kLimit;
-            const auto t0 = std::chrono::steady_clock::now();
-            phonesolve::Solve solve(pixels.data(), kWidth, kHeight, setup);
-            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            EXPECT_LE(solve.result.code, 0) << what;
-            EXPECT_LT(seconds, kLimit + 1) << what;
-            std::printf("%-16s fov %4.1f°: code %d, %d objects, %.2f s\n", what, fov / kDegSurveySolve,
-                        solve.result.code, solve.result.objects, seconds);
-        }
+        // The built-in bright stars' search and the pattern index's.
+        for (const skypatterns::Index* patterns : {static_cast<const skypatterns::Index*>(nullptr), Patterns()})
+            for (double fov : {0.0, 20 * kDegSurveySolve}) {
+                phonesolve::Setup setup;
+                setup.fov = fov;
+                setup.timeLimit = kLimit;
+                setup.patterns = patterns;
+                const auto t0 = std::chrono::steady_clock::now();
+                phonesolve::Solve solve(pixels.data(), kWidth, kHeight, setup);
+                const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+                EXPECT_LE(solve.result.code, 0) << what;
+                EXPECT_LT(seconds, kLimit + 1) << what;
+                std::printf("%-16s fov %4.1f°%s: code %d, %d objects, %.2f s\n", what, fov / kDegSurveySolve,
+                            patterns ? ", index" : "", solve.result.code, solve.result.objects, seconds);
+            }
     }
     // One pixel more than the solver takes is refused before any work.
     pixels.resize(size_t(kWidth + 1) * kHeight);
