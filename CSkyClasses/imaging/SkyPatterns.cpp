@@ -159,6 +159,24 @@ float GetFloat(const uint8_t* p)
     return v;
 }
 
+// Fills the cells' starts of stars sorted by cell, brightest first in each; false when they are not
+// so sorted.
+bool CellStars(Index* index)
+{
+    const SkyGrid grid(kStarCell);
+    index->cellStart.assign(size_t(grid.count()) + 1, 0);
+    int previous = 0;
+    for (size_t k = 0; k < index->stars.size(); k++) {
+        const Star& s = index->stars[k];
+        const int cell = grid.cell(s.ra, s.dec);
+        if (cell < previous || (k > 0 && cell == previous && s.magnitude < index->stars[k - 1].magnitude)) return false;
+        previous = cell;
+        index->cellStart[size_t(cell) + 1]++;
+    }
+    for (size_t c = 1; c < index->cellStart.size(); c++) index->cellStart[c] += index->cellStart[c - 1];
+    return true;
+}
+
 // Sorts the stars into their cells, brightest first, and fills the cells' starts.
 void SortStars(Index* index)
 {
@@ -173,9 +191,7 @@ void SortStars(Index* index)
     sorted.reserve(order.size());
     for (const auto& [cell, k] : order) sorted.push_back(index->stars[k]);
     index->stars = std::move(sorted);
-    index->cellStart.assign(size_t(grid.count()) + 1, 0);
-    for (const auto& [cell, k] : order) index->cellStart[size_t(cell) + 1]++;
-    for (size_t c = 1; c < index->cellStart.size(); c++) index->cellStart[c] += index->cellStart[c - 1];
+    CellStars(index);
 }
 
 // Fills the bins' starts of quads sorted by bin; false when they are not sorted.
@@ -388,14 +404,8 @@ bool Load(const std::string& path, Index* index)
         for (int k = 0; k < 4; k++) q.code[k] = GetFloat(p + 16 + 4 * k);
         p += 32;
     }
-    // The stars must already lie in cell order: sorting keeps that order and the quads' numbers.
-    const SkyGrid grid(kStarCell);
-    for (size_t k = 1; k < loaded.stars.size(); k++)
-        if (grid.cell(loaded.stars[k].ra, loaded.stars[k].dec) <
-            grid.cell(loaded.stars[k - 1].ra, loaded.stars[k - 1].dec))
-            return false;
-    SortStars(&loaded);
-    if (!BinQuads(&loaded)) return false;
+    // The quads number the stars as they lie: the file must hold them in cell order already.
+    if (!CellStars(&loaded) || !BinQuads(&loaded)) return false;
     *index = std::move(loaded);
     return true;
 }

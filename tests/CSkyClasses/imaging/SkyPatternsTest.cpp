@@ -160,6 +160,8 @@ TEST(SkyPatterns, IndexFilesThatAreNotWholeAreRefused)
              // The last quad given the code of the first bin.
              for (int k = 0; k < 4; k++) put(b, b.size() - 16 + 4 * size_t(k), k % 2 ? 0xbf000000u : 0u);
          }},
+        {"the first two stars swapped",
+         [](std::vector<char>& b) { std::swap_ranges(b.begin() + 16, b.begin() + 28, b.begin() + 28); }},
         {"a star that is not a number", [&](std::vector<char>& b) { put(b, 16, 0x7fc00000u); }},
     };
     for (const auto& [what, spoil] : cases) {

@@ -115,7 +115,9 @@ std::vector<double> SurveyErrors(Mode mode, int maxObjects)
             error = SeparationSurveySolve(r.ra, r.dec, field.plan.centerRA, field.plan.centerDec) / field.scale;
             EXPECT_LT(error * field.scale, kArcminute) << frames[k].name << ": a wrong solution";
             // The pattern index's similarity fit over every matched star holds the scale too.
-            if (mode != Mode::Hinted) EXPECT_NEAR(r.scale / field.scale, 1, 1e-3) << frames[k].name;
+            if (mode != Mode::Hinted) {
+                EXPECT_NEAR(r.scale / field.scale, 1, 1e-3) << frames[k].name;
+            }
             errors.push_back(error);
         }
         std::printf("%-14s %5.1f° %5dx%-5d %5zu %8d %6d %10.3f %8.3f\n", frames[k].name, frames[k].field,
