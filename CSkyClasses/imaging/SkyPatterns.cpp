@@ -2,11 +2,9 @@
 #include "SkyPatterns.h"
 
 #include <algorithm>
-#include <array>
 #include <complex>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <mutex>
 
