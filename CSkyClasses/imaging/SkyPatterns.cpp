@@ -632,9 +632,11 @@ private:
 
     // The similarity about (ra, dec) fitted to the object-star pairs; false when it cannot be.
     bool fit(const std::vector<std::pair<int, uint32_t>>& pairs, bool mirrored, const Tangent& plane, Complex* a,
-             Complex* b) const
+             Complex* b)
     {
-        std::vector<Complex> s, z;
+        std::vector<Complex>& s = projected_;
+        std::vector<Complex>& z = measured_;
+        s.clear(), z.clear();
         for (const auto& [object, star] : pairs) {
             Complex projected;
             if (!plane.project(index_.stars[star].ra, index_.stars[star].dec, &projected)) return false;
@@ -702,7 +704,8 @@ private:
 
     bool verify(const Quad& quad, const int ids[4], bool mirrored, Solution* solution)
     {
-        std::vector<std::pair<int, uint32_t>> pairs;
+        std::vector<std::pair<int, uint32_t>>& pairs = pairs_;
+        pairs.clear();
         for (int k = 0; k < 4; k++) pairs.push_back({ids[k], quad.stars[k]});
         Tangent plane = Midpoint(index_.stars[quad.stars[0]], index_.stars[quad.stars[1]]);
         Complex a, b;
@@ -722,7 +725,7 @@ private:
             return fit(pairs, mirrored, plane, &a, &b);
         };
         if (!recentre()) return false;
-        std::vector<Reference> refs;
+        std::vector<Reference>& refs = references_;
         // A loose match and a refit with every pair, then the tight match that is judged.
         references(plane, ra, dec, a, b, mirrored, refs);
         match(refs, looseRadius_, mirrored, pairs);
@@ -762,7 +765,10 @@ private:
     int objects_ = 0, side_ = 0, hypotheses_ = 0;
     double minimumScale_, maximumScale_, tightRadius_, looseRadius_, trials_;
     std::vector<int> cells_;
-    std::vector<Reference> candidates_;
+    std::vector<Reference> candidates_, references_;
+    // The verification's buffers, kept from hypothesis to hypothesis.
+    std::vector<std::pair<int, uint32_t>> pairs_;
+    std::vector<Complex> projected_, measured_;
     std::vector<bool> used_;
 };
 
