@@ -1,7 +1,8 @@
 // The phone camera's plate solver on the survey frames: Tycho-2 stars of astrometry.net's index,
 // a star list independent of the default catalogue the solver takes its references from. Hinted
-// solves reach their centres; no setting of the search ever reports a wrong solution; frames
-// without the sky's stars never solve; hostile frames end within the time limit.
+// solves, and those without a hint through the all-sky pattern index, reach their centres; no
+// setting of the search ever reports a wrong solution; frames without the sky's stars never solve
+// (nor solve anywhere but on the sky their stars show); hostile frames end within the time limit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
