@@ -16,6 +16,10 @@
 // solves go through one solver whose buffers are kept from frame to frame; the heap allocations
 // of our solves after the first round (which grows the buffers to the frames' needs) are reported
 // per frame: those of operator new and those of malloc, calloc and realloc.
+//
+// A fourth solves the survey frames blind on both sides (neither centre nor field known): ours
+// through the all-sky pattern index over the 40 brightest objects, solve-field with every index file
+// it has. Its rounds and ratios are the third's.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -38,6 +42,7 @@
 #include "PeerRounds.h"
 #include "PhoneSolve.h"
 #include "SkyConstants.h"
+#include "SkyPatterns.h"
 #include "SurveyFrames.h"
 #include "SyntheticStarField.h"
 
@@ -196,6 +201,17 @@ bool OurHintedSolve(const SurveyFrame& f)
     return solver.solve(f.field.pixels.data(), f.field.plan.width, f.field.plan.height, setup).code > 0;
 }
 
+// Without a hint: the all-sky pattern index over the brightest 40 objects.
+bool OurBlindSolve(const SurveyFrame& f)
+{
+    static phonesolve::Solve solver;
+    phonesolve::Setup setup;
+    setup.maxObjects = 40;
+    setup.patterns = skypatterns::Shared(std::string(ZENITHARA_BUILD_DIR) + "/SkyData/SkyPatterns.dat");
+    return setup.patterns &&
+           solver.solve(f.field.pixels.data(), f.field.plan.width, f.field.plan.height, setup).code > 0;
+}
+
 // Heap allocations made by a call: operator new's and malloc's (which include operator new's).
 struct Allocations {
     size_t news = 0, mallocs = 0;
@@ -209,6 +225,15 @@ auto Counted(F&& f, Allocations* counted)
     counted->news += AllocationCount() - news;
     counted->mallocs += HeapAllocationCount() - mallocs;
     return result;
+}
+
+// Runs a solve-field command on the frame: true when it wrote the frame's solution (one left by an
+// earlier solve of the frame is removed first).
+bool PeerSolved(const std::string& command, const SurveyFrame& f)
+{
+    const auto solved = std::filesystem::path(f.path).replace_extension(".solved");
+    std::filesystem::remove(solved);
+    return std::system(command.c_str()) == 0 && std::filesystem::exists(solved);
 }
 
 // solve-field in its best setup for these frames: the index files of the scale (it picks them by
@@ -226,8 +251,19 @@ bool PeerHintedSolve(const SurveyFrame& f)
             << " --scale-units degwidth --scale-low " << field * 0.95 << " --scale-high " << field * 1.05 << " --ra "
             << f.hintRA / kDeg << " --dec " << f.hintDec / kDeg << " --radius " << field << " " << f.path
             << " >/dev/null 2>&1";
-    return std::system(command.str().c_str()) == 0 &&
-           std::filesystem::exists(std::filesystem::path(f.path).replace_extension(".solved"));
+    return PeerSolved(command.str(), f);
+}
+
+// solve-field without a hint: every index file it has, its own default search, the same
+// settings otherwise as the hinted solves.
+bool PeerBlindSolve(const SurveyFrame& f)
+{
+    const std::string folder = std::filesystem::path(f.path).parent_path().string();
+    std::ostringstream command;
+    command << "solve-field --overwrite --no-plots --no-verify --cpulimit 60 --dir " << folder << " --temp-dir "
+            << folder << " --new-fits none --corr none --rdls none --match none --index-xyls none"
+            << " --no-remove-lines --uniformize 0 " << f.path << " >/dev/null 2>&1";
+    return PeerSolved(command.str(), f);
 }
 
 // One paired round per iteration: every frame solved once by each, the order alternating. Counters:
@@ -279,12 +315,13 @@ void PairedRounds(benchmark::State& state, const std::vector<Frame>& frames, flo
         state, frames, [&](const Frame& f) { return OurSolve(f, magnitudeLimit); }, PeerSolve);
 }
 
-// Paired rounds over the survey frames, both hinted: PEER_ROUNDS rounds (5) in one iteration. A
-// frame solve-field leaves unsolved in the first round (its index files hold no quads that small)
-// is left out of its later rounds. Counters: the median and lowest per-frame ratio, how many
+// Paired rounds over the survey frames, both sides hinted or both blind: PEER_ROUNDS rounds (5) in
+// one iteration. A frame solve-field leaves unsolved in the first round (its index files hold no
+// quads that small) is left out of its later rounds. Counters: the median and lowest per-frame ratio, how many
 // frames gave ratios, the median seconds of each side and the fractions solved. Each frame's
 // median times and ratios go to the error stream as a table.
-void BM_PairedSurveySolves(benchmark::State& state)
+template <typename Ours, typename Peer>
+void SurveyRounds(benchmark::State& state, Ours ourSolve, Peer peerSolve)
 {
     const auto& frames = SurveyFrames();
     if (frames.empty()) return state.SkipWithError("astrometry-data-tycho2-10-19 not installed");
@@ -307,13 +344,13 @@ void BM_PairedSurveySolves(benchmark::State& state)
                 for (int turn = 0; turn < 2; turn++) {
                     if ((turn == 0) == oursFirst) {
                         Allocations made;
-                        mySeconds = Counted([&] { return Seconds([&] { return OurHintedSolve(f); }, &mine); }, &made);
+                        mySeconds = Counted([&] { return Seconds([&] { return ourSolve(f); }, &mine); }, &made);
                         if (round > 0) {
                             allocations.news += made.news, allocations.mallocs += made.mallocs;
                             countedSolves++;
                         }
                     } else if (peerSolves[k]) {
-                        theirSeconds = Seconds([&] { return PeerHintedSolve(f); }, &theirsDone);
+                        theirSeconds = Seconds([&] { return peerSolve(f); }, &theirsDone);
                     }
                 }
                 oursSolved += mine, oursSolves++;
@@ -354,7 +391,13 @@ void BM_PairedSurveySolves(benchmark::State& state)
         state.SetLabel("solve-field or its index files not installed: ours alone");
     }
 }
+
+void BM_PairedSurveySolves(benchmark::State& state) { SurveyRounds(state, OurHintedSolve, PeerHintedSolve); }
 BENCHMARK(BM_PairedSurveySolves)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same rounds with neither side told the centre or the field.
+void BM_PairedBlindSurveySolves(benchmark::State& state) { SurveyRounds(state, OurBlindSolve, PeerBlindSolve); }
+BENCHMARK(BM_PairedBlindSurveySolves)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_PairedPhoneSolves(benchmark::State& state) { PairedRounds(state, PhoneFrames(), 4.5f); }
 BENCHMARK(BM_PairedPhoneSolves)->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,8 @@
 // distance-table search (the brute-force one when the table cannot be made). One time limit
 // covers every stage. With a predicted centre the references are the database's stars around it
 // down to the depth the frame shows: the brightest, three in the frame for every object found.
+// Without a predicted centre and with the all-sky pattern index, the index's search solves the
+// objects instead (within the field's tolerance when the field is known).
 #pragma once
 
 #include <time.h>
@@ -11,11 +13,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "A3Detection.h"
 #include "A3Image.h"
 #include "A3Matching.h"
 #include "A3References.h"
+#include "SkyPatterns.h"
 
 namespace phonesolve {
 
@@ -32,6 +36,7 @@ struct Setup {
     CSkyMechanics* chart = nullptr;  // for catalogue stars beyond the built-in table
     float timeLimit = 10;
     int maxObjects = 20;
+    const skypatterns::Index* patterns = nullptr;  // for frames without a predicted centre
 };
 
 // Failure codes: -1 the frame was refused, 0 it was not identified.
@@ -106,6 +111,7 @@ private:
         result.objects = image.objectCount;
 
         const bool predicted = std::isfinite(setup.centerRA) && std::isfinite(setup.centerDec) && setup.chart;
+        if (!predicted && setup.patterns) return searchIndex(setup);
         const bool automatic = std::isnan(setup.magnitudeLimit) && predicted;
         float limit = std::isnan(setup.magnitudeLimit) ? 4.5f : setup.magnitudeLimit;
         // Three references in the frame for every object: the references fill the frame's circle,
@@ -158,6 +164,32 @@ private:
         result.scale = image.scale;
         return match.matchedCount;
     }
+
+    int searchIndex(const Setup& setup)
+    {
+        xs_.clear(), ys_.clear();
+        for (int k = 0; k < image.objectCount; k++)
+            xs_.push_back(image.objects[k].x), ys_.push_back(image.objects[k].y);
+        skypatterns::SolveParams params;
+        params.width = image.width, params.height = image.height;
+        params.centerX = image.centerX, params.centerY = image.centerY;
+        if (setup.fov > 0 && std::isfinite(setup.fov)) {
+            const double scale = 2 * std::tan(setup.fov / 2) / std::max(image.width, image.height);
+            params.minimumScale = scale / (1 + setup.fovTolerance);
+            params.maximumScale = scale * (1 + setup.fovTolerance);
+        }
+        params.maximumObjects = setup.maxObjects;
+        skypatterns::Solution solution;
+        if (!skypatterns::Solve(*setup.patterns, xs_.data(), ys_.data(), image.objectCount, params, &solution))
+            return 0;
+        result.ra = solution.ra;
+        result.dec = solution.dec;
+        result.positionAngle = solution.positionAngle;
+        result.scale = solution.scale;
+        return solution.matched;
+    }
+
+    std::vector<float> xs_, ys_;
 };
 
 }  // namespace phonesolve

@@ -1,7 +1,8 @@
 // The phone camera's plate solver on the survey frames: Tycho-2 stars of astrometry.net's index,
 // a star list independent of the default catalogue the solver takes its references from. Hinted
-// solves reach their centres; no setting of the search ever reports a wrong solution; frames
-// without the sky's stars never solve; hostile frames end within the time limit.
+// solves, and those without a hint through the all-sky pattern index, reach their centres; no
+// setting of the search ever reports a wrong solution; frames without the sky's stars never solve
+// (nor solve anywhere but on the sky their stars show); hostile frames end within the time limit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "DefaultSkyDatabase.h"
 #include "MissingPeer.h"
 #include "PhoneSolve.h"
+#include "SkyPatterns.h"
 #include "SurveyFrames.h"
 
 namespace {
@@ -63,10 +65,16 @@ Sky& TheSky()
     return sky;
 }
 
+// The all-sky pattern index the build writes.
+const skypatterns::Index* Patterns()
+{
+    return skypatterns::Shared(std::string(ZENITHARA_BUILD_DIR) + "/SkyData/SkyPatterns.dat");
+}
+
 #define REQUIRE_DATA()                                                                              \
     if (IndexStars().empty())                                                                       \
         SKIP_MISSING_PEER() << "astrometry-data-tycho2-10-19 not installed (scripts/install-deps)"; \
-    if (!TheSky().chart) SKIP_MISSING_PEER() << "default sky data not built"
+    if (!TheSky().chart || !Patterns()) SKIP_MISSING_PEER() << "default sky data not built"
 
 enum class Mode { Hinted, FieldOnly, Blind };
 const char* ModeName(Mode m) { return m == Mode::Hinted ? "hinted" : m == Mode::FieldOnly ? "field" : "blind"; }
@@ -74,13 +82,14 @@ const char* ModeName(Mode m) { return m == Mode::Hinted ? "hinted" : m == Mode::
 void PrintTo(Mode m, std::ostream* out) { *out << ModeName(m); }
 
 // The caller's knowledge: the field width 2 % off and, hinted, a centre a fifth of the frame
-// from the truth, references from the database; otherwise the built-in bright stars.
+// from the truth, references from the database; otherwise the all-sky pattern index.
 phonesolve::Setup SetupFor(const starfield::Field& field, Mode mode, int maxObjects, float timeLimit)
 {
     phonesolve::Setup setup;
     setup.maxObjects = maxObjects;
     setup.timeLimit = timeLimit;
     if (mode != Mode::Blind) setup.fov = field.plan.fieldAcross * 1.02;
+    if (mode != Mode::Hinted) setup.patterns = Patterns();
     if (mode == Mode::Hinted) {
         setup.chart = TheSky().chart.get();
         starfield::PixelToSky(field.plan, field.scale, field.plan.width * 0.7, field.plan.height / 2, &setup.centerRA,
@@ -89,37 +98,59 @@ phonesolve::Setup SetupFor(const starfield::Field& field, Mode mode, int maxObje
     return setup;
 }
 
-TEST(SurveySolve, HintedFramesSolveToTheirCentres)
+// Solves every frame in the mode and prints the table; the centre errors of the solved frames, in
+// pixels, sorted. A solution off by an arcminute or more fails the test.
+std::vector<double> SurveyErrors(Mode mode, int maxObjects)
 {
-    REQUIRE_DATA();
     const auto& frames = starfield::SurveyFrames();
-    ASSERT_EQ(frames.size(), 20u);
     std::vector<double> errors;
-    int solved = 0;
     std::printf("%-14s %6s %11s %5s %8s %6s %10s %8s\n", "frame", "field", "size", "stars", "objects", "refs",
                 "error px", "seconds");
     for (size_t k = 0; k < frames.size(); k++) {
         const starfield::Field& field = FrameSurveySolve(k);
-        const phonesolve::Setup setup = SetupFor(field, Mode::Hinted, 20, 10);
+        const phonesolve::Setup setup = SetupFor(field, mode, maxObjects, 10);
         phonesolve::Solve solve(field.pixels.data(), field.plan.width, field.plan.height, setup);
         const phonesolve::Result& r = solve.result;
         double error = NAN;
         if (r.code > 0) {
             error = SeparationSurveySolve(r.ra, r.dec, field.plan.centerRA, field.plan.centerDec) / field.scale;
             EXPECT_LT(error * field.scale, kArcminute) << frames[k].name << ": a wrong solution";
+            // The pattern index's similarity fit over every matched star holds the scale too.
+            if (mode != Mode::Hinted) {
+                EXPECT_NEAR(r.scale / field.scale, 1, 1e-3) << frames[k].name;
+            }
             errors.push_back(error);
-            solved++;
         }
-        std::printf("%-14s %5.1f° %5dx%-5d %5zu %8d %6d %10.3f %8.2f\n", frames[k].name, frames[k].field,
+        std::printf("%-14s %5.1f° %5dx%-5d %5zu %8d %6d %10.3f %8.3f\n", frames[k].name, frames[k].field,
                     frames[k].width, frames[k].height, field.stars.size(), r.objects, r.references, error, r.seconds);
     }
     std::sort(errors.begin(), errors.end());
+    if (!errors.empty())
+        std::printf("%s: solved %zu of 20, centre error median %.3f px, worst %.3f px\n", ModeName(mode), errors.size(),
+                    errors[errors.size() / 2], errors.back());
+    return errors;
+}
+
+TEST(SurveySolve, HintedFramesSolveToTheirCentres)
+{
+    REQUIRE_DATA();
+    ASSERT_EQ(starfield::SurveyFrames().size(), 20u);
+    const std::vector<double> errors = SurveyErrors(Mode::Hinted, 20);
     ASSERT_FALSE(errors.empty());
-    const double median = errors[errors.size() / 2], worst = errors.back();
-    std::printf("solved %d of 20, centre error median %.3f px, worst %.3f px\n", solved, median, worst);
-    EXPECT_GE(solved, 19);
-    EXPECT_LE(median, 0.2);
-    EXPECT_LE(worst, 0.6);
+    EXPECT_GE(errors.size(), 19u);
+    EXPECT_LE(errors[errors.size() / 2], 0.2);
+    EXPECT_LE(errors.back(), 0.6);
+}
+
+// Neither centre nor field known: the all-sky pattern index finds the frames.
+TEST(SurveySolve, BlindFramesSolveToTheirCentres)
+{
+    REQUIRE_DATA();
+    const std::vector<double> errors = SurveyErrors(Mode::Blind, 40);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_GE(errors.size(), 18u);
+    EXPECT_LE(errors[errors.size() / 2], 0.5);
+    EXPECT_LE(errors.back(), 2.0);
 }
 
 // Each mode of the search is a case of its own, so that the three run side by side: every frame
@@ -187,9 +218,12 @@ TEST(SurveySolve, FramesWithoutTheSkysStarsNeverSolve)
 {
     REQUIRE_DATA();
     const auto& frames = starfield::SurveyFrames();
+    // A frame of another frame's stars shows that frame's sky at another scale and angle: a search
+    // that knows neither may find it there (where sky is the frame's centre), and nowhere else.
     struct Fake {
         std::string what;
         starfield::Field field;
+        const starfield::FieldPlan* sky = nullptr;
     };
     std::vector<Fake> fakes;
     std::mt19937 random(11);
@@ -214,7 +248,7 @@ TEST(SurveySolve, FramesWithoutTheSkysStarsNeverSolve)
         }
         fakes.push_back(
             {std::string(frames[(k + 5) % frames.size()].name) + " turned and scaled over " + frames[k].name,
-             RenderAt(plan, real.scale, turned)});
+             RenderAt(plan, real.scale, turned), &other.plan});
         // Noise alone.
         fakes.push_back({std::string("noise over ") + frames[k].name, RenderAt(plan, real.scale, {})});
     }
@@ -223,8 +257,12 @@ TEST(SurveySolve, FramesWithoutTheSkysStarsNeverSolve)
             for (int n : {10, 20}) {
                 const phonesolve::Setup setup = SetupFor(fake.field, mode, n, 3);
                 phonesolve::Solve solve(fake.field.pixels.data(), fake.field.plan.width, fake.field.plan.height, setup);
-                EXPECT_LE(solve.result.code, 0) << fake.what << " " << ModeName(mode) << " maxObjects " << n << ": "
-                                                << solve.result.objects << " objects solved";
+                const phonesolve::Result& r = solve.result;
+                const bool onItsSky =
+                    fake.sky && mode == Mode::Blind &&
+                    SeparationSurveySolve(r.ra, r.dec, fake.sky->centerRA, fake.sky->centerDec) < kArcminute;
+                EXPECT_TRUE(r.code <= 0 || onItsSky) << fake.what << " " << ModeName(mode) << " maxObjects " << n
+                                                     << ": " << r.objects << " objects solved";
             }
 }
 
@@ -258,18 +296,21 @@ TEST(SurveySolve, HostileFramesEndWithinTheTimeLimit)
     };
     for (const auto& [what, value] : cases) {
         fill(value);
-        for (double fov : {0.0, 20 * kDegSurveySolve}) {
-            phonesolve::Setup setup;
-            setup.fov = fov;
-            setup.timeLimit = kLimit;
-            const auto t0 = std::chrono::steady_clock::now();
-            phonesolve::Solve solve(pixels.data(), kWidth, kHeight, setup);
-            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            EXPECT_LE(solve.result.code, 0) << what;
-            EXPECT_LT(seconds, kLimit + 1) << what;
-            std::printf("%-16s fov %4.1f°: code %d, %d objects, %.2f s\n", what, fov / kDegSurveySolve,
-                        solve.result.code, solve.result.objects, seconds);
-        }
+        // The built-in bright stars' search and the pattern index's.
+        for (const skypatterns::Index* patterns : {static_cast<const skypatterns::Index*>(nullptr), Patterns()})
+            for (double fov : {0.0, 20 * kDegSurveySolve}) {
+                phonesolve::Setup setup;
+                setup.fov = fov;
+                setup.timeLimit = kLimit;
+                setup.patterns = patterns;
+                const auto t0 = std::chrono::steady_clock::now();
+                phonesolve::Solve solve(pixels.data(), kWidth, kHeight, setup);
+                const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+                EXPECT_LE(solve.result.code, 0) << what;
+                EXPECT_LT(seconds, kLimit + 1) << what;
+                std::printf("%-16s fov %4.1f°%s: code %d, %d objects, %.2f s\n", what, fov / kDegSurveySolve,
+                            patterns ? ", index" : "", solve.result.code, solve.result.objects, seconds);
+            }
     }
     // One pixel more than the solver takes is refused before any work.
     pixels.resize(size_t(kWidth + 1) * kHeight);
