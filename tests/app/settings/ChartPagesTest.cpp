@@ -177,10 +177,10 @@ TEST_F(PageFixture, AMasterSwitchGreysItsRowsAndTheirSlidersOpenNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        doc() = ChartDocument();
-        doc().showStarNames = true;
-        doc().showDeepSkyNames = true;
-        doc().showConstellationNames = true;
+        editDoc([](ChartDocument& d) { d = ChartDocument(); });
+        editDoc([&](ChartDocument& d) { d.showStarNames = true; });
+        editDoc([&](ChartDocument& d) { d.showDeepSkyNames = true; });
+        editDoc([&](ChartDocument& d) { d.showConstellationNames = true; });
         ChartSettingsPage* page = c.open(*this);
         for (const char* id : c.greyed) EXPECT_TRUE(page->enabled(id)) << id;
         flip(*page, c.master);
@@ -199,8 +199,8 @@ TEST_F(PageFixture, AMasterSwitchGreysItsRowsAndTheirSlidersOpenNothing)
 
 TEST_F(PageFixture, NameDensityFollowsNamesOrDoubleStars)
 {
-    doc().showStarNames = false;
-    doc().showDoubleStars = true;
+    editDoc([&](ChartDocument& d) { d.showStarNames = false; });
+    editDoc([&](ChartDocument& d) { d.showDoubleStars = true; });
     auto* page = open<settings::StarsSettingsViewController>();
     EXPECT_FALSE(page->enabled("ShowStarProperNames"));
     EXPECT_TRUE(page->enabled("StarNameDensity"));
@@ -221,7 +221,7 @@ TEST_F(PageFixture, SwitchesActAtOnceOrWhenThePageGoesAway)
     EXPECT_FALSE(doc().showStarProperNames);
 
     // "with Phases" stores the amount 1 or 0; any amount but 0 shows on.
-    doc().showPlanetPhases = 0.5f;
+    editDoc([&](ChartDocument& d) { d.showPlanetPhases = 0.5f; });
     auto* planets = open<settings::SolarSystemSettingsViewController>();
     EXPECT_TRUE(planets->checked("ShowPlanetPhases"));
     flip(*planets, "ShowPlanetPhases");
@@ -232,9 +232,9 @@ TEST_F(PageFixture, SwitchesActAtOnceOrWhenThePageGoesAway)
 
 TEST_F(PageFixture, FigureSetSwitchesFollowTheChart)
 {
-    doc().showConstellationsTraditional = false;
-    doc().showConstellationsModern = true;
-    doc().showConstellationsBoundary = true;
+    editDoc([&](ChartDocument& d) { d.showConstellationsTraditional = false; });
+    editDoc([&](ChartDocument& d) { d.showConstellationsModern = true; });
+    editDoc([&](ChartDocument& d) { d.showConstellationsBoundary = true; });
     auto* page = open<settings::ConstellationSettingsViewController>();
     EXPECT_FALSE(page->checked("ShowConstellationsTraditional"));
     EXPECT_TRUE(page->checked("ShowConstellationsModern"));
@@ -254,7 +254,7 @@ TEST_F(PageFixture, FigureSetSwitchesFollowTheChart)
 
 TEST_F(PageFixture, MilkyWayStylesIntensityAndItsImmediateSwitch)
 {
-    doc().milkyWayStyle = 7;  // an image style a document may set: no row marked
+    editDoc([&](ChartDocument& d) { d.milkyWayStyle = 7; });  // an image style a document may set: no row marked
     auto* page = open<settings::MilkyWaySettingsViewController>();
     for (const char* id : {"MilkyWayStyle1", "MilkyWayStyle2", "MilkyWayStyle3"})
         EXPECT_FALSE(page->choiceCell(id)->checked());
@@ -319,8 +319,8 @@ TEST_F(PageFixture, PanoramasComeFromTheBundleAndTheDocumentsFolder)
     WritePng(documents + "/YARD2.PNG", 2048, 1024);  // capital extension: not listed
     WritePng(documents + "/flat.png", 2048, 1024, false);  // no alpha: not listed
     chart()->setImageDirectory(images.c_str());
-    doc().horizonTexture[0] = 0;
-    doc().showHorizon = false;
+    editDoc([&](ChartDocument& d) { d.horizonTexture[0] = 0; });
+    editDoc([&](ChartDocument& d) { d.showHorizon = false; });
 
     auto* page = open<settings::HorizonAndSkySettingsViewController>();
     EXPECT_EQ(page->horizonTextures(), (std::vector<std::string>{"Desert.png", "Forest.png", "${Documents}/yard.png"}));
@@ -334,7 +334,7 @@ TEST_F(PageFixture, PanoramasComeFromTheBundleAndTheDocumentsFolder)
         EXPECT_FALSE(page->choiceCell("Panorama:" + entry)->checked()) << "no file named: no row marked";
 
     // Picking a panorama works with the horizon off and chooses the panoramic style.
-    doc().horizonStyle = 2;
+    editDoc([&](ChartDocument& d) { d.horizonStyle = 2; });
     page->didSelect("Panorama:${Documents}/yard.png");
     EXPECT_STREQ(chart()->horizonTexture(), "${Documents}/yard.png");
     EXPECT_EQ(doc().horizonStyle, 4);
