@@ -24,6 +24,8 @@
 #include <QPushButton>
 
 #include <cmath>
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -277,6 +279,77 @@ TEST_F(PageFixture, MilkyWayStylesIntensityAndItsImmediateSwitch)
     fnd::RunLoop::main().runFor(0.1);
     EXPECT_FALSE(doc().showMilkyWay);
     EXPECT_EQ(view->frameCount(), frames + 1);
+}
+
+TEST_F(PageFixture, RowsFollowTheModelAndWriteThroughIt)
+{
+    // Each kind of row on an open page: a change of the document made elsewhere through the model
+    // (a saved settings document, the toolbar) shows in the row at once, and the row's own edit
+    // reaches the model's document.
+    struct Case {
+        const char* row;
+        std::function<void(ChartDocument&)> elsewhere;
+        std::string shownBefore, shownAfter;
+        std::function<void(ChartSettingsPage&)> edit;
+        std::function<bool(const ChartDocument&)> written;
+    };
+    const auto shown = [](ChartSettingsPage& page, const std::string& id) -> std::string {
+        if (auto* sw = page.switchCell(id)) return sw->checked() ? "on" : "off";
+        if (auto* choice = page.choiceCell(id)) return choice->checked() ? "chosen" : "not chosen";
+        return page.cell(id)->detailTextLabel()->text().toStdString();
+    };
+    const Case cases[] = {
+        {"ShowMilkyWay", [](ChartDocument& d) { d.showMilkyWay = false; }, "on", "off",
+         [](ChartSettingsPage& page) { flip(page, "ShowMilkyWay"); },
+         [](const ChartDocument& d) { return d.showMilkyWay == 1; }},
+        // Written when the page goes away.
+        {"MilkyWayFades", [](ChartDocument& d) { d.milkyWayFades = true; }, "off", "on",
+         [](ChartSettingsPage& page) {
+             flip(page, "MilkyWayFades");
+             page.didSelect("MilkyWayIntensity");
+         },
+         [](const ChartDocument& d) { return d.milkyWayFades == 0; }},
+        {"MilkyWayIntensity", [](ChartDocument& d) { d.milkyWayIntensity = 0.25f; }, "50%", "25%",
+         [](ChartSettingsPage& page) {
+             page.didSelect("MilkyWayIntensity");
+             page.liveAdjustViewController()->setValue(0.8f);
+         },
+         [](const ChartDocument& d) { return d.milkyWayIntensity == 0.8f; }},
+        {"MilkyWayStyle3", [](ChartDocument& d) { d.milkyWayStyle = 3; }, "not chosen", "chosen",
+         [](ChartSettingsPage& page) { page.didSelect("MilkyWayStyle1"); },
+         [](const ChartDocument& d) { return d.milkyWayStyle == 1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        editDoc([](ChartDocument& d) {
+            d.showMilkyWay = true;
+            d.milkyWayFades = false;
+            d.milkyWayIntensity = 0.5f;
+            d.milkyWayStyle = 1;
+        });
+        auto* page = open<settings::MilkyWaySettingsViewController>();
+        EXPECT_EQ(shown(*page, c.row), c.shownBefore);
+        editDoc(c.elsewhere);
+        EXPECT_EQ(shown(*page, c.row), c.shownAfter);
+        c.edit(*page);
+        EXPECT_TRUE(c.written(doc()));
+        close();
+    }
+
+    // A switch the user moved but whose page has not yet written it keeps its position through a
+    // change made elsewhere; the others follow.
+    editDoc([](ChartDocument& d) {
+        d.milkyWayFades = false;
+        d.showMilkyWay = true;
+    });
+    auto* page = open<settings::MilkyWaySettingsViewController>();
+    flip(*page, "MilkyWayFades");
+    editDoc([](ChartDocument& d) { d.milkyWayIntensity = 0.6f; });
+    EXPECT_TRUE(page->checked("MilkyWayFades"));
+    EXPECT_FALSE(doc().milkyWayFades);
+    EXPECT_EQ(shown(*page, "MilkyWayIntensity"), "60%");
+    close();
+    EXPECT_TRUE(doc().milkyWayFades);
 }
 
 TEST_F(PageFixture, AFailedOrbitUpdateEnablesTheButtonAgainAndKeepsTheDate)
