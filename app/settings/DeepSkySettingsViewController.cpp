@@ -77,7 +77,7 @@ void DeepSkySettingsViewController::pageWillLeave(CSkyChart& chart)
 {
     auto* images = switchCell("ShowDeepSkyImages");
     const bool showImages = images ? images->checked() : chart.document().showDeepSkyImages;
-    chart.changeDocument([this, showImages](ChartDocument& doc) {
+    model().changeDocument([this, showImages](ChartDocument& doc) {
         doc.showDeepSkyImages = showImages;
         doc.showOpenClusters = loaded_.showOpenClusters;
         doc.showGlobularClusters = loaded_.showGlobularClusters;
