@@ -412,8 +412,11 @@ public:
     const ChartStyle& style() const { return style_; }
 
     // The document: the switches, styles, limits and colours named after their settings keys.
-    ChartDocument& document() { return document_; }
+    // It is read here and changed through changeDocument, which counts the change.
     const ChartDocument& document() const { return document_; }
+    // The document as the frame's own passes adjust it while they draw: the limits the daylight
+    // sets, and values a pass swaps in and restores before it returns. Nothing else writes here.
+    ChartDocument& frameDocument() { return document_; }
     bool showStarProperNames() const { return document_.showStarProperNames; }
     void setShowStarProperNames(bool on)
     {

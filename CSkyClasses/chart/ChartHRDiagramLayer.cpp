@@ -167,7 +167,7 @@ void ChartLayers::HRDiagram::plot(CSkyChart& c, ChartPainter& p)
 {
     Stars::State& stars = c.layers().stars.state;
     State& hr = state;
-    ChartDocument& document = c.document();
+    ChartDocument& document = c.frameDocument();
     const bool greek = document.showStarBayerLetters;
     float l, t, w, h;
     c.getHRDiagramRect(true, &l, &t, &w, &h);

@@ -171,7 +171,7 @@ void ChartLayers::Horizon::drawPanorama(CSkyChart& c, ChartPainter& p)
 // Over a camera frame: the ground black and unlit, then the horizon line.
 void ChartLayers::Horizon::drawOverCamera(CSkyChart& c, ChartPainter& p)
 {
-    ChartDocument& k = c.document();
+    ChartDocument& k = c.frameDocument();
     const int style = k.horizonStyle;
     const uint8_t glow = k.showHorizonGlow;
     float ground[3];

@@ -30,7 +30,7 @@ void ChartLayers::SkyBackground::draw(CSkyChart& c, ChartPainter& p, const Frame
 void ChartLayers::SkyBackground::computeLight(CSkyChart& c)
 {
     State& skyLight = state;
-    ChartDocument& document = c.document();
+    ChartDocument& document = c.frameDocument();
     skyLight.daylight = 0;
     CSkyDatabase* db = c.database();
     CPlanet* sun = db ? db->getSun() : nullptr;

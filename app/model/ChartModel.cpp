@@ -109,6 +109,29 @@ void ChartModel::changeStyle(const std::function<void(ChartStyle&)>& edit)
     if (CSkyChart* sky = editableChart()) sky->changeStyle(edit);
 }
 
+void ChartModel::setStarMagLimit(float magnitude)
+{
+    if (CSkyChart* sky = editableChart()) sky->setStarMagLimit(magnitude);
+}
+
+void ChartModel::setDeepSkyMagLimit(float magnitude)
+{
+    if (CSkyChart* sky = editableChart()) sky->setDeepSkyMagLimit(magnitude);
+}
+
+void ChartModel::setStarScale(float scale)
+{
+    CSkyChart* sky = editableChart();
+    if (!sky || scale == sky->document().starScale) return;
+    sky->changeDocument([scale](ChartDocument& d) { d.starScale = scale; });
+    sky->setStarSymbolsNeedRebuild();
+}
+
+void ChartModel::setHorizonPanorama(const std::string& file)
+{
+    if (CSkyChart* sky = editableChart()) sky->setHorizonTexture(file.c_str());
+}
+
 SkyObjectID ChartModel::selection() const
 {
     const CSkyChart* sky = chart();

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 class CSkyChart;
@@ -86,6 +87,13 @@ public:
     // The edit is handed the chart's own copy; the layers' signal follows once it returns.
     void changeDocument(const std::function<void(ChartDocument&)>& edit);
     void changeStyle(const std::function<void(ChartStyle&)>& edit);
+    // The magnitude limits as they stand at the present field of view (infinity: no limit).
+    void setStarMagLimit(float magnitude);
+    void setDeepSkyMagLimit(float magnitude);
+    // The stars' symbol size; the symbols are rebuilt for a new size.
+    void setStarScale(float scale);
+    // The horizon panorama's file, which the horizon loads anew when it changes.
+    void setHorizonPanorama(const std::string& file);
 
     // ---- The selection (an empty id: nothing selected).
     SkyObjectID selection() const;

@@ -330,9 +330,9 @@ void Program::joinTelescope()
     chartScreen.setScopeControlVisible = [controller](bool visible) {
         controller->settings()->scopeControlVisible = visible;
     };
-    chartScreen.meridianShown = [controller] { return controller->pSkyChart()->document().showMeridian; };
-    chartScreen.setMeridianShown = [controller](bool on) {
-        controller->pSkyChart()->changeDocument([on](ChartDocument& d) { d.showMeridian = on; });
+    chartScreen.meridianShown = [model = model_.get()] { return model->document().showMeridian; };
+    chartScreen.setMeridianShown = [model = model_.get()](bool on) {
+        model->changeDocument([on](ChartDocument& d) { d.showMeridian = on; });
     };
     scopeControls_ = std::make_unique<ChartScopeControls>(*session, selected, std::move(chartScreen));
     ChartScopeControls* controls = scopeControls_.get();

@@ -25,8 +25,10 @@ ChartSettingsPage::Row SwitchRow(std::string id, const char* title, bool ChartDo
     row.title = title;
     row.indent = indent;
     row.write = write;
-    row.get = [flag](CSkyChart& chart) { return chart.document().*flag; };
-    row.set = [flag](CSkyChart& chart, bool on) { chart.changeDocument([&](ChartDocument& d) { d.*flag = on; }); };
+    row.get = [flag](const CSkyChart& chart) { return chart.document().*flag; };
+    row.set = [flag](app::ChartModel& model, bool on) {
+        model.changeDocument([&](ChartDocument& d) { d.*flag = on; });
+    };
     return row;
 }
 
@@ -37,12 +39,12 @@ ChartSettingsPage::Row FractionRow(std::string id, const char* title, float Char
     row.id = std::move(id);
     row.kind = ChartSettingsPage::Kind::Value;
     row.title = title;
-    row.detail = [field](CSkyChart& chart) { return Percent(chart.document().*field); };
+    row.detail = [field](const CSkyChart& chart) { return Percent(chart.document().*field); };
     row.slider = [field, maximum, holdZoom](CSkyChart& chart, const ChartSettingsPage&) {
         return std::optional<ChartSettingsPage::Slider>({0, maximum, chart.document().*field, holdZoom});
     };
-    row.changed = [field, labelFormat](CSkyChart& chart, LiveAdjustPanel&, float value) {
-        chart.changeDocument([&](ChartDocument& d) { d.*field = value; });
+    row.changed = [field, labelFormat](app::ChartModel& model, LiveAdjustPanel&, float value) {
+        model.changeDocument([&](ChartDocument& d) { d.*field = value; });
         return FormatText(labelFormat, value * 100.0);
     };
     return row;
@@ -53,6 +55,10 @@ CSkyChart* ChartSettingsPage::liveChart() const { return ChartOf(model_); }
 ChartSettingsPage::ChartSettingsPage(app::ChartModel& model, QWidget* parent)
     : SettingsSubviewController(parent), model_(model)
 {
+    // The rows follow the model: a change of the document, the style, the limits or the field
+    // (the limits are shown for the field of the moment) made anywhere shows here.
+    connect(&model_, &app::ChartModel::layersChanged, this, &ChartSettingsPage::refreshRows);
+    connect(&model_, &app::ChartModel::viewChanged, this, &ChartSettingsPage::refreshRows);
     tableView()->setRowSelectedHandler([this](int flat) {
         int counted = 0;
         for (int s = 0; s < numberOfSections(); ++s) {
@@ -127,13 +133,15 @@ bool ChartSettingsPage::enabled(const std::string& id) const
     return cell(id) && (state == enabled_.end() || state->second);
 }
 
-kit::KVTableViewCell* ChartSettingsPage::makeCell(Row& row, CSkyChart* chart)
+kit::KVTableViewCell* ChartSettingsPage::makeCell(Row& row, const CSkyChart* chart)
 {
     const QString title = row.text.isEmpty() ? L(row.title) : row.text;
     kit::KVTableViewCell* made = nullptr;
     switch (row.kind) {
     case Kind::Switch: {
-        auto* sw = kit::SwitchedTableViewCell::cellWithText_state(title, chart && row.get && row.get(*chart));
+        const bool on = chart && row.get && row.get(*chart);
+        read_[row.id] = on;
+        auto* sw = kit::SwitchedTableViewCell::cellWithText_state(title, on);
         if (row.write == Write::AtOnce) {
             const std::string id = row.id;
             connect(sw->onOffSwitch(), &QAbstractButton::clicked, this, [this, id, sw] {
@@ -171,7 +179,7 @@ void ChartSettingsPage::addCellsToTable()
     kit::KVTableView* table = tableView();
     table->removeAllRows();
     cells_.assign(sections_.size(), {});
-    CSkyChart* chart = liveChart();
+    const CSkyChart* chart = model_.chart();
     for (size_t s = 0; s < sections_.size(); ++s) {
         table->addSectionHeader(L(sections_[s].title));
         for (Row& row : sections_[s].rows) {
@@ -189,20 +197,30 @@ void ChartSettingsPage::addCellsToTable()
 
 void ChartSettingsPage::refreshRows()
 {
-    CSkyChart* chart = liveChart();
+    const CSkyChart* chart = model_.chart();
     if (!chart) return;
     for (int s = 0; s < numberOfSections(); ++s) {
         for (int r = 0; r < numberOfRowsInSection(s); ++r) {
             Row& row = sections_[s].rows[r];
             kit::KVTableViewCell* made = cellForRow(s, r);
+            if (!made) continue;
+            if (row.kind == Kind::Value && row.detail) made->detailTextLabel()->setText(row.detail(*chart));
             if (!row.get) continue;
-            if (auto* choice = dynamic_cast<kit::RadioButtonTableViewCell*>(made)) choice->setChecked(row.get(*chart));
-            if (auto* sw = dynamic_cast<kit::SwitchedTableViewCell*>(made); sw && row.flips) {
-                const QSignalBlocker quiet(sw->onOffSwitch());
-                sw->setChecked(row.get(*chart));
+            const bool on = row.get(*chart);
+            if (auto* choice = dynamic_cast<kit::RadioButtonTableViewCell*>(made)) choice->setChecked(on);
+            if (auto* sw = dynamic_cast<kit::SwitchedTableViewCell*>(made)) {
+                // A switch that still shows what was read last takes the chart's state; one the
+                // user moved keeps its position until it is written.
+                bool& read = read_[row.id];
+                if (row.flips || sw->checked() == read) {
+                    const QSignalBlocker quiet(sw->onOffSwitch());
+                    sw->setChecked(on);
+                }
+                read = on;
             }
         }
     }
+    if (appeared_) updateEnabledRows();
 }
 
 void ChartSettingsPage::updateEnabledRows()
@@ -225,11 +243,11 @@ void ChartSettingsPage::switchToggled(Row& row, kit::SwitchedTableViewCell* cell
     if (chart && row.set) {
         if (row.flips) {
             const bool now = !(row.get && row.get(*chart));
-            row.set(*chart, now);
+            row.set(model_, now);
             const QSignalBlocker quiet(cell->onOffSwitch());
             cell->setChecked(now);
         } else {
-            row.set(*chart, cell->checked());
+            row.set(model_, cell->checked());
         }
     }
     updateEnabledRows();
@@ -249,7 +267,7 @@ void ChartSettingsPage::didSelectRow(int section, int row)
     CSkyChart* chart = liveChart();
     if (!chart) return;
     if (chosen.kind == Kind::Choice && chosen.set) {
-        chosen.set(*chart, true);
+        chosen.set(model_, true);
         refreshRows();
         if (chosen.summarised) UpdateSettingsViewController();
     } else if (chosen.kind == Kind::Value && chosen.slider && chosen.changed) {
@@ -261,9 +279,8 @@ void ChartSettingsPage::didSelectRow(int section, int row)
         auto* panel = new LiveAdjustPanel(
             model_, L(chosen.title), range->minimum, range->maximum, range->value,
             [changed, summarised, &model = model_](LiveAdjustPanel& panel, float value) {
-                CSkyChart* live = ChartOf(model);
-                if (!live) return QString();
-                QString label = changed(*live, panel, value);
+                if (!model.chart()) return QString();
+                QString label = changed(model, panel, value);
                 model.requestFrame();
                 if (summarised) UpdateSettingsViewController();
                 return label;
@@ -288,18 +305,7 @@ void ChartSettingsPage::showEvent(QShowEvent* event)
     }
 }
 
-void ChartSettingsPage::viewWillAppear()
-{
-    CSkyChart* chart = liveChart();
-    if (!chart) return;
-    for (int s = 0; s < numberOfSections(); ++s) {
-        for (int r = 0; r < numberOfRowsInSection(s); ++r) {
-            const Row& row = sections_[s].rows[r];
-            if (row.kind == Kind::Value && row.detail) cellForRow(s, r)->detailTextLabel()->setText(row.detail(*chart));
-        }
-    }
-    refreshRows();
-}
+void ChartSettingsPage::viewWillAppear() { refreshRows(); }
 
 void ChartSettingsPage::viewWillDisappear()
 {
@@ -309,7 +315,7 @@ void ChartSettingsPage::viewWillDisappear()
         for (int r = 0; r < numberOfRowsInSection(s); ++r) {
             const Row& row = sections_[s].rows[r];
             auto* sw = dynamic_cast<kit::SwitchedTableViewCell*>(cellForRow(s, r));
-            if (sw && row.write == Write::OnLeave && row.set) row.set(*chart, sw->checked());
+            if (sw && row.write == Write::OnLeave && row.set) row.set(model_, sw->checked());
         }
     }
     pageWillLeave(*chart);

@@ -3,8 +3,10 @@
 // value that opens the slider panel, a choice), how it reads and writes the live chart, when a
 // switch reaches the chart (at once or when the page goes away), when the row is enabled, and
 // whether the settings root summarises it. The page holds no copy of the chart state: controls
-// read the chart when the page loads or comes on screen and write it when the user acts or the
-// page goes away; the chart's state reaches the settings document when the settings close.
+// read the model's chart and follow it whenever the model announces a change of the layers or
+// the view, whoever made it (a switch the user moved but has not yet written keeps its
+// position); they write it when the user acts or the page goes away; the chart's state reaches
+// the settings document when the settings close.
 #pragma once
 
 #include "ChartDocument.h"
@@ -51,9 +53,9 @@ public:
         QString text;
         int indent = 0;
         // Switch: the chart's state; choice: whether the row is the chosen one.
-        std::function<bool(CSkyChart&)> get;
-        // Switch: writes the state; choice: chooses the row (the flag is true).
-        std::function<void(CSkyChart&, bool)> set;
+        std::function<bool(const CSkyChart&)> get;
+        // Switch: writes the state; choice: chooses the row (the flag is true); through the model.
+        std::function<void(app::ChartModel&, bool)> set;
         Write write = Write::OnLeave;
         // A switch acting at once that flips the chart's field and follows it (the switch never
         // copies its own position), and whose state is taken from the chart on every refresh.
@@ -65,10 +67,10 @@ public:
         // Enabled when this holds (always when unset).
         std::function<bool(const ChartSettingsPage&)> enabledWhen;
         // Value rows: the detail text, the slider (none: the row opens nothing) and its action,
-        // which writes the chart and returns the panel's label.
-        std::function<QString(CSkyChart&)> detail;
+        // which writes through the model and returns the panel's label.
+        std::function<QString(const CSkyChart&)> detail;
         std::function<std::optional<Slider>(CSkyChart&, const ChartSettingsPage&)> slider;
-        std::function<QString(CSkyChart&, LiveAdjustPanel&, float)> changed;
+        std::function<QString(app::ChartModel&, LiveAdjustPanel&, float)> changed;
     };
     struct Section {
         const char* title = "";
@@ -95,7 +97,8 @@ public:
     LiveAdjustPanel* liveAdjustViewController() const { return panel_; }
     // Enables every row by its rule.
     void updateEnabledRows();
-    // Sets the choice marks (and the switches that follow the chart) from the chart.
+    // Sets the choice marks, the value rows' details and the switches from the model's chart
+    // (a switch moved and not yet written keeps its position).
     void refreshRows();
 
 protected:
@@ -122,7 +125,7 @@ private:
     };
     std::optional<Place> find(const std::string& id) const;
     void addCellsToTable();
-    kit::KVTableViewCell* makeCell(Row& row, CSkyChart* chart);
+    kit::KVTableViewCell* makeCell(Row& row, const CSkyChart* chart);
 
     app::ChartModel& model_;
     std::vector<std::vector<kit::KVTableViewCell*>> cells_;
@@ -130,6 +133,9 @@ private:
     std::string master_;
     LiveAdjustPanel* panel_ = nullptr;
     bool appeared_ = false;
+    // The chart's state each switch showed when it was last read: a switch elsewhere is one the
+    // user moved.
+    std::map<std::string, bool> read_;
 };
 
 // A switch row of a flag of the chart's document.

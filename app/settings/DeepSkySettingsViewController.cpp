@@ -1,5 +1,6 @@
 #include "DeepSkySettingsViewController.h"
 
+#include "ChartModel.h"
 #include "CSkyChart.h"
 #include "KVSwitch.h"
 #include "SettingsPages.h"
@@ -31,19 +32,21 @@ DeepSkySettingsViewController::DeepSkySettingsViewController(app::ChartModel& mo
     limit.title = "Magnitude Limit";
     limit.summarised = true;
     limit.enabledWhen = objects;
-    limit.detail = [](CSkyChart& chart) { return Magnitude(chart.getDeepSkyMagLimit()); };
+    limit.detail = [](const CSkyChart& chart) {
+        return Magnitude(MagLimitForFOV(chart.document().deepSkyMagLimitBase, chart.getDisplayFOV(), 1));
+    };
     limit.slider = [](CSkyChart& chart, const ChartSettingsPage&) {
         const float current = chart.getDeepSkyMagLimit();
         const float top = MagnitudeSliderMaximum(kMagSliderBase, kMagSliderCap, chart.getDisplayFOV(), current);
         return std::optional<Slider>(Slider{0, top, std::isinf(current) ? top : current, true});
     };
     // The top of the slider means no limit.
-    limit.changed = [](CSkyChart& chart, LiveAdjustPanel& panel, float value) {
+    limit.changed = [](app::ChartModel& model, LiveAdjustPanel& panel, float value) {
         if (panel.atMaximum()) {
-            chart.setDeepSkyMagLimit(INFINITY);
+            model.setDeepSkyMagLimit(INFINITY);
             return L("Magnitude Limit: Unlimited");
         }
-        chart.setDeepSkyMagLimit(value);
+        model.setDeepSkyMagLimit(value);
         return FormatText("Magnitude Limit: %2.1f", value);
     };
     Row intensity =
@@ -74,7 +77,7 @@ void DeepSkySettingsViewController::pageWillLeave(CSkyChart& chart)
 {
     auto* images = switchCell("ShowDeepSkyImages");
     const bool showImages = images ? images->checked() : chart.document().showDeepSkyImages;
-    chart.changeDocument([this, showImages](ChartDocument& doc) {
+    model().changeDocument([this, showImages](ChartDocument& doc) {
         doc.showDeepSkyImages = showImages;
         doc.showOpenClusters = loaded_.showOpenClusters;
         doc.showGlobularClusters = loaded_.showGlobularClusters;

@@ -1,5 +1,6 @@
 #include "HorizonAndSkySettingsViewController.h"
 
+#include "ChartModel.h"
 #include "CSkyChart.h"
 #include "CSkyObject.h"
 #include "KVTableViewCell.h"
@@ -50,9 +51,9 @@ HorizonAndSkySettingsViewController::HorizonAndSkySettingsViewController(app::Ch
         row.indent = 1;
         row.summarised = true;
         row.enabledWhen = horizon;
-        row.get = [value](CSkyChart& chart) { return chart.document().horizonStyle == value; };
-        row.set = [value](CSkyChart& chart, bool) {
-            chart.changeDocument([&](ChartDocument& d) { d.horizonStyle = value; });
+        row.get = [value](const CSkyChart& chart) { return chart.document().horizonStyle == value; };
+        row.set = [value](app::ChartModel& model, bool) {
+            model.changeDocument([&](ChartDocument& d) { d.horizonStyle = value; });
         };
         return row;
     };
@@ -100,11 +101,11 @@ ChartSettingsPage::Row HorizonAndSkySettingsViewController::panoramaRow(const st
     row.indent = 1;
     row.needsMaster = false;
     row.summarised = true;
-    row.get = [entry](CSkyChart& chart) { return entry == chart.horizonTexture(); };
-    row.set = [entry, usable](CSkyChart& chart, bool) {
+    row.get = [entry](const CSkyChart& chart) { return entry == chart.horizonTexture(); };
+    row.set = [entry, usable](app::ChartModel& model, bool) {
         if (!usable) return;
-        chart.changeDocument([](ChartDocument& d) { d.horizonStyle = 4; });
-        chart.setHorizonTexture(entry.c_str());
+        model.changeDocument([](ChartDocument& d) { d.horizonStyle = 4; });
+        model.setHorizonPanorama(entry);
     };
     if (!usable) row.enabledWhen = [](const ChartSettingsPage&) { return false; };
     return row;

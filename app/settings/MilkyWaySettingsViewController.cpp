@@ -16,9 +16,9 @@ ChartSettingsPage::Row StyleRow(const char* title, int style)
     row.title = title;
     row.indent = 1;
     row.summarised = true;
-    row.get = [style](CSkyChart& chart) { return chart.document().milkyWayStyle == style; };
-    row.set = [style](CSkyChart& chart, bool) {
-        chart.changeDocument([&](ChartDocument& d) { d.milkyWayStyle = style; });
+    row.get = [style](const CSkyChart& chart) { return chart.document().milkyWayStyle == style; };
+    row.set = [style](app::ChartModel& model, bool) {
+        model.changeDocument([&](ChartDocument& d) { d.milkyWayStyle = style; });
     };
     row.enabledWhen = [](const ChartSettingsPage& page) { return page.checked("ShowMilkyWay"); };
     return row;

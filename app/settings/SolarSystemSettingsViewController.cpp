@@ -1,6 +1,7 @@
 #include "SolarSystemSettingsViewController.h"
 
 #include "AppTheme.h"
+#include "ChartModel.h"
 #include "CSkyChart.h"
 #include "ElementsDownloader.h"
 #include "SettingsPages.h"
@@ -49,9 +50,9 @@ SolarSystemSettingsViewController::SolarSystemSettingsViewController(app::ChartM
     show.summarised = true;
     // The phase display is an amount in the chart: on is 1, off 0, and any amount but 0 shows on.
     Row phases = planetRow("ShowPlanetPhases", "with Phases", nullptr);
-    phases.get = [](CSkyChart& chart) { return chart.document().showPlanetPhases != 0.0f; };
-    phases.set = [](CSkyChart& chart, bool on) {
-        chart.changeDocument([on](ChartDocument& d) { d.showPlanetPhases = on ? 1.0f : 0.0f; });
+    phases.get = [](const CSkyChart& chart) { return chart.document().showPlanetPhases != 0.0f; };
+    phases.set = [](app::ChartModel& model, bool on) {
+        model.changeDocument([on](ChartDocument& d) { d.showPlanetPhases = on ? 1.0f : 0.0f; });
     };
     build("Solar System.html", "ShowPlanets",
           {{"Planet & Moon Display",

@@ -1,5 +1,6 @@
 #include "StarsSettingsViewController.h"
 
+#include "ChartModel.h"
 #include "CSkyChart.h"
 #include "SettingsPages.h"
 
@@ -37,14 +38,16 @@ StarsSettingsViewController::StarsSettingsViewController(app::ChartModel& model,
     limit.title = "Magnitude Limit";
     limit.summarised = true;
     limit.enabledWhen = stars;
-    limit.detail = [](CSkyChart& chart) { return Magnitude(chart.getStarMagLimit()); };
+    limit.detail = [](const CSkyChart& chart) {
+        return Magnitude(MagLimitForFOV(chart.document().starMagLimitBase, chart.getDisplayFOV(), 1));
+    };
     limit.slider = [](CSkyChart& chart, const Page&) {
         const float current = chart.getStarMagLimit();
         const float top = MagnitudeSliderMaximum(kMagSliderBase, kMagSliderCap, chart.getDisplayFOV(), current);
         return std::optional<Slider>(Slider{0, top, current, true});
     };
-    limit.changed = [](CSkyChart& chart, LiveAdjustPanel&, float value) {
-        chart.setStarMagLimit(value);
+    limit.changed = [](app::ChartModel& model, LiveAdjustPanel&, float value) {
+        model.setStarMagLimit(value);
         return FormatText("Magnitude Limit: %2.1f", value);
     };
 
@@ -65,12 +68,8 @@ StarsSettingsViewController::StarsSettingsViewController(app::ChartModel& model,
 
     Row size = FractionRow("StarScale", "Symbol Size", &ChartDocument::starScale, "Symbol Size: %.0f%%", 2);
     size.enabledWhen = stars;
-    size.changed = [](CSkyChart& chart, LiveAdjustPanel&, float value) {
-        // The star symbols are rebuilt only for a new size.
-        if (value != chart.document().starScale) {
-            chart.changeDocument([value](ChartDocument& d) { d.starScale = value; });
-            chart.setStarSymbolsNeedRebuild();
-        }
+    size.changed = [](app::ChartModel& model, LiveAdjustPanel&, float value) {
+        model.setStarScale(value);
         return FormatText("Symbol Size: %.0f%%", value * 100.0);
     };
     Row color = FractionRow("StarColorIntensity", "Color Intensity", &ChartDocument::starColorIntensity,

@@ -28,8 +28,8 @@ struct BenchChart {
         SkyObjectID sun;
         MakeSunSkyObjectID(&sun);
         chart.setSelectedObject(&sun);
-        chart.document().showMilkyWay = 1;
-        chart.document().showSelectedObjectPath = 1;
+        chart.changeDocument([&](ChartDocument& d) { d.showMilkyWay = 1; });
+        chart.changeDocument([&](ChartDocument& d) { d.showSelectedObjectPath = 1; });
         chart.drawSkyChart();
     }
 };

@@ -67,9 +67,10 @@ void BM_DefaultSkyFrame(benchmark::State& state)
     CSkyChart chart(sky.database(), defaultsky::ImageFolder().c_str());
     sky.lookAtOrion(&chart, kWidthChartSkyFrameBench, kHeightChartSkyFrameBench, 90);
     chart.setStarMagLimit(9);
-    chart.document().starMagLimitBase = 9;  // the limit at 90 degrees: every catalogue star to 9
-    chart.document().showDeepSkyAtWideFOV = 1;
-    chart.document().deepSkyMagLimitBase = 20;
+    chart.changeDocument(
+        [&](ChartDocument& d) { d.starMagLimitBase = 9; });  // the limit at 90 degrees: every catalogue star to 9
+    chart.changeDocument([&](ChartDocument& d) { d.showDeepSkyAtWideFOV = 1; });
+    chart.changeDocument([&](ChartDocument& d) { d.deepSkyMagLimitBase = 20; });
     chart.drawSkyChart();  // loads the regions in view and builds the textures once
 
     StepClock clock;

@@ -33,7 +33,7 @@ struct BenchPass {
         chart.setJulianDate(2460327.5);
         chart.setFieldOfView(3.0);
         chart.setDisplayCenter(kCoordEquatorial, 0.6, 0.2, 0);
-        chart.document().showPlanetOrbits = 1;
+        chart.changeDocument([&](ChartDocument& d) { d.showPlanetOrbits = 1; });
         chart.drawSkyChart();
     }
 };

@@ -295,10 +295,10 @@ TEST_F(PlanetRendererTest, LitGlobeWithItsAtmosphereLimb)
     EXPECT_LT(brightness(lit, int(cx + (radius + top) / 2), y), 10) << "no air glow on the night side";
     EXPECT_LT(brightness(lit, int(cx - top - 3), y), 5) << "nothing above the top of the air";
 
-    chart->document().showPlanetAtmospheres = 0;
+    chart->changeDocument([&](ChartDocument& d) { d.showPlanetAtmospheres = 0; });
     const pgl::Frame noLayer = drawAndRead(&titan);
     EXPECT_LT(noLayer.pixel(shellLeft, y)[2], 5) << "atmospheres switched off";
-    chart->document().showPlanetAtmospheres = 1;
+    chart->changeDocument([&](ChartDocument& d) { d.showPlanetAtmospheres = 1; });
 
     CPlanet jupiter(kTypePlanet);
     jupiter.setNumber(5);

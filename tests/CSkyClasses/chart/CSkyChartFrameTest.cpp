@@ -80,8 +80,8 @@ protected:
 TEST_F(Frame, FirstFrameRunsEveryStepInOrder)
 {
     ASSERT_TRUE(sky.ok());
-    chart.document().horizonStyle = 2;
-    chart.document().showMilkyWay = false;
+    chart.changeDocument([&](ChartDocument& d) { d.horizonStyle = 2; });
+    chart.changeDocument([&](ChartDocument& d) { d.showMilkyWay = false; });
     const std::vector<std::string> expected = {
         "eclipseSearch", "reloadTextures", "updateOrbitModeViewpoint", "drawSkyBackground",
         // Horizon style 2 puts the ground under the grids.
@@ -96,7 +96,7 @@ TEST_F(Frame, FirstFrameRunsEveryStepInOrder)
 
 TEST_F(Frame, NothingChangedSkipsTheRecomputations)
 {
-    chart.document().showSelectedObjectPath = 1;
+    chart.changeDocument([&](ChartDocument& d) { d.showSelectedObjectPath = 1; });
     chart.frame();
     EXPECT_TRUE(chart.ran("computeObjectPath"));
     EXPECT_TRUE(chart.ran("reloadTextures"));
@@ -145,7 +145,7 @@ TEST_F(Frame, TheSkyIsDrawnWithNothingSelected)
     chart.setSelectedObject(&missing);
     ASSERT_EQ(chart.selectedObject(), nullptr);
     chart.setSelectedObjectLocked(true);
-    chart.document().showSelectedObjectPath = 1;
+    chart.changeDocument([&](ChartDocument& d) { d.showSelectedObjectPath = 1; });
     chart.setShowSelectionPointer(true);
     chart.setMeasureMode(true);
     chart.frame();
@@ -163,8 +163,8 @@ TEST_F(Frame, FrameResetsSelectionPlacementAndHighlightPaths)
     chart.setHighlightPathsDirty(true);
     chart.setLabelRectCount(7);
     // No reference marks and no horizon, so that the frame places no label of its own.
-    chart.document().showZenith = 0;
-    chart.document().showHorizon = 0;
+    chart.changeDocument([&](ChartDocument& d) { d.showZenith = 0; });
+    chart.changeDocument([&](ChartDocument& d) { d.showHorizon = 0; });
     chart.frame();
     EXPECT_EQ(chart.selectedScreenX(), -1);
     EXPECT_EQ(chart.selectedLabelRect()[2], -1);
@@ -205,7 +205,7 @@ TEST_F(Frame, HorizonStylesPlaceTheGroundAndTheLine)
     };
     for (const HorizonCase& c : cases) {
         SCOPED_TRACE(c.style);
-        chart.document().horizonStyle = c.style;
+        chart.changeDocument([&](ChartDocument& d) { d.horizonStyle = c.style; });
         chart.frame();
         const int grids = chart.at("drawGridsAndReferenceLines");
         const int panorama = chart.at("drawHorizonPanorama");
@@ -214,13 +214,13 @@ TEST_F(Frame, HorizonStylesPlaceTheGroundAndTheLine)
         EXPECT_EQ(chart.ran("drawReferenceLine horizon"), c.line);
     }
     // Editing the horizon altitude shows the line even with style 4 and the horizon off.
-    chart.document().showHorizon = 0;
+    chart.changeDocument([&](ChartDocument& d) { d.showHorizon = 0; });
     chart.setHorizonElevationEditing(true);
     chart.frame();
     EXPECT_TRUE(chart.ran("drawReferenceLine horizon"));
     EXPECT_FALSE(chart.ran("drawHorizonPanorama"));
     // Out in space (10 km up counts as away from the surface) there is no horizon.
-    chart.document().showHorizon = 1;
+    chart.changeDocument([&](ChartDocument& d) { d.showHorizon = 1; });
     chart.setLocation(0, 0, 10000);
     chart.frame();
     EXPECT_FALSE(chart.ran("drawReferenceLine horizon"));
@@ -229,8 +229,8 @@ TEST_F(Frame, HorizonStylesPlaceTheGroundAndTheLine)
 
 TEST_F(Frame, MilkyWayAndParticleGalaxyByDistance)
 {
-    chart.document().showMilkyWay = 1;
-    chart.document().milkyWayParticleGalaxy = 1;
+    chart.changeDocument([&](ChartDocument& d) { d.showMilkyWay = 1; });
+    chart.changeDocument([&](ChartDocument& d) { d.milkyWayParticleGalaxy = 1; });
     struct {
         double parsecs;
         bool image, particles;
@@ -242,7 +242,7 @@ TEST_F(Frame, MilkyWayAndParticleGalaxyByDistance)
         EXPECT_EQ(chart.ran("drawMilkyWayImage"), c.image);
         EXPECT_EQ(chart.ran("drawParticleGalaxy"), c.particles);
     }
-    chart.document().milkyWayStyle = 1;
+    chart.changeDocument([&](ChartDocument& d) { d.milkyWayStyle = 1; });
     chart.placeObserverFromSun(0);
     chart.frame();
     EXPECT_TRUE(chart.ran("drawMilkyWayOutline"));
@@ -268,8 +268,8 @@ TEST_F(Frame, CameraFrameNarrowsTheFieldAndReplacesTheGround)
     // A 16 x 9 frame has the proportions of 1920 x 1080.
     static const std::vector<unsigned char> pixels(16 * 9 * 4, 128);
     testbridge::SetCameraFrame(60, 16, 9, pixels.data());
-    chart.document().showMilkyWay = 1;
-    chart.document().horizonStyle = 2;
+    chart.changeDocument([&](ChartDocument& d) { d.showMilkyWay = 1; });
+    chart.changeDocument([&](ChartDocument& d) { d.horizonStyle = 2; });
     const float ground[3] = {0.2f, 0.3f, 0.1f};
     std::copy(ground, ground + 3, chart.style().horizonColor);
     chart.frame();

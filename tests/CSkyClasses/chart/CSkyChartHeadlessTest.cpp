@@ -26,7 +26,7 @@ protected:
         SkyObjectID sun;
         MakeSunSkyObjectID(&sun);
         chart->setSelectedObject(&sun);
-        chart->document().showZenith = false;  // a sky of the background alone
+        chart->changeDocument([&](ChartDocument& d) { d.showZenith = false; });  // a sky of the background alone
         glClearColor(0.2f, 0.4f, 0.6f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         while (glGetError() != GL_NO_ERROR) {}

@@ -210,8 +210,8 @@ TEST(ChartState, EmptyDocumentGivesTheReaderDefaults)
     chart.setDisplayCenterLonLatSystem(1, 1, 0.2);
     chart.setFieldOfView(0.1);
     chart.setProjection(1);
-    chart.document().horizonStyle = 1;
-    chart.document().showZenith = 0;
+    chart.changeDocument([&](ChartDocument& d) { d.horizonStyle = 1; });
+    chart.changeDocument([&](ChartDocument& d) { d.showZenith = 0; });
 
     Document empty;
     EXPECT_EQ(chart.readFromCSettings(empty.list, false, false), 1);
@@ -266,46 +266,47 @@ void SetEveryKey(CSkyChart& chart, const chartfixtures::SkyFolder& sky)
     chart.setHomeObject(&moon);
     chart.setHomeOffset(0.5, 0.25, 0.01);
     chart.setFollowHomeObject(false);
-    chart.document().showHorizon = 0;
-    chart.document().horizonStyle = 3;
-    chart.document().showHorizonGlow = 0;
-    chart.document().showHorizonCardinalPoints = 0;
+    chart.changeDocument([&](ChartDocument& d) { d.showHorizon = 0; });
+    chart.changeDocument([&](ChartDocument& d) { d.horizonStyle = 3; });
+    chart.changeDocument([&](ChartDocument& d) { d.showHorizonGlow = 0; });
+    chart.changeDocument([&](ChartDocument& d) { d.showHorizonCardinalPoints = 0; });
     chart.setHorizonAltitude(2 * kDegCSkyChartState);
     chart.setHorizonTexture("Desert.png");
-    chart.document().showDaylight = 0;
-    SetColorRGB(chart.document().daylightSkyRGB, 0.25f, 0.5f, 0.75f);
+    chart.changeDocument([&](ChartDocument& d) { d.showDaylight = 0; });
+    chart.changeDocument([](ChartDocument& d) { SetColorRGB(d.daylightSkyRGB, 0.25f, 0.5f, 0.75f); });
 
-    ChartDocument& k = chart.document();
-    k.showPlanetGrids = 1;
-    k.showPlanetPhases = 0;
-    k.showComets = 1;
-    chart.setPlanetMagLimit(14.5f);
-    k.planetMagnification = 3;
-    k.marsStyle = 2;
-    SetColorRGB(k.planetNameRGB, 1, 0.5f, 0);
-    k.starColorIntensity = 100 / 255.0f;
-    k.starScale = 0.75f;
-    k.starNameDensity = 0.3f;
-    chart.setStarMagLimit(7.25f);
-    k.starMagLimitMaximum = 11;
-    k.showDoubleStars = 1;
-    chart.setDeepSkyMagLimit(10.5f);
-    k.deepSkyMagLimitMaximum = 14;
-    k.showDarkNebulae = 1;
-    k.showSpiralGalaxies = k.showEllipticalGalaxies = k.showOtherGalaxies = 0;
-    k.showMilkyWay = 1;
-    k.milkyWayStyle = 7;
-    k.milkyWayIntensity = 0.9f;
-    k.showConstellationsMythical = 1;
-    k.constellationIntensity = 0.8f;
-    k.showGrid = 1;
-    k.gridEquatorial = 0;
-    k.gridGalactic = 1;
-    k.showSolsticeMarkers = 1;
+    chart.changeDocument([&](ChartDocument& k) {
+        k.showPlanetGrids = 1;
+        k.showPlanetPhases = 0;
+        k.showComets = 1;
+        chart.setPlanetMagLimit(14.5f);
+        k.planetMagnification = 3;
+        k.marsStyle = 2;
+        SetColorRGB(k.planetNameRGB, 1, 0.5f, 0);
+        k.starColorIntensity = 100 / 255.0f;
+        k.starScale = 0.75f;
+        k.starNameDensity = 0.3f;
+        chart.setStarMagLimit(7.25f);
+        k.starMagLimitMaximum = 11;
+        k.showDoubleStars = 1;
+        chart.setDeepSkyMagLimit(10.5f);
+        k.deepSkyMagLimitMaximum = 14;
+        k.showDarkNebulae = 1;
+        k.showSpiralGalaxies = k.showEllipticalGalaxies = k.showOtherGalaxies = 0;
+        k.showMilkyWay = 1;
+        k.milkyWayStyle = 7;
+        k.milkyWayIntensity = 0.9f;
+        k.showConstellationsMythical = 1;
+        k.constellationIntensity = 0.8f;
+        k.showGrid = 1;
+        k.gridEquatorial = 0;
+        k.gridGalactic = 1;
+        k.showSolsticeMarkers = 1;
+    });
     chart.setJupiterGRSLongitudeOverride(123.0f);
 
-    chart.document().showHighlightedObjectLabels = 0;
-    chart.document().showHighlightedObjectPaths = 1;
+    chart.changeDocument([&](ChartDocument& d) { d.showHighlightedObjectLabels = 0; });
+    chart.changeDocument([&](ChartDocument& d) { d.showHighlightedObjectPaths = 1; });
     SkyObjectID highlighted[] = {jupiter, mars};
     chart.setHighlightedObjects(highlighted, 2);
     SkyObjectID saturnID = sky.bodyID(6);
@@ -314,14 +315,14 @@ void SetEveryKey(CSkyChart& chart, const chartfixtures::SkyFolder& sky)
     ASSERT_TRUE(saturn && resident);
     static_cast<CPlanet*>(saturn)->setTextureName("SaturnRings.jpg");
 
-    chart.document().showHRDiagram = 1;
+    chart.changeDocument([&](ChartDocument& d) { d.showHRDiagram = 1; });
     chart.setHRDiagramRect(false, 0.05f, 0.1f, 0.3f, 0.2f);
-    chart.document().hrDiagramPropertyX = 1;
-    chart.document().hrDiagramPropertyY = 2;
-    chart.document().hrDiagramGridlines = 0;
-    chart.document().hrDiagramRegionLabels = 0;
-    chart.document().hrDiagramLuminosityClass = 0;
-    chart.document().usePlanetShader = 1;
+    chart.changeDocument([&](ChartDocument& d) { d.hrDiagramPropertyX = 1; });
+    chart.changeDocument([&](ChartDocument& d) { d.hrDiagramPropertyY = 2; });
+    chart.changeDocument([&](ChartDocument& d) { d.hrDiagramGridlines = 0; });
+    chart.changeDocument([&](ChartDocument& d) { d.hrDiagramRegionLabels = 0; });
+    chart.changeDocument([&](ChartDocument& d) { d.hrDiagramLuminosityClass = 0; });
+    chart.changeDocument([&](ChartDocument& d) { d.usePlanetShader = 1; });
 }
 
 // Writes a chart's document keys (the horizon to the H-R diagram) as "name=value" lines.
@@ -574,7 +575,7 @@ TEST(ChartDocument, FieldsBehindTheConvertingKeys)
     EXPECT_EQ(k.gridEquatorial + k.gridHorizon + k.gridEcliptic + k.gridGalactic, 0);
 
     // 0.5 is written as the integer part of 127.5.
-    chart.document().starColorIntensity = 0.5f;
+    chart.changeDocument([&](ChartDocument& d) { d.starColorIntensity = 0.5f; });
     Document out;
     chart.writeToCSettings(out.list, false, false);
     EXPECT_EQ(CSettings::getInt(out.list, "StarColorIntensity", 0, -1), 127);

@@ -64,11 +64,12 @@ protected:
         setViewport(kSize, kSize);
         chart->setFieldOfView(40 * kDeg);
         chart->setDisplayCenter(kCoordEquatorial, kOrionRA, kOrionDec, 0);
-        ChartDocument& k = chart->document();
-        k.showConstellations = 1;
-        k.showConstellationsTraditional = 1;
-        k.showConstellationsModern = 0;
-        k.showConstellationsBoundary = 0;
+        chart->changeDocument([&](ChartDocument& k) {
+            k.showConstellations = 1;
+            k.showConstellationsTraditional = 1;
+            k.showConstellationsModern = 0;
+            k.showConstellationsBoundary = 0;
+        });
     }
     void TearDown() override
     {
@@ -188,12 +189,12 @@ TEST_F(ConstellationPass, FigureJoinsItsStarsAndTheBoundaryCloses)
     }
 
     log.draws.clear();
-    chart->document().showConstellationsBoundary = 1;
-    chart->document().showConstellations = 0;
+    chart->changeDocument([&](ChartDocument& d) { d.showConstellationsBoundary = 1; });
+    chart->changeDocument([&](ChartDocument& d) { d.showConstellations = 0; });
     c_->drawConstellations();
     EXPECT_EQ(lineDraws(), 0) << "figures and boundaries off together";
-    chart->document().showConstellations = 1;
-    chart->document().showConstellationsTraditional = 0;
+    chart->changeDocument([&](ChartDocument& d) { d.showConstellations = 1; });
+    chart->changeDocument([&](ChartDocument& d) { d.showConstellationsTraditional = 0; });
     c_->drawConstellations();
     ASSERT_EQ(lineDraws(), 1);
     const drawing::Draw& boundary = log.draws.back();
@@ -204,8 +205,8 @@ TEST_F(ConstellationPass, FigureJoinsItsStarsAndTheBoundaryCloses)
 
 TEST_F(ConstellationPass, ZodiacFilterSparesOnlyTheSelection)
 {
-    chart->document().zodiacConstellationsOnly = 1;
-    chart->document().showConstellationNames = 1;
+    chart->changeDocument([&](ChartDocument& d) { d.zodiacConstellationsOnly = 1; });
+    chart->changeDocument([&](ChartDocument& d) { d.showConstellationNames = 1; });
     c_->drawConstellations();
     EXPECT_EQ(lineDraws(), 0) << "Orion is not in the zodiac";
 
@@ -236,7 +237,7 @@ TEST_F(ConstellationPass, SelectedConstellationIsMarkedAtItsCentre)
     EXPECT_NEAR(chart->selectedScreenX(), x, 0.01);
     EXPECT_NEAR(chart->selectedScreenY(), y, 0.01);
     EXPECT_EQ(chart->labelRectCount(), 1) << "its name";
-    chart->document().showConstellationsMythical = 1;
+    chart->changeDocument([&](ChartDocument& d) { d.showConstellationsMythical = 1; });
     chart->clearLabelRects();
     c_->drawConstellations();
     EXPECT_EQ(chart->labelRectCount(), 0);
@@ -251,8 +252,8 @@ TEST_F(ConstellationPass, ModernFigureFallsBackToTraditional)
     if (without < 0) GTEST_SKIP() << "every constellation has a modern figure";
     CConstellation c(kTypeConstellation);
     c.setNumber(without + 1);
-    chart->document().showConstellationsTraditional = 0;
-    chart->document().showConstellationsModern = 1;
+    chart->changeDocument([&](ChartDocument& d) { d.showConstellationsTraditional = 0; });
+    chart->changeDocument([&](ChartDocument& d) { d.showConstellationsModern = 1; });
     // Both walks go through the same stars, found or not; compare what each asks of the figure
     // table through the pen: identical strokes.
     c_->drawConstellationFigure(&c, true);
@@ -329,8 +330,8 @@ protected:
         ASSERT_EQ(ConstellationArtCount(), orion_ + 1);
         ASSERT_TRUE(ConstellationArtHasMesh(orion_));
         EXPECT_FALSE(ConstellationArtHasMesh(0));
-        chart->document().showConstellationsMythical = 1;
-        chart->document().showConstellationsTraditional = 0;
+        chart->changeDocument([&](ChartDocument& d) { d.showConstellationsMythical = 1; });
+        chart->changeDocument([&](ChartDocument& d) { d.showConstellationsTraditional = 0; });
     }
     // The red value drawn at the middle of the anchor triangle, or at one anchor star.
     int drawnAtAnchors(int star = -1)

@@ -128,11 +128,12 @@ TEST_F(DeepSkyPass, FiltersByTypeMagnitudeAndField)
     for (const Case& c : cases) {
         chart->setFieldOfView(c.fovDeg * kDeg);
         chart->setDeepSkyMagLimit(9);
-        ChartDocument& k = chart->document();
-        k.showMessierOnly = c.messierOnly;
-        k.showDarkNebulae = c.darkNebulae;
-        k.showSpiralGalaxies = k.showEllipticalGalaxies = k.showOtherGalaxies = c.galaxies;
-        k.showGalaxyClusters = c.galaxyClusters;
+        chart->changeDocument([&](ChartDocument& k) {
+            k.showMessierOnly = c.messierOnly;
+            k.showDarkNebulae = c.darkNebulae;
+            k.showSpiralGalaxies = k.showEllipticalGalaxies = k.showOtherGalaxies = c.galaxies;
+            k.showGalaxyClusters = c.galaxyClusters;
+        });
         for (int i = 0; i < 5; i++)
             EXPECT_EQ(dso->isDeepSkyHidden(object(i)), c.hidden[i]) << "fov " << c.fovDeg << " object " << i;
     }
@@ -147,7 +148,7 @@ TEST_F(DeepSkyPass, WideFieldAndDaylightLeaveOnlyTheSelection)
     chart->setSelectedObject(&id);
     ASSERT_NE(chart->selectedObject(), nullptr);
     EXPECT_GT(drawn(), 0) << "the selected nebula is drawn at any field";
-    chart->document().showDeepSkyAtWideFOV = 1;
+    chart->changeDocument([&](ChartDocument& d) { d.showDeepSkyAtWideFOV = 1; });
     const int wide = drawn();
     dso->setDaylight(0.6f);
     EXPECT_LT(drawn(), wide);
@@ -197,8 +198,8 @@ TEST_F(DeepSkyPass, OpenClusterLargerThanTheViewIsNotOutlined)
 // leaves its label to the highlight pass while highlights carry labels.
 TEST_F(DeepSkyPass, SelectedAndHighlightedObjectsAreLabelledByTheirPasses)
 {
-    chart->document().showDeepSkyNames = 1;
-    chart->document().deepSkyNameDensity = 1;
+    chart->changeDocument([&](ChartDocument& d) { d.showDeepSkyNames = 1; });
+    chart->changeDocument([&](ChartDocument& d) { d.deepSkyNameDensity = 1; });
     auto labelsAfterPass = [&] {
         chart->clearLabelRects();
         dso->drawDeepSkyObjects();
@@ -219,7 +220,7 @@ TEST_F(DeepSkyPass, SelectedAndHighlightedObjectsAreLabelledByTheirPasses)
     EXPECT_NEAR(chart->selectedScreenRadius(), r, 0.01);
 
     chart->setHighlightedObjects(&globular, 1);
-    chart->document().showHighlightedObjectLabels = 1;
+    chart->changeDocument([&](ChartDocument& d) { d.showHighlightedObjectLabels = 1; });
     EXPECT_EQ(labelsAfterPass(), all - 1);
 }
 

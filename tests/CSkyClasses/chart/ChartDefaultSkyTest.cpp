@@ -113,7 +113,7 @@ TEST_F(DefaultSkyFrame, StarArraysDrawThePixelsOfTheObjectWalk)
                     c->setFieldOfView(scene.fov * kDeg);
                     c->setDisplayCenter(kCoordEquatorial, scene.lon * kDeg, scene.lat * kDeg, 0);
                     c->setStarMagLimit(scene.limit);
-                    c->document().showDoubleStars = scene.doubleStars;
+                    c->changeDocument([&](ChartDocument& d) { d.showDoubleStars = scene.doubleStars; });
                 }
                 c->setSkyChanged(true);
                 drawing::Offscreen target(kWidth, kHeight);
@@ -214,11 +214,11 @@ TEST_F(DefaultSkyFrame, OrionFieldShowsItsStarsNebulaFigureAndBoundary)
 
 TEST_F(DefaultSkyFrame, HRDiagramPlotsTheStarsOfTheChart)
 {
-    chart->document().showHRDiagram = 1;
-    chart->document().hrDiagramPropertyX = 0;  // B-V
-    chart->document().hrDiagramPropertyY = 0;  // absolute magnitude
-    chart->document().hrDiagramRegionLabels = 1;
-    chart->document().hrDiagramLuminosityClass = 8;
+    chart->changeDocument([&](ChartDocument& d) { d.showHRDiagram = 1; });
+    chart->changeDocument([&](ChartDocument& d) { d.hrDiagramPropertyX = 0; });  // B-V
+    chart->changeDocument([&](ChartDocument& d) { d.hrDiagramPropertyY = 0; });  // absolute magnitude
+    chart->changeDocument([&](ChartDocument& d) { d.hrDiagramRegionLabels = 1; });
+    chart->changeDocument([&](ChartDocument& d) { d.hrDiagramLuminosityClass = 8; });
     chart->setHRStarScale(0.55f);
     chart->setHRDiagramRect(false, 0.55f, 0.05f, 0.42f, 0.5f);
     ASSERT_TRUE(chart->hasHRDiagramRect());

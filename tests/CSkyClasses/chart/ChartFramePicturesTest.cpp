@@ -82,8 +82,8 @@ protected:
         chart->setProjection(kProjectionStereographic);
         chart->setFieldOfView(fov * kDeg);
         chart->setDisplayCenter(kCoordHorizon, azimuth * kDeg, altitude * kDeg, 0);
-        chart->document().showHorizon = 1;
-        chart->document().showMilkyWay = 1;
+        chart->changeDocument([&](ChartDocument& d) { d.showHorizon = 1; });
+        chart->changeDocument([&](ChartDocument& d) { d.showMilkyWay = 1; });
     }
     // Centres the view on a body (in the current display system) at a field of view (degrees).
     void centreOnBody(const char* name, double fov)
@@ -153,21 +153,21 @@ TEST_F(FramePictures, SkyFromTheGround)
         {"day-south",
          [&] {
              groundView(2461056.0, 180, 25, 100);
-             chart->document().showDaylight = 1;
+             chart->changeDocument([&](ChartDocument& d) { d.showDaylight = 1; });
          }},
         {"twilight-west",
          [&] {
              groundView(2461055.73, 250, 10, 90);
-             chart->document().showDaylight = 1;
-             chart->document().showPlanetOrbits = 1;
+             chart->changeDocument([&](ChartDocument& d) { d.showDaylight = 1; });
+             chart->changeDocument([&](ChartDocument& d) { d.showPlanetOrbits = 1; });
          }},
         {"eclipse-2024",
          [&] {
              chart->setLocation(-96.797 * kDeg, 32.777 * kDeg, 140);
              chart->setJulianDate(2460409.2795);  // 2024 April 8, 18:42:29 UT, in totality
              chart->setDisplayCoordSystem(kCoordHorizon);
-             chart->document().showHorizon = 1;
-             chart->document().showDaylight = 1;
+             chart->changeDocument([&](ChartDocument& d) { d.showHorizon = 1; });
+             chart->changeDocument([&](ChartDocument& d) { d.showDaylight = 1; });
              centreOnBody("Sun", 3);
          }},
     });
@@ -178,26 +178,28 @@ TEST_F(FramePictures, MarksLabelsAndDeepSky)
     run({
         {"grids",
          [&] {
-             ChartDocument& k = chart->document();
-             chart->setFieldOfView(90 * kDeg);
-             k.showGrid = 1;
-             k.gridEcliptic = 1;
-             k.gridGalactic = 1;
-             k.showCelestialEquator = k.showCelestialEquatorTicks = 1;
-             k.showEcliptic = k.showEclipticTicks = 1;
-             k.showGalacticEquator = 1;
-             k.showCelestialPoles = k.showEclipticPoles = k.showGalacticPoles = 1;
-             k.showEquinoxMarkers = k.showSolsticeMarkers = 1;
+             chart->changeDocument([&](ChartDocument& k) {
+                 chart->setFieldOfView(90 * kDeg);
+                 k.showGrid = 1;
+                 k.gridEcliptic = 1;
+                 k.gridGalactic = 1;
+                 k.showCelestialEquator = k.showCelestialEquatorTicks = 1;
+                 k.showEcliptic = k.showEclipticTicks = 1;
+                 k.showGalacticEquator = 1;
+                 k.showCelestialPoles = k.showEclipticPoles = k.showGalacticPoles = 1;
+                 k.showEquinoxMarkers = k.showSolsticeMarkers = 1;
+             });
          }},
         {"labels",
          [&] {
-             ChartDocument& k = chart->document();
-             chart->setFieldOfView(100 * kDeg);
-             k.starNameDensity = 1.0f;
-             k.showConstellationsModern = 1;
-             k.showAsterisms = k.showAsterismNames = 1;
-             k.showMilkyWay = 1;
-             k.showPlanetNames = 1;
+             chart->changeDocument([&](ChartDocument& k) {
+                 chart->setFieldOfView(100 * kDeg);
+                 k.starNameDensity = 1.0f;
+                 k.showConstellationsModern = 1;
+                 k.showAsterisms = k.showAsterismNames = 1;
+                 k.showMilkyWay = 1;
+                 k.showPlanetNames = 1;
+             });
          }},
         {"deep-sky-andromeda",
          [&] {
@@ -205,13 +207,14 @@ TEST_F(FramePictures, MarksLabelsAndDeepSky)
              chart->setFieldOfView(6 * kDeg);
              chart->setDeepSkyMagLimit(14);
              chart->setStarMagLimit(11);
-             chart->document().showDeepSkyImages = 1;
+             chart->changeDocument([&](ChartDocument& d) { d.showDeepSkyImages = 1; });
          }},
         {"hr-diagram",
          [&] {
-             ChartDocument& k = chart->document();
-             k.showHRDiagram = 1;
-             k.hrDiagramRegionLabels = 1;
+             chart->changeDocument([&](ChartDocument& k) {
+                 k.showHRDiagram = 1;
+                 k.hrDiagramRegionLabels = 1;
+             });
              chart->setHRDiagramRect(false, 0.55f, 0.05f, 0.42f, 0.5f);
          }},
     });
@@ -233,7 +236,7 @@ TEST_F(FramePictures, SolarSystemAndStyles)
         {"moon-close",
          [&] {
              chart->setJulianDate(2461060.2);
-             chart->document().showPlanetSurfaceFeatures = 1;
+             chart->changeDocument([&](ChartDocument& d) { d.showPlanetSurfaceFeatures = 1; });
              centreOnBody("Moon", 1);
          }},
         {"orbit-earth",

@@ -50,7 +50,7 @@ TEST_F(GlowDisc, OverlapTakesTheMaximumByNightAndAddsByDay)
     const std::vector<int> once = drawRow(false, kCoordEquatorial);
     const std::vector<int> night = drawRow(true, kCoordEquatorial);
     EXPECT_EQ(night[32 + 14], once[32 + 14]);
-    chart->document().showDaylight = 1;
+    chart->changeDocument([&](ChartDocument& d) { d.showDaylight = 1; });
     const std::vector<int> day = drawRow(true, kCoordHorizon);
     EXPECT_NEAR(day[32 + 14], 2 * once[32 + 14], 3);
     // The blend equation is put back.
@@ -65,7 +65,7 @@ TEST(GlowSize, StarAndSunGlows)
     chart.setViewport(0, 0, 100, 100, 0, 0, 0, 0);
     chart.setFieldOfView(90 * kDeg);
     chart.setScreenScale(2);
-    chart.document().starScale = 1;
+    chart.changeDocument([&](ChartDocument& d) { d.starScale = 1; });
     chart.setStarMagLimit(6.5f);
     float radius = -1;
     // With the limit at 6.5 the glow grows from magnitude 0 to full size at the Sun's magnitude.
@@ -77,7 +77,7 @@ TEST(GlowSize, StarAndSunGlows)
 
     // The daylight glow around the Sun: 12 degrees high up, 48 on the horizon, 12 deep below.
     chart.setDisplayCoordSystem(kCoordHorizon);
-    chart.document().showDaylight = 1;
+    chart.changeDocument([&](ChartDocument& d) { d.showDaylight = 1; });
     struct Case {
         float altitude, degrees;
     } cases[] = {{30, 12}, {18, 12}, {9, 30}, {0, 48}, {-9, 30}, {-18, 12}, {-40, 12}};
@@ -93,7 +93,7 @@ TEST(GlowSize, StarAndSunGlows)
     sun.setViewport(0, 0, 100, 100, 0, 0, 0, 0);
     sun.setFieldOfView(90 * kDeg);
     sun.setDisplayCoordSystem(kCoordHorizon);
-    sun.document().showDaylight = true;
+    sun.changeDocument([&](ChartDocument& d) { d.showDaylight = true; });
     for (const Case& c : cases) {
         sun.set(c.altitude, 0);
         EXPECT_NEAR(sun.sunGlowRadius(3, -26.72f), 3 + sun.angleToScreenDistance(c.degrees * kDeg), 1e-3) << c.altitude;

@@ -155,11 +155,12 @@ TEST_F(Grids, EachSystemDrawsItsLabelledGrid)
         {kCoordGalactic, "grid-galactic", &ChartDocument::gridGalactic},
     };
     for (const Case& c : cases) {
-        ChartDocument& k = chart->document();
-        k.gridEquatorial = k.gridHorizon = k.gridEcliptic = k.gridGalactic = 0;
-        k.*c.flag = 1;
-        k.showGrid = 1;
-        k.showZenith = 0;
+        chart->changeDocument([&](ChartDocument& k) {
+            k.gridEquatorial = k.gridHorizon = k.gridEcliptic = k.gridGalactic = 0;
+            k.*c.flag = 1;
+            k.showGrid = 1;
+            k.showZenith = 0;
+        });
         chart->clearLabelRects();
         const pgl::Frame frame =
             drawing::DrawPicture(kSize, kSize, c.name, [&] { grid_->drawGridsAndReferenceLines(); });
@@ -199,11 +200,12 @@ TEST_F(Grids, EachSystemDrawsItsLabelledGrid)
 
 TEST_F(Grids, ReferenceLinesTicksAndPoints)
 {
-    ChartDocument& k = chart->document();
-    k.showCelestialEquator = k.showCelestialEquatorTicks = 1;
-    k.showEcliptic = k.showEclipticTicks = 1;
-    k.showEquinoxMarkers = 1;
-    k.showZenith = 0;
+    chart->changeDocument([&](ChartDocument& k) {
+        k.showCelestialEquator = k.showCelestialEquatorTicks = 1;
+        k.showEcliptic = k.showEclipticTicks = 1;
+        k.showEquinoxMarkers = 1;
+        k.showZenith = 0;
+    });
     chart->setFieldOfView(30 * kDeg);
     chart->clearLabelRects();
     const pgl::Frame frame =
@@ -225,11 +227,11 @@ TEST_F(Grids, HorizonLineLabelAndRefractedCompassPoints)
     chart->setDisplayCoordSystem(kCoordHorizon);
     chart->setDisplayCenter(kCoordHorizon, 180 * kDeg, 10 * kDeg, 0);
     chart->setFieldOfView(60 * kDeg);
-    chart->document().showHorizonCardinalPoints = 1;
+    chart->changeDocument([&](ChartDocument& d) { d.showHorizonCardinalPoints = 1; });
     chart->clearLabelRects();
     drawing::DrawPicture(kSize, kSize, "horizon-line", [&] { grid_->drawReferenceLine(kCoordHorizon); });
     EXPECT_EQ(chart->labelRectCount(), 0);
-    chart->document().showHorizonCardinalPoints = 0;
+    chart->changeDocument([&](ChartDocument& d) { d.showHorizonCardinalPoints = 0; });
     drawing::DrawPicture(kSize, kSize, "horizon-line-label", [&] { grid_->drawReferenceLine(kCoordHorizon); });
     EXPECT_EQ(chart->labelRectCount(), 1);
 

@@ -79,13 +79,13 @@ TEST_F(Horizon, StylesThatHideAndTheDipFromAHeight)
 {
     const Vector3 low = direction(180, -1), high = direction(180, 1);
     for (int style : {0, 1, 2, 3, 4}) {
-        horizon_->document().horizonStyle = style;
+        horizon_->changeDocument([&](ChartDocument& d) { d.horizonStyle = style; });
         EXPECT_EQ(horizon_->isBelowHorizon(&low), style >= 3) << style;
         EXPECT_FALSE(horizon_->isBelowHorizon(&high)) << style;
     }
-    horizon_->document().showHorizon = 0;
+    horizon_->changeDocument([&](ChartDocument& d) { d.showHorizon = 0; });
     EXPECT_FALSE(horizon_->isBelowHorizon(&low));
-    horizon_->document().showHorizon = 1;
+    horizon_->changeDocument([&](ChartDocument& d) { d.showHorizon = 1; });
 
     // Refraction lifts a direction a third of a degree below the horizon into view.
     const Vector3 grazing = direction(180, -0.3);
@@ -140,7 +140,7 @@ TEST_F(Horizon, UsablePanoramaFiles)
 
 TEST_F(Horizon, FlatGroundAndGlowBandByNight)
 {
-    horizon_->document().horizonStyle = 3;
+    horizon_->changeDocument([&](ChartDocument& d) { d.horizonStyle = 3; });
     const pgl::Frame frame = draw("flat");
     // The horizon crosses the middle of the view; below it the ground at half its colour.
     const uint8_t* ground = frame.pixel(kSize / 2, kSize - 8);
@@ -153,7 +153,7 @@ TEST_F(Horizon, FlatGroundAndGlowBandByNight)
     EXPECT_LE(frame.pixel(kSize / 2, 2)[1], 2);
 
     // Without the glow the sky above stays as it was.
-    horizon_->document().showHorizonGlow = 0;
+    horizon_->changeDocument([&](ChartDocument& d) { d.showHorizonGlow = 0; });
     const pgl::Frame plain = draw("flat-no-glow");
     EXPECT_EQ(plain.pixel(kSize / 2, kSize / 2 - 4)[1], 0);
 }
@@ -163,7 +163,7 @@ TEST_F(Horizon, FlatGroundAndGlowBandByNight)
 // frame of the first chart as it was.
 TEST_F(Horizon, EachChartKeepsTheGridOfItsGround)
 {
-    horizon_->document().horizonStyle = 3;
+    horizon_->changeDocument([&](ChartDocument& d) { d.horizonStyle = 3; });
     const pgl::Frame first = draw("ground-first");
     horizon_->setSkyChanged(false);
 
@@ -175,7 +175,7 @@ TEST_F(Horizon, EachChartKeepsTheGridOfItsGround)
     other.setDisplayCenter(kCoordHorizon, 0, 0, 0);
     other.setFieldOfView(90 * kDeg);
     other.setRefractionOn(false);
-    other.document().horizonStyle = 3;
+    other.changeDocument([&](ChartDocument& d) { d.horizonStyle = 3; });
     drawing::DrawPicture(kSize, kSize, "ground-other", [&] { other.drawHorizonPanorama(); });
 
     const pgl::Frame again = draw("ground-again");
@@ -185,8 +185,8 @@ TEST_F(Horizon, EachChartKeepsTheGridOfItsGround)
 
 TEST_F(Horizon, PanoramaIsLookedForAndDrawn)
 {
-    horizon_->document().horizonStyle = 4;
-    horizon_->document().showHorizonGlow = 0;
+    horizon_->changeDocument([&](ChartDocument& d) { d.horizonStyle = 4; });
+    horizon_->changeDocument([&](ChartDocument& d) { d.showHorizonGlow = 0; });
     std::filesystem::create_directories(folder_ + "/Horizons/Moon");
     ASSERT_TRUE(imagefixtures::WritePng(folder_ + "/Horizons/Moon/lunar.png", Panorama(64, 32)));
 
@@ -247,7 +247,7 @@ TEST_F(Horizon, PanoramaNamesOpenNothingOutsideTheProgramsFolders)
 {
     // A picture of the user's beside the program's folders, and the names a settings document
     // may carry to reach it: a path, "..", a link inside Horizons, and ".." after ${Documents}.
-    horizon_->document().horizonStyle = 4;
+    horizon_->changeDocument([&](ChartDocument& d) { d.horizonStyle = 4; });
     const std::string root = chartgl::ScratchFolder("horizon-outside-root");
     std::filesystem::create_directories(root + "/Documents");
     std::filesystem::create_directories(folder_ + "/Horizons");

@@ -33,7 +33,7 @@ protected:
         chart = std::make_unique<drawing::ExposedChart>(sky_.database(), defaultsky::ImageFolder().c_str());
         setViewport(kWidth, kHeight);
         sky_.lookAtOrion(chart.get(), kWidth, kHeight, 4);
-        chart->document().showPlanetSurfaces = 1;
+        chart->changeDocument([&](ChartDocument& d) { d.showPlanetSurfaces = 1; });
     }
     void TearDown() override
     {
@@ -112,7 +112,7 @@ TEST_F(LabelScenes, SelectedNebulaKeepsItsPlaceAmongStarLabels)
 // Jupiter's disc: labels keep clear of other labels only.)
 TEST_F(LabelScenes, PlanetAndMoonLabelsStartAtTheUpperRightOfTheirDiscs)
 {
-    chart->document().showGrid = 0;
+    chart->changeDocument([&](ChartDocument& d) { d.showGrid = 0; });
     centreOn(kJupiterChartLabelScenes, 0.4);
     draw("jupiter");
     expectNoLabelsOverlap();
@@ -140,7 +140,7 @@ TEST_F(LabelScenes, PlanetAndMoonLabelsStartAtTheUpperRightOfTheirDiscs)
 // another.
 TEST_F(LabelScenes, MoonFeatureNamesDoNotOverlap)
 {
-    chart->document().showPlanetSurfaceFeatures = 1;
+    chart->changeDocument([&](ChartDocument& d) { d.showPlanetSurfaceFeatures = 1; });
     chart->setJulianDate(2461043.92);  // 2026 January 3, full Moon
     centreOn(kMoonChartLabelScenes, 0.8);
     draw("moon");

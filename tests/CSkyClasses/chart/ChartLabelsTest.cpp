@@ -170,10 +170,10 @@ TEST_F(ChartDrawing, TheFrameRemembersAtMost1023LabelRectangles)
 TEST_F(ChartDrawing, BayerLabelsAreMeasuredFromTheLetterOrSpelledOut)
 {
     chart->clearLabelRects();
-    chart->document().showStarBayerLetters = 1;
+    chart->changeDocument([&](ChartDocument& d) { d.showStarBayerLetters = 1; });
     ASSERT_TRUE(chart->drawLabel("$a2 UMa", 1, true, 50, 50));
     EXPECT_FLOAT_EQ(chart->labelRects()[2], chart->measureText("a2 UMa", 0) / 2);
-    chart->document().showStarBayerLetters = 0;
+    chart->changeDocument([&](ChartDocument& d) { d.showStarBayerLetters = 0; });
     ASSERT_TRUE(chart->drawLabel("$b UMa", 1, true, 50, 150));
     const std::string spelled = std::string(BayerLetterNameFromAbbreviation('b')) + " UMa";
     EXPECT_FLOAT_EQ(chart->labelRects()[6], chart->measureText(spelled.c_str(), 0) / 2);

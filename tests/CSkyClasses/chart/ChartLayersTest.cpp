@@ -77,14 +77,14 @@ TEST_F(Layers, PenLayersComputeInUpdateAndDrawThePassPictureInDraw)
     } cases[] = {
         {"drawGridsAndReferenceLines",
          [](LayerChart& c) {
-             c.document().showGrid = true;
-             c.document().gridEquatorial = true;
+             c.changeDocument([&](ChartDocument& d) { d.showGrid = true; });
+             c.changeDocument([&](ChartDocument& d) { d.gridEquatorial = true; });
          },
          [](LayerChart& c) { c.drawGridsAndReferenceLines(); }},
         {"draw milky way",
          [](LayerChart& c) {
-             c.document().showMilkyWay = true;
-             c.document().milkyWayStyle = 1;
+             c.changeDocument([&](ChartDocument& d) { d.showMilkyWay = true; });
+             c.changeDocument([&](ChartDocument& d) { d.milkyWayStyle = 1; });
          },
          [](LayerChart& c) { c.drawMilkyWayOutline(); }},
         {"drawObjectPath",
@@ -92,7 +92,7 @@ TEST_F(Layers, PenLayersComputeInUpdateAndDrawThePassPictureInDraw)
              SkyObjectID sun;
              MakeSunSkyObjectID(&sun);
              c.setSelectedObject(&sun);
-             c.document().showSelectedObjectPath = true;
+             c.changeDocument([&](ChartDocument& d) { d.showSelectedObjectPath = true; });
          },
          [](LayerChart& c) { c.drawObjectPath(c.selectedObject(), c.selectedObjectPath(), true); }},
         {"drawHilitedObjects true",
@@ -100,8 +100,8 @@ TEST_F(Layers, PenLayersComputeInUpdateAndDrawThePassPictureInDraw)
              SkyObjectID sun;
              MakeSunSkyObjectID(&sun);
              c.setHighlightedObjects(&sun, 1);
-             c.document().showHighlightedObjectCircles = true;
-             c.document().showHighlightedObjectLabels = true;
+             c.changeDocument([&](ChartDocument& d) { d.showHighlightedObjectCircles = true; });
+             c.changeDocument([&](ChartDocument& d) { d.showHighlightedObjectLabels = true; });
          },
          [](LayerChart& c) { c.drawHilitedObjects(true); }},
         {"drawMeasurement",

@@ -76,11 +76,12 @@ protected:
         mw_->setDisplayCoordSystem(kCoordEquatorial);
         mw_->setDisplayCenter(kCoordEquatorial, kCentreRA * kDeg, kCentreDec * kDeg, 0);
         mw_->setFieldOfView(60 * kDeg);
-        ChartDocument& k = mw_->document();
-        k.milkyWayStyle = 7;
-        k.milkyWayIntensity = 1;
-        k.milkyWayFades = 1;
-        k.milkyWayParticleGalaxy = 0;
+        mw_->changeDocument([&](ChartDocument& k) {
+            k.milkyWayStyle = 7;
+            k.milkyWayIntensity = 1;
+            k.milkyWayFades = 1;
+            k.milkyWayParticleGalaxy = 0;
+        });
     }
     void TearDown() override
     {
@@ -121,7 +122,7 @@ TEST_F(MilkyWay, FadesInNarrowFields)
     mw_->setFieldOfView(5 * kDeg);
     const pgl::Frame narrow = drawing::DrawPicture(kSize, kSize, "milky-way-5deg", [&] { mw_->drawMilkyWayImage(); });
     EXPECT_NEAR(at(narrow, centre), 255 * 4.0 / 9, 8);
-    mw_->document().milkyWayFades = 0;
+    mw_->changeDocument([&](ChartDocument& d) { d.milkyWayFades = 0; });
     const pgl::Frame full =
         drawing::DrawPicture(kSize, kSize, "milky-way-5deg-full", [&] { mw_->drawMilkyWayImage(); });
     EXPECT_GT(at(full, centre), 240);
@@ -137,7 +138,7 @@ TEST_F(MilkyWay, StyleChangeReloadsAndUnknownStylesDrawNothing)
     mw_->drawMilkyWayImage();
     const uint32_t first = ChartLayers::MilkyWay::imageTexture().texture;
     ASSERT_NE(first, 0u);
-    mw_->document().milkyWayStyle = 5;
+    mw_->changeDocument([&](ChartDocument& d) { d.milkyWayStyle = 5; });
     mw_->drawMilkyWayImage();
     const uint32_t second = ChartLayers::MilkyWay::imageTexture().texture;
     ASSERT_NE(second, 0u);
@@ -145,12 +146,12 @@ TEST_F(MilkyWay, StyleChangeReloadsAndUnknownStylesDrawNothing)
 
     for (int style : {14, 1, 0, -3}) {
         log.draws.clear();
-        mw_->document().milkyWayStyle = style;
+        mw_->changeDocument([&](ChartDocument& d) { d.milkyWayStyle = style; });
         mw_->drawMilkyWayImage();
         EXPECT_TRUE(log.draws.empty()) << style;
     }
     // A style whose file is missing draws nothing either.
-    mw_->document().milkyWayStyle = 12;
+    mw_->changeDocument([&](ChartDocument& d) { d.milkyWayStyle = 12; });
     log.draws.clear();
     mw_->drawMilkyWayImage();
     EXPECT_TRUE(log.draws.empty());
@@ -164,7 +165,7 @@ TEST_F(MilkyWay, ParticleGalaxyFromAfar)
         EXPECT_EQ(mw_->buildParticleGalaxy(), 11070);
     }
     EXPECT_EQ(ChartLayers::MilkyWay::particleCount(), 11070);
-    mw_->document().milkyWayIntensity = 1;
+    mw_->changeDocument([&](ChartDocument& d) { d.milkyWayIntensity = 1; });
 
     mw_->placeObserver({100, 200, 300});
     log.draws.clear();
@@ -207,13 +208,14 @@ TEST_F(MilkyWay, NightSkyWithTheHorizonAndTheRealImage)
     mw_->setDisplayCoordSystem(kCoordHorizon);
     mw_->setDisplayCenter(kCoordHorizon, 180 * kDeg, 25 * kDeg, 0);
     mw_->setFieldOfView(100 * kDeg);
-    ChartDocument& k = mw_->document();
-    k.showMilkyWay = 1;
-    k.milkyWayStyle = 3;
-    k.showGrid = 1;
-    k.gridEquatorial = 0;
-    k.gridHorizon = 1;
-    mw_->document().horizonStyle = 2;
+    mw_->changeDocument([&](ChartDocument& k) {
+        k.showMilkyWay = 1;
+        k.milkyWayStyle = 3;
+        k.showGrid = 1;
+        k.gridEquatorial = 0;
+        k.gridHorizon = 1;
+    });
+    mw_->changeDocument([&](ChartDocument& d) { d.horizonStyle = 2; });
     const int size = 384;
     const pgl::Frame frame = drawing::DrawPicture(size, size, "night-sky", [&] {
         mw_->setViewport(0, 0, size, size, 0, 0, 0, 0);
@@ -346,7 +348,7 @@ protected:
     {
         MilkyWay::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        mw_->document().milkyWayStyle = 1;
+        mw_->changeDocument([&](ChartDocument& d) { d.milkyWayStyle = 1; });
         mw_->setSkyColor(0, 0, 0);
         mw_->setDaylight(0);
     }
@@ -374,7 +376,7 @@ TEST_F(MilkyWayOutlineStyle, LinesRunThroughTheTablePoints)
     mw_->setProjection(kProjectionEquirectangular);
     mw_->setDisplayCenter(kCoordEquatorial, 180 * kDeg, 0, 0);
     mw_->setFieldOfView(360 * kDeg);
-    mw_->document().milkyWayIntensity = 1;
+    mw_->changeDocument([&](ChartDocument& d) { d.milkyWayIntensity = 1; });
     const pgl::Frame frame = drawing::DrawPicture(width, height, "milky-way-outline", [&] {
         setViewport(width, height);
         mw_->drawMilkyWayOutline();
@@ -424,7 +426,7 @@ TEST_F(MilkyWayOutlineStyle, ColourFollowsIntensityDaylightAndStyle)
     mw_->setFieldOfView(20 * kDeg);
     double share = 0;
     for (const Case& c : cases) {
-        mw_->document().milkyWayIntensity = c.intensity;
+        mw_->changeDocument([&](ChartDocument& d) { d.milkyWayIntensity = c.intensity; });
         mw_->setDaylight(c.daylight);
         mw_->setSkyColor(c.sky, c.sky, c.sky);
         mw_->setColorStyle(c.colorStyle);

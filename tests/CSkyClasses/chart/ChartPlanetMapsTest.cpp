@@ -94,16 +94,16 @@ TEST_F(PlanetMaps, TextureNamesFollowTheDisplaySwitches)
     EXPECT_EQ(name(5), "Jupiter");
     EXPECT_EQ(name(3), "Earth");
     EXPECT_EQ(name(3, true), "Earth-Night");
-    chart->document().showPlanetAtmospheres = 0;
+    chart->changeDocument([&](ChartDocument& d) { d.showPlanetAtmospheres = 0; });
     EXPECT_EQ(name(3), "Earth-Surface");
     EXPECT_EQ(name(2), "Venus-Surface");
-    chart->document().showPlanetAtmospheres = 1;
+    chart->changeDocument([&](ChartDocument& d) { d.showPlanetAtmospheres = 1; });
     EXPECT_EQ(name(2), "Venus");
-    chart->document().usePlanetShader = 1;
+    chart->changeDocument([&](ChartDocument& d) { d.usePlanetShader = 1; });
     EXPECT_EQ(name(2), "Venus-Surface");
-    chart->document().marsStyle = 2;
+    chart->changeDocument([&](ChartDocument& d) { d.marsStyle = 2; });
     EXPECT_EQ(name(4), "Mars-Lowell");
-    chart->document().marsStyle = 9;
+    chart->changeDocument([&](ChartDocument& d) { d.marsStyle = 9; });
     EXPECT_EQ(name(4), "Mars");
     // A name of the body's own wins; its folder is the part after the first "/".
     body(4)->setTextureName("Mars/Viking");
@@ -168,11 +168,11 @@ TEST_F(PlanetMaps, SlotsOfAnotherStyleAreNotCurrent)
 {
     CPlanet* mars = body(4);
     EXPECT_TRUE(chart->isCurrentTextureName(mars, "p1024/Mars.jpg"));
-    chart->document().marsStyle = 1;
+    chart->changeDocument([&](ChartDocument& d) { d.marsStyle = 1; });
     EXPECT_FALSE(chart->isCurrentTextureName(mars, "p1024/Mars.jpg"));
     EXPECT_TRUE(chart->isCurrentTextureName(mars, "p1024/Mars-Hess.jpg"));
     EXPECT_TRUE(chart->isCurrentTextureName(body(3), "p2048/Earth-Night.jpg"));
-    chart->document().showPlanetPhases = 0;
+    chart->changeDocument([&](ChartDocument& d) { d.showPlanetPhases = 0; });
     EXPECT_FALSE(chart->isCurrentTextureName(body(3), "p2048/Earth-Night.jpg"));
 }
 

@@ -33,13 +33,14 @@ protected:
         chart = std::make_unique<drawing::ExposedChart>(sky_.database(), defaultsky::ImageFolder().c_str());
         setViewport(kWidth, kHeight);
         sky_.lookAtOrion(chart.get(), kWidth, kHeight, 40);
-        ChartDocument& k = chart->document();
-        k.showGrid = 0;
-        k.showConstellations = 0;
-        k.showConstellationsBoundary = 0;
-        k.showConstellationNames = 0;
-        k.showPlanetNames = 0;
-        k.showPlanetSurfaces = 1;
+        chart->changeDocument([&](ChartDocument& k) {
+            k.showGrid = 0;
+            k.showConstellations = 0;
+            k.showConstellationsBoundary = 0;
+            k.showConstellationNames = 0;
+            k.showPlanetNames = 0;
+            k.showPlanetSurfaces = 1;
+        });
     }
     void TearDown() override
     {
@@ -111,7 +112,7 @@ TEST_F(PlanetSurfaces, JupiterShowsItsBeltsAtAModerateZoom)
     const double R = centreOn(kJupiterChartPlanetSurfaces, 25, &x, &y);
     ASSERT_NEAR(R, 25, 2);
     const pgl::Frame mapped = draw("jupiter-surface.png");
-    chart->document().showPlanetSurfaces = 0;
+    chart->changeDocument([&](ChartDocument& d) { d.showPlanetSurfaces = 0; });
     const pgl::Frame flat = draw("jupiter-flat.png");
     const double surface = Spread(mapped, x, y, 0.6 * R), plain = Spread(flat, x, y, 0.6 * R);
     printf("Jupiter: spread %.1f with its map, %.1f flat\n", surface, plain);
@@ -135,7 +136,7 @@ TEST_F(PlanetSurfaces, SaturnsRingsShowTheCassiniDivision)
         double b, cassini, a;  // levels along the long axis
     } looks[] = {{"saturn-rings.png", true, 0, 0, 0}, {"saturn-flat.png", false, 0, 0, 0}};
     for (Look& look : looks) {
-        chart->document().showPlanetSurfaces = look.surfaces;
+        chart->changeDocument([&](ChartDocument& d) { d.showPlanetSurfaces = look.surfaces; });
         const pgl::Frame frame = draw(look.name);
         // The long axis: the farthest lit pixel from the centre within the rings' reach.
         double far = 0, ux = 1, uy = 0;
@@ -172,7 +173,7 @@ TEST_F(PlanetSurfaces, RingsWithoutAnImageAreNotDrawnOverASurface)
     const double R = centreOn(kUranus, 40, &x, &y);
     ASSERT_NEAR(R, 40, 3);
     for (const bool surfaces : {true, false}) {
-        chart->document().showPlanetSurfaces = surfaces;
+        chart->changeDocument([&](ChartDocument& d) { d.showPlanetSurfaces = surfaces; });
         const pgl::Frame frame = draw(surfaces ? "uranus-surface.png" : "uranus-flat.png");
         int lit = 0;
         for (int j = 0; j < kHeight; j++)

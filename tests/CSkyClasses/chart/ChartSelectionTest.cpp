@@ -135,7 +135,7 @@ TEST_F(TapSelection, APlanetHidesTheStarsBehindIt)
     EXPECT_EQ(chart->selectCandidatesAt(point, out, 8), 1);
 
     // With the planets switched off the stars come back, deep-sky objects first.
-    chart->document().showPlanets = 0;
+    chart->changeDocument([&](ChartDocument& d) { d.showPlanets = 0; });
     EXPECT_EQ(chart->selectCandidatesAt(point, out, 8), 3);
     EXPECT_EQ(out[0].index, kSaturnChartSelection);
     EXPECT_EQ(out[1].index, kMarsChartSelection);
@@ -184,9 +184,9 @@ TEST_F(TapSelection, TheOpaqueGroundHidesWhatIsBelowIt)
     chart->stars = {sky.bodyID(kMarsChartSelection)};
     chart->setDisplayCoordSystem(kCoordHorizon);
     chart->setDisplayCenter(kCoordHorizon, 0, 0, 0);  // the horizon across the middle
-    chart->document().showHorizon = 1;
+    chart->changeDocument([&](ChartDocument& d) { d.showHorizon = 1; });
     for (int style : {2, 3}) {
-        chart->document().horizonStyle = style;
+        chart->changeDocument([&](ChartDocument& d) { d.horizonStyle = style; });
         // Only a drawn, opaque ground (style 3 and up) keeps taps below the horizon.
         EXPECT_EQ(chart->selectObjectAtPoint(false, 200, 250), style == 2 ? 1 : 0) << style;
         EXPECT_EQ(chart->selectObjectAtPoint(false, 200, 50), 1) << style;
@@ -195,7 +195,7 @@ TEST_F(TapSelection, TheOpaqueGroundHidesWhatIsBelowIt)
 
 TEST_F(TapSelection, ConstellationsOnlyAtWideFields)
 {
-    chart->document().selectConstellations = true;
+    chart->changeDocument([&](ChartDocument& d) { d.selectConstellations = true; });
     chart->figures = {sky.bodyID(kSaturnChartSelection)};
     SkyObjectID out[4];
     const float point[2] = {200, 150};
@@ -204,7 +204,7 @@ TEST_F(TapSelection, ConstellationsOnlyAtWideFields)
     chart->setFieldOfView(9.5 * kDegChartSelection);
     EXPECT_EQ(chart->selectCandidatesAt(point, out, 4), 0);
     chart->setFieldOfView(60 * kDegChartSelection);
-    chart->document().selectConstellations = 0;
+    chart->changeDocument([&](ChartDocument& d) { d.selectConstellations = 0; });
     EXPECT_EQ(chart->selectCandidatesAt(point, out, 4), 0);
 }
 
@@ -220,9 +220,9 @@ TEST_F(TapSelection, TheSunsPlotInTheHRDiagramIsACandidate)
     Vector3 where;
     sun->getPosition(&where.x);
     chart->setDisplayCenterVector(&where);
-    chart->document().showHRDiagram = 1;
-    chart->document().hrDiagramPropertyX = 0;
-    chart->document().hrDiagramPropertyY = 0;
+    chart->changeDocument([&](ChartDocument& d) { d.showHRDiagram = 1; });
+    chart->changeDocument([&](ChartDocument& d) { d.hrDiagramPropertyX = 0; });
+    chart->changeDocument([&](ChartDocument& d) { d.hrDiagramPropertyY = 0; });
     chart->setHRDiagramRect(true, 0, 0, 400, 300);
     chart->bodies = {sky.bodyID(kMarsChartSelection)};
     float x, y;
@@ -276,11 +276,11 @@ TEST_F(HighlightedBodies, TapNearAHighlightedBodyFindsIt)
     EXPECT_EQ(chart->selectCandidatesAt(near, out, 4), 0);
     sky.database()->resetSearchFilter();
     // The highlight circles and labels both off: highlights are not candidates.
-    chart->document().showHighlightedObjectCircles = 0;
-    chart->document().showHighlightedObjectLabels = 0;
+    chart->changeDocument([&](ChartDocument& d) { d.showHighlightedObjectCircles = 0; });
+    chart->changeDocument([&](ChartDocument& d) { d.showHighlightedObjectLabels = 0; });
     EXPECT_EQ(chart->selectCandidatesAt(near, out, 4), 0);
     // A highlighted body comes before the bodies of the solar-system layer.
-    chart->document().showHighlightedObjectCircles = 1;
+    chart->changeDocument([&](ChartDocument& d) { d.showHighlightedObjectCircles = 1; });
     chart->bodies = {sky.bodyID(kSaturnChartSelection)};
     ASSERT_EQ(chart->selectCandidatesAt(near, out, 4), 2);
     EXPECT_EQ(out[0].index, kMarsChartSelection);

@@ -30,7 +30,7 @@ protected:
         sky_->setDisplayCoordSystem(kCoordHorizon);
         sky_->setDisplayCenter(kCoordHorizon, 180 * kDeg, 20 * kDeg, 0);
         sky_->setFieldOfView(60 * kDeg);
-        sky_->document().showDaylight = true;
+        sky_->changeDocument([&](ChartDocument& d) { d.showDaylight = true; });
     }
     void TearDown() override
     {
@@ -84,7 +84,7 @@ TEST_F(SkyBackground, DaylightFollowsTheSunsAltitude)
     EXPECT_NEAR(s[0], 0.25 * day[0], 1e-6);
     EXPECT_NEAR(s[2], 0.75 * 0.1 + 0.25 * day[2], 1e-6);
     // With daylight off the sky stays dark whatever the Sun does.
-    sky_->document().showDaylight = 0;
+    sky_->changeDocument([&](ChartDocument& d) { d.showDaylight = 0; });
     putSunAt(20);
     sky_->drawSkyBackground();
     EXPECT_EQ(sky_->daylight(), 0);
@@ -161,14 +161,14 @@ TEST_F(SkyBackground, DaylightDimsTheLimitsUnderAnAtmosphere)
     sky_->setStarMagLimit(8);
     sky_->setDeepSkyMagLimit(10);
     sky_->setPlanetMagLimit(4);
-    sky_->document().horizonStyle = 3;
+    sky_->changeDocument([&](ChartDocument& d) { d.horizonStyle = 3; });
     sky_->drawSkyBackground();
     EXPECT_NEAR(sky_->document().starMagLimit, 8 * 0.25, 1e-4);
     EXPECT_NEAR(sky_->document().deepSkyMagLimit, 10 * 0.25, 1e-4);
     EXPECT_NEAR(sky_->document().planetMagLimit, 4 * 0.25, 1e-4);
 
     // A flat ground drawn before the sky hides nothing, so nothing is dimmed.
-    sky_->document().horizonStyle = 2;
+    sky_->changeDocument([&](ChartDocument& d) { d.horizonStyle = 2; });
     sky_->drawSkyBackground();
     EXPECT_NEAR(sky_->document().starMagLimit, 8, 1e-4);
     // The maximum caps the limit in effect.
@@ -178,7 +178,7 @@ TEST_F(SkyBackground, DaylightDimsTheLimitsUnderAnAtmosphere)
 
     // On the Moon (no atmosphere) the limits are not dimmed.
     sky_->setStarMagLimitMaximum(INFINITY);
-    sky_->document().horizonStyle = 3;
+    sky_->changeDocument([&](ChartDocument& d) { d.horizonStyle = 3; });
     const SkyObjectID moon = sky.bodyID(10);
     sky_->setHomeObjectID(&moon);
     EXPECT_FALSE(sky_->isObserverUnderAtmosphere());

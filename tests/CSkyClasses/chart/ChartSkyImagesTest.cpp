@@ -368,8 +368,8 @@ TEST_F(SkyImagePass, TheFrameDrawsTheSkyImageWithoutATelescope)
 {
     setResolution(10);
     const double s = std::fabs(chart->getScaleX());
-    chart->document().showHorizon = 0;
-    chart->document().showDaylight = 0;
+    chart->changeDocument([&](ChartDocument& d) { d.showHorizon = 0; });
+    chart->changeDocument([&](ChartDocument& d) { d.showDaylight = 0; });
     ASSERT_EQ(chart->telescope(), nullptr);
     SkyObjectID sun;
     chart->setSelectedObject(MakeSunSkyObjectID(&sun));  // the frame draws only with a selection
@@ -424,7 +424,7 @@ TEST(UserImages, AngularSizeGivesPixelsAndTheFirstImageOfAKeyStays)
 TEST_F(SkyImagePass, UserImagesAreRequestedOnceAndDrawnWhenTheLoaderAnswers)
 {
     setResolution(10);
-    chart->document().showUserImages = 1;
+    chart->changeDocument([&](ChartDocument& d) { d.showUserImages = 1; });
     const double s = std::fabs(chart->getScaleX());
     UserImage u;
     u.record.ra = kRA;

@@ -214,8 +214,8 @@ protected:
     void useLook()
     {
         chart->setPlanetMagLimit(INFINITY);
-        chart->document().showPlanetSurfaceFeatures = true;
-        chart->document().showDaylight = true;
+        chart->changeDocument([&](ChartDocument& d) { d.showPlanetSurfaceFeatures = true; });
+        chart->changeDocument([&](ChartDocument& d) { d.showDaylight = true; });
     }
     void useImageFolder(const std::string& index, int rows)
     {
@@ -227,7 +227,7 @@ protected:
         useLook();
         chart->setLocation(0, 45 * kDeg, 0);
         chart->setDisplayCoordSystem(kCoordEquatorial);
-        chart->document().showPlanetNames = 0;
+        chart->changeDocument([&](ChartDocument& d) { d.showPlanetNames = 0; });
     }
 
     // The first time from start within span days (10-minute steps) at which a Galilean moon's
@@ -308,10 +308,10 @@ TEST_F(SolarSystemPass, BodyColoursFollowTheirKind)
 TEST_F(SolarSystemPass, DrawListIsSortedFarthestFirstWithRoomForOrbits)
 {
     chart->setJulianDate(2460327.5);
-    chart->document().showComets = 1;
-    chart->document().showAsteroids = 1;
-    chart->document().showPlanetOrbits = 1;
-    chart->document().showMoonOrbits = 1;
+    chart->changeDocument([&](ChartDocument& d) { d.showComets = 1; });
+    chart->changeDocument([&](ChartDocument& d) { d.showAsteroids = 1; });
+    chart->changeDocument([&](ChartDocument& d) { d.showPlanetOrbits = 1; });
+    chart->changeDocument([&](ChartDocument& d) { d.showMoonOrbits = 1; });
     chart->buildSolarSystemDrawList(true);
     const int objects = int(database_->getSolarSystemFile()->root()->objectCount());
     EXPECT_EQ(chart->solarSystemDrawCapacity(), objects + 18 + 360);
@@ -353,20 +353,20 @@ TEST_F(SolarSystemPass, SwitchesAndFaintOrbitsKeepBodiesOffTheList)
     };
     // Comets and asteroids follow their switches; the planets switch takes the moons along.
     EXPECT_FALSE(listed(kComet));
-    chart->document().showComets = 1;
+    chart->changeDocument([&](ChartDocument& d) { d.showComets = 1; });
     EXPECT_TRUE(listed(kComet));
-    chart->document().showPlanets = 0;
+    chart->changeDocument([&](ChartDocument& d) { d.showPlanets = 0; });
     EXPECT_FALSE(listed(kSaturnChartSolarSystem));
     EXPECT_FALSE(listed(kFirstGalilean));
     // ... but the selected planet is still listed.
     const SkyObjectID saturn = bodyID(kSaturnChartSolarSystem);
     chart->setSelectedObject(&saturn);
     EXPECT_TRUE(listed(kSaturnChartSolarSystem));
-    chart->document().showPlanets = 1;
+    chart->changeDocument([&](ChartDocument& d) { d.showPlanets = 1; });
 
     // An asteroid whose orbit stays outside the Earth's and can never reach the limit is dropped;
     // one whose orbit crosses the observer's distance is always considered.
-    chart->document().showAsteroids = 1;
+    chart->changeDocument([&](ChartDocument& d) { d.showAsteroids = 1; });
     chart->setPlanetMagLimit(12);
     EXPECT_TRUE(chart->isAsteroidTooFaint(body(kAsteroid), 1.0));
     EXPECT_FALSE(listed(kAsteroid));
@@ -397,8 +397,8 @@ TEST_F(SolarSystemPass, DrawnRadiusHoldsTheSunAndMoonAtTwelvePoints)
 TEST_F(SolarSystemPass, SaturnsRingsOpenAtThePublishedTilt)
 {
     chart->setJulianDate(2458042.5);
-    chart->document().showPlanetSurfaces = 0;
-    chart->document().showPlanetNames = 0;
+    chart->changeDocument([&](ChartDocument& d) { d.showPlanetSurfaces = 0; });
+    chart->changeDocument([&](ChartDocument& d) { d.showPlanetNames = 0; });
     float x, y;
     centreOn(kSaturnChartSolarSystem, 0.015 * kDeg, &x, &y, 256);
     const pgl::Frame frame = picture(256, "saturn");
@@ -443,7 +443,7 @@ TEST_F(SolarSystemPass, SelectedBodyLeavesItsPlaceForTheMarker)
 TEST_F(SolarSystemPass, MoonsPhaseMatchesItsIlluminatedFraction)
 {
     chart->setJulianDate(2460327.5 + (3 + 53 / 60.0) / 24);
-    chart->document().showPlanetNames = 0;
+    chart->changeDocument([&](ChartDocument& d) { d.showPlanetNames = 0; });
     float x, y;
     centreOn(kMoonChartSolarSystem, 1.0 * kDeg, &x, &y, 256);
     CPlanet* moon = body(kMoonChartSolarSystem);
@@ -493,7 +493,7 @@ TEST_F(SolarSystemPass, MoonsPhaseMatchesItsIlluminatedFraction)
 // meets Jupiter's sphere; the picture is dark where that ray lands and bright beside it.
 TEST_F(SolarSystemPass, MoonsShadowFallsOnJupiter)
 {
-    chart->document().showPlanetNames = 0;
+    chart->changeDocument([&](ChartDocument& d) { d.showPlanetNames = 0; });
     int caster = -1;
     const double when = findShadowTransit(2460310.5, 2, &caster);
     ASSERT_GE(caster, 0) << "no shadow transit in two days";
@@ -544,7 +544,7 @@ TEST_F(SolarSystemPass, MoonsShadowFallsOnJupiter)
 // the cone's, and is still drawn.
 TEST_F(SolarSystemPass, LunarEclipseRecordEndsTheUmbraAtThePlanet)
 {
-    chart->document().showPlanetNames = 0;
+    chart->changeDocument([&](ChartDocument& d) { d.showPlanetNames = 0; });
     int caster = -1;
     const double when = findShadowTransit(2460748.79 - 0.9, 1.8, &caster);
     ASSERT_GE(caster, 0) << "no shadow transit within a day of the eclipse";
@@ -587,7 +587,7 @@ TEST_F(SolarSystemPass, LunarEclipseRecordEndsTheUmbraAtThePlanet)
 TEST_F(SolarSystemPass, LargeSunIsDrawnLimbDarkened)
 {
     chart->setJulianDate(2460327.5);
-    chart->document().showPlanetNames = 0;
+    chart->changeDocument([&](ChartDocument& d) { d.showPlanetNames = 0; });
     float x, y;
     centreOn(0, 1.0 * kDeg, &x, &y, 256);
     CPlanet* sun = body(0);
@@ -613,7 +613,7 @@ TEST_F(SolarSystemPass, LargeSunIsDrawnLimbDarkened)
 TEST_F(SolarSystemPass, EarthIsHiddenOnlyWhileStandingOnIt)
 {
     chart->setJulianDate(2460327.5);
-    chart->document().showPlanetNames = 0;
+    chart->changeDocument([&](ChartDocument& d) { d.showPlanetNames = 0; });
     chart->setDisplayCoordSystem(kCoordHorizon);
     chart->setFieldOfView(90 * kDeg);
     chart->setDisplayCenter(kCoordHorizon, 0, -89 * kDeg, 0);
@@ -696,7 +696,7 @@ TEST_F(SolarSystemPass, OrbitPointsFollowEccentricityAndPassThroughTheBody)
 TEST_F(SolarSystemPass, MoonOrbitsAreDrawnAroundJupiter)
 {
     chart->setJulianDate(2460327.5);
-    chart->document().showPlanetNames = 0;
+    chart->changeDocument([&](ChartDocument& d) { d.showPlanetNames = 0; });
     float x, y;
     centreOn(kJupiterChartSolarSystem, 0.4 * kDeg, &x, &y, 256);
     auto vertices = [&] {
@@ -707,7 +707,7 @@ TEST_F(SolarSystemPass, MoonOrbitsAreDrawnAroundJupiter)
     log.draws.clear();
     picture(256, "jupiter-without-orbits");
     const int without = vertices();
-    chart->document().showMoonOrbits = 1;
+    chart->changeDocument([&](ChartDocument& d) { d.showMoonOrbits = 1; });
     log.draws.clear();
     const pgl::Frame frame = picture(256, "jupiter-orbits");
     // Four orbits of 92 segments, each in a near and a far part.
@@ -788,7 +788,7 @@ TEST_F(SolarSystemPass, ChangingTheTimeFlowStepClearsTrails)
 TEST_F(SolarSystemPass, CometPathCarriesTimeLabels)
 {
     chart->setJulianDate(2460240.5);
-    chart->document().showComets = 1;
+    chart->changeDocument([&](ChartDocument& d) { d.showComets = 1; });
     const SkyObjectID encke = bodyID(kComet);
     chart->setSelectedObject(&encke);
     float x, y;
@@ -847,8 +847,8 @@ TEST_F(SolarSystemPass, BodyModelReplacesTheDiscAndIsReleasedWhenSmall)
     chart->setLocation(0, 45 * kDeg, 0);
     chart->setDisplayCoordSystem(kCoordEquatorial);
     chart->setJulianDate(2460400.5);
-    chart->document().showPlanetNames = 0;
-    chart->document().showAsteroids = 1;
+    chart->changeDocument([&](ChartDocument& d) { d.showPlanetNames = 0; });
+    chart->changeDocument([&](ChartDocument& d) { d.showAsteroids = 1; });
     CPlanet* vesta = body(kVesta);
     EXPECT_EQ(std::string(chart->modelPathForBody(vesta)), folder_ + "/Models/Vesta/Vesta.obj");
     EXPECT_EQ(chart->bodyModel(vesta), nullptr) << "asking for the path reads nothing";
@@ -919,7 +919,7 @@ TEST_F(SolarSystemPass, SunInTotalEclipseShowsTheCoronaAroundTheMoon)
     chart->setDrawHook(&drawing::DrawLog::Record, &log);
     chart->setLocation(-104.13 * kDeg, 25.29 * kDeg, 0);
     chart->setDisplayCoordSystem(kCoordEquatorial);
-    chart->document().showPlanetNames = 0;
+    chart->changeDocument([&](ChartDocument& d) { d.showPlanetNames = 0; });
     ASSERT_TRUE(chart->sunRenderer().setShaderPath(chartgl::SourceShaderFolder()));
     float x, y;
     auto ringBrightness = [&](const pgl::Frame& frame, double R) {
@@ -969,7 +969,7 @@ TEST_F(SolarSystemPass, SunInTotalEclipseShowsTheCoronaAroundTheMoon)
 TEST_F(SolarSystemPass, EclipsedSunKeepsItsSliverUntilSecondContact)
 {
     chart->setLocation(-3.5 * kDeg, 42.0 * kDeg, 0);
-    chart->document().showPlanetNames = 0;
+    chart->changeDocument([&](ChartDocument& d) { d.showPlanetNames = 0; });
     ASSERT_TRUE(chart->sunRenderer().setShaderPath(chartgl::SourceShaderFolder()));
     constexpr double kDay = 2461264.5, kSecond = 1 / 86400.0;  // 2026-08-12 0h UT
     chart->setJulianDate(kDay + (18 + 29.75 / 60) / 24);
@@ -1024,7 +1024,7 @@ TEST_F(SolarSystemPass, EclipsedSunKeepsItsSliverUntilSecondContact)
 TEST_F(SolarSystemPass, MoonFeaturesAreDrawnAndFoundUnderThePoint)
 {
     chart->setJulianDate(2460327.5);
-    chart->document().showPlanetNames = 0;
+    chart->changeDocument([&](ChartDocument& d) { d.showPlanetNames = 0; });
     CPlanet* moon = body(kMoonChartSolarSystem);
     float x, y;
     ASSERT_NEAR(zoomTo(kMoonChartSolarSystem, 100, &x, &y), 100, 1);
@@ -1083,7 +1083,7 @@ TEST_F(SolarSystemPass, SelectedFeatureIsOutlinedByItsShapeFromTheOutlineFile)
     };
     ASSERT_TRUE(shapefixture::Write(folder_ + "/PlanetFeatures/Moon", 5, records));
     chart->setJulianDate(2460327.5);
-    chart->document().showPlanetNames = 0;
+    chart->changeDocument([&](ChartDocument& d) { d.showPlanetNames = 0; });
     CPlanet* moon = body(kMoonChartSolarSystem);
     float x, y;
     ASSERT_NEAR(zoomTo(kMoonChartSolarSystem, 100, &x, &y), 100, 1);
@@ -1178,7 +1178,7 @@ TEST_F(SolarSystemPass, EarthsNightSideShowsTheNightMap)
     float tx, ty;
     ASSERT_TRUE(sunward(kEarth, 0.01, &tx, &ty));
     for (const float phases : {1.0f, 0.0f}) {
-        chart->document().showPlanetPhases = phases;
+        chart->changeDocument([&](ChartDocument& d) { d.showPlanetPhases = phases; });
         const pgl::Frame frame = picture(256, phases > 0 ? "earth-night-map" : "earth-no-phases");
         int yellow = 0, blue = 0;
         double side = 0;
@@ -1209,7 +1209,7 @@ TEST_F(SolarSystemPass, GpuGlobeLandsOnTheBodysDisc)
     ASSERT_NE(InitBasicLightingProgram(chartgl::SourceShaderFolder().c_str(), true), 0u);
     WriteSolidMap(folder_ + "/SolarSystem/p64/Mars.jpg", 64, 32, 255, 255, 255);
     useImageFolder("p64/Mars.jpg\n", 1);
-    chart->document().usePlanetShader = 1;
+    chart->changeDocument([&](ChartDocument& d) { d.usePlanetShader = 1; });
     const SkyObjectID earth = bodyID(kEarth);
     chart->setHomeObjectID(&earth);
     chart->setHomeOffset(0, 0, 1e-4);
@@ -1252,7 +1252,7 @@ TEST_F(SolarSystemPass, TiledMapCoversTheSingleMapWhenZoomedIn)
         "p64/Moon.jpg\np128/Moon.jpg\np256/Moon.jpg\np512/Moon.jpg\np1024/Moon.jpg\n"
         "p2048/Moon/Moon-0.jpg\np2048/Moon/Moon-1.jpg\n",
         7);
-    chart->document().showPlanetPhases = 0;  // the whole disc lit, whatever the phase
+    chart->changeDocument([&](ChartDocument& d) { d.showPlanetPhases = 0; });  // the whole disc lit, whatever the phase
     chart->setJulianDate(2460327.5);
     CPlanet* moon = body(kMoonChartSolarSystem);
     ASSERT_TRUE(chart->prepareBodyRenderRecord(moon));
@@ -1308,7 +1308,7 @@ TEST_F(SolarSystemPass, MapOverlayIsLaidOntoTheEarthsDisc)
     chart->setHomeObjectID(&moon);
     chart->setHomeOffset(0, 0, 2e-5);  // 3,000 km from the Moon's centre
     chart->setJulianDate(2460327.5 + (3 + 53 / 60.0) / 24);
-    chart->document().showPlanetPhases = 0;
+    chart->changeDocument([&](ChartDocument& d) { d.showPlanetPhases = 0; });
     float x, y;
     centreOn(kEarth, 4 * kDeg, &x, &y, 256);
     CPlanet* earth = body(kEarth);
@@ -1316,7 +1316,7 @@ TEST_F(SolarSystemPass, MapOverlayIsLaidOntoTheEarthsDisc)
     const double R = chart->screenRadius(&d, earth->getAngularRadius());
     ASSERT_GT(R, 40) << earth->getDistance() << " AU away, " << earth->getAngularRadius() << " rad";
     for (const bool shown : {true, false}) {
-        chart->document().showPlanetSurfaceOverlays = shown;
+        chart->changeDocument([&](ChartDocument& d) { d.showPlanetSurfaceOverlays = shown; });
         const pgl::Frame frame = picture(256, shown ? "earth-overlay" : "earth-no-overlay");
         int red = 0, outside = 0;
         for (int j = 0; j < 256; j++)
@@ -1428,7 +1428,7 @@ TEST_F(SolarSystemPass, TexturedDiscPalesInDaylight)
     WriteSolidMap(folder_ + "/SolarSystem/p64/Venus.jpg", 64, 32, 60, 60, 60);
     useImageFolder("p64/Venus.jpg\n", 1);
     chart->setDisplayCoordSystem(kCoordHorizon);
-    chart->document().showPlanetPhases = 0;
+    chart->changeDocument([&](ChartDocument& d) { d.showPlanetPhases = 0; });
     chart->setJulianDate(2460329.0);
     float x, y;
     const double R = zoomTo(2, 40, &x, &y);
@@ -1459,9 +1459,9 @@ TEST_F(SolarSystemPass, SunGlowsAroundItsDisc)
             sum += Sum(frame, int(x + r * std::cos(k * M_PI / 4)), int(y + r * std::sin(k * M_PI / 4)));
         return sum / 8;
     };
-    chart->document().showPlanetAtmospheres = 1;
+    chart->changeDocument([&](ChartDocument& d) { d.showPlanetAtmospheres = 1; });
     const pgl::Frame with = picture(256, "sun-glow");
-    chart->document().showPlanetAtmospheres = 0;
+    chart->changeDocument([&](ChartDocument& d) { d.showPlanetAtmospheres = 0; });
     const pgl::Frame without = picture(256, "sun-no-glow");
     const float middle = 12 + 0.4f * (glow - 12);
     printf("glow %.1f: ring %d with, %d without\n", glow, ring(with, middle), ring(without, middle));

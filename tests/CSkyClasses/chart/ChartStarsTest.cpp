@@ -91,8 +91,8 @@ protected:
         stars = new StarChart(database_.get(), "");
         chart.reset(stars);
         chart->setDrawHook(&drawing::DrawLog::Record, &log);
-        chart->document().starScale = 0.5f;
-        chart->document().starColorIntensity = 192 / 255.0f;
+        chart->changeDocument([&](ChartDocument& d) { d.starScale = 0.5f; });
+        chart->changeDocument([&](ChartDocument& d) { d.starColorIntensity = 192 / 255.0f; });
         setViewport(kSize, kSize);
         chart->setFieldOfView(20 * kDeg);
         chart->setDisplayCenter(kCoordEquatorial, 0, 0, 0);
@@ -171,7 +171,7 @@ TEST(StarSprite, SizeAtTheLimit)
 {
     CSkyChart chart(nullptr, "");
     chart.setScreenScale(2);
-    chart.document().starScale = 0.5f;
+    chart.changeDocument([&](ChartDocument& d) { d.starScale = 0.5f; });
     float peak, radius, core;
     chart.starSpriteSize(0, &peak, &radius, &core);
     EXPECT_FLOAT_EQ(peak, 128);
@@ -237,8 +237,8 @@ TEST_F(StarPass, ArraysPlaceWhatTheObjectWalkPlaces)
         c->setViewport(0, 0, kSize, kSize, 0, 0, 0, 0);
         c->setFieldOfView(20 * kDeg);
         c->setDisplayCenter(kCoordEquatorial, 0, 0, 0);
-        c->document().showStarNames = 1;
-        c->document().starNameDensity = 1;
+        c->changeDocument([&](ChartDocument& d) { d.showStarNames = 1; });
+        c->changeDocument([&](ChartDocument& d) { d.starNameDensity = 1; });
     }
     struct Step {
         const char* name;
@@ -348,8 +348,8 @@ TEST_F(StarPass, SelectedAndHighlightedStarsAreLabelledByTheirPasses)
     const Drawn blue = place(0, 0), orange = place(0, 1);
     blue.star->setName("Blue");
     orange.star->setName("Orange");
-    chart->document().showStarNames = 1;
-    chart->document().starNameDensity = 1;
+    chart->changeDocument([&](ChartDocument& d) { d.showStarNames = 1; });
+    chart->changeDocument([&](ChartDocument& d) { d.starNameDensity = 1; });
     auto labelsAfterPass = [&] {
         chart->clearLabelRects();
         stars->drawStars();
@@ -371,9 +371,9 @@ TEST_F(StarPass, SelectedAndHighlightedStarsAreLabelledByTheirPasses)
     SkyObjectID highlighted;
     database_->fillSkyObjectID(&highlighted, kStarsFile, 0, 1, 0, "", kTypeStar);
     chart->setHighlightedObjects(&highlighted, 1);
-    chart->document().showHighlightedObjectLabels = 1;
+    chart->changeDocument([&](ChartDocument& d) { d.showHighlightedObjectLabels = 1; });
     EXPECT_EQ(labelsAfterPass(), 1) << "the orange star's label is the highlight pass's";
-    chart->document().showHighlightedObjectLabels = 0;
+    chart->changeDocument([&](ChartDocument& d) { d.showHighlightedObjectLabels = 0; });
     EXPECT_EQ(labelsAfterPass(), 2);
 }
 
@@ -395,9 +395,9 @@ TEST_F(StarPass, HitTestOffersOnlyStarsThatPassTheSearchFilter)
 // diagram, or with the diagram hidden, the chart's own candidates count.
 TEST_F(StarPass, TapInTheHRDiagramOffersThePlottedStars)
 {
-    chart->document().showHRDiagram = 1;
-    chart->document().hrDiagramPropertyX = 0;
-    chart->document().hrDiagramPropertyY = 1;
+    chart->changeDocument([&](ChartDocument& d) { d.showHRDiagram = 1; });
+    chart->changeDocument([&](ChartDocument& d) { d.hrDiagramPropertyX = 0; });
+    chart->changeDocument([&](ChartDocument& d) { d.hrDiagramPropertyY = 1; });
     chart->setHRDiagramRect(true, 0, 0, kSize, kSize);
     // The orange star, V 2.0 and B-V 1.5: 35 px in, (1.5 + 0.5) of the 3 magnitudes of the
     // remaining width across, (2 + 2) of 15 down.
@@ -418,9 +418,9 @@ TEST_F(StarPass, TapInTheHRDiagramOffersThePlottedStars)
     EXPECT_EQ(chart->selectCandidatesAt(tap, ids, 8), 1);
     database_->resetSearchFilter();
     // With the stars off the diagram is empty.
-    chart->document().showStars = 0;
+    chart->changeDocument([&](ChartDocument& d) { d.showStars = 0; });
     EXPECT_EQ(chart->selectCandidatesAt(tap, ids, 8), 0);
-    chart->document().showStars = 1;
+    chart->changeDocument([&](ChartDocument& d) { d.showStars = 1; });
 
     // The ground below does not hide the diagram.
     stars->groundEverywhere = true;
@@ -429,10 +429,10 @@ TEST_F(StarPass, TapInTheHRDiagramOffersThePlottedStars)
     stars->groundEverywhere = false;
 
     // Hidden, the diagram offers nothing: nothing lies there on the chart.
-    chart->document().showHRDiagram = 0;
+    chart->changeDocument([&](ChartDocument& d) { d.showHRDiagram = 0; });
     EXPECT_EQ(chart->selectCandidatesAt(tap, ids, 8), 0);
     // Shown over part of the view, a tap outside it finds the chart's star.
-    chart->document().showHRDiagram = 1;
+    chart->changeDocument([&](ChartDocument& d) { d.showHRDiagram = 1; });
     chart->setHRDiagramRect(true, 0, 0, kSize, onChart.y - chart->symbolSize() - 1);
     const float star[2] = {onChart.x, onChart.y};
     ASSERT_GE(chart->selectCandidatesAt(star, ids, 8), 1);
@@ -464,10 +464,10 @@ TEST(HRDiagramRect, FractionsPixelsAndEdges)
     EXPECT_FALSE(chart.isPointInHRDiagram(600, 850)) << "top + height is outside";
 
     float x, y;
-    chart.document().hrDiagramPropertyX = 0;
-    chart.document().hrDiagramPropertyY = 1;
+    chart.changeDocument([&](ChartDocument& d) { d.hrDiagramPropertyX = 0; });
+    chart.changeDocument([&](ChartDocument& d) { d.hrDiagramPropertyY = 1; });
     EXPECT_FALSE(chart.mapToHRDiagram(0.62f, -26.72f, &x, &y));
-    chart.document().hrDiagramPropertyY = 0;
+    chart.changeDocument([&](ChartDocument& d) { d.hrDiagramPropertyY = 0; });
     EXPECT_TRUE(chart.mapToHRDiagram(0.62f, 4.85f, &x, &y));
     EXPECT_FLOAT_EQ(x, 635 + 1.12f * 165 / 3);
     EXPECT_FLOAT_EQ(y, 450 + 14.85f * 400 / 30);
@@ -475,7 +475,7 @@ TEST(HRDiagramRect, FractionsPixelsAndEdges)
 
 TEST_F(StarPass, NothingWithoutStarsOrDatabase)
 {
-    chart->document().showStars = 0;
+    chart->changeDocument([&](ChartDocument& d) { d.showStars = 0; });
     stars->drawStars();
     EXPECT_TRUE(log.draws.empty());
     StarChart bare(nullptr, "");

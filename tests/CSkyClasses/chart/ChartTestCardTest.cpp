@@ -60,7 +60,7 @@ TEST_F(ChartDrawing, TestCardShowsWhatEachPrimitiveMustDraw)
 
     // Labels: alpha with a raised 2 and the constellation, and an accented name.
     chart->setLabelFont("Arial", 24);
-    chart->document().showStarBayerLetters = 1;
+    chart->changeDocument([&](ChartDocument& d) { d.showStarBayerLetters = 1; });
     chart->setColor(1, 1, 0.6f, 1);
     chart->clearLabelRects();
     ASSERT_TRUE(chart->drawLabel("$a2 UMa", 1, true, 300, 70));

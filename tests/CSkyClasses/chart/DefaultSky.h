@@ -60,25 +60,26 @@ public:
         chart->setDisplayCoordSystem(kCoordEquatorial);
         chart->setFieldOfView(fovDegrees * kDeg);
         chart->setDisplayCenter(kCoordEquatorial, 83.8 * kDeg, 1.0 * kDeg, 0);
-        chart->document().showHorizon = 0;
-        chart->document().showDaylight = 0;
-        ChartDocument& k = chart->document();
-        k.showConstellations = 1;
-        k.showConstellationsTraditional = 1;
-        k.showConstellationsModern = 0;
-        k.showConstellationsBoundary = 1;
-        k.showConstellationNames = 1;
-        k.showStarProperNames = 1;
-        k.showDeepSkyNames = 1;
-        k.starNameDensity = 0.1f;
-        k.showGrid = 1;
-        // The scene's own look: no Milky Way or zenith mark, full-size stars in half colour,
-        // most deep-sky objects labelled, every planet and minor body bright enough.
-        k.showMilkyWay = false;
-        k.showZenith = false;
-        k.starScale = 1.0f;
-        k.starColorIntensity = 0.5f;
-        k.deepSkyNameDensity = 0.8f;
+        chart->changeDocument([&](ChartDocument& d) { d.showHorizon = 0; });
+        chart->changeDocument([&](ChartDocument& d) { d.showDaylight = 0; });
+        chart->changeDocument([&](ChartDocument& k) {
+            k.showConstellations = 1;
+            k.showConstellationsTraditional = 1;
+            k.showConstellationsModern = 0;
+            k.showConstellationsBoundary = 1;
+            k.showConstellationNames = 1;
+            k.showStarProperNames = 1;
+            k.showDeepSkyNames = 1;
+            k.starNameDensity = 0.1f;
+            k.showGrid = 1;
+            // The scene's own look: no Milky Way or zenith mark, full-size stars in half colour,
+            // most deep-sky objects labelled, every planet and minor body bright enough.
+            k.showMilkyWay = false;
+            k.showZenith = false;
+            k.starScale = 1.0f;
+            k.starColorIntensity = 0.5f;
+            k.deepSkyNameDensity = 0.8f;
+        });
         chart->setPlanetMagLimit(INFINITY);
         chart->setStarMagLimit(9);
         chart->setDeepSkyMagLimit(10);

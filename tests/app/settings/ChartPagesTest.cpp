@@ -24,6 +24,8 @@
 #include <QPushButton>
 
 #include <cmath>
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -177,10 +179,10 @@ TEST_F(PageFixture, AMasterSwitchGreysItsRowsAndTheirSlidersOpenNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        doc() = ChartDocument();
-        doc().showStarNames = true;
-        doc().showDeepSkyNames = true;
-        doc().showConstellationNames = true;
+        editDoc([](ChartDocument& d) { d = ChartDocument(); });
+        editDoc([&](ChartDocument& d) { d.showStarNames = true; });
+        editDoc([&](ChartDocument& d) { d.showDeepSkyNames = true; });
+        editDoc([&](ChartDocument& d) { d.showConstellationNames = true; });
         ChartSettingsPage* page = c.open(*this);
         for (const char* id : c.greyed) EXPECT_TRUE(page->enabled(id)) << id;
         flip(*page, c.master);
@@ -199,8 +201,8 @@ TEST_F(PageFixture, AMasterSwitchGreysItsRowsAndTheirSlidersOpenNothing)
 
 TEST_F(PageFixture, NameDensityFollowsNamesOrDoubleStars)
 {
-    doc().showStarNames = false;
-    doc().showDoubleStars = true;
+    editDoc([&](ChartDocument& d) { d.showStarNames = false; });
+    editDoc([&](ChartDocument& d) { d.showDoubleStars = true; });
     auto* page = open<settings::StarsSettingsViewController>();
     EXPECT_FALSE(page->enabled("ShowStarProperNames"));
     EXPECT_TRUE(page->enabled("StarNameDensity"));
@@ -221,7 +223,7 @@ TEST_F(PageFixture, SwitchesActAtOnceOrWhenThePageGoesAway)
     EXPECT_FALSE(doc().showStarProperNames);
 
     // "with Phases" stores the amount 1 or 0; any amount but 0 shows on.
-    doc().showPlanetPhases = 0.5f;
+    editDoc([&](ChartDocument& d) { d.showPlanetPhases = 0.5f; });
     auto* planets = open<settings::SolarSystemSettingsViewController>();
     EXPECT_TRUE(planets->checked("ShowPlanetPhases"));
     flip(*planets, "ShowPlanetPhases");
@@ -232,9 +234,9 @@ TEST_F(PageFixture, SwitchesActAtOnceOrWhenThePageGoesAway)
 
 TEST_F(PageFixture, FigureSetSwitchesFollowTheChart)
 {
-    doc().showConstellationsTraditional = false;
-    doc().showConstellationsModern = true;
-    doc().showConstellationsBoundary = true;
+    editDoc([&](ChartDocument& d) { d.showConstellationsTraditional = false; });
+    editDoc([&](ChartDocument& d) { d.showConstellationsModern = true; });
+    editDoc([&](ChartDocument& d) { d.showConstellationsBoundary = true; });
     auto* page = open<settings::ConstellationSettingsViewController>();
     EXPECT_FALSE(page->checked("ShowConstellationsTraditional"));
     EXPECT_TRUE(page->checked("ShowConstellationsModern"));
@@ -254,7 +256,7 @@ TEST_F(PageFixture, FigureSetSwitchesFollowTheChart)
 
 TEST_F(PageFixture, MilkyWayStylesIntensityAndItsImmediateSwitch)
 {
-    doc().milkyWayStyle = 7;  // an image style a document may set: no row marked
+    editDoc([&](ChartDocument& d) { d.milkyWayStyle = 7; });  // an image style a document may set: no row marked
     auto* page = open<settings::MilkyWaySettingsViewController>();
     for (const char* id : {"MilkyWayStyle1", "MilkyWayStyle2", "MilkyWayStyle3"})
         EXPECT_FALSE(page->choiceCell(id)->checked());
@@ -277,6 +279,77 @@ TEST_F(PageFixture, MilkyWayStylesIntensityAndItsImmediateSwitch)
     fnd::RunLoop::main().runFor(0.1);
     EXPECT_FALSE(doc().showMilkyWay);
     EXPECT_EQ(view->frameCount(), frames + 1);
+}
+
+TEST_F(PageFixture, RowsFollowTheModelAndWriteThroughIt)
+{
+    // Each kind of row on an open page: a change of the document made elsewhere through the model
+    // (a saved settings document, the toolbar) shows in the row at once, and the row's own edit
+    // reaches the model's document.
+    struct Case {
+        const char* row;
+        std::function<void(ChartDocument&)> elsewhere;
+        std::string shownBefore, shownAfter;
+        std::function<void(ChartSettingsPage&)> edit;
+        std::function<bool(const ChartDocument&)> written;
+    };
+    const auto shown = [](ChartSettingsPage& page, const std::string& id) -> std::string {
+        if (auto* sw = page.switchCell(id)) return sw->checked() ? "on" : "off";
+        if (auto* choice = page.choiceCell(id)) return choice->checked() ? "chosen" : "not chosen";
+        return page.cell(id)->detailTextLabel()->text().toStdString();
+    };
+    const Case cases[] = {
+        {"ShowMilkyWay", [](ChartDocument& d) { d.showMilkyWay = false; }, "on", "off",
+         [](ChartSettingsPage& page) { flip(page, "ShowMilkyWay"); },
+         [](const ChartDocument& d) { return d.showMilkyWay == 1; }},
+        // Written when the page goes away.
+        {"MilkyWayFades", [](ChartDocument& d) { d.milkyWayFades = true; }, "off", "on",
+         [](ChartSettingsPage& page) {
+             flip(page, "MilkyWayFades");
+             page.didSelect("MilkyWayIntensity");
+         },
+         [](const ChartDocument& d) { return d.milkyWayFades == 0; }},
+        {"MilkyWayIntensity", [](ChartDocument& d) { d.milkyWayIntensity = 0.25f; }, "50%", "25%",
+         [](ChartSettingsPage& page) {
+             page.didSelect("MilkyWayIntensity");
+             page.liveAdjustViewController()->setValue(0.8f);
+         },
+         [](const ChartDocument& d) { return d.milkyWayIntensity == 0.8f; }},
+        {"MilkyWayStyle3", [](ChartDocument& d) { d.milkyWayStyle = 3; }, "not chosen", "chosen",
+         [](ChartSettingsPage& page) { page.didSelect("MilkyWayStyle1"); },
+         [](const ChartDocument& d) { return d.milkyWayStyle == 1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        editDoc([](ChartDocument& d) {
+            d.showMilkyWay = true;
+            d.milkyWayFades = false;
+            d.milkyWayIntensity = 0.5f;
+            d.milkyWayStyle = 1;
+        });
+        auto* page = open<settings::MilkyWaySettingsViewController>();
+        EXPECT_EQ(shown(*page, c.row), c.shownBefore);
+        editDoc(c.elsewhere);
+        EXPECT_EQ(shown(*page, c.row), c.shownAfter);
+        c.edit(*page);
+        EXPECT_TRUE(c.written(doc()));
+        close();
+    }
+
+    // A switch the user moved but whose page has not yet written it keeps its position through a
+    // change made elsewhere; the others follow.
+    editDoc([](ChartDocument& d) {
+        d.milkyWayFades = false;
+        d.showMilkyWay = true;
+    });
+    auto* page = open<settings::MilkyWaySettingsViewController>();
+    flip(*page, "MilkyWayFades");
+    editDoc([](ChartDocument& d) { d.milkyWayIntensity = 0.6f; });
+    EXPECT_TRUE(page->checked("MilkyWayFades"));
+    EXPECT_FALSE(doc().milkyWayFades);
+    EXPECT_EQ(shown(*page, "MilkyWayIntensity"), "60%");
+    close();
+    EXPECT_TRUE(doc().milkyWayFades);
 }
 
 TEST_F(PageFixture, AFailedOrbitUpdateEnablesTheButtonAgainAndKeepsTheDate)
@@ -319,8 +392,8 @@ TEST_F(PageFixture, PanoramasComeFromTheBundleAndTheDocumentsFolder)
     WritePng(documents + "/YARD2.PNG", 2048, 1024);  // capital extension: not listed
     WritePng(documents + "/flat.png", 2048, 1024, false);  // no alpha: not listed
     chart()->setImageDirectory(images.c_str());
-    doc().horizonTexture[0] = 0;
-    doc().showHorizon = false;
+    editDoc([&](ChartDocument& d) { d.horizonTexture[0] = 0; });
+    editDoc([&](ChartDocument& d) { d.showHorizon = false; });
 
     auto* page = open<settings::HorizonAndSkySettingsViewController>();
     EXPECT_EQ(page->horizonTextures(), (std::vector<std::string>{"Desert.png", "Forest.png", "${Documents}/yard.png"}));
@@ -334,7 +407,7 @@ TEST_F(PageFixture, PanoramasComeFromTheBundleAndTheDocumentsFolder)
         EXPECT_FALSE(page->choiceCell("Panorama:" + entry)->checked()) << "no file named: no row marked";
 
     // Picking a panorama works with the horizon off and chooses the panoramic style.
-    doc().horizonStyle = 2;
+    editDoc([&](ChartDocument& d) { d.horizonStyle = 2; });
     page->didSelect("Panorama:${Documents}/yard.png");
     EXPECT_STREQ(chart()->horizonTexture(), "${Documents}/yard.png");
     EXPECT_EQ(doc().horizonStyle, 4);

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -133,7 +134,9 @@ protected:
         stack->close();
         QApplication::processEvents();
     }
-    ChartDocument& doc() const { return chart()->document(); }
+    const ChartDocument& doc() const { return chart()->document(); }
+    // Changes the chart's document through the model, as another screen would.
+    void editDoc(const std::function<void(ChartDocument&)>& edit) const { model->changeDocument(edit); }
     // A PNG of width x height pixels, 8-bit RGBA when alpha is set.
     static void WritePng(const std::string& path, int width, int height, bool alpha = true)
     {

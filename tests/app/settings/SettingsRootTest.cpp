@@ -96,12 +96,14 @@ TEST_F(SettingsFixture, RowSummariesFollowTheChart)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.row) + " -> " + c.expected);
-        doc() = ChartDocument();
-        c.set(doc());
+        editDoc([&](ChartDocument& d) {
+            d = ChartDocument();
+            c.set(d);
+        });
         EXPECT_EQ(SettingsViewController::detailText(c.row, *chart(), settings()).toStdString(), c.expected);
     }
     // The star limit is shown for the field of the moment: 5.6 at 90 degrees is 7.6 at 28.5.
-    doc() = ChartDocument();
+    editDoc([](ChartDocument& d) { d = ChartDocument(); });
     controller->setDisplayFOV(90);
     EXPECT_EQ(SettingsViewController::detailText("Stars", *chart(), settings()).toStdString(), "Mag 5.6");
     controller->setDisplayFOV(90 / std::pow(10.0, 2 / 3.96));
@@ -246,8 +248,8 @@ TEST_F(SettingsFixture, RowsWithoutAPageAreDisabledAndOpenNothing)
 
 TEST_F(SettingsFixture, RevertWritesTheFactoryChartAndClosesTheSettings)
 {
-    doc().showStars = false;
-    doc().milkyWayStyle = 7;
+    editDoc([&](ChartDocument& d) { d.showStars = false; });
+    editDoc([&](ChartDocument& d) { d.milkyWayStyle = 7; });
     ASSERT_TRUE(controller->saveDefaultSettings());
     ASSERT_NE(ReadFile(settings().defaultsPath()).find("ShowStars=0"), std::string::npos);
 

@@ -112,7 +112,7 @@ TEST_F(SettingsFixture, DoneOfAPageOnItsOwnClosesOnlyThatPage)
 {
     ASSERT_TRUE(controller->saveDefaultSettings());
     const std::string before = ReadFile(settings().defaultsPath());
-    doc().showStars = false;
+    editDoc([&](ChartDocument& d) { d.showStars = false; });
     for (bool modal : {true, false}) {
         SCOPED_TRACE(modal ? "modalDismiss" : "no settings open");
         auto* page = new settings::StarsSettingsViewController(*model);
