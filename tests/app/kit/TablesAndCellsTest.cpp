@@ -8,6 +8,7 @@
 #include "CheckboxTableViewCell.h"
 #include "KitTestSupport.h"
 #include "KVCheckbox.h"
+#include "KVReorderListModel.h"
 #include "KVRoundedButton.h"
 #include "KVSegmentedControl.h"
 #include "KVSwitch.h"
@@ -27,6 +28,7 @@
 #include "UserDefaults.h"
 #include "Utility.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -585,3 +587,36 @@ TEST_F(TablesAndCells, LargeTableScrollsWithoutMakingWidgets)
 }
 
 }  // namespace
+
+// A reorder list moves rows as a list view's internal drop asks (moveRows with the row the block
+// lands before), announces each move once, and keeps the keys in the new order.
+TEST(KVReorderListModel, MovesRowsAsADropAsks)
+{
+    struct Case {
+        int from, count, before;
+        bool moved;
+        QVariantList keys;
+    } cases[] = {
+        {0, 1, 3, true, {"b", "c", "a", "d"}},  // down: lands before the old row 3
+        {3, 1, 0, true, {"d", "a", "b", "c"}},  // up to the top
+        {1, 2, 4, true, {"a", "d", "b", "c"}},  // a block to the end
+        {1, 1, 1, false, {"a", "b", "c", "d"}},  // onto itself
+        {1, 1, 2, false, {"a", "b", "c", "d"}},  // right behind itself
+        {2, 3, 0, false, {"a", "b", "c", "d"}},  // past the end
+        {0, 1, 5, false, {"a", "b", "c", "d"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " x" << c.count << " before " << c.before);
+        kit::KVReorderListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        model.setRows({{"A", {}, "a"}, {"B", {}, "b"}, {"C", {}, "c"}, {"D", {}, "d"}});
+        int moves = 0;
+        QObject::connect(&model, &QAbstractItemModel::rowsMoved, [&] { ++moves; });
+        EXPECT_EQ(model.moveRows({}, c.from, c.count, {}, c.before), c.moved);
+        EXPECT_EQ(moves, c.moved ? 1 : 0);
+        EXPECT_EQ(model.keys(), c.keys);
+        // The title follows its key.
+        for (int row = 0; row < model.rowCount(); ++row)
+            EXPECT_EQ(model.index(row, 0).data().toString(), model.keys().at(row).toString().toUpper());
+    }
+}
