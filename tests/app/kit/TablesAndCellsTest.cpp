@@ -16,6 +16,7 @@
 #include "KVTableViewCell.h"
 #include "KVTableViewCellDelegate.h"
 #include "KVThemeStyle.h"
+#include "KVWidgetStampDelegate.h"
 #include "LeftAlignedFlowLayout.h"
 #include "NavigationController.h"
 #include "NightVisionPicture.h"
@@ -30,10 +31,13 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStyleOptionViewItem>
@@ -618,5 +622,51 @@ TEST(KVReorderListModel, MovesRowsAsADropAsks)
         // The title follows its key.
         for (int row = 0; row < model.rowCount(); ++row)
             EXPECT_EQ(model.index(row, 0).data().toString(), model.keys().at(row).toString().toUpper());
+    }
+}
+
+// A widget drawn into a row: a click on a shown, enabled button in it clicks the button once the
+// view is done with the click; a click beside the button, or on a button hidden or disabled,
+// clicks nothing. The view reports the click on its row either way.
+TEST_F(TablesAndCells, AStampedRowPassesClicksOnlyToItsShownEnabledButton)
+{
+    struct Case {
+        const char* what;
+        bool shown, enabled, onButton;
+        int pressed;
+    } cases[] = {
+        {"on the button", true, true, true, 1},
+        {"beside the button", true, true, false, 0},
+        {"disabled", true, false, true, 0},
+        {"hidden", false, true, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget owner;
+        auto* stamp = new QWidget(&owner);
+        auto* line = new QHBoxLayout(stamp);
+        line->setContentsMargins(60, 4, 60, 4);
+        auto* button = new QPushButton("Create", stamp);
+        line->addWidget(button);
+        button->setVisible(c.shown);
+        button->setEnabled(c.enabled);
+        int pressed = 0, picked = 0;
+        QObject::connect(button, &QAbstractButton::clicked, [&] { ++pressed; });
+
+        QStandardItemModel model(3, 1);
+        QListView view;
+        view.setModel(&model);
+        view.setItemDelegateForRow(1, new kit::KVWidgetStampDelegate(stamp, nullptr, &view));
+        QObject::connect(&view, &QAbstractItemView::clicked, [&] { ++picked; });
+        view.resize(300, 200);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        EXPECT_FALSE(stamp->isVisible()) << "the widget never shows by itself";
+        const QRect row = view.visualRect(model.index(1, 0));
+        const QPoint at = c.onButton ? row.center() : QPoint(row.left() + 20, row.center().y());
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(pressed, c.pressed);
+        EXPECT_EQ(picked, 1);
     }
 }

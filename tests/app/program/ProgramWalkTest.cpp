@@ -829,7 +829,7 @@ TEST_F(ProgramWalk, ScopeDisplayMakesAnIndicatorFromNewlyAddedEquipment)
     ui::NavigationController* stack = screenlookup::StackOf(display);
     ASSERT_NE(stack, nullptr);
     const size_t indicatorsBefore = app::UserProfile::userProfile().collectionForKey("fovIndicators").size();
-    display->createFOVButton()->click();
+    ClickRow(display->tableView(), display->model()->rowCount() - 1);  // Create FOV, in the last row
     Settle();
     kit::KVAlertController* sheet = nullptr;
     for (QWidget* w : QApplication::allWidgets())
