@@ -14,6 +14,12 @@ KVWidgetStampDelegate::KVWidgetStampDelegate(QWidget* stamp, QAbstractItemDelega
     if (stamp_) stamp_->hide();
 }
 
+void KVWidgetStampDelegate::setStamp(QWidget* stamp)
+{
+    stamp_ = stamp;
+    if (stamp_) stamp_->hide();
+}
+
 void KVWidgetStampDelegate::layOut(const QSize& size) const
 {
     stamp_->ensurePolished();

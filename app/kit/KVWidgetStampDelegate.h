@@ -18,6 +18,8 @@ public:
     KVWidgetStampDelegate(QWidget* stamp, QAbstractItemDelegate* backdrop, QObject* parent = nullptr);
 
     QWidget* stamp() const { return stamp_; }
+    // Another widget (hidden from now on) in its place.
+    void setStamp(QWidget* stamp);
     // The button drawn at pos of a row's rectangle, if any.
     QAbstractButton* buttonAt(const QRect& row, const QPoint& pos) const;
 

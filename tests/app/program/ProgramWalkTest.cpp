@@ -898,7 +898,7 @@ TEST_F(ProgramWalk, APhoneDockPresetIsMadeOnTheDocksPage)
     ui::NavigationController* stack = screenlookup::StackOf(presets);
     ASSERT_NE(stack, nullptr);
     const size_t before = presets->filteredSettings().size();
-    presets->createConfigurationButton()->click();
+    ClickRow(presets->tableView(), presets->tableView()->model()->rowCount() - 1);  // Add Device, in the last row
     Settle();
     auto* types = dynamic_cast<app::ScopeConfigurationViewController*>(stack->topViewController());
     ASSERT_NE(types, nullptr) << "the wizard's connection types";
