@@ -5,9 +5,10 @@
 #include "Localized.h"
 #include "ScreenDirectory.h"
 
-#include <QListWidget>
+#include <QListView>
 #include <QPainter>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 namespace app {
@@ -53,7 +54,7 @@ QImage WeatherSymbol()
 
 }  // namespace
 
-ObserveMenuController::ObserveMenuController(QWidget* parent) : QWidget(parent), mainTable_(new QListWidget(this))
+ObserveMenuController::ObserveMenuController(QWidget* parent) : QWidget(parent), mainTable_(new QListView(this))
 {
     setWindowTitle(Localized("Observe"));
     auto* layout = new QVBoxLayout(this);
@@ -64,23 +65,28 @@ ObserveMenuController::ObserveMenuController(QWidget* parent) : QWidget(parent),
     layout->addWidget(close, 0, Qt::AlignRight);
     layout->addWidget(mainTable_);
     mainTable_->setIconSize(QSize(24, 24));
+    mainTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    auto* rows = new QStandardItemModel(mainTable_);
     const ScreenDirectory& directory = ScreenDirectory::shared();
     for (int row = 0; row < kRowCount; ++row) {
         // The row's own image also for a disabled row (Qt would grey it, which night vision forbids).
         const QPixmap image = QPixmap::fromImage(imageForRow(row));
         QIcon icon(image);
         icon.addPixmap(image, QIcon::Disabled);
-        auto* item = new QListWidgetItem(icon, labelForRow(row), mainTable_);
+        auto* item = new QStandardItem(icon, labelForRow(row));
+        item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren);
         if (!directory.isAvailable(kRows[row].key)) {
-            item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
+            item->setEnabled(false);
             item->setToolTip(ScreenDirectory::unavailableTooltip(labelForRow(row)));
         }
+        rows->appendRow(item);
     }
+    mainTable_->setModel(rows);
     connect(close, &QPushButton::clicked, this, [this] {
         if (onClose) onClose();
     });
-    connect(mainTable_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        const int row = mainTable_->row(item);
+    connect(mainTable_, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        const int row = index.row();
         mainTable_->clearSelection();
         ScreenDirectory::shared().open(screenKeyForRow(row), this);
     });

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-class QListWidget;
+class QListView;
 
 namespace app {
 
@@ -17,7 +17,7 @@ public:
 
     explicit ObserveMenuController(QWidget* parent = nullptr);
 
-    QListWidget* mainTable() const { return mainTable_; }
+    QListView* mainTable() const { return mainTable_; }
     QString labelForRow(int row) const;
     // The named image of rows 0 to 9; empty for row 10 (a system symbol) and any other row.
     QString imageNameForRow(int row) const;
@@ -30,7 +30,7 @@ public:
     std::function<void()> onClose;
 
 private:
-    QListWidget* mainTable_;
+    QListView* mainTable_;
 };
 
 }  // namespace app

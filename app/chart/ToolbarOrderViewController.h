@@ -7,7 +7,11 @@
 
 #include "KVViewController.h"
 
-class QListWidget;
+class QListView;
+
+namespace kit {
+class KVReorderListModel;
+}
 
 namespace app {
 
@@ -18,7 +22,7 @@ public:
     // The order is the delegate's.
     explicit ToolbarOrderViewController(ZenitharaAppDelegate& delegate, QWidget* parent = nullptr);
 
-    QListWidget* table() const { return table_; }
+    QListView* table() const { return table_; }
     // Moves the entry at row from to row to (what a drag does), then tells the observer.
     void moveRow(int from, int to);
     // Told after every move (the settings root marks the toolbar order as changed).
@@ -32,7 +36,8 @@ private:
     void takeOrderFromTable();
 
     ZenitharaAppDelegate& delegate_;
-    QListWidget* table_;
+    QListView* table_;
+    kit::KVReorderListModel* rows_;
 };
 
 }  // namespace app

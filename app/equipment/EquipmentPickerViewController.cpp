@@ -75,7 +75,12 @@ EquipmentPickerViewController::EquipmentPickerViewController(app::ChartModel& mo
 {
     setWindowTitle(Tr("Choose Equipment"));
     setObjectName("EquipmentPickerViewController");
-    warning_ = new QFrame(this);
+    // The warning box's row: drawn into the list's first row, inside small margins.
+    warningRow_ = new QWidget(this);
+    auto* box = new QHBoxLayout(warningRow_);
+    box->setContentsMargins(12, 6, 12, 6);
+    warning_ = new QFrame(warningRow_);
+    box->addWidget(warning_);
     warning_->setObjectName("fovWarningView");
     auto* line = new QHBoxLayout(warning_);
     line->setContentsMargins(12, 8, 12, 8);
@@ -86,7 +91,7 @@ EquipmentPickerViewController::EquipmentPickerViewController(app::ChartModel& mo
     warningLabel_->setWordWrap(true);
     line->addWidget(warningImage_);
     line->addWidget(warningLabel_, 1);
-    warning_->hide();
+    warningRow_->hide();
 }
 
 void EquipmentPickerViewController::setFovIndicator(std::weak_ptr<app::FOVIndicator> indicator)
@@ -137,10 +142,7 @@ void EquipmentPickerViewController::buildEquipmentArrays()
 void EquipmentPickerViewController::updateFOVWarning()
 {
     auto fov = indicator_.lock();
-    if (!fov) {
-        warning_->hide();
-        return;
-    }
+    if (!fov) return;
     const bool night = kit::AppTheme::isNightVision();
     warningValid_ = fov->validEquipmentCombination();
     const QColor border = warningValid_ && !night ? QColor(0, 200, 0) : QColor(255, 0, 0);
@@ -192,16 +194,7 @@ std::vector<ListRow> EquipmentPickerViewController::buildRows()
 
 void EquipmentPickerViewController::rowsRebuilt()
 {
-    if (!indicator_.lock() || model()->rowCount() == 0) return;
-    const QModelIndex first = model()->index(0);
-    if (tableView()->indexWidget(first) != nullptr) tableView()->setIndexWidget(first, nullptr);
-    auto* holder = new QWidget;
-    auto* line = new QHBoxLayout(holder);
-    line->setContentsMargins(12, 6, 12, 6);
-    warning_->setParent(holder);
-    line->addWidget(warning_);
-    warning_->show();
-    tableView()->setIndexWidget(first, holder);
+    stampRow(indicator_.lock() && model()->rowCount() > 0 ? 0 : -1, warningRow_);
 }
 
 void EquipmentPickerViewController::rowPicked(const ListRow& row)

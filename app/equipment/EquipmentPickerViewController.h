@@ -78,6 +78,7 @@ private:
     std::weak_ptr<app::SkyObjectObservation> observation_;
     EquipmentPickerDelegate* pickerDelegate_ = nullptr;
     std::vector<app::Equipment::Ptr> arrays_[6];
+    QWidget* warningRow_;
     QFrame* warning_;
     QLabel* warningLabel_;
     QLabel* warningImage_;

@@ -46,6 +46,12 @@ FOVIndicatorsViewController::FOVIndicatorsViewController(app::ChartModel& model,
     createButton_->styleAsAddButton();
     createButton_->setMinimumHeight(36);
     QObject::connect(createButton_, &QAbstractButton::clicked, this, [this] { createButtonTapped(); });
+    // The button's row: drawn into the list's last row, the button centred between wide margins.
+    createRow_ = new QWidget(this);
+    auto* line = new QHBoxLayout(createRow_);
+    line->setContentsMargins(60, 12, 60, 12);
+    line->addWidget(createButton_);
+    createRow_->hide();
     settingsAction_ = new QAction(Tr("Options"), this);
     settingsAction_->setObjectName("settingsButton");
     QObject::connect(settingsAction_, &QAction::triggered, this, [this] { settingsTouched(); });
@@ -110,22 +116,10 @@ std::vector<ListRow> FOVIndicatorsViewController::buildRows()
 
 void FOVIndicatorsViewController::rowsRebuilt()
 {
-    const int last = model()->rowCount() - 1;
-    createButton_->setParent(this);
-    createButton_->hide();
-    if (QWidget* old = tableView()->indexWidget(model()->index(last))) {
-        old->hide();
-        tableView()->setIndexWidget(model()->index(last), nullptr);
-    }
-    auto* holder = new QWidget;
-    auto* line = new QHBoxLayout(holder);
-    line->setContentsMargins(60, 12, 60, 12);
-    createButton_->setParent(holder);
-    line->addWidget(createButton_);
     // Hidden and disabled while the list is edited.
     createButton_->setVisible(!isEditing());
     createButton_->setEnabled(!isEditing());
-    tableView()->setIndexWidget(model()->index(last), holder);
+    stampRow(model()->rowCount() - 1, createRow_);
 }
 
 void FOVIndicatorsViewController::setEditing(bool editing) { SectionedListPage::setEditing(editing); }

@@ -61,6 +61,7 @@ private:
     // The scope frame the hidden Horizon/Equatorial choice keeps: 1 equatorial, else horizon.
     int coordSegment_ = 1;
     kit::KVRoundedButton* createButton_;
+    QWidget* createRow_;
     QAction* settingsAction_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

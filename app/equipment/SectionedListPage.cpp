@@ -4,6 +4,7 @@
 #include "EquipmentEditViewController.h"
 
 #include <KVTableView.h>
+#include <KVWidgetStampDelegate.h>
 #include <NavigationController.h>
 #include <PFObjectUpdateListener.h>
 #include <UserProfile.h>
@@ -89,6 +90,19 @@ void SectionedListPage::reloadTable()
     for (int i = 0; i < model_->rowCount(); ++i)
         tableView()->setRowHeight(i, delegate_->sizeHint(QStyleOptionViewItem(), model_->index(i)).height());
     rowsRebuilt();
+}
+
+void SectionedListPage::stampRow(int flat, QWidget* stamp)
+{
+    if (stampedRow_ >= 0) tableView()->setItemDelegateForRow(stampedRow_, nullptr);
+    stampedRow_ = -1;
+    if (!stamp || flat < 0) return;
+    if (!stampDelegate_ || stampDelegate_->stamp() != stamp) {
+        delete stampDelegate_;
+        stampDelegate_ = new kit::KVWidgetStampDelegate(stamp, delegate_, this);
+    }
+    tableView()->setItemDelegateForRow(flat, stampDelegate_);
+    stampedRow_ = flat;
 }
 
 void SectionedListPage::dataUpdatedWithEventKey(const std::string& /*key*/)

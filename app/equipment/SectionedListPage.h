@@ -19,6 +19,10 @@ namespace app {
 class ChartModel;
 }
 
+namespace kit {
+class KVWidgetStampDelegate;
+}
+
 namespace equipment {
 
 class SectionedListPage : public settings::SettingsSubviewController {
@@ -63,8 +67,11 @@ protected:
     virtual void rowPicked(const ListRow& /*row*/) {}
     virtual void headerPicked(const ListRow& /*row*/) {}
     virtual void controlPressed(const ListRow& /*row*/, SectionedRowDelegate::Control /*control*/) {}
-    // After the rows were made (index widgets go on their rows here).
+    // After the rows were made (a widget drawn into a row is set here).
     virtual void rowsRebuilt() {}
+    // Draws the widget (kept hidden) over the row at flat, which the row delegate paints first; a
+    // click on a button in it clicks the button. One row at a time; -1 or no widget: none.
+    void stampRow(int flat, QWidget* stamp);
     void viewWillAppear() override;
     void viewWillDisappear() override;
 
@@ -74,6 +81,8 @@ private:
     std::vector<std::string> keys_;
     SectionedRowsModel* model_;
     SectionedRowDelegate* delegate_;
+    kit::KVWidgetStampDelegate* stampDelegate_ = nullptr;
+    int stampedRow_ = -1;
     QAction* editAction_;
     std::vector<QAction*> barActions_;
     bool editing_ = false;

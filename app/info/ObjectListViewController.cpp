@@ -30,8 +30,8 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QListView>
-#include <QListWidget>
 #include <QSortFilterProxyModel>
+#include <QStringListModel>
 
 #include <map>
 #include <tuple>
@@ -78,7 +78,7 @@ ObjectListViewController::ObjectListViewController(const InfoContext& context, s
       objectListObj_(std::move(objectList)),
       headerCellDetails_(new QLabel(this)),
       mainTable_(new QListView(this)),
-      sectionIndex_(new QListWidget(this)),
+      sectionIndex_(new QListView(this)),
       model_(new SkyObjectResultsModel(context.model, this)),
       shown_(new TonightFilter(context.model, model_, this))
 {
@@ -102,11 +102,13 @@ ObjectListViewController::ObjectListViewController(const InfoContext& context, s
     tableRow->setSpacing(0);
     tableRow->addWidget(mainTable_, 1);
     sectionIndex_->setObjectName("sectionIndex");
+    sectionIndex_->setModel(new QStringListModel(sectionIndex_));
+    sectionIndex_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sectionIndex_->setFixedWidth(28);
     sectionIndex_->setFrameShape(QFrame::NoFrame);
     sectionIndex_->hide();
-    connect(sectionIndex_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        const int section = sectionIndex_->row(item);
+    connect(sectionIndex_, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        const int section = index.row();
         if (section >= 0 && section < int(names_.size()) && !names_[size_t(section)].empty())
             mainTable_->scrollTo(shown_->index(names_[size_t(section)].front(), 0), QAbstractItemView::PositionAtTop);
     });
@@ -222,8 +224,7 @@ void ObjectListViewController::indexIfNeeded()
         std::tie(keys_, names_) = indexByFirstCharacter(names);
         indexed_ = true;
     }
-    sectionIndex_->clear();
-    sectionIndex_->addItems(keys_);
+    static_cast<QStringListModel*>(sectionIndex_->model())->setStringList(keys_);
     sectionIndex_->setVisible(indexed_);
     // The index takes the right edge: no disclosure marks then.
     model_->setAccessory(indexed_ ? SkyObjectResultDelegate::kNoAccessory : SkyObjectResultDelegate::kDisclosure);

@@ -26,7 +26,6 @@ namespace kit {
 class KVSwitch;
 }
 class QListView;
-class QListWidget;
 class QSortFilterProxyModel;
 
 namespace info {
@@ -75,7 +74,7 @@ public:
     static std::pair<QStringList, std::vector<std::vector<int>>> indexByFirstCharacter(
         const std::vector<QString>& names);
     const std::vector<int>& rowsForKey(int section) const { return names_[size_t(section)]; }
-    QListWidget* sectionIndex() const { return sectionIndex_; }
+    QListView* sectionIndex() const { return sectionIndex_; }
 
     // Copies the list's objects, sorts them and reloads the rows.
     void refreshObjects();
@@ -124,7 +123,7 @@ private:
     int searchRow_ = -1;
     QLabel* headerCellDetails_;
     QListView* mainTable_;
-    QListWidget* sectionIndex_;
+    QListView* sectionIndex_;
     bool indexed_ = false;
     QStringList keys_;
     std::vector<std::vector<int>> names_;

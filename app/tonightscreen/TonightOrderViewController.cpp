@@ -1,6 +1,7 @@
 #include "TonightOrderViewController.h"
 
 #include "InfoScreens.h"
+#include "KVReorderListModel.h"
 #include "KVSwitch.h"
 #include "KVTableView.h"
 #include "Localized.h"
@@ -11,7 +12,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QLayout>
-#include <QListWidget>
+#include <QListView>
 #include <QToolBar>
 
 #include <algorithm>
@@ -49,17 +50,18 @@ TonightOrderViewController::TonightOrderViewController(QWidget* parent) : settin
     edit_ = new QAction(Localized("Reorder"), this);
     edit_->setObjectName("editButton");
     connect(edit_, &QAction::triggered, this, [this] { setEditing_animated(!editing_, true); });
-    reorderList_ = new QListWidget(this);
+    reorderList_ = new QListView(this);
     reorderList_->setObjectName("reorderList");
+    reorderRows_ = new kit::KVReorderListModel(reorderList_);
+    reorderList_->setModel(reorderRows_);
     reorderList_->setDragDropMode(QAbstractItemView::InternalMove);
     reorderList_->setDefaultDropAction(Qt::MoveAction);
     reorderList_->hide();
     if (QLayout* layout = this->layout()) layout->addWidget(reorderList_);
-    connect(reorderList_->model(), &QAbstractItemModel::rowsMoved, this, [this] {
+    connect(reorderRows_, &QAbstractItemModel::rowsMoved, this, [this] {
         // The list's order after a drag becomes the page's order.
         std::vector<std::string> order;
-        for (int i = 0; i < reorderList_->count(); ++i)
-            order.push_back(reorderList_->item(i)->data(Qt::UserRole).toString().toStdString());
+        for (const QVariant& key : reorderRows_->keys()) order.push_back(key.toString().toStdString());
         sortedSections_ = std::move(order);
         reloadData();
     });
@@ -93,12 +95,10 @@ void TonightOrderViewController::reloadData()
         table->addCell(cell);
     }
     styleRows();
-    const QSignalBlocker quiet(reorderList_->model());
-    reorderList_->clear();
-    for (const std::string& identifier : sortedSections_) {
-        auto* item = new QListWidgetItem(sectionsDescription().at(identifier), reorderList_);
-        item->setData(Qt::UserRole, QString::fromStdString(identifier));
-    }
+    QList<kit::KVReorderListModel::Row> rows;
+    for (const std::string& identifier : sortedSections_)
+        rows.push_back({sectionsDescription().at(identifier), {}, QString::fromStdString(identifier)});
+    reorderRows_->setRows(std::move(rows));
 }
 
 void TonightOrderViewController::styleRows()

@@ -14,11 +14,12 @@
 #include <vector>
 
 class QAction;
-class QListWidget;
+class QListView;
 
 namespace kit {
+class KVReorderListModel;
 class SwitchedTableViewCell;
-}
+}  // namespace kit
 
 namespace tonightscreen {
 
@@ -46,7 +47,7 @@ public:
 
     QAction* editButton() const { return edit_; }
     kit::SwitchedTableViewCell* switchCell(int row) const;
-    QListWidget* reorderList() const { return reorderList_; }
+    QListView* reorderList() const { return reorderList_; }
 
 protected:
     void viewWillAppear() override;
@@ -59,7 +60,8 @@ private:
     std::vector<std::string> sortedSections_;
     StorageDelegate delegate_;
     QAction* edit_ = nullptr;
-    QListWidget* reorderList_ = nullptr;
+    QListView* reorderList_ = nullptr;
+    kit::KVReorderListModel* reorderRows_ = nullptr;
     bool editing_ = false;
 };
 

@@ -13,6 +13,7 @@
 #include <KVRoundedButton.h>
 #include <KVTableView.h>
 #include <KVTableViewCell.h>
+#include <KVWidgetStampDelegate.h>
 #include <NavigationController.h>
 #include <UserProfile.h>
 
@@ -181,13 +182,12 @@ void EquipmentSettingsListViewController::applyTheme()
 
 void EquipmentSettingsListViewController::rebuildRows()
 {
-    // The button lives in the last row; it is kept aside while the old row's widget goes.
+    // The button is drawn into the last row from a cell of the moment's colours; it is kept
+    // aside while the old cell goes.
     createButton_->setParent(this);
     createButton_->hide();
-    if (QWidget* old = tableView()->indexWidget(model_->index(model_->buttonRow()))) {
-        old->hide();
-        tableView()->setIndexWidget(model_->index(model_->buttonRow()), nullptr);
-    }
+    if (stampedRow_ >= 0) tableView()->setItemDelegateForRow(stampedRow_, nullptr);
+    delete buttonCell_;
     delegate_->setEditing(editing_);
     // The presets in use are looked up once for all the rows.
     const Preset scope = presets::SelectedScopeSettings(hooks_.userProfile());
@@ -195,16 +195,20 @@ void EquipmentSettingsListViewController::rebuildRows()
     model_->setPresets(filteredSettings_, [scope, camera](const Preset& preset) {
         return (scope && preset == scope) || IsSameCamera(preset, camera);
     });
-    auto* buttonRow = EquipmentSettingsEditViewController::makeFixedCell(64);
-    auto* line = new QHBoxLayout(buttonRow->contentView());
+    kit::KVTableViewCell* cell = EquipmentSettingsEditViewController::makeFixedCell(64);
+    cell->setParent(this);
+    buttonCell_ = cell;
+    auto* line = new QHBoxLayout(cell->contentView());
     line->setContentsMargins(60, 12, 60, 12);
-    createButton_->setParent(buttonRow->contentView());
+    createButton_->setParent(cell->contentView());
     createButton_->show();
     createButton_->setEnabled(!editing_);
     line->addWidget(createButton_);
-    const QModelIndex buttonIndex = model_->index(model_->buttonRow());
-    tableView()->setRowHeight(buttonIndex.row(), 64);
-    tableView()->setIndexWidget(buttonIndex, buttonRow);
+    if (!buttonStamp_) buttonStamp_ = new kit::KVWidgetStampDelegate(nullptr, delegate_, this);
+    buttonStamp_->setStamp(buttonCell_);
+    stampedRow_ = model_->buttonRow();
+    tableView()->setRowHeight(stampedRow_, 64);
+    tableView()->setItemDelegateForRow(stampedRow_, buttonStamp_);
 }
 
 void EquipmentSettingsListViewController::dataUpdatedWithEventKey(const std::string& key)

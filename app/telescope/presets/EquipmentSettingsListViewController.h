@@ -25,6 +25,7 @@ class QAction;
 
 namespace kit {
 class KVRoundedButton;
+class KVWidgetStampDelegate;
 }  // namespace kit
 
 namespace app {
@@ -101,6 +102,10 @@ private:
     PresetListModel* model_;
     PresetCellDelegate* delegate_;
     kit::KVRoundedButton* createButton_;
+    // The last row's picture: a cell holding the button, and the delegate that draws it.
+    QWidget* buttonCell_ = nullptr;
+    kit::KVWidgetStampDelegate* buttonStamp_ = nullptr;
+    int stampedRow_ = -1;
     QAction* editAction_;
     QAction* doneAction_;
     QAction* refreshAction_;

@@ -23,7 +23,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenuBar>
 #include <QPointer>
 #include <QSvgRenderer>
@@ -211,7 +211,8 @@ TEST_F(DesktopForm, MenuBarCommandsOpenWhatTheirTwinsOpen)
     for (int row = 0; row < app::ObserveMenuController::kRowCount; ++row) {
         const std::string key = app::ObserveMenuController::screenKeyForRow(row);
         SCOPED_TRACE(key);
-        const auto twin = opens([&] { emit observe.mainTable()->itemClicked(observe.mainTable()->item(row)); });
+        const auto twin =
+            opens([&] { emit observe.mainTable()->clicked(observe.mainTable()->model()->index(row, 0)); });
         EXPECT_EQ(twin, std::vector<std::string>{key});
         QAction* action = menuBar->action(QString::fromStdString(key));
         ASSERT_NE(action, nullptr);

@@ -13,7 +13,7 @@
 #include "ToolbarOrdering.h"
 #include "ToolbarOrderViewController.h"
 
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QTest>
 
@@ -63,8 +63,8 @@ TEST_F(ChartScreenFixture, ReorderedToolbarSurvivesARestart)
         app::ToolbarOrderViewController reorder(*delegate);
         bool changed = false;
         reorder.onOrderChanged = [&] { changed = true; };
-        ASSERT_EQ(reorder.table()->count(), 11);
-        EXPECT_EQ(reorder.table()->item(10)->text().toStdString(), "Help");
+        ASSERT_EQ(reorder.table()->model()->rowCount(), 11);
+        EXPECT_EQ(reorder.table()->model()->index(10, 0).data().toString().toStdString(), "Help");
         reorder.show();
         reorder.moveRow(10, 0);
         EXPECT_TRUE(changed);
@@ -89,7 +89,8 @@ TEST_F(ChartScreenFixture, ReorderScreenIconsAreDarkRedInNightVision)
 {
     kit::AppTheme::setAppTheme(kit::AppTheme::kNightVision);
     app::ToolbarOrderViewController reorder(*delegate);
-    const QImage icon = reorder.table()->item(0)->icon().pixmap(24, 24).toImage();
+    const QImage icon =
+        reorder.table()->model()->index(0, 0).data(Qt::DecorationRole).value<QIcon>().pixmap(24, 24).toImage();
     bool redOnly = false;
     for (int y = 0; y < icon.height(); ++y)
         for (int x = 0; x < icon.width(); ++x) {
@@ -226,7 +227,8 @@ TEST_F(ChartScreenFixture, ObserveMenuRows)
 {
     kit::AppTheme::setAppTheme(kit::AppTheme::kNightVision);
     app::ObserveMenuController menu;
-    ASSERT_EQ(menu.mainTable()->count(), app::ObserveMenuController::kRowCount);
+    const QAbstractItemModel* rows = menu.mainTable()->model();
+    ASSERT_EQ(rows->rowCount(), app::ObserveMenuController::kRowCount);
     EXPECT_EQ(menu.labelForRow(0).toStdString(), "Event Finder");
     EXPECT_EQ(menu.labelForRow(10).toStdString(), "Observing Conditions");
     EXPECT_TRUE(menu.imageNameForRow(10).isEmpty());
@@ -253,8 +255,8 @@ TEST_F(ChartScreenFixture, ObserveMenuRows)
                 coloured = true;
     EXPECT_TRUE(coloured);
     // A row whose screen is not built is disabled with the tooltip.
-    EXPECT_FALSE(menu.mainTable()->item(1)->flags() & Qt::ItemIsEnabled);
-    EXPECT_EQ(menu.mainTable()->item(1)->toolTip().toStdString(), "Planner is not available yet.");
+    EXPECT_FALSE(rows->index(1, 0).flags() & Qt::ItemIsEnabled);
+    EXPECT_EQ(rows->index(1, 0).data(Qt::ToolTipRole).toString().toStdString(), "Planner is not available yet.");
 }
 
 TEST_F(ChartScreenFixture, SearchScrollPointsOutsideTheTablesAreNotKept)

@@ -6,6 +6,7 @@
 #include <EquipmentEditViewController.h>
 #include <EquipmentPickerViewController.h>
 #include <KVRoundedButton.h>
+#include <KVTableView.h>
 #include <KVTextField.h>
 #include <SkyObjectDictionary.h>
 #include <SkyObjectObservation.h>
@@ -114,7 +115,9 @@ TEST_F(Pickers, AnObservationHasFiveSectionsAndKeepsAnItemOnce)
     auto obs = observation();
     auto* picker = openPicker(nullptr, obs);
     EXPECT_EQ(headers(*picker), 5);
-    EXPECT_FALSE(picker->fovWarningView()->isVisible());
+    // No warning box is drawn into the first row (the first header's).
+    const QModelIndex first = picker->model()->index(0);
+    EXPECT_EQ(picker->tableView()->itemDelegateForIndex(first), picker->rowDelegate());
     picker->equipmentPicked(eyepiece);
     picker->equipmentPicked(eyepiece);
     const auto rows = rowsOf(*picker, ListRow::Kind::Record, 1);

@@ -162,12 +162,14 @@ TEST_F(ScopeDisplay, TheListFollowsChangesExceptWhileEdited)
     synchronised(1);
     EXPECT_EQ(rowsOf(*list, 1).size(), 1u);
     list->setEditing(true);
-    EXPECT_FALSE(list->createFOVButton()->isVisible());
+    // The button is drawn into the list's last row while it is shown in its row's widget.
+    QWidget* createRow = list->createFOVButton()->parentWidget();
+    EXPECT_FALSE(list->createFOVButton()->isVisibleTo(createRow));
     synchronised(2);
     EXPECT_EQ(rowsOf(*list, 1).size(), 1u);
     list->setEditing(false);
     EXPECT_EQ(rowsOf(*list, 1).size(), 2u);
-    EXPECT_TRUE(list->createFOVButton()->isVisible());
+    EXPECT_TRUE(list->createFOVButton()->isVisibleTo(createRow));
 }
 
 TEST_F(ScopeDisplay, FromEquipmentAddsNothingUntilEquipmentIsChosenThenJoinsTheList)

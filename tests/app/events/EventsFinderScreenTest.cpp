@@ -39,7 +39,6 @@
 #include <QDialog>
 #include <QLabel>
 #include <QListView>
-#include <QListWidget>
 #include <QPointer>
 #include <QProgressBar>
 #include <QTest>
@@ -121,8 +120,8 @@ protected:
         menu->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(menu.data()));
         EXPECT_EQ(std::string(app::ObserveMenuController::screenKeyForRow(0)), "eventsFinder");
-        QListWidget* rows = observe->mainTable();
-        EXPECT_TRUE(rows->item(0)->flags() & Qt::ItemIsEnabled) << "the finder is joined to the menu";
+        QListView* rows = observe->mainTable();
+        EXPECT_TRUE(rows->model()->index(0, 0).flags() & Qt::ItemIsEnabled) << "the finder is joined to the menu";
         ClickRow(rows, rows->model()->index(0, 0));
         auto* finder = FindScreen<events::EventsFinderViewController>();
         EXPECT_NE(finder, nullptr);

@@ -8,6 +8,7 @@
 #include "CheckboxTableViewCell.h"
 #include "KitTestSupport.h"
 #include "KVCheckbox.h"
+#include "KVReorderListModel.h"
 #include "KVRoundedButton.h"
 #include "KVSegmentedControl.h"
 #include "KVSwitch.h"
@@ -15,6 +16,7 @@
 #include "KVTableViewCell.h"
 #include "KVTableViewCellDelegate.h"
 #include "KVThemeStyle.h"
+#include "KVWidgetStampDelegate.h"
 #include "LeftAlignedFlowLayout.h"
 #include "NavigationController.h"
 #include "NightVisionPicture.h"
@@ -27,11 +29,15 @@
 #include "UserDefaults.h"
 #include "Utility.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStyleOptionViewItem>
@@ -585,3 +591,82 @@ TEST_F(TablesAndCells, LargeTableScrollsWithoutMakingWidgets)
 }
 
 }  // namespace
+
+// A reorder list moves rows as a list view's internal drop asks (moveRows with the row the block
+// lands before), announces each move once, and keeps the keys in the new order.
+TEST(KVReorderListModel, MovesRowsAsADropAsks)
+{
+    struct Case {
+        int from, count, before;
+        bool moved;
+        QVariantList keys;
+    } cases[] = {
+        {0, 1, 3, true, {"b", "c", "a", "d"}},  // down: lands before the old row 3
+        {3, 1, 0, true, {"d", "a", "b", "c"}},  // up to the top
+        {1, 2, 4, true, {"a", "d", "b", "c"}},  // a block to the end
+        {1, 1, 1, false, {"a", "b", "c", "d"}},  // onto itself
+        {1, 1, 2, false, {"a", "b", "c", "d"}},  // right behind itself
+        {2, 3, 0, false, {"a", "b", "c", "d"}},  // past the end
+        {0, 1, 5, false, {"a", "b", "c", "d"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " x" << c.count << " before " << c.before);
+        kit::KVReorderListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        model.setRows({{"A", {}, "a"}, {"B", {}, "b"}, {"C", {}, "c"}, {"D", {}, "d"}});
+        int moves = 0;
+        QObject::connect(&model, &QAbstractItemModel::rowsMoved, [&] { ++moves; });
+        EXPECT_EQ(model.moveRows({}, c.from, c.count, {}, c.before), c.moved);
+        EXPECT_EQ(moves, c.moved ? 1 : 0);
+        EXPECT_EQ(model.keys(), c.keys);
+        // The title follows its key.
+        for (int row = 0; row < model.rowCount(); ++row)
+            EXPECT_EQ(model.index(row, 0).data().toString(), model.keys().at(row).toString().toUpper());
+    }
+}
+
+// A widget drawn into a row: a click on a shown, enabled button in it clicks the button once the
+// view is done with the click; a click beside the button, or on a button hidden or disabled,
+// clicks nothing. The view reports the click on its row either way.
+TEST_F(TablesAndCells, AStampedRowPassesClicksOnlyToItsShownEnabledButton)
+{
+    struct Case {
+        const char* what;
+        bool shown, enabled, onButton;
+        int pressed;
+    } cases[] = {
+        {"on the button", true, true, true, 1},
+        {"beside the button", true, true, false, 0},
+        {"disabled", true, false, true, 0},
+        {"hidden", false, true, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget owner;
+        auto* stamp = new QWidget(&owner);
+        auto* line = new QHBoxLayout(stamp);
+        line->setContentsMargins(60, 4, 60, 4);
+        auto* button = new QPushButton("Create", stamp);
+        line->addWidget(button);
+        button->setVisible(c.shown);
+        button->setEnabled(c.enabled);
+        int pressed = 0, picked = 0;
+        QObject::connect(button, &QAbstractButton::clicked, [&] { ++pressed; });
+
+        QStandardItemModel model(3, 1);
+        QListView view;
+        view.setModel(&model);
+        view.setItemDelegateForRow(1, new kit::KVWidgetStampDelegate(stamp, nullptr, &view));
+        QObject::connect(&view, &QAbstractItemView::clicked, [&] { ++picked; });
+        view.resize(300, 200);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        EXPECT_FALSE(stamp->isVisible()) << "the widget never shows by itself";
+        const QRect row = view.visualRect(model.index(1, 0));
+        const QPoint at = c.onButton ? row.center() : QPoint(row.left() + 20, row.center().y());
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(pressed, c.pressed);
+        EXPECT_EQ(picked, 1);
+    }
+}

@@ -78,7 +78,6 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QListView>
-#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -446,10 +445,9 @@ protected:
         Settle();
         auto* observe = FindScreen<app::ObserveMenuController>();
         ASSERT_NE(observe, nullptr);
-        auto* list = observe->findChild<QListWidget*>();
-        ASSERT_NE(list, nullptr);
-        for (int row = 0; row < list->count(); ++row)
-            if (Plain(list->item(row)->text()) == title) {
+        QListView* list = observe->mainTable();
+        for (int row = 0; row < list->model()->rowCount(); ++row)
+            if (Plain(list->model()->index(row, 0).data().toString()) == title) {
                 ClickRow(list, row);
                 Settle();
                 return;
@@ -529,13 +527,13 @@ TEST_F(ProgramWalk, EveryEntryOpensItsScreenOrSaysWhyNot)
         Settle();
         auto* observe = FindScreen<app::ObserveMenuController>();
         ASSERT_NE(observe, nullptr);
-        auto* list = observe->findChild<QListWidget*>();
-        ASSERT_NE(list, nullptr);
-        QListWidgetItem* item = list->item(row);
-        walk("Observe menu", Plain(item->text()), item->flags() & Qt::ItemIsEnabled, item->toolTip(), [list, item] {
-            const QRect at = list->visualItemRect(item);
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at.center());
-        });
+        QListView* list = observe->mainTable();
+        const QModelIndex item = list->model()->index(row, 0);
+        walk("Observe menu", Plain(item.data().toString()), item.flags() & Qt::ItemIsEnabled,
+             item.data(Qt::ToolTipRole).toString(), [list, item] {
+                 const QRect at = list->visualRect(item);
+                 QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at.center());
+             });
     }
 
     // The settings root's rows, in one settings window.
@@ -672,7 +670,7 @@ TEST_F(ProgramWalk, SavedSettingsAndConfigureToolbarOpenTheirPages)
             auto* order = dynamic_cast<app::ToolbarOrderViewController*>(top);
             ASSERT_NE(order, nullptr) << ClassName(top);
             // The toolbar's order is the delegate's, one row per entry.
-            EXPECT_EQ(size_t(order->table()->count()), program->delegate().toolbarIconTags().size());
+            EXPECT_EQ(size_t(order->table()->model()->rowCount()), program->delegate().toolbarIconTags().size());
         }
         root->doneTouched();
         Settle();
@@ -831,7 +829,7 @@ TEST_F(ProgramWalk, ScopeDisplayMakesAnIndicatorFromNewlyAddedEquipment)
     ui::NavigationController* stack = screenlookup::StackOf(display);
     ASSERT_NE(stack, nullptr);
     const size_t indicatorsBefore = app::UserProfile::userProfile().collectionForKey("fovIndicators").size();
-    display->createFOVButton()->click();
+    ClickRow(display->tableView(), display->model()->rowCount() - 1);  // Create FOV, in the last row
     Settle();
     kit::KVAlertController* sheet = nullptr;
     for (QWidget* w : QApplication::allWidgets())
@@ -900,7 +898,7 @@ TEST_F(ProgramWalk, APhoneDockPresetIsMadeOnTheDocksPage)
     ui::NavigationController* stack = screenlookup::StackOf(presets);
     ASSERT_NE(stack, nullptr);
     const size_t before = presets->filteredSettings().size();
-    presets->createConfigurationButton()->click();
+    ClickRow(presets->tableView(), presets->tableView()->model()->rowCount() - 1);  // Add Device, in the last row
     Settle();
     auto* types = dynamic_cast<app::ScopeConfigurationViewController*>(stack->topViewController());
     ASSERT_NE(types, nullptr) << "the wizard's connection types";

@@ -563,7 +563,7 @@ TEST_F(PresetScreens, ReorderMovesOnlyTheShownPresets)
 }
 
 // The list is a model painted by a delegate: Qt's model checks hold while it fills, changes mode,
-// marks, edits, moves and deletes; the rows make no widgets (only the button's row holds one); the
+// marks, edits, moves and deletes; the rows make no widgets (the button's row is drawn too); the
 // editing controls are the delegate's, hit in the row, and a press on one never picks the row,
 // while a press elsewhere in the row opens the preset's sheet; a control that cannot act (the
 // first row's "▲") does nothing.
@@ -591,7 +591,7 @@ TEST_F(PresetScreens, ListIsAModelWithDrawnRowsAndControls)
     ASSERT_EQ(table->model(), list->model());
     EXPECT_EQ(list->model()->rowCount(), 4) << "three presets and the button's row";
     EXPECT_FALSE(list->model()->flags(list->model()->index(3)) & Qt::ItemIsSelectable);
-    EXPECT_EQ(rowWidgets(*table), 1);
+    EXPECT_EQ(rowWidgets(*table), 0);
 
     list->setCameraAndImagerSettings(true);
     EXPECT_EQ(list->model()->rowCount(), 2);
@@ -627,7 +627,7 @@ TEST_F(PresetScreens, ListIsAModelWithDrawnRowsAndControls)
                       table->visualRect(list->model()->index(1)).topLeft() + QPoint(40, 10));
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].title, "Scope 1");
-    EXPECT_EQ(rowWidgets(*table), 1) << "still no widget per row";
+    EXPECT_EQ(rowWidgets(*table), 0) << "still no widget in a row";
 }
 
 // "Add Device" starts the telescope wizard through the program's hook, and the camera wizard on

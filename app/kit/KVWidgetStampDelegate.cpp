@@ -1,0 +1,94 @@
+#include "KVWidgetStampDelegate.h"
+
+#include <QAbstractButton>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+
+namespace kit {
+
+KVWidgetStampDelegate::KVWidgetStampDelegate(QWidget* stamp, QAbstractItemDelegate* backdrop, QObject* parent)
+    : QStyledItemDelegate(parent), stamp_(stamp), backdrop_(backdrop)
+{
+    if (stamp_) stamp_->hide();
+}
+
+void KVWidgetStampDelegate::setStamp(QWidget* stamp)
+{
+    stamp_ = stamp;
+    if (stamp_) stamp_->hide();
+}
+
+void KVWidgetStampDelegate::layOut(const QSize& size) const
+{
+    stamp_->ensurePolished();
+    if (stamp_->size() != size) stamp_->resize(size);
+    if (QLayout* layout = stamp_->layout()) layout->activate();
+}
+
+void KVWidgetStampDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (!stamp_ || option.rect.isEmpty()) {
+        paintBackdrop(painter, option, index);
+        return;
+    }
+    layOut(option.rect.size());
+    // The row is drawn apart first, the widget over it, and then the whole into the view: the
+    // view's painter may itself be redirected while a window is pictured.
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+    QPixmap picture(option.rect.size() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    {
+        QPainter apart(&picture);
+        apart.setFont(painter->font());
+        QStyleOptionViewItem moved(option);
+        moved.rect.moveTo(0, 0);
+        paintBackdrop(&apart, moved, index);
+    }
+    stamp_->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    painter->drawPixmap(option.rect.topLeft(), picture);
+}
+
+void KVWidgetStampDelegate::paintBackdrop(QPainter* painter, const QStyleOptionViewItem& option,
+                                          const QModelIndex& index) const
+{
+    if (backdrop_)
+        backdrop_->paint(painter, option, index);
+    else
+        QStyledItemDelegate::paint(painter, option, index);
+}
+
+QSize KVWidgetStampDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    return backdrop_ ? backdrop_->sizeHint(option, index) : QStyledItemDelegate::sizeHint(option, index);
+}
+
+QAbstractButton* KVWidgetStampDelegate::buttonAt(const QRect& row, const QPoint& pos) const
+{
+    if (!stamp_ || !row.contains(pos)) return nullptr;
+    layOut(row.size());
+    const QPoint local = pos - row.topLeft();
+    for (QWidget* w = stamp_->childAt(local); w; w = w == stamp_ ? nullptr : w->parentWidget())
+        if (auto* button = qobject_cast<QAbstractButton*>(w)) return button;
+    return qobject_cast<QAbstractButton*>(stamp_.data());
+}
+
+bool KVWidgetStampDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                                        const QModelIndex& index)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick)
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    QAbstractButton* button = buttonAt(option.rect, mouse->position().toPoint());
+    if (mouse->button() != Qt::LeftButton || !button || !button->isEnabled()) return false;
+    // The button takes the click once the view is done with it: what it opens may make the rows
+    // anew.
+    if (type == QEvent::MouseButtonRelease)
+        QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
+    return true;
+}
+
+}  // namespace kit
