@@ -370,7 +370,7 @@ double CradloChartMode::sunAltitude() const
 
 void CradloChartMode::setTelescopePosition(double ra, double dec)
 {
-    services_.controller->pSkyChart()->telescopeController().setPosition(ra, dec);
+    services_.controller->pSkyChart()->setTelescopePosition(ra, dec);
     if (services_.controller->chartView()) services_.controller->chartView()->setNeedsDisplay();
 }
 

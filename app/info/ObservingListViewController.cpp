@@ -532,8 +532,7 @@ void ObservingListViewController::centerObjectAtIndexPath(int row)
 bool ObservingListViewController::wantsGoToItem()
 {
     CSkyChart* chart = Chart();
-    return chart && chart->telescopeController().isOpen() &&
-           chart->telescopeController().protocol() != TelescopeController::kPhoneDock;
+    return chart && chart->telescopeIsOpen() && chart->telescopeProtocol() != ChartTelescope::kPhoneDock;
 }
 
 void ObservingListViewController::goToObjectAtIndexPath(int row)
@@ -622,7 +621,7 @@ QMenu* ObservingListViewController::rowMenu(int row)
     menu->addAction(pointing ? tr("Locate Object") : tr("Center Object"), this,
                     [this, row] { centerObjectAtIndexPath(row); });
     if (wantsGoToItem()) {
-        CTelescope* scope = Chart()->telescopeController().telescope();
+        CTelescope* scope = Chart()->telescope();
         const bool pushTo = scope && IsPushToMountObservingListViewController(scope->mountType);
         menu->addAction(pushTo ? tr("Push To Object") : tr("GoTo Object"), this,
                         [this, row] { goToObjectAtIndexPath(row); });
