@@ -23,7 +23,7 @@ zenithara_unity_skips(
   tests/app/settings/SettingsRootTest.cpp
   tests/app/settings/SettingsScriptTest.cpp
   tests/app/telescope/PresetScreensTest.cpp
-  tests/app/tonight/WebBrowserTest.cpp
+  tests/app/browser/WebBrowserTest.cpp
   tests/app/tonightscreen/WidgetPublishingTest.cpp
   tools/skydata/ConstellationCatalogue.cpp
   tools/skydata/DeepSkyCatalogue.cpp

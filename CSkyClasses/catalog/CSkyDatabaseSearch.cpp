@@ -32,7 +32,7 @@
 
 namespace {
 
-constexpr double kOneMinuteInDays = 0.0006944444444444445;
+constexpr double kOneMinuteInDays = kDaysPerMinute;
 constexpr int kMaxNamesCSkyDatabaseSearch = 16;
 // A name search over a star file only reaches regions whose brightest star could be brighter
 // than this: a name belongs to a star that can be seen.

@@ -35,10 +35,10 @@
 #include "ChartPainter.h"
 #include "ChartRevision.h"
 #include "ChartStyle.h"
+#include "ChartTelescope.h"
 #include "CSkyMechanics.h"
 #include "CTextAtlas.h"
 #include "GLMatrix4.h"
-#include "TelescopeController.h"
 #include "TextureBatch.h"
 // Sun, shadow and KML overlay renderers
 #include "CKMLOverlay.h"
@@ -574,21 +574,19 @@ public:
     CSunRenderer& sunRenderer();
     CShadowRenderer& shadowRenderer();
     CKMLOverlay& kmlOverlay();
-    // ---- Telescope on the chart (CSkyChartTelescope.cpp). The controller holds the borrowed
-    // telescope, its read-back position (J2000), the target ID and the lock; the chart draws
-    // them. Slews are the telescope session's (through the controller), never the chart's.
-    TelescopeController& telescopeController() { return telescope_; }
-    CTelescope* telescope() const { return telescope_.telescope(); }
-    void setTelescope(CTelescope* telescope) { telescope_.setTelescope(telescope); }
-    double telescopeRA() const { return telescope_.ra(); }
-    double telescopeDec() const { return telescope_.dec(); }
-    // While slewing to an Earth satellite: its place now and 10 s ahead handed to the telescope.
-    void updateTelescopeSatelliteTracking();
+    // ---- Telescope on the chart (CSkyChartTelescope.cpp). The chart holds what it draws of the
+    // borrowed telescope and its read-back position (J2000), and the lock that keeps it centred
+    // on the telescope; the telescope session moves the mount and hands the chart the position.
+    const ChartTelescope& telescopeState() const { return telescope_; }
+    CTelescope* telescope() const { return telescope_.device; }
+    void setTelescope(CTelescope* telescope) { telescope_.device = telescope; }
+    double telescopeRA() const { return telescope_.ra; }
+    double telescopeDec() const { return telescope_.dec; }
+    void setTelescopePosition(double ra, double dec);
     // Centres the chart on the telescope's last position; 0 without a telescope, else 1.
     int centerOnTelescope();
     void setTelescopeLocked(bool locked);
-    bool telescopeLocked() const { return telescope_.locked(); }
-    const SkyObjectID& telescopeTargetID() const { return telescope_.targetID(); }
+    bool telescopeLocked() const { return telescopeLocked_; }
     // Selects the first highlighted object (not the selection) inside reticle field 0.
     bool selectHighlightedObjectInTelescopeField();
     // The reticle's alpha: 1, or for the smart telescope fading as the field nears field 0's.
@@ -1337,7 +1335,8 @@ protected:
     ChartRevision revision_;
     // While the time is being set: the date places the observer anew, which is no change of place.
     bool settingTime_ = false;
-    TelescopeController telescope_;
+    ChartTelescope telescope_;
+    bool telescopeLocked_ = false;
 
     // Solar system.
     bool emitRingPart(CPlanet* body, int firstColumn, int endColumn, bool textured);

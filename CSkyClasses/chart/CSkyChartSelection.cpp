@@ -89,7 +89,7 @@ void CSkyChart::setSelectedObject(const SkyObjectID* id)
         // The selected asteroid moves on an integrated orbit (a year either side of its epoch,
         // hourly) when the planetary ephemeris covers those dates; otherwise on its elements.
         if (DropOtherAsteroidTables(database_, selection_.object))
-            IntegrateMinorBody(this, AsPlanet(selection_.object), 17521, 0.041666666666666664);
+            IntegrateMinorBody(this, AsPlanet(selection_.object), 17521, kDaysPerHour);
         computeObject(selection_.object);
         if (document_.showSelectedObjectPath) frame_.skyChanged = true;
     }
@@ -99,7 +99,7 @@ void CSkyChart::setSelectedObject(const SkyObjectID* id)
 void CSkyChart::setSelectedObjectLocked(bool locked)
 {
     selection_.locked = locked;
-    if (locked) telescope_.setLocked(false);
+    if (locked) telescopeLocked_ = false;
     if (SkyObjectIDsEqual(&selection_.id, &homeObjectID_)) selection_.homePlanetLocked = locked;
     noteChange(ChartRevision::kSelection);
 }
@@ -108,7 +108,7 @@ void CSkyChart::setHomePlanetLocked(bool locked)
 {
     const bool value = locked && homeObject_;
     selection_.homePlanetLocked = value;
-    if (value) telescope_.setLocked(false);
+    if (value) telescopeLocked_ = false;
     if (SkyObjectIDsEqual(&selection_.id, &homeObjectID_)) selection_.locked = value;
 }
 
@@ -352,7 +352,7 @@ void CSkyChart::selectionColors(CSkyObject* object, float* label, float* marker)
     const int type = CSkyObject::getType(object);
     const float g = (document_.deepSkyIntensity + 1) / 2;
     const float grey[3] = {g, g, g};
-    const bool dock = telescope() && telescopeProtocol() == TelescopeController::kPhoneDock;
+    const bool dock = telescope() && telescopeProtocol() == ChartTelescope::kPhoneDock;
     if (dock) {
         memcpy(label, kDockOrange, sizeof kDockOrange);
     } else if (IsStarType(type)) {

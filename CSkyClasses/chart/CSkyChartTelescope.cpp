@@ -1,7 +1,6 @@
-// The telescope on the chart: what the frame asks of it, the satellite tracking, which the
-// telescope controller carries out, centring or locking the chart on the telescope, picking a
-// highlighted object in its field and the reticle's fading. The telescope is borrowed; the
-// telescope layer draws it (ChartTelescopeLayer.cpp).
+// The telescope on the chart: what the frame asks of it, its position, centring or locking the
+// chart on the telescope, picking a highlighted object in its field and the reticle's fading.
+// The telescope is borrowed; the telescope layer draws it (ChartTelescopeLayer.cpp).
 #include "ChartLayers.h"
 #include "ChartSolarSystem.h"
 #include "CSkyChart.h"
@@ -32,19 +31,22 @@ Vector3 UnitVectorCSkyChartTelescope(double lon, double lat)
 
 // ---- What the frame asks of the telescope
 
-bool CSkyChart::telescopeIsOpen() const { return telescope_.isOpen(); }
-bool CSkyChart::telescopeIsSlewing() const { return telescope_.isSlewing(); }
-int CSkyChart::telescopeProtocol() const { return telescope_.protocol(); }
+bool CSkyChart::telescopeIsOpen() const { return telescope_.device && telescope_.device->connected; }
+bool CSkyChart::telescopeIsSlewing() const { return telescope_.device && telescope_.device->isSlewing; }
+int CSkyChart::telescopeProtocol() const { return telescope_.device ? telescope_.device->scopeId : 0; }
 
-// ---- Satellite tracking, by the telescope controller with this chart's sky
-
-void CSkyChart::updateTelescopeSatelliteTracking() { telescope_.updateSatelliteTracking(*this); }
+void CSkyChart::setTelescopePosition(double ra, double dec)
+{
+    telescope_.ra = ra;
+    telescope_.dec = dec;
+}
 
 // ---- Centre, lock and pick
 
 int CSkyChart::centerOnTelescope()
 {
-    if (!telescope_.readPosition()) return 0;
+    if (!telescope_.device) return 0;
+    telescope_.device->getLastRaDec(&telescope_.ra, &telescope_.dec);
     double lon, lat;
     convertLonLat(kCoordFundamental, getDisplayCoordSystem(), &lon, &lat, telescopeRA(), telescopeDec());
     setDisplayCenterLonLatRot(lon, lat, getDisplayRotation());
@@ -53,7 +55,7 @@ int CSkyChart::centerOnTelescope()
 
 void CSkyChart::setTelescopeLocked(bool locked)
 {
-    telescope_.setLocked(locked);
+    telescopeLocked_ = locked;
     if (locked) selection_.locked = 0;
 }
 
@@ -92,7 +94,7 @@ bool CSkyChart::selectHighlightedObjectInTelescopeField()
 
 float CSkyChart::telescopeReticleAlpha() const
 {
-    if (telescopeProtocol() != TelescopeController::kSmartTelescope) return 1.0f;
+    if (telescopeProtocol() != ChartTelescope::kSmartTelescope) return 1.0f;
     const double width = telescope()->telescopeFields[0].width;
     if (!(width > 0)) return 1.0f;
     const double t = std::clamp((getDisplayFOV() / width - 1.0) / 3.0, 0.0, 1.0);

@@ -14,11 +14,12 @@
 #include "CSkyDatabase.h"
 #include "CSkyObject.h"
 #include "ObserverSky.h"
+#include "SkyConstants.h"
 
 namespace {
 
-constexpr double kOneMinute = 0.0006944444444444445;
-constexpr double kOneHour = 0.041666666666666664;
+constexpr double kOneMinute = kDaysPerMinute;
+constexpr double kOneHour = kDaysPerHour;
 constexpr float kSkyBlue[3] = {0, 0.65f, 1};
 
 }  // namespace

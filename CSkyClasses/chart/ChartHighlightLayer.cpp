@@ -27,9 +27,8 @@ void ChartLayers::Highlights::drawObjects(CSkyChart& c, ChartPainter& p, bool so
     if (state.objects.empty() || (k.showHighlightedObjectCircles != 1 && k.showHighlightedObjectLabels != 1)) return;
     float color[3];
     p.styleColor(style.highlightColor, color);
-    const bool dock = c.telescope() && c.telescopeProtocol() == TelescopeController::kPhoneDock;
-    if (c.telescope() && c.telescopeProtocol() == TelescopeController::kSmartTelescope)
-        SetColorRGB(color, 1, 0.5137255f, 0);
+    const bool dock = c.telescope() && c.telescopeProtocol() == ChartTelescope::kPhoneDock;
+    if (c.telescope() && c.telescopeProtocol() == ChartTelescope::kSmartTelescope) SetColorRGB(color, 1, 0.5137255f, 0);
     p.setLineWidth(p.scale == 2 ? 1.0f : 1.5f);
     p.setLabelFont("Arial", style.starNameFontSize);
     const float s = c.symbolSize() * 0.5f;

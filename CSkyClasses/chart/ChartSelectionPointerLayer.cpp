@@ -16,7 +16,7 @@ bool ChartLayers::SelectionPointer::shown(CSkyChart& c, const Frame&) const { re
 
 void ChartLayers::SelectionPointer::record(CSkyChart& c, ChartPainter& p, const Frame&)
 {
-    if (c.telescope() && c.telescopeProtocol() == TelescopeController::kPhoneDock) {
+    if (c.telescope() && c.telescopeProtocol() == ChartTelescope::kPhoneDock) {
         c.noteFrameStep("drawScopeGuideArrow");
         c.layers().telescope.drawScopeGuideArrow(c, p, c.selectedObject());
     } else if (!c.chartInMotion()) {

@@ -66,7 +66,7 @@ void ChartLayers::Telescope::telescopeFieldFrame(const CSkyChart& chart, int fie
     if (f.rotationCoords == 0) {
         // Automatic: an equatorial mount (or the smart telescope) turns its camera with the
         // sky; otherwise the field follows the chart's own up direction.
-        if (chart.telescopeIsOpen() && (chart.telescopeProtocol() == TelescopeController::kSmartTelescope ||
+        if (chart.telescopeIsOpen() && (chart.telescopeProtocol() == ChartTelescope::kSmartTelescope ||
                                         chart.telescope()->mountType < kFirstHorizonMount))
             north = true;
         else
@@ -201,13 +201,13 @@ void ChartLayers::Telescope::drawTelescopeCrosshairs(CSkyChart& chart, ChartPain
                                                      double across, double along)
 {
     const TelescopeField* fields = chart.telescope()->telescopeFields;
-    if (chart.telescopeProtocol() == TelescopeController::kPhoneDock) {
+    if (chart.telescopeProtocol() == ChartTelescope::kPhoneDock) {
         // Ticks between the edges of fields 0 and 2 on each side of the centre.
         const double inner = fields[0].width / 2, outer = fields[2].width / 2;
         const double ticks[4][2][2] = {
             {{inner, 0}, {outer, 0}}, {{-inner, 0}, {-outer, 0}}, {{0, inner}, {0, outer}}, {{0, -inner}, {0, -outer}}};
         for (const auto& tick : ticks) StrokeFrameLine(painter, frame, tick, 2);
-    } else if (chart.telescopeProtocol() == TelescopeController::kSmartTelescope) {
+    } else if (chart.telescopeProtocol() == ChartTelescope::kSmartTelescope) {
         drawCameraFieldMarks(painter, frame, fields[0].width, fields[0].height, fields[0].offsetX, fields[0].offsetY);
     } else {
         const double first[2][2] = {{across / 2, 0}, {-across / 2, 0}};
@@ -269,7 +269,7 @@ void ChartLayers::Telescope::drawTelescopeMarker(CSkyChart& chart, ChartPainter&
     const float alpha = chart.telescopeReticleAlpha();
     // The theme's line width: doubled where the chart draws thick lines.
     painter.setLineWidth((painter.scale == 2 ? 1.0f : 1.5f) * (chart.thickLines() ? 2.0f : 1.0f));
-    const bool dock = chart.telescopeProtocol() == TelescopeController::kPhoneDock;
+    const bool dock = chart.telescopeProtocol() == ChartTelescope::kPhoneDock;
     double across = 0, along = 0;
     bool drawn = false;
     Matrix3 frame;
@@ -351,7 +351,7 @@ void ChartLayers::Telescope::drawPointingArrow(CSkyChart& chart, ChartPainter& p
     const double theta = Atan2Positive(double(ty) - cy, double(tx) - cx);
     const float white[3] = {1, 1, 1}, orange[3] = {1, 0.5137255f, 0};
     float color[3];
-    painter.styleColor(chart.telescopeProtocol() == TelescopeController::kPhoneDock ? orange : white, color);
+    painter.styleColor(chart.telescopeProtocol() == ChartTelescope::kPhoneDock ? orange : white, color);
     painter.setColor(color[0], color[1], color[2], 0.9f);
     const double end = delta - size;
     if (d0 >= end) return;
@@ -382,7 +382,7 @@ void ChartLayers::Telescope::record(CSkyChart& c, ChartPainter& p, const Frame&)
         double lon, lat, ra, dec;
         c.getDisplayCenterLonLat(&lon, &lat);
         c.convertLonLat(c.getDisplayCoordSystem(), kCoordFundamental, &ra, &dec, lon, lat);
-        c.telescopeController().setPosition(ra, dec);
+        c.setTelescopePosition(ra, dec);
     }
     if (c.telescope() && (c.telescopeIsOpen() || c.scopeDrawWhenDisconnected())) {
         c.noteFrameStep("drawTelescopeMarker");

@@ -57,8 +57,8 @@ public:
     using Value = std::function<double(CEventSearchContext&, double jd)>;
 
     // One second (days): the tolerance of bisections and of the pass search's maxima.
-    static constexpr double kOneSecond = 1.1574074074074073e-05;
-    static constexpr double kRisingLookAhead = 1.1574074074074074e-06;
+    static constexpr double kOneSecond = kDaysPerSecond;
+    static constexpr double kRisingLookAhead = 0.1 / kSecondsPerDay;
     static constexpr int kBisectionLimit = 50;
     static constexpr int kMaximumSearchLimit = 256;
     // The observer at the Earth's centre: on the equator, one Earth radius (metres) below the

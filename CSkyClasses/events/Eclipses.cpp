@@ -32,9 +32,8 @@ constexpr double kSolarContactWindow = 1.0 / 6;
 constexpr double kLocalPeakHalfWindow = 0.2;
 // The overlap of the two discs is measured against a disc area made with pi to eight decimals,
 // as the eclipse magnitudes are defined: the published obscurations are reproduced with it.
-// The Earth's shadow on the Moon is cast by the globe (its mean radius, km) with the lower
-// atmosphere, which stops sunlight as far as some 88 km above it.
-constexpr double kEarthMeanRadiusKm = 6371.0;
+// The Earth's shadow on the Moon is cast by the globe (its mean radius, kEarthMeanRadiusKm) with
+// the lower atmosphere, which stops sunlight as far as some 88 km above it.
 constexpr double kShadowAtmosphereKm = 88.0;
 // Radii (km) of the Sun and the Moon when the catalogue gives no diameter: the IAU nominal solar
 // radius and the Moon's mean radius.

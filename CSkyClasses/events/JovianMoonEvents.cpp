@@ -13,6 +13,7 @@
 #include "PlanetSatellites.h"
 #include "Reductions.h"
 #include "RotationModels.h"
+#include "SkyConstants.h"
 #include "SolarSystemBodies.h"
 
 #include <cmath>
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr double kMinute = 0.0006944444444444445;
+constexpr double kMinute = kDaysPerMinute;
 constexpr double kLightSpeedAUPerDay = 173.14463348442058;
 constexpr double kJupiterRadiusAU = 0.0004778945047813849;
 constexpr double kJupiterFlattening = 0.0648744;

@@ -21,7 +21,7 @@
 namespace {
 
 constexpr double kPlanetaryThreshold = 15.0 * kDegToRad;  // 15 degrees
-constexpr double kPlanetaryTolerance = 0.00011574074074074075;  // 10 s
+constexpr double kPlanetaryTolerance = 10.0 / kSecondsPerDay;  // 10 s
 constexpr double kVisibilityLimit = -6.0 * kDegToRad;  // -6 degrees
 constexpr double kOppositionLimit = kHalfPi;  // 90 degrees
 constexpr double kInferiorDistanceLimit = 1.0;  // AU

@@ -5,6 +5,7 @@
 #include "CObjectInfo.h"
 #include "EngineBridge.h"
 #include "EngineStrings.h"
+#include "SkyConstants.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -67,8 +68,8 @@ struct SatelliteSearchKey {
 
     bool holds(const SatelliteSearchKey& asked) const
     {
-        return std::fabs(asked.jd - jd) <= 0.0006944444444444445 && asked.number == number &&
-               asked.longitude == longitude && asked.latitude == latitude;
+        return std::fabs(asked.jd - jd) <= kDaysPerMinute && asked.number == number && asked.longitude == longitude &&
+               asked.latitude == latitude;
     }
 };
 

@@ -90,7 +90,7 @@ struct FlareCache {
 } gFlareCache;
 
 constexpr double kEventWindowDays = 730.484397562;  // two years ahead of the chart
-constexpr double kEventResolution = 0.00011574074074074075;  // ten seconds
+constexpr double kEventResolution = 10.0 / kSecondsPerDay;  // ten seconds
 
 // The first extremum of the separation of a pair between the chart's time and two years later,
 // or false when there is none within the threshold.

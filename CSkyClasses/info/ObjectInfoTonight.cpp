@@ -238,7 +238,7 @@ bool CObjectInfo::getImagingWindow(CSkyObject* object, double* best, double* sta
         else
             dusk = twilight(J - 1, kEventSet);
     }
-    const double minute = 0.0006944444444444445;
+    const double minute = kDaysPerMinute;
     const double first = std::max(saved, dusk), last = dawn - duration / 86400.0;
     auto altitudeAt = [&](double t) {
         double az, alt;

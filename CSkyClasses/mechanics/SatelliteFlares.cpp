@@ -11,9 +11,9 @@
 namespace {
 
 constexpr double kLargestFlareAngle = 10.0 * kDegToRad;  // 10 degrees
-constexpr double kCoarseStep = 0.0006944444444444445;  // 1 minute
-constexpr double kVisibleStep = 0.00011574074074074075;  // 10 s
-constexpr double kFineStep = 1.1574074074074073e-05;  // 1 s
+constexpr double kCoarseStep = kDaysPerMinute;  // 1 minute
+constexpr double kVisibleStep = 10.0 / kSecondsPerDay;  // 10 s
+constexpr double kFineStep = kDaysPerSecond;  // 1 s
 
 Vector3 Unit(const Vector3& v)
 {

@@ -103,6 +103,11 @@ constexpr double kB1950 = 2433282.423;
 // Time units.
 constexpr double kSecondsPerDay = 86400.0;
 constexpr double kMinutesPerDay = 1440.0;
+// Fractions of a day. Spans of time in days are written with them (ten seconds as
+// 10.0 / kSecondsPerDay), so that they round as the quotient does.
+constexpr double kDaysPerHour = 1.0 / 24.0;
+constexpr double kDaysPerMinute = 1.0 / kMinutesPerDay;
+constexpr double kDaysPerSecond = 1.0 / kSecondsPerDay;
 constexpr double kDaysPerJulianYear = 365.25;
 constexpr double kDaysPerCentury = 36525.0;
 
@@ -127,3 +132,5 @@ constexpr double kEarthFlattening = 0.0033528131778969143;
 constexpr double kEarthRotationRate = 6.300387487008;
 // The Earth radius of the WGS-72 model that the SGP4 and SDP4 element sets are fitted with.
 constexpr double kWGS72EarthRadiusKm = 6378.135;
+// The Earth's mean radius (IUGG), km.
+constexpr double kEarthMeanRadiusKm = 6371.0;

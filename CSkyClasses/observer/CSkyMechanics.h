@@ -37,7 +37,7 @@ struct TrajectorySegment;
 // an event that does not happen gives -infinity or +infinity as each function states.
 enum EventKind { kEventRise = -1, kEventTransit = 0, kEventSet = 1 };
 // One second, days: the iteration stops once it moves by less.
-constexpr double kEventTolerance = 1.1574074074074073e-5;
+constexpr double kEventTolerance = kDaysPerSecond;
 
 // The apparent right ascension and declination of date of some object at a Julian date (UT).
 using EventPositionCallback = void (*)(double* ra, double* dec, void* context, double jd);

@@ -28,7 +28,7 @@ namespace {
 constexpr double kSunDiameterKm = 1392000.0;
 // Beyond 30 days from the element epoch an Earth satellite moves on its mean two-body orbit.
 constexpr double kSatelliteModelSpanMinutes = 43200.0;
-constexpr double kOneSecondDays = 1.1574074074074073e-5;
+constexpr double kOneSecondDays = kDaysPerSecond;
 constexpr int kFlareCategory = 25;
 // Flares count below a reflection angle of 5 degrees.
 constexpr double kFlareAngleLimit = 5.0 * kDegToRad;

@@ -178,7 +178,7 @@ int StarBookSetPlace(CTelescope& t, double longitude, double latitude, double of
 int StarBookSendTimeAndLocation(CTelescope& t, bool daylightSaving, double jd, double timeZoneDays, double longitude,
                                 double latitude)
 {
-    const double offset = timeZoneDays + (daylightSaving ? 0.041666666666666664 : 0);
+    const double offset = timeZoneDays + (daylightSaving ? kDaysPerHour : 0);
     int result = StarBookSetTime(t, jd, offset);
     if (result == ScopeSuccess) result = StarBookSetPlace(t, longitude, latitude, offset);
     return result;

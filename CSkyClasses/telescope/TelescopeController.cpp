@@ -6,11 +6,12 @@
 #include "ObserverSky.h"
 #include "ObserverState.h"
 #include "ResolvedSkyObject.h"
+#include "SkyConstants.h"
 #include "SkyMath.h"
 
 namespace {
 
-constexpr double kTenSecondsInDays = 0.00011574074074074075;
+constexpr double kTenSecondsInDays = 10.0 / kSecondsPerDay;
 
 Vector3 UnitVector(double lon, double lat)
 {
@@ -140,19 +141,4 @@ void TelescopeController::ApplySatelliteAim(CTelescope& telescope, const Satelli
     }
     telescope.setGotoTarget(aim.ra, aim.dec);
     if (aim.ahead) telescope.setGotoTargetAhead(aim.raAhead, aim.decAhead);
-}
-
-bool TelescopeController::readPosition()
-{
-    if (!telescope_) return false;
-    double ra, dec;
-    telescope_->getLastRaDec(&ra, &dec);
-    setPosition(ra, dec);
-    return true;
-}
-
-void TelescopeController::setPosition(double ra, double dec)
-{
-    ra_ = ra;
-    dec_ = dec;
 }

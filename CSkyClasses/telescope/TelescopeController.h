@@ -1,11 +1,11 @@
-// The telescope as the chart and the telescope session drive it: slews to an object, to
-// coordinates of the observer's date or to a J2000 direction; the satellite target fed to the
-// mount while it slews; and the state around the borrowed telescope: its read-back position
-// (J2000, the one copy the chart draws), the last object a slew succeeded to, and the lock that
-// keeps the chart centred on the telescope. Positions come from the sky mechanics the caller
-// passes, which the controller never moves in time.
+// The telescope as the telescope session drives it: slews to an object, to coordinates of the
+// observer's date or to a J2000 direction; the satellite target fed to the mount while it slews;
+// and the last object a slew succeeded to. Positions come from the sky mechanics the caller
+// passes, which the controller never moves in time. What the chart draws of the telescope (its
+// read-back position) is the chart's own small value (ChartTelescope.h).
 #pragma once
 
+#include "ChartTelescope.h"
 #include "SkyObjectID.h"
 
 class CSkyMechanics;
@@ -17,7 +17,8 @@ public:
     // A slew to a place below the mount's horizon.
     static constexpr int kBelowHorizon = -201;
     // The scope protocol identifiers that aim and draw differently from the others.
-    enum Protocol : int { kSmartTelescope = 92, kPhoneDock = 93 };
+    static constexpr int kSmartTelescope = ChartTelescope::kSmartTelescope;
+    static constexpr int kPhoneDock = ChartTelescope::kPhoneDock;
 
     TelescopeController();
 
@@ -57,22 +58,10 @@ public:
     bool satelliteAim(CSkyMechanics& sky, SatelliteAim* aim) const;
     static void ApplySatelliteAim(CTelescope& telescope, const SatelliteAim& aim);
 
-    // The read-back position, J2000 radians; (0, 0) until one is known. readPosition takes the
-    // telescope's last reported position (false, position kept, without a telescope);
-    // setPosition is the one writer of the two.
-    double ra() const { return ra_; }
-    double dec() const { return dec_; }
-    bool readPosition();
-    void setPosition(double ra, double dec);
-
     const SkyObjectID& targetID() const { return targetID_; }
     void setTargetID(const SkyObjectID& id) { targetID_ = id; }
-    bool locked() const { return locked_; }
-    void setLocked(bool locked) { locked_ = locked; }
 
 private:
     CTelescope* telescope_ = nullptr;
-    double ra_ = 0.0, dec_ = 0.0;
     SkyObjectID targetID_;
-    bool locked_ = false;
 };

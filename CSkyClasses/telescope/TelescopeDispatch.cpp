@@ -13,6 +13,7 @@
 #include "IndiDriver.h"
 #include "Lx200Driver.h"
 #include "SiTechDriver.h"
+#include "SkyConstants.h"
 #include "StarBookDriver.h"
 #include "TelescopeResults.h"
 #include "TemmaDriver.h"
@@ -62,7 +63,7 @@ int DockSync(CTelescope& t, double ra, double dec)
 int Lx200Stop(CTelescope& t) { return Lx200Move(t, 0, false); }
 int Lx200TimeAndLocation(CTelescope& t, bool dst, double jd, double zone, double longitude, double latitude)
 {
-    if (dst) zone += 0.041666666666666664;
+    if (dst) zone += kDaysPerHour;
     int result = Lx200SetSite(t, longitude, latitude, zone);
     if (result == ScopeSuccess) result = Lx200SetDateTime(t, jd, zone);
     return result;

@@ -184,7 +184,7 @@ FOVIndicator::Ptr SpeedPanelViewController::indicator(int index) const
 bool SpeedPanelViewController::telescopeConnected() const
 {
     CSkyChart* chart = controller_ ? controller_->pSkyChart() : nullptr;
-    return chart && chart->telescopeController().isOpen();
+    return chart && chart->telescopeIsOpen();
 }
 
 void SpeedPanelViewController::refreshMagnitudeLabels()

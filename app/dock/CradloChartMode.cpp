@@ -371,7 +371,7 @@ double CradloChartMode::sunAltitude() const
 
 void CradloChartMode::setTelescopePosition(double ra, double dec)
 {
-    services_.controller->pSkyChart()->telescopeController().setPosition(ra, dec);
+    services_.controller->pSkyChart()->setTelescopePosition(ra, dec);
     services_.controller->requestFrame();
 }
 

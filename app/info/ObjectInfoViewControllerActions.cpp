@@ -99,8 +99,7 @@ void ObjectInfoViewController::setUpToolbar()
     centerButton_ = toolbar_->addAction(controller && controller->isARMode() ? tr("Locate") : tr("Center"), this,
                                         [this] { centerObject(); });
     // The GoTo button: Orbit without a telescope, Slew To with one.
-    TelescopeController* telescope = sky ? &sky->telescopeController() : nullptr;
-    const bool connected = telescope && telescope->isOpen();
+    const bool connected = sky && sky->telescopeIsOpen();
     bool exists = object != nullptr;
     if (object && CSkyObject::getType(object) == kTypeSpacecraft)
         exists = sky->spacecraftHasOrbit(object) && sky->spacecraftOrbitValidAt(object, sky->julianDate());
@@ -111,7 +110,7 @@ void ObjectInfoViewController::setUpToolbar()
         goToBtnDoesOther_ = true;
     } else if (connected) {
         goToButton_ = toolbar_->addAction(tr("Slew To"), this, [this] { gotoObject(); });
-        CTelescope* scope = telescope->telescope();
+        CTelescope* scope = sky->telescope();
         goToButton_->setEnabled(scope && (scope->canGoto() || IsPushToMount(scope->mountType)));
         alignButton_ = toolbar_->addAction(tr("Align"), this, [this] { alignOnObject(); });
     }
@@ -223,9 +222,8 @@ void ObjectInfoViewController::gotoObject()
                                           });
         return;
     }
-    TelescopeController& telescope = sky->telescopeController();
     app::ChartView* view = ChartViewOf(context_.model);
-    if (telescope.telescope() && IsPushToMount(telescope.telescope()->mountType)) {
+    if (sky->telescope() && IsPushToMount(sky->telescope()->mountType)) {
         // A push-to mount is moved by hand: the chart follows the telescope instead.
         if (view) view->startPanToTelescope();
     } else {
@@ -256,7 +254,7 @@ void ObjectInfoViewController::alignOnObject()
 void ObjectInfoViewController::alignScopeOnObject()
 {
     CSkyChart* sky = chart();
-    if (!sky || !sky->selectedObject() || !sky->telescopeController().isOpen()) return;
+    if (!sky || !sky->selectedObject() || !sky->telescopeIsOpen()) return;
     // The telescope session asks for confirmation, then syncs the mount on the object's place.
     if (app::ChartViewController* controller = context_.model.controller()) controller->alignScopeWithConfirm();
 }

@@ -523,8 +523,7 @@ void ObservingListViewController::centerObjectAtIndexPath(int row)
 bool ObservingListViewController::wantsGoToItem() const
 {
     CSkyChart* chart = ChartOf(context_.model);
-    return chart && chart->telescopeController().isOpen() &&
-           chart->telescopeController().protocol() != TelescopeController::kPhoneDock;
+    return chart && chart->telescopeIsOpen() && chart->telescopeProtocol() != ChartTelescope::kPhoneDock;
 }
 
 void ObservingListViewController::goToObjectAtIndexPath(int row)
@@ -611,7 +610,7 @@ QMenu* ObservingListViewController::rowMenu(int row)
     menu->addAction(pointing ? tr("Locate Object") : tr("Center Object"), this,
                     [this, row] { centerObjectAtIndexPath(row); });
     if (wantsGoToItem()) {
-        CTelescope* scope = ChartOf(context_.model)->telescopeController().telescope();
+        CTelescope* scope = ChartOf(context_.model)->telescope();
         const bool pushTo = scope && IsPushToMountObservingListViewController(scope->mountType);
         menu->addAction(pushTo ? tr("Push To Object") : tr("GoTo Object"), this,
                         [this, row] { goToObjectAtIndexPath(row); });

@@ -425,8 +425,8 @@ ScopeControlViewController::ChartHooks Program::scopePanelHooks() const
             if (auto preset = std::dynamic_pointer_cast<EquipmentSettings>(record)) all.push_back(preset);
         return all;
     };
-    hooks.selectPreset = [controller](const EquipmentSettings::Ptr& p) {
-        presets::SetSelectedScopeSettings(p);
+    hooks.selectPreset = [controller, telescope = delegate.telescope()](const EquipmentSettings::Ptr& p) {
+        presets::SetSelectedScopeSettings(p, telescope);
         controller->settings()->applyFOVs();
     };
     hooks.stopTimeFlow = [controller] { controller->timeFlowStopTimeFlowTimer(); };

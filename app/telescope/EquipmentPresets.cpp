@@ -8,7 +8,6 @@
 #include <UserDefaults.h>
 
 #include <CTelescope.h>
-#include <ZenitharaAppDelegate.h>
 
 #include <algorithm>
 #include <mutex>
@@ -218,15 +217,14 @@ EquipmentSettings::Ptr SelectedScopeSettings(UserProfile& profile)
     return taken;
 }
 
-bool SetSelectedScopeSettings(const EquipmentSettings::Ptr& preset)
+bool SetSelectedScopeSettings(const EquipmentSettings::Ptr& preset, CTelescope* telescope)
 {
     if (preset && preset->isImagerSettings()) return false;
     const EquipmentSettings::Ptr kept = preset && !preset->isDeleted() ? preset : nullptr;
     StoreSelection(kSelectedEquipmentSettingsIdKey, kept);
     // The application's telescope takes the preset's protocol and mount type at once, so that
     // its controls match the preset before it connects.
-    ZenitharaAppDelegate* delegate = ZenitharaAppDelegate::instance();
-    if (CTelescope* telescope = delegate ? delegate->telescope() : nullptr; telescope && kept) {
+    if (telescope && kept) {
         telescope->scopeId = static_cast<uint16_t>(kept->deviceProtocolType());
         telescope->mountType = static_cast<uint16_t>(kept->scopeMountType());
     }

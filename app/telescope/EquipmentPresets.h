@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 
+class CTelescope;
+
 namespace app {
 class ChartViewController;
 }
@@ -77,9 +79,10 @@ void JoinChartToPresets(ChartViewController& controller, std::function<void()> c
 // demonstration telescope (the last one when all are) becomes the selection, unless it is a
 // camera preset, which leaves none. Safe to call from the telescope connect thread.
 EquipmentSettings::Ptr SelectedScopeSettings(UserProfile& profile);
-// Stores the selection (a deleted preset as none) and gives the application's telescope the
-// preset's protocol and mount type. A camera preset is refused (false) and nothing changes.
-bool SetSelectedScopeSettings(const EquipmentSettings::Ptr& preset);
+// Stores the selection (a deleted preset as none) and gives the telescope, when one is given (the
+// application's), the preset's protocol and mount type. A camera preset is refused (false) and
+// nothing changes.
+bool SetSelectedScopeSettings(const EquipmentSettings::Ptr& preset, CTelescope* telescope = nullptr);
 // The selected camera preset: the stored one while it is a camera preset that exists, else the
 // first camera preset of the list, which is then selected.
 EquipmentSettings::Ptr SelectedCameraSettings(UserProfile& profile);

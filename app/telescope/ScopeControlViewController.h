@@ -171,6 +171,7 @@ public:
     QPushButton* lockButton() const { return lockButton_; }
     QPushButton* moreButton() const { return moreButton_; }
     QWidget* morePanel() const { return morePanel_; }
+    QPushButton* goToRADecButton() const { return goToRADecButton_; }
     QPushButton* hvpaButton() const { return hvpaButton_; }
     kit::KVSwitch* reverseNSSwitch() const { return reverseNSSwitch_; }
     kit::KVSwitch* reverseEWSwitch() const { return reverseEWSwitch_; }

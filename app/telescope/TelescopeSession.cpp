@@ -96,6 +96,7 @@ TelescopeSession::TelescopeSession(CTelescope& telescope, CSkyChart& chart, Pres
       link_(fnd::DispatchQueue::serial("telescope link")),
       alive_(std::make_shared<std::atomic<bool>>(true))
 {
+    controller_.setTelescope(&telescope_);
     chart_.setTelescope(&telescope_);
 }
 
@@ -115,6 +116,13 @@ TelescopeSession& TelescopeSession::installInApplication(ZenitharaAppDelegate& d
                              [] { return presets::SelectedScopeSettings(UserProfile::userProfile()); }),
         [](TelescopeSession* s) { delete s; });
     TelescopeSession& installed = *session;
+    // A new telescope position moves the chart screen's centre coordinates and redraws it.
+    installed.setChartChangedHandler([&delegate] {
+        if (ChartViewController* controller = delegate.chartViewController()) {
+            controller->centerCoordsChanged();
+            if (controller->chartView()) controller->chartView()->setNeedsDisplay();
+        }
+    });
     // The telescope's sounds are interface sounds of the application.
     installed.setSoundPlayer(
         [&delegate](const std::string& name, float volume) { delegate.playInterfaceSound_volume(name, volume); });
@@ -606,7 +614,7 @@ void TelescopeSession::poll(bool countFailures)
             if (read) updateCorvantaAuxScope(alignment, slewing);
             // A satellite's places are computed here with the chart and handed to the mount on the link.
             TelescopeController::SatelliteAim aim;
-            if (slewing && chart_.telescopeController().satelliteAim(chart_, &aim))
+            if (slewing && controller_.satelliteAim(chart_, &aim))
                 link_->async([this, aim] { TelescopeController::ApplySatelliteAim(telescope_, aim); });
             if (read && pollDelivered_) pollDelivered_();
         });
@@ -783,9 +791,8 @@ void TelescopeSession::pollDelivered(int result, double ra, double dec, const Mo
     // unmoved mount differs by the precession of one poll interval: far below what any mount
     // reports, and not worth a frame.
     constexpr double kUnmoved = 1e-9;
-    TelescopeController& controller = chart_.telescopeController();
-    if (std::fabs(ra - controller.ra()) > kUnmoved || std::fabs(dec - controller.dec()) > kUnmoved) {
-        controller.setPosition(ra, dec);
+    if (std::fabs(ra - chart_.telescopeRA()) > kUnmoved || std::fabs(dec - chart_.telescopeDec()) > kUnmoved) {
+        chart_.setTelescopePosition(ra, dec);
         updateChartForNewTelescopePositionAsync();
         resendMotion(motion);
     }
@@ -824,12 +831,7 @@ void TelescopeSession::updateChartForNewTelescopePositionAsync()
         // Centring reads the telescope's last position, which the link queue writes.
         // The chart centres on the position this poll read (the link is not reading meanwhile).
         if (chart_.telescopeLocked()) chart_.centerOnTelescope();
-        if (chartChanged_) {
-            chartChanged_();
-        } else if (ChartViewController* controller = ChartViewController::currentController()) {
-            controller->centerCoordsChanged();
-            if (controller->chartView()) controller->chartView()->setNeedsDisplay();
-        }
+        if (chartChanged_) chartChanged_();
         // The user's observing status follows the telescope (throttled there).
         UserProfile::userProfile().observingStatusSetRaDecToTelescopeRaDec();
     });
@@ -867,7 +869,7 @@ void TelescopeSession::slewScopeWithoutWarning(Completion done)
 {
     const SkyObjectID id = chart_.selectedObjectID();
     Vector3 aim{};
-    const bool aimed = chart_.telescopeController().aimAtObject(chart_, &id, &aim);
+    const bool aimed = controller_.aimAtObject(chart_, &id, &aim);
     goTo(aimed ? &aim : nullptr, &id, std::move(done));
 }
 
@@ -884,7 +886,7 @@ void TelescopeSession::goTo(const Vector3* aim, const SkyObjectID* object, Compl
     if (object) target = *object;
     queueCommand([j2000](CTelescope& telescope) { return TelescopeController::GoTo(telescope, j2000); },
                  [this, target, done](int code, const std::string& deviceMessage) {
-                     if (code == ScopeSuccess) chart_.telescopeController().goToSucceeded(target ? &*target : nullptr);
+                     if (code == ScopeSuccess) controller_.goToSucceeded(target ? &*target : nullptr);
                      commandResult(code, false, deviceMessage);
                      if (code == ScopeSuccess && telescope_.scopeId == EquipmentSettings::kDemo) play("ScopeGoTo.mp3");
                      if (done) done(code);

@@ -18,6 +18,7 @@
 #include "TelescopeConnectionListener.h"
 
 #include <AuxMountDriver.h>
+#include <TelescopeController.h>
 
 #include <atomic>
 #include <cstdint>
@@ -81,8 +82,8 @@ public:
     SynScanHandOff& synScanHandOff() { return *handOff_; }
 
     // Seams: alerts (default: the interface kit's alert), interface sounds (default: none), and
-    // what follows a new telescope position once the chart holds it (default: the chart screen
-    // of the application is told and redraws).
+    // what follows a new telescope position once the chart holds it (default: nothing; the
+    // application's session tells the chart screen, which redraws).
     void setAlertPresenter(AlertPresenter presenter) { alerts_ = std::move(presenter); }
     void setSoundPlayer(SoundPlayer player) { sounds_ = std::move(player); }
     void setChartChangedHandler(std::function<void()> handler) { chartChanged_ = std::move(handler); }
@@ -205,6 +206,8 @@ public:
     void playSound(const char* name) { play(name); }
     CTelescope& telescope() const { return telescope_; }
     CSkyChart& chart() const { return chart_; }
+    // The slews' side of the telescope: aims, go tos and the object the last one reached.
+    const TelescopeController& controller() const { return controller_; }
 
 private:
     struct ConnectRequest;
@@ -266,6 +269,7 @@ private:
 
     CTelescope& telescope_;
     CSkyChart& chart_;
+    TelescopeController controller_;
     PresetProvider selectedPreset_;
     AlertPresenter alerts_;
     SoundPlayer sounds_;

@@ -20,7 +20,7 @@ ChartObservingStatusSource::ChartObservingStatusSource(CSkyChart& chart, std::fu
     : chart_(chart), realTime_(std::move(realTime)), controller_(controller)
 {}
 
-bool ChartObservingStatusSource::telescopeOpen() { return chart_.telescopeController().isOpen(); }
+bool ChartObservingStatusSource::telescopeOpen() { return chart_.telescopeIsOpen(); }
 
 bool ChartObservingStatusSource::compassOrGyroOn() { return ChartViewController::compassOrGyroOn(); }
 
@@ -81,7 +81,7 @@ double ChartObservingStatusSource::observingStatusInterval() { return RemoteConf
 
 std::pair<double, double> ChartObservingStatusSource::telescopePosition()
 {
-    return {chart_.telescopeController().ra(), chart_.telescopeController().dec()};
+    return {chart_.telescopeRA(), chart_.telescopeDec()};
 }
 
 double ChartObservingStatusSource::sunAltitude() { return chart_.getSunAltitude(); }

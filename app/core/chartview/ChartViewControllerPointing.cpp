@@ -45,7 +45,7 @@ bool ChartViewController::compassOrGyroOn() { return gCompassOrGyroOn; }
 bool ChartViewController::telescopeConnected() const
 {
     CSkyChart* chart = pSkyChart();
-    return chart && chart->telescopeController().isOpen();
+    return chart && chart->telescopeIsOpen();
 }
 
 void ChartViewController::alert(const std::string& title, const std::string& message)

@@ -265,7 +265,7 @@ void ChartViewController::alignScopeWithConfirm()
 void ChartViewController::slewScopeOrCancelInProgress()
 {
     if (!telescopeConnected()) return;
-    if (pSkyChart()->telescopeController().isSlewing() || HalcyonCachedTaskState() == kCenteringTaskState) {
+    if (pSkyChart()->telescopeIsSlewing() || HalcyonCachedTaskState() == kCenteringTaskState) {
         if (cancelScopeSlew_) cancelScopeSlew_();
     } else {
         slewScope();
@@ -280,7 +280,7 @@ ChartViewController::CenterObjectButtonState ChartViewController::centerObjectBu
     state.enabled = task != -1;
     state.disabledReason = state.enabled ? std::string() : "The telescope cannot center an object now.";
     if (task == kCenteringTaskState) state.title = "Cancel Centering";
-    if (pSkyChart()->telescopeController().isSlewing()) state.title = "Cancel Centering";
+    if (pSkyChart()->telescopeIsSlewing()) state.title = "Cancel Centering";
     return state;
 }
 

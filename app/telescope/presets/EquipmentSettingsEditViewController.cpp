@@ -21,7 +21,6 @@
 #include <TelescopeSession.h>
 #include <UserProfile.h>
 #include <Utility.h>
-#include <ZenitharaAppDelegate.h>
 
 #include <QAction>
 #include <QCoreApplication>
@@ -72,19 +71,12 @@ EquipmentWizardServices& EquipmentWizardServices::shared()
 
 UserProfile& EquipmentWizardServices::userProfile() const { return profile ? *profile : UserProfile::userProfile(); }
 
-TelescopeSession* EquipmentWizardServices::telescopeSession() const
-{
-    if (session) return session;
-    ZenitharaAppDelegate* delegate = ZenitharaAppDelegate::instance();
-    return delegate ? delegate->telescopeSession() : nullptr;
-}
+TelescopeSession* EquipmentWizardServices::telescopeSession() const { return session; }
 
 CTelescope* EquipmentWizardServices::applicationTelescope() const
 {
     if (telescope) return telescope;
-    if (TelescopeSession* s = telescopeSession()) return &s->telescope();
-    ZenitharaAppDelegate* delegate = ZenitharaAppDelegate::instance();
-    return delegate ? delegate->telescope() : nullptr;
+    return session ? &session->telescope() : nullptr;
 }
 
 void EquipmentWizardServices::alert(const QString& title, const QString& message) const

@@ -52,8 +52,8 @@ struct EquipmentWizardServices {
     using ScreenMaker =
         std::function<QWidget*(const EquipmentSettings::Ptr& preset, bool creating, uint64_t step, uint64_t stepMax)>;
     UserProfile* profile = nullptr;  // default: the application's user profile
-    TelescopeSession* session = nullptr;  // default: the application delegate's
-    CTelescope* telescope = nullptr;  // default: the session's (or the delegate's) telescope
+    TelescopeSession* session = nullptr;  // none: no telescope session
+    CTelescope* telescope = nullptr;  // default: the session's telescope
     ScreenMaker wiFiDeviceConfiguration;  // "WiFiDeviceConfigurationView"
     ScreenMaker scopeCommunication;  // "ScopeCommunicationView"
     ScreenMaker scopeOptions;  // "ScopeOptionsView"
@@ -70,6 +70,8 @@ struct EquipmentWizardServices {
     std::function<void(std::function<void(std::optional<std::string>)>)> joinedNetworkQuery;
     // The Wirlo adapter's address on the network (default: its UDP discovery); any thread.
     std::function<std::optional<std::string>()> discoverWirloAddress;
+    // The application's activity indicator shown or hidden (default: none shown).
+    std::function<void(bool show)> showActivity;
     // The chart screen refreshes its open settings screen.
     std::function<void()> updateSettingsViewController;
     // Real seconds a connection check may take before it is given up (the telescope result -13).

@@ -48,7 +48,7 @@ void JoinEquipmentScreens(ZenitharaAppDelegate& delegate, ScreenDirectory& scree
         if (app::CameraSession* cameras = app::CameraSession::application()) cameras->setPCameraConnection(nullptr);
     };
     hooks.setSelectedScopeSettings = [&delegate](const Preset& preset) {
-        app::presets::SetSelectedScopeSettings(preset);
+        app::presets::SetSelectedScopeSettings(preset, delegate.telescope());
         if (app::ChartViewController* controller = delegate.chartViewController()) controller->settings()->applyFOVs();
     };
     // The chart screen hears of a changed preset through the profile's listeners.
@@ -79,6 +79,10 @@ void JoinEquipmentScreens(ZenitharaAppDelegate& delegate, ScreenDirectory& scree
         return page;
     };
     app::EquipmentWizardServices& wizard = app::EquipmentWizardServices::shared();
+    // The wizard's steps use the application's telescope session and telescope, made at launch.
+    wizard.session = delegate.telescopeSession();
+    wizard.telescope = delegate.telescope();
+    wizard.showActivity = [&delegate](bool show) { delegate.showActivity(show); };
     wizard.scopeCommunication = [hooks, step](const Preset& preset, bool creating, uint64_t n, uint64_t count) {
         return step(new app::ScopeCommunicationViewController(preset, hooks), creating, n, count);
     };

@@ -14,7 +14,6 @@
 #include <TelescopeSession.h>
 #include <Utility.h>
 #include <WiFiModule.h>
-#include <ZenitharaAppDelegate.h>
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -33,7 +32,7 @@ QString TrScopeGatewiseCommunicationViewController(const char* text)
 
 void ShowActivity(bool show)
 {
-    if (ZenitharaAppDelegate* delegate = ZenitharaAppDelegate::instance()) delegate->showActivity(show);
+    if (const auto& showActivity = EquipmentWizardServices::shared().showActivity) showActivity(show);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "CTelescope.h"
 #include "DrawingFixture.h"
 #include "SatelliteElementSets.h"
+#include "TelescopeController.h"
 
 #include <erfa.h>
 #include <gtest/gtest.h>
@@ -44,7 +45,6 @@ struct ScopeChart : drawing::ExposedChart {
     using CSkyChart::drawTelescopeMarker;
     using CSkyChart::drawTelescopeTargetCircle;
     using drawing::ExposedChart::ExposedChart;
-    void setTargetID(const SkyObjectID& id) { telescopeController().setTargetID(id); }
 };
 
 Vector3 PositionOf(CSkyChart& chart, CSkyDatabase* database, const SkyObjectID& id)
@@ -73,6 +73,7 @@ protected:
         scope.scopeId = 100;
         setTime(kNoon);
         chart->setTelescope(&scope);
+        controller.setTelescope(&scope);
     }
     void setTime(double jd)
     {
@@ -92,6 +93,7 @@ protected:
     chartfixtures::SkyFolder sky{AddStation};
     std::unique_ptr<ScopeChart> chart;
     CTelescope scope;
+    TelescopeController controller;
 };
 
 TEST_F(TelescopeSlews, ObjectSlewSetsTheTargetAndCoordinateSlewClearsIt)
@@ -99,8 +101,8 @@ TEST_F(TelescopeSlews, ObjectSlewSetsTheTargetAndCoordinateSlewClearsIt)
     const SkyObjectID sun = sky.bodyID(kSun);
     const Vector3 v = PositionOf(*chart, sky.database(), sun);
     ASSERT_GT(altitudeOf(v), 30 * kDegChartTelescope);  // the Sun is high over Paris at midsummer noon
-    EXPECT_EQ(chart->telescopeController().slewToObject(*chart, &sun), 0);
-    EXPECT_TRUE(SkyObjectIDsEqual(&chart->telescopeTargetID(), &sun));
+    EXPECT_EQ(controller.slewToObject(*chart, &sun), 0);
+    EXPECT_TRUE(SkyObjectIDsEqual(&controller.targetID(), &sun));
     EXPECT_TRUE(scope.isSlewing);
     double ra, dec;
     RaDecOf(v, &ra, &dec);
@@ -110,8 +112,8 @@ TEST_F(TelescopeSlews, ObjectSlewSetsTheTargetAndCoordinateSlewClearsIt)
     // A coordinate slew somewhere above the horizon clears the target ID.
     double upRa, upDec;
     scope.horizonToDate(180 * kDegChartTelescope, 45 * kDegChartTelescope, &upRa, &upDec);
-    EXPECT_EQ(chart->telescopeController().slewToRaDec(*chart, upRa, upDec), 0);
-    EXPECT_TRUE(IsSkyObjectIDEmpty(&chart->telescopeTargetID()));
+    EXPECT_EQ(controller.slewToRaDec(*chart, upRa, upDec), 0);
+    EXPECT_TRUE(IsSkyObjectIDEmpty(&controller.targetID()));
 }
 
 // The chart's equator of date becomes J2000 as ERFA's bias-precession-nutation has it (the
@@ -120,7 +122,7 @@ TEST_F(TelescopeSlews, CoordinateSlewSendsJ2000AsErfaHasIt)
 {
     double ofDateRa, ofDateDec;
     scope.horizonToDate(135 * kDegChartTelescope, 50 * kDegChartTelescope, &ofDateRa, &ofDateDec);
-    ASSERT_EQ(chart->telescopeController().slewToRaDec(*chart, ofDateRa, ofDateDec), 0);
+    ASSERT_EQ(controller.slewToRaDec(*chart, ofDateRa, ofDateDec), 0);
     double tt1, tt2;
     eraUtctai(kNoon, 0, &tt1, &tt2);
     eraTaitt(tt1, tt2, &tt1, &tt2);
@@ -137,7 +139,7 @@ TEST_F(TelescopeSlews, CoordinateSlewSendsJ2000AsErfaHasIt)
 TEST_F(TelescopeSlews, FailuresLeaveTheTargetID)
 {
     const SkyObjectID sun = sky.bodyID(kSun), mars = sky.bodyID(kMarsChartTelescope);
-    ASSERT_EQ(chart->telescopeController().slewToObject(*chart, &sun), 0);
+    ASSERT_EQ(controller.slewToObject(*chart, &sun), 0);
 
     // One degree below the horizon: -201, nothing sent.
     double ra, dec;
@@ -145,23 +147,23 @@ TEST_F(TelescopeSlews, FailuresLeaveTheTargetID)
     Vector3 low;
     SphericalToCartesian(&low, ra, dec, 1);
     scope.isSlewing = false;
-    EXPECT_EQ(chart->telescopeController().slewToVector(&low), -201);
+    EXPECT_EQ(controller.slewToVector(&low), -201);
     EXPECT_FALSE(scope.isSlewing);
-    EXPECT_TRUE(SkyObjectIDsEqual(&chart->telescopeTargetID(), &sun));
+    EXPECT_TRUE(SkyObjectIDsEqual(&controller.targetID(), &sun));
 
     // The telescope's own refusal passes through: id 0 cannot GoTo ("not supported").
     scope.scopeId = 0;
-    EXPECT_EQ(chart->telescopeController().slewToObject(*chart, &mars), -101);
-    EXPECT_TRUE(SkyObjectIDsEqual(&chart->telescopeTargetID(), &sun));
+    EXPECT_EQ(controller.slewToObject(*chart, &mars), -101);
+    EXPECT_TRUE(SkyObjectIDsEqual(&controller.targetID(), &sun));
 
     // An object that does not resolve, and no telescope at all.
     SkyObjectID none;
     ClearSkyObjectID(&none);
-    EXPECT_EQ(chart->telescopeController().slewToObject(*chart, &none), -1);
-    chart->setTelescope(nullptr);
-    EXPECT_EQ(chart->telescopeController().slewToObject(*chart, &sun), -1);
-    EXPECT_EQ(chart->telescopeController().slewToRaDec(*chart, 0, 0), -1);
-    EXPECT_TRUE(SkyObjectIDsEqual(&chart->telescopeTargetID(), &sun));
+    EXPECT_EQ(controller.slewToObject(*chart, &none), -1);
+    controller.setTelescope(nullptr);
+    EXPECT_EQ(controller.slewToObject(*chart, &sun), -1);
+    EXPECT_EQ(controller.slewToRaDec(*chart, 0, 0), -1);
+    EXPECT_TRUE(SkyObjectIDsEqual(&controller.targetID(), &sun));
 }
 
 // The smart telescope aims at a named nebula's own place: an ID carrying the Iris Nebula's
@@ -180,9 +182,9 @@ TEST_F(TelescopeSlews, SmartTelescopeAimsAtTheNamedNebula)
     SkyObjectID sun = sky.bodyID(kSun);
     sun.catalogNumber = iris.number;
     ASSERT_LT(altitudeOf(PositionOf(*chart, sky.database(), sun)), 0);
-    EXPECT_EQ(chart->telescopeController().slewToObject(*chart, &sun), -201);
+    EXPECT_EQ(controller.slewToObject(*chart, &sun), -201);
     scope.scopeId = 92;
-    EXPECT_EQ(chart->telescopeController().slewToObject(*chart, &sun), -1);
+    EXPECT_EQ(controller.slewToObject(*chart, &sun), -1);
 }
 
 TEST_F(TelescopeSlews, SatelliteTrackingHandsTheTargetTenSecondsAhead)
@@ -195,13 +197,13 @@ TEST_F(TelescopeSlews, SatelliteTrackingHandsTheTargetTenSecondsAhead)
     chart->setJulianDate(jd);
     ASSERT_GT(AngularSeparation(&now, &ahead), 0.01 * kDegChartTelescope);  // it moves visibly in 10 s
 
-    chart->setTargetID(station);
+    controller.setTargetID(station);
     scope.isSlewing = false;
-    chart->updateTelescopeSatelliteTracking();  // not slewing: nothing handed over
+    controller.updateSatelliteTracking(*chart);  // not slewing: nothing handed over
     EXPECT_EQ(scope.targetAheadRA, 0);
 
     scope.isSlewing = true;
-    chart->updateTelescopeSatelliteTracking();
+    controller.updateSatelliteTracking(*chart);
     double ra, dec;
     RaDecOf(now, &ra, &dec);
     EXPECT_NEAR(scope.targetRA, ra, 1e-9);
@@ -212,8 +214,8 @@ TEST_F(TelescopeSlews, SatelliteTrackingHandsTheTargetTenSecondsAhead)
     EXPECT_EQ(chart->julianDate(), jd);
 
     // Any other target has no place ahead.
-    chart->setTargetID(sky.bodyID(kMoonChartTelescope));
-    chart->updateTelescopeSatelliteTracking();
+    controller.setTargetID(sky.bodyID(kMoonChartTelescope));
+    controller.updateSatelliteTracking(*chart);
     EXPECT_EQ(scope.targetAheadRA, 0);
     EXPECT_EQ(scope.targetAheadDec, 0);
 }
@@ -315,7 +317,7 @@ protected:
         chart->setDisplayCoordSystem(kCoordEquatorial);
         chart->setDisplayCenter(kCoordEquatorial, lon, lat, 0);
         chart->setFieldOfView(8 * kDegChartTelescope);
-        chart->telescopeController().setPosition(kRa, kDec);
+        chart->setTelescopePosition(kRa, kDec);
         scope.drawCardinalDirections = false;
         for (TelescopeField& f : scope.telescopeFields) f = TelescopeField();
     }

@@ -332,7 +332,7 @@ TEST_F(ChartViewFixture, APanToTheTelescopeEndsOnItsLastPosition)
     // 20 degrees at a 60 degree field: three seconds; a hundredth of a pixel: a tenth of one.
     for (const Case c : {Case{20, 3}, Case{0.0001, 0.1}}) {
         controller->setDisplayCenterLon_lat(1.0, 0.3);
-        chart()->telescopeController().setPosition(1.0 + c.offsetDegrees * kDegree, 0.3);
+        chart()->setTelescopePosition(1.0 + c.offsetDegrees * kDegree, 0.3);
         ASSERT_TRUE(view->startPanToTelescope());
         EXPECT_DOUBLE_EQ(view->panLengthSeconds(), c.seconds);
         fnd::RunLoop::main().runFor(c.seconds + 0.05);

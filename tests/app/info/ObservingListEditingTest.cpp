@@ -73,7 +73,7 @@ protected:
             controller->highlightList({});
             controller->setScopeSlewHandlers(nullptr, nullptr, nullptr);
         }
-        if (chart()) chart()->telescopeController().setTelescope(nullptr);
+        if (chart()) chart()->setTelescope(nullptr);
         clearRecords();
         ObjectListTableViewCell::setImageOnDevice(nullptr);
         InfoScreenTest::TearDown();
@@ -336,7 +336,7 @@ TEST_F(ObservingListEditing, TheRowMenuEndsWithTheTelescopeActionOnlyWithATelesc
 
     CTelescope scope;
     scope.connected = true;
-    chart()->telescopeController().setTelescope(&scope);
+    chart()->setTelescope(&scope);
     struct Case {
         uint16_t scopeId, mountType;
         const char* action;

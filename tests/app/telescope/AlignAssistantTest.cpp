@@ -14,6 +14,7 @@
 #include <AuxMountPeer.h>
 #include <ChartScopeControls.h>
 #include <EngineBridge.h>
+#include <KVSegmentedControl.h>
 #include <KVSwitch.h>
 #include <KVTableViewCell.h>
 #include <LoopAnimation.h>
@@ -28,16 +29,21 @@
 #include <WiFiModule.h>
 
 #include <FocusKnob.h>
+#include <GoToCoordsViewController.h>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
+#include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 using namespace sessiontest;
 
@@ -920,11 +926,14 @@ TEST_F(AuxPanel, ArrowKeysDriveThePadsAndADeactivatedWindowStopsThem)
               0);
 }
 
-// With every answer of the mount 2 s late, the buttons of the control panel, its alignment walk,
-// the focuser screen and the scope setup screen hand their commands to the session's link queue
-// and return: the window's loop keeps turning until every result has come back. The figure is
-// the longest stall of each screen's run (printed); a wait on the mount would be at least 2 s.
-TEST_F(AuxPanel, ButtonsLeaveTheLoopFreeWhileTheMountTakesTwoSeconds)
+// With every answer of the mount 2 s late, every button of the control panel (its bar, the More
+// panel, the slew rate, the go to coordinates box and the pads), of its alignment walk, of the
+// focuser screen, and every row and switch of the scope setup screen hands its command to the
+// session's link queue and returns: the window's loop keeps turning until every result has come
+// back. Each press runs as an event of its own and is timed (how long it holds the loop), as is
+// the longest stall of each screen's run; both are printed. A wait on the mount would hold the
+// loop at least 2 s. The buttons found on the control panel's host are all in the table.
+TEST_F(AuxPanel, EveryButtonLeavesTheLoopFreeWhileTheMountTakesTwoSeconds)
 {
     constexpr int kMountDelayMs = 2000;
     constexpr double kLongestStallMs = kMountDelayMs / 4.0;
@@ -934,55 +943,209 @@ TEST_F(AuxPanel, ButtonsLeaveTheLoopFreeWhileTheMountTakesTwoSeconds)
     finishCommands();
     session->stopScopeUpdateTimer();
     selectAndCentre(bodies[0]);
+    panel->showSlewButtons();
     telescope->wifiModuleType = 1;  // the link waits 3 s for a reply, not the direct module's 150 ms
     peer.faultNext(AuxMountPeer::Fault::Delay, 1 << 20, kMountDelayMs);
     auto idle = [this] { return session->commandsPending() == 0 && session->screenCommandsPending() == 0; };
-    // Runs the presses and answers the longest stall until every command has come back, after
-    // checking that the mount did take its time (when they reach the mount).
-    auto run = [&](const char* screen, const std::function<void()>& presses, bool reachesMount = true) {
+
+    // One press: a button clicked (it must be enabled, or the press would test nothing), or what
+    // a row, a pad or the knob does when touched.
+    struct Press {
+        std::string name;
+        std::function<void()> press;
+    };
+    std::set<QAbstractButton*> pressed;
+    auto click = [&pressed](const std::string& name, QAbstractButton* button) {
+        return Press{name, [name, button, &pressed] {
+                         ASSERT_NE(button, nullptr) << name;
+                         EXPECT_TRUE(button->isEnabled()) << name;
+                         pressed.insert(button);
+                         button->click();
+                     }};
+    };
+    // Runs the presses one event after another and then until every command has come back and
+    // the screen has settled, after checking that the mount did take its time (when they reach
+    // the mount).
+    auto run = [&](
+                   const char* screen, const std::vector<Press>& presses, bool reachesMount = true,
+                   const std::function<bool()>& settled = [] { return true; }) {
+        std::vector<double> held(presses.size(), 0);
+        size_t next = 0;
+        std::function<void()> pressNext = [&] {
+            if (next == presses.size()) return;
+            QElapsedTimer press;
+            press.start();
+            presses[next].press();
+            held[next++] = double(press.nsecsElapsed()) / 1e6;
+            QTimer::singleShot(0, [&] { pressNext(); });
+        };
         QElapsedTimer clock;
         clock.start();
-        const double stall = LongestStall(presses, idle, 300000);
+        const double stall = LongestStall(
+            pressNext, [&] { return settled() && next == presses.size() && idle(); }, 300000);
         std::printf("longest stall, %s: %.1f ms (run %.1f s)\n", screen, stall, double(clock.elapsed()) / 1000);
         EXPECT_LT(stall, kLongestStallMs) << screen;
-        if (reachesMount) EXPECT_GE(clock.elapsed(), kMountDelayMs) << screen << ": no command reached the mount";
+        for (size_t i = 0; i < presses.size(); i++) {
+            std::printf("  %-34s %6.1f ms\n", presses[i].name.c_str(), held[i]);
+            EXPECT_LT(held[i], kLongestStallMs) << screen << ": " << presses[i].name;
+        }
+        if (reachesMount) {
+            EXPECT_GE(clock.elapsed(), kMountDelayMs) << screen << ": no command reached the mount";
+        }
         EXPECT_TRUE(idle()) << screen;
     };
+    // The alert a press asked for answered with its first action that is not the cancel.
+    auto answerAlert = [this](const std::string& name) {
+        return Press{name, [this, name] {
+                         ASSERT_FALSE(alerts.empty()) << name;
+                         const app::SessionAlert alert = alerts.back();
+                         alerts.clear();
+                         for (const auto& action : alert.actions)
+                             if (action.style != app::SessionAlert::Style::Cancel && action.handler) {
+                                 action.handler();
+                                 return;
+                             }
+                     }};
+    };
+    auto touchPad = [](const std::string& name, app::SplitSlewButtons* pad, bool upper) {
+        return Press{name, [pad, upper] {
+                         // The pads send their moves a moment later, on the loop's clock.
+                         pad->handleTouchBegan(QPointF(pad->width() / 2.0, pad->height() * (upper ? 0.25 : 0.75)));
+                         fnd::RunLoop::main().runFor(0.1);
+                         pad->handleTouchEnded();
+                         fnd::RunLoop::main().runFor(0.1);
+                     }};
+    };
 
-    run("control", [this] {
-        panel->slewRateChanged(3);
-        panel->setScopeMotionRate(2);
-        panel->handleMoveButton(1, true);
-        panel->handleMoveButton(1, false);
-        panel->stopMount();
-    });
-    run("alignment", [this] {
-        panel->qvActionTouched();  // Enter
-        panel->qvActionTouched();  // Align: the mount syncs on the object
-    });
-    EXPECT_EQ(telescope->alignmentPointCount(), 1);
+    kit::KVSegmentedControl* rate = panel->slewRateControl();
+    run("control",
+        {click("Slew Rate (its title)", rate->segmentAt(0)), click("Slew Rate 1", rate->segmentAt(1)),
+         click("Slew Rate 2", rate->segmentAt(2)), click("Slew Rate 3", rate->segmentAt(3)),
+         click("Slew Rate 4", rate->segmentAt(4)), touchPad("left pad, upper half", panel->slewButtonsLeft(), true),
+         touchPad("left pad, lower half", panel->slewButtonsLeft(), false),
+         touchPad("right pad, upper half", panel->slewButtonsRight(), true),
+         touchPad("right pad, lower half", panel->slewButtonsRight(), false), click("GoTo", panel->goToButton()),
+         click("Align", panel->alignButton()), answerAlert("Align: the alert's Align"),
+         click("Lock", panel->lockButton()), click("Unlock", panel->lockButton()), click("More", panel->moreButton()),
+         click("Reverse N/S on", panel->reverseNSSwitch()), click("Reverse N/S off", panel->reverseNSSwitch()),
+         click("Reverse E/W on", panel->reverseEWSwitch()), click("Reverse E/W off", panel->reverseEWSwitch())});
+    // Work queued on the link without a result for the screen (a stop, a close) has reached the
+    // mount once a command queued after it has come back.
+    const Press drainLink{"(the link drained)", [this] { session->perform([](CTelescope&) { return 0; }); }};
+    // The go to coordinates box opens from the More panel; its sign buttons and Cancel ask
+    // nothing of the mount (its go to is timed on its own in GoToWithoutWaiting.FromTheGoToScreen).
+    ASSERT_TRUE(panel->goToRADecButton());
+    telescope->isSlewing = false;  // the last slew has ended, as a poll finds: the box opens
+    QPointer<QWidget> openedBox;
+    auto boxButton = [this, &openedBox](const std::string& name, const QString& text) {
+        return Press{name, [this, &openedBox, name, text] {
+                         app::GoToCoordsViewController* box = panel->goToCoordsViewController();
+                         ASSERT_NE(box, nullptr) << name;
+                         openedBox = box;
+                         for (QAbstractButton* b : box->findChildren<QAbstractButton*>())
+                             if (b->text() == text) {
+                                 EXPECT_TRUE(b->isEnabled()) << name;
+                                 b->click();
+                             }
+                     }};
+    };
+    run("control: go to coordinates",
+        {click("More", panel->moreButton()), click("GoTo RA/Dec", panel->goToRADecButton()),
+         boxButton("the box's -", "-"), boxButton("the box's +", "+"), boxButton("the box's Cancel", "Cancel")},
+        false);
+    run("control: stop", {Press{"GoTo",
+                                [&] {
+                                    telescope->isSlewing = false;  // the last slew has ended, as a poll finds
+                                    panel->goToButton()->click();
+                                }},
+                          Press{"Stop",
+                                [&] {
+                                    telescope->isSlewing = true;  // as a poll finds it
+                                    panel->goToButton()->click();
+                                }},
+                          drainLink});
+    run("control: polar alignment", {click("More", panel->moreButton()), click("HVPA", panel->hvpaButton())}, false);
+    alerts.clear();
 
+    run("alignment", {click("Enter", panel->qvAlignAlignButton()), click("Align", panel->qvAlignAlignButton()),
+                      click("autoguider tracking", panel->lmagTrackingButton()),
+                      click("Cancel", panel->qvAlignCancelOrDoneButton())});
+    EXPECT_EQ(telescope->alignmentPointCount(), 2) << "the bar's Align and the walk's Align each synced";
+    alerts.clear();
+
+    // Every button of the panel's host was pressed, but the connection's (pressed last).
+    for (QAbstractButton* b : host->findChildren<QAbstractButton*>())
+        if (b != panel->connectButton() && b != panel->disconnectButton() &&
+            b->objectName() != "qt_toolbar_ext_button" && !(openedBox && openedBox->isAncestorOf(b)))
+            EXPECT_TRUE(pressed.count(b)) << b->metaObject()->className() << " " << b->text().toStdString();
+
+    {
+        std::lock_guard<std::mutex> lock(peer.mutex);
+        peer.focusCalibrated = true;  // the move buttons are enabled for a calibrated motor
+    }
     auto focuser = std::make_unique<app::ScopeFocuserControlViewController>(*session, [this] { return preset; });
-    run("focuser", [&focuser] {
-        focuser->show();
-        focuser->calibrateButtonTapped();
-        focuser->moveToButtonTapped();
-    });
+    focuser->show();
+    run("focuser", {click("Calibrate Focus Motor", focuser->focuserCalibrateButton())});
     EXPECT_EQ(focuser->statusText().rfind("Calibration ", 0), 0u);
-    run("focuser", [&focuser] { focuser->calibrateButtonTapped(); });  // cancels the calibration
+    run("focuser", {click("Cancel Calibration", focuser->focuserCalibrateButton())});
+    run("focuser", {click("Move", focuser->focuserMoveToButton()), click("-10", focuser->fineAdjustButton(0)),
+                    click("-1", focuser->fineAdjustButton(1)), click("+1", focuser->fineAdjustButton(2)),
+                    click("+10", focuser->fineAdjustButton(3)), Press{"the knob turned and let go", [&focuser] {
+                                                                          focuser->knobPositionChanged(0.5);
+                                                                          focuser->knobRotationFinished(0.5);
+                                                                      }}});
+    for (QAbstractButton* b : focuser->findChildren<QAbstractButton*>())
+        if (!b->inherits("QTableCornerButton"))  // the table's own corner, no button of the screen
+            EXPECT_TRUE(pressed.count(b)) << b->metaObject()->className() << " " << b->text().toStdString();
     focuser.reset();
 
+    // The setup screen: every row touched and every switch flipped, then closed (which writes
+    // the mount). The mount's configuration was read when it connected.
     std::unique_ptr<app::ScopeGatewiseViewController> setup;
-    // The mount's configuration was read when it connected.
-    run(
-        "setup", [&] { setup = std::make_unique<app::ScopeGatewiseViewController>(*session, preset); }, false);
-    run("setup", [&] {
-        for (size_t s = 0; s < setup->sectionTitles().size(); s++) {
-            const std::vector<std::string> rows = setup->rowTitles(int(s));
-            for (size_t r = 0; r < rows.size(); r++)
-                if (rows[r] == "Align Using Manual Align") setup->tableView_didSelectRowAtIndexPath(int(s), int(r));
+    run("setup", {Press{"open", [&] { setup = std::make_unique<app::ScopeGatewiseViewController>(*session, preset); }}},
+        false);
+    std::vector<Press> rows;
+    for (size_t s = 0; s < setup->sectionTitles().size(); s++) {
+        const std::vector<std::string> titles = setup->rowTitles(int(s));
+        for (size_t r = 0; r < titles.size(); r++) {
+            auto* cell = setup->rowWithTitle(titles[r]);
+            if (auto* switched = dynamic_cast<kit::SwitchedTableViewCell*>(cell))
+                rows.push_back(click(titles[r] + " (switch)", switched->onOffSwitch()));
+            rows.push_back(
+                Press{titles[r], [&setup, s, r] { setup->tableView_didSelectRowAtIndexPath(int(s), int(r)); }});
         }
-        setup->viewWillDisappear();
-    });
+    }
+    rows.push_back(Press{"close", [&setup] { setup->viewWillDisappear(); }});
+    run("setup", rows);
     EXPECT_FALSE(setup->needsSave());
+    setup.reset();
+
+    // Last, the connection: Disconnect asks its questions and closes on the link queue, Connect
+    // asks whether to align and opens it again. Each question is answered with the choice named
+    // as the button (or first starting so), else its first choice that is not the cancel.
+    auto answered = [this](const std::string& word) {
+        while (!alerts.empty()) {
+            const app::SessionAlert alert = alerts.front();
+            alerts.erase(alerts.begin());
+            const app::SessionAlert::Action* chosen = nullptr;
+            for (const auto& action : alert.actions)
+                if (action.handler && action.title == word) chosen = &action;
+            for (const auto& action : alert.actions)
+                if (!chosen && action.handler && action.title.rfind(word, 0) == 0) chosen = &action;
+            for (const auto& action : alert.actions)
+                if (!chosen && action.handler && action.style != app::SessionAlert::Style::Cancel) chosen = &action;
+            if (chosen) chosen->handler();
+        }
+        return true;
+    };
+    telescope->isSlewing = false;
+    // (the close runs on the link queue with no result to wait for)
+    run("control: connection", {click("Disconnect", panel->disconnectButton())}, false, [&] {
+        fnd::RunLoop::main().runFor(0.05);  // the panel's deferred steps run on the loop's clock
+        return answered("Disconnect") && !session->scopeOpen() && panel->connectButton()->isEnabled();
+    });
+    run("control: connection", {click("Connect", panel->connectButton())}, true, [&] {
+        fnd::RunLoop::main().runFor(0.05);
+        return answered("Connect") && session->scopeOpen() && !session->connectingScope();
+    });
 }

@@ -149,7 +149,7 @@ TEST_F(GoToWithoutWaiting, FromTheInformationScreen)
     EXPECT_LT(stall, kLongestGapMs);
     EXPECT_TRUE(mount.received(":MS#"));
     EXPECT_TRUE(alerts.empty()) << alerts[0].message;
-    EXPECT_TRUE(SkyObjectIDsEqual(&chart()->telescopeTargetID(), &body)) << "the body is the telescope's target";
+    EXPECT_TRUE(SkyObjectIDsEqual(&session->controller().targetID(), &body)) << "the body is the telescope's target";
 }
 
 TEST_F(GoToWithoutWaiting, TheInformationScreenAsksBeforeTheSunAndBeforeAnAlignment)
