@@ -112,6 +112,8 @@ protected:
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w != program.window.get() && w->isVisible()) w->close();
         Settle();
+        // The screen lets go of the controller before the delegate that owns it goes.
+        if (screen) screen->setController(nullptr);
         program.delegate.reset();
         program.window.reset();
     }
