@@ -93,8 +93,12 @@ test: build
 # suppressed by name, each with its reason, in tests/sanitizer-suppressions/. Resident-memory
 # bounds are checked in plain builds only (tests/support/PeakMemory.h).
 SANITIZED_TMP = $(TEST_TMP)-sanitized
+# intercept_tls_get_addr=0: clang 14's runtime takes some blocks of dynamic thread-local storage for
+# those of glibc before 2.25 (by their address modulo 4096) and reads a length from before them,
+# which ends the leak check in a crash of its tracer (the chart's planet tests); without the
+# interceptor those blocks are scanned as the heap blocks they are.
 SANITIZER_OPTIONS = LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer-suppressions/leaks.txt:print_suppressions=0 \
-	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+	ASAN_OPTIONS=intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 test-sanitized: build
 	nice -n 10 $(SANITIZED_BUILD) all
 	rm -rf $(SANITIZED_TMP) && mkdir -p $(SANITIZED_TMP)
