@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 
 PREFIX ?= $(HOME)/.local
 
-.PHONY: deps configure build data run install test test-sanitized sanitized-targets test-threads test-tsan-telescope fuzz-long bench format format-check clean
+.PHONY: deps configure build data run install test test-sanitized sanitized-targets sanitized-all test-threads test-tsan-telescope fuzz-long bench format format-check clean
 
 deps:
 	scripts/install-deps
@@ -109,6 +109,10 @@ test-sanitized: build
 
 sanitized-targets: configure
 	nice -n 10 $(SANITIZED_BUILD) test_CSkyClasses fuzz_targets
+
+# The whole sanitized folder, without running it (CI builds it beside the plain build).
+sanitized-all: configure
+	nice -n 10 $(SANITIZED_BUILD) all
 
 # The planet-map decoder's hand-over, event searches on another thread while the chart draws,
 # and the smart telescope's client (its socket thread filling the status cache while the caller
