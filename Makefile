@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 
 PREFIX ?= $(HOME)/.local
 
-.PHONY: deps configure build data run install test test-sanitized sanitized-targets test-threads test-tsan-telescope fuzz-long bench format format-check clean
+.PHONY: deps configure build data run install test test-sanitized sanitized-targets sanitized-all test-threads test-tsan-telescope fuzz-long bench format format-check clean
 
 deps:
 	scripts/install-deps
@@ -93,8 +93,12 @@ test: build
 # suppressed by name, each with its reason, in tests/sanitizer-suppressions/. Resident-memory
 # bounds are checked in plain builds only (tests/support/PeakMemory.h).
 SANITIZED_TMP = $(TEST_TMP)-sanitized
+# intercept_tls_get_addr=0: clang 14's runtime takes some blocks of dynamic thread-local storage for
+# those of glibc before 2.25 (by their address modulo 4096) and reads a length from before them,
+# which ends the leak check in a crash of its tracer (the chart's planet tests); without the
+# interceptor those blocks are scanned as the heap blocks they are.
 SANITIZER_OPTIONS = LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer-suppressions/leaks.txt:print_suppressions=0 \
-	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+	ASAN_OPTIONS=intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 test-sanitized: build
 	nice -n 10 $(SANITIZED_BUILD) all
 	rm -rf $(SANITIZED_TMP) && mkdir -p $(SANITIZED_TMP)
@@ -105,6 +109,10 @@ test-sanitized: build
 
 sanitized-targets: configure
 	nice -n 10 $(SANITIZED_BUILD) test_CSkyClasses fuzz_targets
+
+# The whole sanitized folder, without running it (CI builds it beside the plain build).
+sanitized-all: configure
+	nice -n 10 $(SANITIZED_BUILD) all
 
 # The planet-map decoder's hand-over, event searches on another thread while the chart draws,
 # and the smart telescope's client (its socket thread filling the status cache while the caller

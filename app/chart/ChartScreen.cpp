@@ -246,6 +246,9 @@ void ChartScreen::setController(ChartViewController* controller)
 
 ChartScreen::~ChartScreen()
 {
+    // The share sheets go first (the open one, and any closed one whose deletion is still queued):
+    // each hands the brightness back through this screen when it is destroyed.
+    for (QDialog* sheet : findChildren<QDialog*>("ShareSheet", Qt::FindDirectChildrenOnly)) delete sheet;
     fnd::NotificationCenter::defaultCenter().removeObserver(this);
     fnd::RunLoop::main().cancelPreviousPerformRequests(this);
     delete timePanel_;

@@ -48,6 +48,8 @@ QString SiteName(const app::ObservingSite& site, const QString& fetching)
 
 // MARK: - Model
 
+LocationListModel::LocationListModel(LocationPickerViewController* page) : QAbstractListModel(page), page_(page) {}
+
 int LocationListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
 
 std::pair<int, int> LocationListModel::sectionAndRow(int listRow) const

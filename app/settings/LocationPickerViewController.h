@@ -36,7 +36,8 @@ class LocationPickerViewController;
 class LocationListModel : public QAbstractListModel {
 public:
     enum Role { IsSectionRole = Qt::UserRole + 1, NumberRole };
-    explicit LocationListModel(LocationPickerViewController* page) : page_(page) {}
+    // The page owns the model.
+    explicit LocationListModel(LocationPickerViewController* page);
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;

@@ -46,7 +46,16 @@ public:
     {
         httplib::Headers headers = headers_;
         if (!session.empty()) headers.emplace("X-Parse-Session-Token", session);
-        return sendWith(headers, method, path, body);
+        return sendWith(headers, method, path, body.dump());
+    }
+    // A body sent as written: for texts a JSON value would be costly to hold and write, such as
+    // nesting thousands of levels deep (its writer recurses once a level).
+    Reply sendText(const std::string& method, const std::string& path, const std::string& text,
+                   const std::string& session = "") const
+    {
+        httplib::Headers headers = headers_;
+        if (!session.empty()) headers.emplace("X-Parse-Session-Token", session);
+        return sendWith(headers, method, path, text);
     }
 
     // With the server's master key (read from its state folder): what an administrator may do.
@@ -57,7 +66,7 @@ public:
         std::getline(in, key);
         httplib::Headers headers = headers_;
         headers.emplace("X-Parse-Master-Key", key);
-        return sendWith(headers, method, path, body);
+        return sendWith(headers, method, path, body.dump());
     }
 
     // A new user's session: signed up with a name and password, or anonymous.
@@ -73,15 +82,15 @@ public:
 
 private:
     Reply sendWith(const httplib::Headers& headers, const std::string& method, const std::string& path,
-                   const nlohmann::json& body) const
+                   const std::string& text) const
     {
         httplib::Client client("127.0.0.1", port_);
         client.set_read_timeout(300, 0);
         const std::string target = "/1/" + path;
         httplib::Result result = method == "GET"      ? client.Get(target, headers)
-                                 : method == "PUT"    ? client.Put(target, headers, body.dump(), "application/json")
+                                 : method == "PUT"    ? client.Put(target, headers, text, "application/json")
                                  : method == "DELETE" ? client.Delete(target, headers)
-                                                      : client.Post(target, headers, body.dump(), "application/json");
+                                                      : client.Post(target, headers, text, "application/json");
         Reply reply;
         if (!result) return reply;
         reply.status = result->status;

@@ -499,21 +499,20 @@ TEST_F(Hostile, OwnerFieldsAreNoConditionOfAnyoneElse)
 // latitude of 200, nesting far beyond any record.
 TEST_F(Hostile, WhatTheServerCannotStoreIsRefusedWithItsMessage)
 {
+    // The deep list is sent as text: a JSON value of it would be written out level by level.
     const std::string deep = "{\"skyObjects\":" + std::string(5000, '[') + std::string(5000, ']') + "}";
     struct Case {
         const char* name;
-        nlohmann::json body;
+        const char* className;
+        std::string body;
     } cases[] = {
-        {"U+0000", {{"title", std::string("a\0b", 3)}}},
-        {"latitude 200", {{"location", {{"__type", "GeoPoint"}, {"latitude", 200}, {"longitude", 0}}}}},
-        {"nesting 5,000 levels", nlohmann::json::parse(deep)},
+        {"U+0000", "UserObservingSite", nlohmann::json{{"title", std::string("a\0b", 3)}}.dump()},
+        {"latitude 200", "UserObservingSite",
+         nlohmann::json{{"location", {{"__type", "GeoPoint"}, {"latitude", 200}, {"longitude", 0}}}}.dump()},
+        {"nesting 5,000 levels", "ObservingList", deep},
     };
     for (const Case& c : cases) {
-        Rest::Reply r =
-            rest_.send("POST",
-                       std::string(c.name) == std::string("nesting 5,000 levels") ? "classes/ObservingList"
-                                                                                  : "classes/UserObservingSite",
-                       c.body, intruder_);
+        Rest::Reply r = rest_.sendText("POST", std::string("classes/") + c.className, c.body, intruder_);
         EXPECT_EQ(r.status, 400) << c.name << ": " << r.body.dump().substr(0, 200);
         EXPECT_EQ(r.code(), kInvalidJSON) << c.name;
         EXPECT_FALSE(r.error().empty()) << c.name;

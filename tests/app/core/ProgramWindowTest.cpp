@@ -137,13 +137,13 @@ TEST_F(ProgramWindow, AnswersMouseWheelTouchAndKeysAndQuits)
 
     // Two fingers of a touch screen spreading apart narrow the field.
     fov = fovDegrees();
-    QPointingDevice* screen = QTest::createTouchDevice();
-    QTest::touchEvent(chart, screen).press(0, {280, 200}).press(1, {360, 200});
+    const std::unique_ptr<QPointingDevice> screen(QTest::createTouchDevice());
+    QTest::touchEvent(chart, screen.get()).press(0, {280, 200}).press(1, {360, 200});
     for (int step = 1; step <= 4; step++) {
         run(1.0 / 60);
-        QTest::touchEvent(chart, screen).move(0, {280 - 5 * step, 200}).move(1, {360 + 5 * step, 200});
+        QTest::touchEvent(chart, screen.get()).move(0, {280 - 5 * step, 200}).move(1, {360 + 5 * step, 200});
     }
-    QTest::touchEvent(chart, screen).release(0, {260, 200}).release(1, {380, 200});
+    QTest::touchEvent(chart, screen.get()).release(0, {260, 200}).release(1, {380, 200});
     run(0.6);
     EXPECT_LT(fovDegrees(), fov * 0.9);
 

@@ -139,15 +139,29 @@ protected:
             waitpid(pid, nullptr, 0);
         }
     }
-    // Starts the program with the arguments; its process id.
+    // Starts the program with the arguments; its process id. Under LeakSanitizer (make
+    // test-sanitized sets LSAN_OPTIONS) the program starts with Mesa's software driver loaded
+    // beforehand: Mesa's EGL otherwise unloads the driver when Qt ends, before the leak check, and
+    // what the driver's own data held then reads as a leak from an unnamed module.
     pid_t start(std::vector<std::string> arguments)
     {
         arguments.insert(arguments.begin(), ZENITHARA_BINARY_DIR "/zenithara");
         std::vector<char*> argv;
         for (std::string& argument : arguments) argv.push_back(argument.data());
         argv.push_back(nullptr);
+        std::vector<std::string> variables;
+        for (char** variable = environ; *variable; ++variable) variables.emplace_back(*variable);
+        if (std::getenv("LSAN_OPTIONS") && !std::getenv("LD_PRELOAD"))
+            for (const char* driver : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "/usr/lib64/dri/swrast_dri.so"})
+                if (fs::exists(driver)) {
+                    variables.push_back(std::string("LD_PRELOAD=") + driver);
+                    break;
+                }
+        std::vector<char*> envp;
+        for (std::string& variable : variables) envp.push_back(variable.data());
+        envp.push_back(nullptr);
         pid_t started = -1;
-        if (posix_spawn(&started, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+        if (posix_spawn(&started, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
         return started;
     }
     // A second start, which hands its command line to the running program and ends.

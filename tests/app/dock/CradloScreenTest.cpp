@@ -29,6 +29,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 using namespace docktest;
 
@@ -307,10 +308,10 @@ TEST_F(CradloScreen, ZoomKeepsThePixelUnderTheCrosshairAndCalibrationReadsTheDra
     expectStill("wheel");
 
     // Two fingers moving apart to twice their distance double the zoom.
-    QPointingDevice* touchScreen = QTest::createTouchDevice();
-    QTest::touchEvent(scroll, touchScreen).press(0, QPoint(100, 200)).press(1, QPoint(140, 200));
-    QTest::touchEvent(scroll, touchScreen).move(0, QPoint(80, 200)).move(1, QPoint(160, 200));
-    QTest::touchEvent(scroll, touchScreen).release(0, QPoint(80, 200)).release(1, QPoint(160, 200));
+    const std::unique_ptr<QPointingDevice> touchScreen(QTest::createTouchDevice());
+    QTest::touchEvent(scroll, touchScreen.get()).press(0, QPoint(100, 200)).press(1, QPoint(140, 200));
+    QTest::touchEvent(scroll, touchScreen.get()).move(0, QPoint(80, 200)).move(1, QPoint(160, 200));
+    QTest::touchEvent(scroll, touchScreen.get()).release(0, QPoint(80, 200)).release(1, QPoint(160, 200));
     EXPECT_DOUBLE_EQ(scroll->zoomScale(), 3.125);
     expectStill("pinch");
 
@@ -334,9 +335,9 @@ TEST_F(CradloScreen, ZoomKeepsThePixelUnderTheCrosshairAndCalibrationReadsTheDra
     EXPECT_NEAR(dragged.x() - start.x(), -30 / (fit * zoom), 2 / (fit * zoom));
     EXPECT_NEAR(dragged.y() - start.y(), -40 / (fit * zoom), 2 / (fit * zoom));
     // One finger drags as the mouse does.
-    QTest::touchEvent(scroll, touchScreen).press(0, QPoint(100, 100));
-    QTest::touchEvent(scroll, touchScreen).move(0, QPoint(70, 60));
-    QTest::touchEvent(scroll, touchScreen).release(0, QPoint(70, 60));
+    QTest::touchEvent(scroll, touchScreen.get()).press(0, QPoint(100, 100));
+    QTest::touchEvent(scroll, touchScreen.get()).move(0, QPoint(70, 60));
+    QTest::touchEvent(scroll, touchScreen.get()).release(0, QPoint(70, 60));
     EXPECT_NEAR(s->calcCalibrationOffset().x() - dragged.x(), 30 / (fit * zoom), 2 / (fit * zoom));
     EXPECT_NEAR(s->calcCalibrationOffset().y() - dragged.y(), 40 / (fit * zoom), 2 / (fit * zoom));
     const QPointF under = s->calcCalibrationOffset();

@@ -51,6 +51,7 @@ struct Service : HttpPeer {
           }),
           months(std::move(documents))
     {}
+    ~Service() { stop(); }
     ClubEventsRequest request(int year = 2026, int month = 12, int day = 16) const
     {
         ClubEventsRequest asked;

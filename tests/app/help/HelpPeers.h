@@ -43,10 +43,13 @@ struct HttpPeer {
         thread = std::thread([this] { server.listen_after_bind(); });
         while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    ~HttpPeer()
+    ~HttpPeer() { stop(); }
+    // Stops listening and waits for the answers under way. A peer whose handler reads members of
+    // its own calls this in its destructor, before those members go.
+    void stop()
     {
         server.stop();
-        thread.join();
+        if (thread.joinable()) thread.join();
     }
     std::string base() const { return "http://127.0.0.1:" + std::to_string(port); }
     std::vector<Request> seen()

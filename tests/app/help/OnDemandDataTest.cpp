@@ -71,6 +71,11 @@ struct DataHost : helptest::HttpPeer {
           }),
           file(std::move(content))
     {}
+    ~DataHost()
+    {
+        release();
+        stop();
+    }
     void hold()
     {
         std::lock_guard lock(gate);

@@ -115,6 +115,8 @@ protected:
             if (w != program.window.get() && w->isVisible()) w->close();
         Settle();
         tonightscreen::LeaveScreens();
+        // The screen lets go of the controller before the delegate that owns it goes.
+        if (screen) screen->setController(nullptr);
         model.attach(nullptr);
         program.delegate.reset();
         program.window.reset();
