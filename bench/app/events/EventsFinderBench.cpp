@@ -160,7 +160,7 @@ void ScreenBench(benchmark::State& state, double days, bool everyCategory)
         return;
     }
     everyCategory ? EveryCategoryOn() : FreshInstallFilters();
-    events::EventsFinderViewController finder;
+    events::EventsFinderViewController finder([] { return Chart().view->chart(); }, nullptr);
     finder.resize(480, 720);
     finder.show();
     ListRange(finder, k2025, k2025 + 1, nullptr);  // the window drawn once before

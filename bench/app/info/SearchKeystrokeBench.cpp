@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "AppBridge.h"
+#include "ChartModel.h"
 #include "ChartView.h"
 #include "ChartViewController.h"
 #include "CSkyDatabase.h"
@@ -30,6 +31,7 @@ struct Sky {
     std::unique_ptr<ui::Window> window;
     std::unique_ptr<app::ChartView> view;
     std::unique_ptr<app::ChartViewController> controller;
+    std::unique_ptr<app::ChartModel> model;
 };
 
 Sky* OpenSky()
@@ -55,6 +57,8 @@ Sky* OpenSky()
         made->view = std::make_unique<app::ChartView>(made->database.get(), &made->window->surface(), 1.0);
         made->controller = std::make_unique<app::ChartViewController>(made->view.get());
         made->controller->setRealTime(false);
+        made->model = std::make_unique<app::ChartModel>();
+        made->model->attach(made->controller.get());
         ListMgr::setSkyDatabase(made->database.get());
         return made;
     }();
@@ -63,15 +67,16 @@ Sky* OpenSky()
 
 void BM_KeystrokeToResults(benchmark::State& state, const char* prefix)
 {
-    if (!OpenSky()) {
+    Sky* sky = OpenSky();
+    if (!sky) {
         state.SkipWithError("no OpenGL ES surface");
         return;
     }
-    info::SkyObjectResultsModel model;
+    info::SkyObjectResultsModel model(*sky->model);
     int found = 0;
     for (auto _ : state) {
-        const std::vector<SkyObjectID> ids =
-            info::SearchViewController::searchText(prefix, info::SearchViewController::kLiveRoom);
+        const std::vector<SkyObjectID> ids = info::SearchViewController::searchText(
+            sky->controller->pSkyChart(), prefix, info::SearchViewController::kLiveRoom);
         found = static_cast<int>(ids.size());
         model.setObjectIDs(ids.data(), found);
         for (int row = 0; row < std::min(found, 12); row++) benchmark::DoNotOptimize(model.index(row).data());
@@ -96,15 +101,15 @@ void BM_KeystrokeAfterPurge(benchmark::State& state, const char* prefix)
         state.SkipWithError("no OpenGL ES surface");
         return;
     }
-    info::SkyObjectResultsModel model;
+    info::SkyObjectResultsModel model(*sky->model);
     int found = 0;
     for (auto _ : state) {
         state.PauseTiming();
         for (int file : {kStarsFile, kTychoStarsFile, kDeepSkyFile})
             if (CSkyDataFile* data = sky->database->getDataFile(file)) UnloadRegions(data->root());
         state.ResumeTiming();
-        const std::vector<SkyObjectID> ids =
-            info::SearchViewController::searchText(prefix, info::SearchViewController::kLiveRoom);
+        const std::vector<SkyObjectID> ids = info::SearchViewController::searchText(
+            sky->controller->pSkyChart(), prefix, info::SearchViewController::kLiveRoom);
         found = static_cast<int>(ids.size());
         model.setObjectIDs(ids.data(), found);
         for (int row = 0; row < std::min(found, 12); row++) benchmark::DoNotOptimize(model.index(row).data());

@@ -225,7 +225,7 @@ TEST_F(Horizon, PanoramaIsLookedForAndDrawn)
 
 TEST_F(Horizon, MissingPanoramaIsLookedForOnceUntilItsNameIsSetAgain)
 {
-    horizon_->document().horizonStyle = 4;
+    horizon_->changeDocument([](ChartDocument& d) { d.horizonStyle = 4; });
     std::filesystem::create_directories(folder_ + "/Horizons");
     horizon_->setHorizonTexture("later.png");
     draw("panorama-later-missing");

@@ -46,12 +46,14 @@ TEST_F(ChartField, AnEyepieceFieldSpansItsAngleOnTheChart)
     settings().setScopeDrawCardinalDirections(false);
     settings().setScopeLabelFOVs(false);
     settings().setScopeDrawWhenDisconnected(true);
-    doc().showStars = false;
-    doc().showPlanets = false;
-    doc().showDeepSkyObjects = false;
-    doc().showConstellations = false;
-    doc().showMilkyWay = false;
-    doc().showHorizon = false;
+    editDoc([](ChartDocument& d) {
+        d.showStars = false;
+        d.showPlanets = false;
+        d.showDeepSkyObjects = false;
+        d.showConstellations = false;
+        d.showMilkyWay = false;
+        d.showHorizon = false;
+    });
     controller->setDisplayFOV(5);
     settings().applyFOVs();
     view->drawImmediately(true);
