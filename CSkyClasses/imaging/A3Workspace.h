@@ -52,6 +52,7 @@ struct A3Workspace {
     std::vector<A3Object> sortedObjects;  // and of the objects
     std::vector<double> residuals;  // the verification's residuals without each pair
     std::vector<std::pair<double, double>> places;  // pixels of the brightest references in the frame
+    std::vector<float> objectX, objectY;  // the objects' pixels, for the all-sky pattern search
 };
 
 // The image's workspace, made when it has none yet.

@@ -14,8 +14,11 @@
 #include "A3Matching.h"
 #include "A3References.h"
 #include "A3Reports.h"
+#include "A3Workspace.h"
+#include "CSkyDatabase.h"
 #include "CSkyMechanics.h"
 #include "SkyMath.h"
+#include "SkyPatterns.h"
 
 const Matrix3 kMotionFromImage = {{{1, 0, 0}, {0, -1, 0}, {0, 0, 1}}};
 
@@ -140,15 +143,62 @@ int SkyImageFindStars(CSkyMechanics&, A3Image* image, A3Stats* stats, double min
     return image->objectCount;
 }
 
+const skypatterns::Index* SkyImagePatternIndex(CSkyMechanics& sky)
+{
+    CSkyDatabase* database = sky.database();
+    if (!database) return nullptr;
+    char folder[256] = "";
+    database->getDataDirectory(folder, sizeof folder);
+    if (!*folder) return nullptr;
+    char path[sizeof folder + sizeof kSkyImagePatternFile];
+    std::snprintf(path, sizeof path, "%s%s", folder, kSkyImagePatternFile);
+    return skypatterns::Shared(path);
+}
+
+namespace {
+
+// The pattern index's search over the image's objects, within the scale tolerance of a scale known
+// before; its solution becomes the image's scale, centre, position angle and matrix (a mirrored
+// frame's matrix turns the other way round), as the triangle searches leave theirs.
+bool SolveWithPatterns(const skypatterns::Index& index, A3Image* image, A3MatchParams* params)
+{
+    A3Workspace& workspace = A3ImageWorkspace(image);
+    std::vector<float>&xs = workspace.objectX, &ys = workspace.objectY;
+    xs.clear();
+    ys.clear();
+    for (int k = 0; k < image->objectCount; k++) {
+        image->objects[k].reference = nullptr;
+        image->objects[k].matchError = 0;
+        xs.push_back(image->objects[k].x);
+        ys.push_back(image->objects[k].y);
+    }
+    skypatterns::SolveParams search;
+    search.width = image->width;
+    search.height = image->height;
+    search.centerX = image->centerX;
+    search.centerY = image->centerY;
+    if (image->scale > 0) {
+        const double tolerance = params->scaleTolerance > 0 ? params->scaleTolerance : kA3DefaultScaleTolerance;
+        search.minimumScale = image->scale * (1 - tolerance);
+        search.maximumScale = image->scale * (1 + tolerance);
+    }
+    skypatterns::Solution solution;
+    if (!skypatterns::Solve(index, xs.data(), ys.data(), image->objectCount, search, &solution)) return false;
+    image->scale = solution.scale;
+    A3SetCenter(image, solution.ra, solution.dec, solution.positionAngle);
+    if (solution.mirrored)
+        for (int c = 0; c < 3; c++) image->imageMatrix.m[1][c] = -image->imageMatrix.m[1][c];
+    A3UpdateObjectVectors(image);
+    params->matchedCount = solution.matched;
+    params->logOdds = solution.logOdds;
+    return true;
+}
+
+}  // namespace
+
 int SkyImageIdentify(CSkyMechanics& sky, A3Image* image, A3MatchParams* params, double altitudeFloor,
                      float magnitudeLimit)
 {
-    A3ClearReferences(image);
-    A3AddSolarSystemReferences(image, 1.0 / 1440, altitudeFloor);
-    SkyImageAddCatalogReferences(&sky, image, float(altitudeFloor), magnitudeLimit);
-    A3SortReferences(image);
-    A3Log(image, "Total %d references as possible candidates for image objects.\n", image->referenceCount);
-
     const float limit = params->timeLimit > 0 ? params->timeLimit : kSkyImageTimeLimit;
     const float tolerance = params->scaleTolerance;
     *params = {};
@@ -158,11 +208,27 @@ int SkyImageIdentify(CSkyMechanics& sky, A3Image* image, A3MatchParams* params, 
     params->timeLimit = limit;
     params->scaleTolerance = tolerance;
 
-    bool solved;
-    if (A3Separation** table = A3ReferenceDistanceTable(image))
-        solved = A3SolveWithDistanceTable(image, params, table);
-    else
-        solved = A3SolveBruteForce(image, params);
+    A3ClearReferences(image);
+    const bool predicted = std::isfinite(image->centerRA) && std::isfinite(image->centerDec);
+    const skypatterns::Index* patterns = predicted ? nullptr : SkyImagePatternIndex(sky);
+    // The index needs a few more objects than the bright stars do: a wide frame with only a
+    // handful of them is searched on those.
+    bool solved = false;
+    if (patterns) {
+        A3Log(image, "Searching the all-sky pattern index of %zu stars.\n", patterns->stars.size());
+        solved = SolveWithPatterns(*patterns, image, params);
+        if (!solved) A3Log(image, "Not found in the all-sky pattern index.\n");
+    }
+    if (!solved) {
+        A3AddSolarSystemReferences(image, 1.0 / 1440, altitudeFloor);
+        SkyImageAddCatalogReferences(&sky, image, float(altitudeFloor), magnitudeLimit);
+        A3SortReferences(image);
+        A3Log(image, "Total %d references as possible candidates for image objects.\n", image->referenceCount);
+        if (A3Separation** table = A3ReferenceDistanceTable(image))
+            solved = A3SolveWithDistanceTable(image, params, table);
+        else
+            solved = A3SolveBruteForce(image, params);
+    }
     if (solved)
         A3Log(image, "Identified %d objects and successfully determined image center.\n", params->matchedCount);
     else

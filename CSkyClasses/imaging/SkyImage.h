@@ -18,6 +18,9 @@
 #include "A3Records.h"
 
 class CSkyMechanics;
+namespace skypatterns {
+struct Index;
+}
 
 // The record and its pixels, or null when the record cannot be allocated (a frame whose pixels
 // cannot be made gives an image without pixels). fov is the field across the larger side
@@ -39,9 +42,18 @@ void SkyImageFree(CSkyMechanics& sky, A3Image* image);
 A3FindParams SkyImageFindSettings(const A3Image* image, double minimumAltitude);
 int SkyImageFindStars(CSkyMechanics& sky, A3Image* image, A3Stats* stats, double minimumAltitude, double cameraAltitude,
                       double cameraRoll);
-// Collects the references above the altitude floor (Sun, Moon, planets, catalogue stars to the
-// magnitude limit) and searches for the solution within the time limit (params->timeLimit when
-// positive, else kSkyImageTimeLimit seconds). The matched count, 0 on failure (matches cleared).
+// The all-sky pattern index in the sky database's data folder, loaded on first use and shared by
+// every caller (safe from any thread); null when the database has no folder or the file is missing
+// or refused.
+constexpr char kSkyImagePatternFile[] = "SkyPatterns.dat";
+const skypatterns::Index* SkyImagePatternIndex(CSkyMechanics& sky);
+// Identifies the image's objects. Without a predicted centre and with the pattern index, the index
+// is searched first (within params->scaleTolerance of the image's scale when that is known; its
+// solution collects no references and pairs no object with one). Otherwise, or when the index
+// finds nothing, collects the references above the altitude floor (Sun, Moon, planets, catalogue stars to the magnitude limit) and
+// searches for the solution within the time limit (params->timeLimit when positive, else
+// kSkyImageTimeLimit seconds). A solution sets the image's scale, centre, position angle and
+// matrix. The matched count, 0 on failure (matches cleared).
 constexpr float kSkyImageTimeLimit = 10.0f;
 int SkyImageIdentify(CSkyMechanics& sky, A3Image* image, A3MatchParams* params, double altitudeFloor,
                      float magnitudeLimit);

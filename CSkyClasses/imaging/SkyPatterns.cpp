@@ -5,6 +5,7 @@
 #include <complex>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -408,18 +409,20 @@ bool Load(const std::string& path, Index* index)
     return true;
 }
 
-const Index* Shared(const std::string& path)
+const Index* Shared(std::string_view path)
 {
+    // Each file is read once; one that cannot be loaded stays null. A look-up of a file already
+    // tried makes no copy of its path.
     static std::mutex mutex;
-    static std::unique_ptr<Index> shared;
-    static bool tried = false;
+    static std::map<std::string, std::unique_ptr<Index>, std::less<>> shared;
     std::lock_guard<std::mutex> lock(mutex);
-    if (!tried) {
-        tried = true;
+    auto found = shared.find(path);
+    if (found == shared.end()) {
         auto loaded = std::make_unique<Index>();
-        if (Load(path, loaded.get())) shared = std::move(loaded);
+        if (!Load(std::string(path), loaded.get())) loaded.reset();
+        found = shared.emplace(std::string(path), std::move(loaded)).first;
     }
-    return shared.get();
+    return found->second.get();
 }
 
 namespace {

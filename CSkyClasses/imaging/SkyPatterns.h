@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace skypatterns {
@@ -67,9 +68,9 @@ struct Index {
 Index Build(std::vector<Star> stars);
 bool Write(const Index& index, const std::string& path);
 bool Load(const std::string& path, Index* index);
-// The index a process shares, loaded on first use from the path (later paths are ignored); null
-// when it cannot be loaded.
-const Index* Shared(const std::string& path);
+// The index of a file that a process shares, loaded on first use of the path (safe from any
+// thread; the index is never changed after); null when it cannot be loaded.
+const Index* Shared(std::string_view path);
 
 struct SolveParams {
     int width = 0, height = 0;

@@ -93,7 +93,7 @@ CradloCameraUtility::CradloCameraUtility(CSkyMechanics& sky, CradloChartLink& ch
       sessionQueue_(fnd::DispatchQueue::serial("session queue")),
       captureQueue_(fnd::DispatchQueue::serial("captureQueue")),
       alive_(std::make_shared<std::atomic<bool>>(true)),
-      solveSky_(std::make_unique<CSkyMechanics>(nullptr))
+      solveSky_(std::make_unique<CSkyMechanics>(sky.database()))
 {
     cameraGyroMatrix_ = InitialCalibration();
     MatrixIdentity(&gyroMatrix_);

@@ -230,7 +230,8 @@ private:
     std::shared_ptr<const CradloStackedImage> stackedImage_;
     // The capture in progress as it began on the main thread: the chart's place and time (the
     // solve's sky, read only while the capture runs), the dock screen's camera view, night mode,
-    // the field of view (degrees) and the ISO.
+    // the field of view (degrees) and the ISO. The solve's sky shares the chart's database only for
+    // its data folder, where the all-sky pattern index of a solve without a predicted centre lies.
     std::unique_ptr<CSkyMechanics> solveSky_;
     bool cameraViewAtCapture_ = false, nightAtCapture_ = false;
     double fovAtCapture_ = 0;

@@ -42,7 +42,7 @@
 #include "PeerRounds.h"
 #include "PhoneSolve.h"
 #include "SkyConstants.h"
-#include "SkyPatterns.h"
+#include "SkyImage.h"
 #include "SurveyFrames.h"
 #include "SyntheticStarField.h"
 
@@ -201,14 +201,17 @@ bool OurHintedSolve(const SurveyFrame& f)
     return solver.solve(f.field.pixels.data(), f.field.plan.width, f.field.plan.height, setup).code > 0;
 }
 
-// Without a hint: the all-sky pattern index over the brightest 40 objects.
+// Without a hint: the engine's solve through the all-sky pattern index, over the brightest 40
+// objects.
 bool OurBlindSolve(const SurveyFrame& f)
 {
+    static CSkyMechanics chart(Database());
     static phonesolve::Solve solver;
     phonesolve::Setup setup;
     setup.maxObjects = 40;
-    setup.patterns = skypatterns::Shared(std::string(ZENITHARA_BUILD_DIR) + "/SkyData/SkyPatterns.dat");
-    return setup.patterns &&
+    setup.patterns = true;
+    setup.chart = &chart;
+    return SkyImagePatternIndex(chart) &&
            solver.solve(f.field.pixels.data(), f.field.plan.width, f.field.plan.height, setup).code > 0;
 }
 

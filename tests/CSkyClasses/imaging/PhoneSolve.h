@@ -4,8 +4,9 @@
 // distance-table search (the brute-force one when the table cannot be made). One time limit
 // covers every stage. With a predicted centre the references are the database's stars around it
 // down to the depth the frame shows: the brightest, three in the frame for every object found.
-// Without a predicted centre and with the all-sky pattern index, the index's search solves the
-// objects instead (within the field's tolerance when the field is known).
+// Without a predicted centre and with patterns asked for, the engine's own solve (SkyImageIdentify)
+// identifies the objects as the program's camera alignment does: through the all-sky pattern index
+// of the chart's data folder (within the field's tolerance when the field is known).
 #pragma once
 
 #include <time.h>
@@ -19,7 +20,7 @@
 #include "A3Image.h"
 #include "A3Matching.h"
 #include "A3References.h"
-#include "SkyPatterns.h"
+#include "SkyImage.h"
 
 namespace phonesolve {
 
@@ -36,7 +37,7 @@ struct Setup {
     CSkyMechanics* chart = nullptr;  // for catalogue stars beyond the built-in table
     float timeLimit = 10;
     int maxObjects = 20;
-    const skypatterns::Index* patterns = nullptr;  // for frames without a predicted centre
+    bool patterns = false;  // frames without a predicted centre: the engine's solve (needs the chart)
 };
 
 // Failure codes: -1 the frame was refused, 0 it was not identified.
@@ -111,7 +112,7 @@ private:
         result.objects = image.objectCount;
 
         const bool predicted = std::isfinite(setup.centerRA) && std::isfinite(setup.centerDec) && setup.chart;
-        if (!predicted && setup.patterns) return searchIndex(setup);
+        if (!predicted && setup.patterns && setup.chart) return identify(setup, start);
         const bool automatic = std::isnan(setup.magnitudeLimit) && predicted;
         float limit = std::isnan(setup.magnitudeLimit) ? 4.5f : setup.magnitudeLimit;
         // Three references in the frame for every object: the references fill the frame's circle,
@@ -165,31 +166,21 @@ private:
         return match.matchedCount;
     }
 
-    int searchIndex(const Setup& setup)
+    int identify(const Setup& setup, double start)
     {
-        xs_.clear(), ys_.clear();
-        for (int k = 0; k < image.objectCount; k++)
-            xs_.push_back(image.objects[k].x), ys_.push_back(image.objects[k].y);
-        skypatterns::SolveParams params;
-        params.width = image.width, params.height = image.height;
-        params.centerX = image.centerX, params.centerY = image.centerY;
-        if (setup.fov > 0 && std::isfinite(setup.fov)) {
-            const double scale = 2 * std::tan(setup.fov / 2) / std::max(image.width, image.height);
-            params.minimumScale = scale / (1 + setup.fovTolerance);
-            params.maximumScale = scale * (1 + setup.fovTolerance);
-        }
-        params.maximumObjects = setup.maxObjects;
-        skypatterns::Solution solution;
-        if (!skypatterns::Solve(*setup.patterns, xs_.data(), ys_.data(), image.objectCount, params, &solution))
-            return 0;
-        result.ra = solution.ra;
-        result.dec = solution.dec;
-        result.positionAngle = solution.positionAngle;
-        result.scale = solution.scale;
-        return solution.matched;
+        A3MatchParams match = {};
+        match.timeLimit = remaining(start, setup);
+        match.scaleTolerance = float(setup.fovTolerance);
+        const float limit = std::isnan(setup.magnitudeLimit) ? 4.5f : setup.magnitudeLimit;
+        const int matched = SkyImageIdentify(*setup.chart, &image, &match, setup.altitudeFloor, limit);
+        result.references = image.referenceCount;
+        if (matched <= 0) return 0;
+        result.ra = image.centerRA;
+        result.dec = image.centerDec;
+        result.positionAngle = image.positionAngle;
+        result.scale = image.scale;
+        return matched;
     }
-
-    std::vector<float> xs_, ys_;
 };
 
 }  // namespace phonesolve

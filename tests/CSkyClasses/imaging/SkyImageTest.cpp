@@ -2,6 +2,7 @@
 // frames, predictions, a dock frame solved against the renderer's truth (ERFA), and the telescope
 // position and calibration after a solve.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "A3Image.h"
@@ -20,6 +22,7 @@
 #include "MissingPeer.h"
 #include "SkyImage.h"
 #include "SkyMath.h"
+#include "SurveyFrames.h"
 #include "SyntheticStarField.h"
 
 namespace {
@@ -253,6 +256,88 @@ TEST(SkyImageSolve, DockFrameSolvesToTheRenderedCentre)
     SkyImageGyroToHorizon(sky, motion, attitude, calibration, &gaz, &galt);
     EXPECT_LT(AngularSeparationLonLat(gaz, galt, taz, talt) / kDegSkyImage, 0.1);
     SkyImageFree(sky, image);
+}
+
+// Frames without a predicted centre or field through the engine's solve: with the all-sky pattern
+// index of the database's folder a survey frame (Tycho-2 stars of astrometry.net's index, not the
+// default catalogue) solves, and its image puts every corner pixel where the renderer put that
+// sky; a frame of noise alone does not solve (on the bright stars either). A folder whose index is
+// missing or refused leaves the search on the built-in bright stars.
+TEST(SkyImageSolve, FramesWithoutPredictionSolveThroughThePatternIndex)
+{
+    std::unique_ptr<CSkyDatabase> database = OpenDefaultSkyDatabase();
+    const auto& catalog = starfield::IndexCatalog(starfield::kTychoIndexPath);
+    if (catalog.empty()) SKIP_MISSING_PEER() << "astrometry-data-tycho2-10-19 not installed (scripts/install-deps)";
+    if (!database) SKIP_MISSING_PEER() << "default sky data not built";
+    CSkyMechanics sky(database.get());
+    sky.setJulianDate(2461056.4167);
+    if (!SkyImagePatternIndex(sky)) SKIP_MISSING_PEER() << "all-sky pattern index not built";
+
+    const starfield::SurveyFrame& frame = starfield::SurveyFrames()[4];
+    const starfield::Field field = starfield::RenderSurvey(frame, catalog);
+    const starfield::FieldPlan& plan = field.plan;
+    const starfield::Field noise = starfield::Render(plan, {});
+
+    // The engine's solve of the pixels with the sky; the image, or null when it did not solve.
+    auto solve = [](CSkyMechanics& on, const starfield::Field& f, Log& log) {
+        A3Image* image = SkyImageCreate(on, f.plan.width, f.plan.height, 1, f.pixels.data(), false, false, false, 0,
+                                        INFINITY, INFINITY, INFINITY, 1.0, log.stream, nullptr, 0);
+        A3Stats stats;
+        SkyImageFindStars(on, image, &stats, 0, 0, 0);
+        A3MatchParams match = {};
+        match.timeLimit = 3;
+        const int matched = SkyImageIdentify(on, image, &match, -M_PI / 2, 4.5f);
+        EXPECT_EQ(matched, match.matchedCount);
+        return std::pair(image, matched);
+    };
+
+    {
+        Log log;
+        auto [image, matched] = solve(sky, field, log);
+        EXPECT_GE(matched, 6) << frame.name << "\n" << log.str();
+        EXPECT_NE(log.str().find("all-sky pattern index"), std::string::npos);
+        EXPECT_LT(AngularSeparationLonLat(image->centerRA, image->centerDec, plan.centerRA, plan.centerDec),
+                  2 * field.scale);
+        EXPECT_NEAR(image->scale / field.scale, 1, 1e-3);
+        for (const auto& [x, y] : {std::pair(0.0, 0.0), std::pair(plan.width - 1.0, 0.0),
+                                   std::pair(0.0, plan.height - 1.0), std::pair(plan.width - 1.0, plan.height - 1.0)}) {
+            double d[3], ra, dec, trueRA, trueDec;
+            A3PixelToVector(image, x, y, d);
+            Vector3 v = {d[0], d[1], d[2]};
+            MatrixTransformTransposed(&image->imageMatrix, &v);
+            CartesianToSpherical(&v, &ra, &dec, nullptr);
+            starfield::PixelToSky(plan, field.scale, x, y, &trueRA, &trueDec);
+            EXPECT_LT(AngularSeparationLonLat(ra, dec, trueRA, trueDec) / field.scale, 3) << x << ", " << y;
+        }
+        SkyImageFree(sky, image);
+    }
+    {
+        Log log;
+        auto [image, matched] = solve(sky, noise, log);
+        EXPECT_EQ(matched, 0);
+        EXPECT_FALSE(std::isfinite(image->centerRA));
+        EXPECT_NE(log.str().find("Failed to identify"), std::string::npos);
+        SkyImageFree(sky, image);
+    }
+
+    // Folders without a usable index: the bright-star references are collected instead.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("skyimage-patterns-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder / "refused");
+    std::filesystem::create_directories(folder / "missing");
+    std::ofstream(folder / "refused" / kSkyImagePatternFile) << "ZSKYPAT1 and nothing more";
+    for (const char* what : {"missing", "refused"}) {
+        CSkyDatabase bare((folder / what).c_str());
+        CSkyMechanics without(&bare);
+        without.setJulianDate(2461056.4167);
+        EXPECT_EQ(SkyImagePatternIndex(without), nullptr) << what;
+        Log log;
+        auto [image, matched] = solve(without, field, log);
+        EXPECT_EQ(log.str().find("all-sky pattern index"), std::string::npos) << what;
+        EXPECT_NE(log.str().find("references as possible candidates"), std::string::npos) << what;
+        SkyImageFree(without, image);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "DefaultSkyDatabase.h"
 #include "MissingPeer.h"
 #include "PhoneSolve.h"
+#include "SkyImage.h"
 #include "SkyPatterns.h"
 #include "SurveyFrames.h"
 
@@ -65,11 +66,8 @@ Sky& TheSky()
     return sky;
 }
 
-// The all-sky pattern index the build writes.
-const skypatterns::Index* Patterns()
-{
-    return skypatterns::Shared(std::string(ZENITHARA_BUILD_DIR) + "/SkyData/SkyPatterns.dat");
-}
+// The all-sky pattern index the build writes, as the engine finds it in the database's folder.
+const skypatterns::Index* Patterns() { return TheSky().chart ? SkyImagePatternIndex(*TheSky().chart) : nullptr; }
 
 #define REQUIRE_DATA()                                                                              \
     if (IndexStars().empty())                                                                       \
@@ -82,16 +80,17 @@ const char* ModeName(Mode m) { return m == Mode::Hinted ? "hinted" : m == Mode::
 void PrintTo(Mode m, std::ostream* out) { *out << ModeName(m); }
 
 // The caller's knowledge: the field width 2 % off and, hinted, a centre a fifth of the frame
-// from the truth, references from the database; otherwise the all-sky pattern index.
+// from the truth, references from the database; otherwise the engine's solve through the all-sky
+// pattern index.
 phonesolve::Setup SetupFor(const starfield::Field& field, Mode mode, int maxObjects, float timeLimit)
 {
     phonesolve::Setup setup;
     setup.maxObjects = maxObjects;
     setup.timeLimit = timeLimit;
     if (mode != Mode::Blind) setup.fov = field.plan.fieldAcross * 1.02;
-    if (mode != Mode::Hinted) setup.patterns = Patterns();
+    setup.chart = TheSky().chart.get();
+    setup.patterns = mode != Mode::Hinted;
     if (mode == Mode::Hinted) {
-        setup.chart = TheSky().chart.get();
         starfield::PixelToSky(field.plan, field.scale, field.plan.width * 0.7, field.plan.height / 2, &setup.centerRA,
                               &setup.centerDec);
     }
@@ -297,12 +296,13 @@ TEST(SurveySolve, HostileFramesEndWithinTheTimeLimit)
     for (const auto& [what, value] : cases) {
         fill(value);
         // The built-in bright stars' search and the pattern index's.
-        for (const skypatterns::Index* patterns : {static_cast<const skypatterns::Index*>(nullptr), Patterns()})
+        for (const bool patterns : {false, true})
             for (double fov : {0.0, 20 * kDegSurveySolve}) {
                 phonesolve::Setup setup;
                 setup.fov = fov;
                 setup.timeLimit = kLimit;
                 setup.patterns = patterns;
+                setup.chart = TheSky().chart.get();
                 const auto t0 = std::chrono::steady_clock::now();
                 phonesolve::Solve solve(pixels.data(), kWidth, kHeight, setup);
                 const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

@@ -11,6 +11,8 @@
 #include <UserDefaults.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -20,6 +22,7 @@
 #include "A3Image.h"
 #include "CradloCameraUtility.h"
 #include "CradloScopeModels.h"
+#include "DefaultSkyDatabase.h"
 #include "DockFrames.h"
 #include "MissingPeer.h"
 #include "SkyMath.h"
@@ -71,7 +74,12 @@ protected:
         defaults.setInteger("NightExposure", 1);
         sky.setLocation(kSite.longitude, kSite.latitude, 0);
         sky.setJulianDate(kSite.julianDate);
-        utility = std::make_unique<app::CradloCameraUtility>(sky, chart, &telescope);
+        MakeUtility(sky);
+    }
+    // The utility over the sky, with the test's hooks.
+    void MakeUtility(CSkyMechanics& over)
+    {
+        utility = std::make_unique<app::CradloCameraUtility>(over, chart, &telescope);
         utility->setFailurePause([](double) {});
         // The solver's limit is wall-clock time, which a loaded machine stretches; these tests ask
         // for solutions, not their speed (the dock benchmarks measure that).
@@ -357,6 +365,51 @@ TEST_F(CradloAlignmentTest, SolvesTracksAndCapturesAgainWhenMovedFar)
     EXPECT_LT(Separation(utility->telescopeRA(), utility->telescopeDec(), 305 * kDeg, 46 * kDeg), 0.1);
     EXPECT_FALSE(chart.positionKnown);
     EXPECT_EQ(utility->status(), app::CradloCameraUtility::kCapturing);
+}
+
+// The chart's sky on the default database: the first solve, without a predicted centre, searches
+// the all-sky pattern index in the database's folder (the dock's 50° frame shows too few stars for
+// it, and the bright stars solve it after).
+class CradloPatternIndexTest : public CradloAlignmentTest {
+protected:
+    void SetUp() override
+    {
+        CradloAlignmentTest::SetUp();
+        if (IsSkipped()) return;
+        if (!database) SKIP_MISSING_PEER() << "default sky data not built";
+        withData.setLocation(kSite.longitude, kSite.latitude, 0);
+        withData.setJulianDate(kSite.julianDate);
+        MakeUtility(withData);
+        utility->setLogStream(logStream);
+    }
+    ~CradloPatternIndexTest() override
+    {
+        std::fclose(logStream);
+        std::free(logText);
+    }
+    std::string LogText()
+    {
+        std::fflush(logStream);
+        return std::string(logText, logSize);
+    }
+
+    std::unique_ptr<CSkyDatabase> database = OpenDefaultSkyDatabase();
+    CSkyMechanics withData{database.get()};
+    char* logText = nullptr;
+    size_t logSize = 0;
+    FILE* logStream = open_memstream(&logText, &logSize);
+};
+
+TEST_F(CradloPatternIndexTest, BlindSolveSearchesTheIndexOfTheChartsData)
+{
+    StartCamera();
+    Align();
+    const auto centre = utility->solvedCentre();
+    ASSERT_TRUE(centre);
+    EXPECT_LT(Separation(centre->first, centre->second, 305 * kDeg, 40 * kDeg), 0.1);
+    const std::string log = LogText();
+    EXPECT_NE(log.find("No predicted image center"), std::string::npos) << log;
+    EXPECT_NE(log.find("Searching the all-sky pattern index"), std::string::npos) << log;
 }
 
 TEST_F(CradloAlignmentTest, MotionDuringACaptureVoidsIt)
