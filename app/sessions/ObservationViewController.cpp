@@ -430,7 +430,7 @@ void ObservationViewController::setTime(bool start)
     if (!observation_) return;
     app::UserProfile& profile = app::UserProfile::userProfile();
     QPointer<ObservationViewController> self(this);
-    OpenTimePicker(this, start ? L("Time Observation Started") : L("Time Observation Ended"),
+    OpenTimePicker(this, context_.model, start ? L("Time Observation Started") : L("Time Observation Ended"),
                    start ? observation_->beginJD() : observation_->endJD(),
                    SessionClock(profile, SessionOf(profile, *observation_).get()), [self, start](double jd) {
                        if (self) self->timeDatePicked(start, jd);

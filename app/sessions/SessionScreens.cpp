@@ -17,9 +17,10 @@
 
 namespace sessions {
 
-QWidget* OpenSessionEditor(app::ChartModel& model, QWidget* from, const app::ZNPFObject::Ptr& session)
+QWidget* OpenSessionEditor(app::ChartModel& model, app::UserProfile& profile, QWidget* from,
+                           const app::ZNPFObject::Ptr& session)
 {
-    auto* editor = new ObservingSessionViewController(model, session);
+    auto* editor = new ObservingSessionViewController(model, profile, session);
     editor->setNeedsDone(true);
     PushOrPresent(from, editor);
     return editor;
@@ -58,7 +59,7 @@ bool PopBackToObservations(QWidget* from, const app::ZNPFObject::Ptr& observatio
     return false;
 }
 
-void JoinScreens(app::ScreenDirectory& screens, const info::InfoContext& context)
+void JoinScreens(app::ScreenDirectory& screens, const info::InfoContext& context, app::UserProfile& profile)
 {
     // The openers keep the context's model and delegate, which outlive the directory's entries.
     const info::InfoContext kept = context;
@@ -75,9 +76,10 @@ void JoinScreens(app::ScreenDirectory& screens, const info::InfoContext& context
         const SkyObjectID selected = kept.model.selection();
         if (kept.model.isAttached() && !IsSkyObjectIDEmpty(&selected)) ShowObservationsOf(kept, from, selected);
     });
-    ObservingSessionsViewController::setSessionEditorOpener([kept](QWidget* from, const app::ZNPFObject::Ptr& session) {
-        return OpenSessionEditor(kept.model, from, session);
-    });
+    ObservingSessionsViewController::setSessionEditorOpener(
+        [kept, &profile](QWidget* from, const app::ZNPFObject::Ptr& session) {
+            return OpenSessionEditor(kept.model, profile, from, session);
+        });
     ObservationsViewController::setObservationOpener([kept](QWidget* from, const app::ZNPFObject::Ptr& observation) {
         return OpenObservationEditor(kept, from, observation);
     });

@@ -104,7 +104,7 @@ TEST_F(EditorsTest, SessionEditorKeepsTheStartBeforeTheEndClearsItsSiteAndSavesO
     session->setPointer("site", site);
     profile().collectionForKey("observingSessions").push_back(session);
 
-    ObservingSessionViewController editor(model, session);
+    ObservingSessionViewController editor(model, app::UserProfile::userProfile(), session);
     editor.show();
     EXPECT_EQ(editor.sessionNameTF()->text(), "Night");
     EXPECT_EQ(editor.siteCell()->detailTextLabel()->text(), "Back Garden");
@@ -288,7 +288,7 @@ TEST_F(EditorsTest, PicturesDayAndNight)
         const std::string name = theme == kit::AppTheme::kDefault ? "day" : "night";
         sessions::ObservingSessionsViewController list(nullptr);
         sessions::ObservingSessionSummaryViewController summary(session);
-        ObservingSessionViewController sessionEditor(model, session);
+        ObservingSessionViewController sessionEditor(model, app::UserProfile::userProfile(), session);
         sessions::ObservationsViewController observations(context());
         observations.setConfiguration({std::nullopt, nullptr, nullptr, true});
         ObservationViewController observationEditor(context(), made);

@@ -80,7 +80,7 @@ protected:
         hooks.chart = [this] { return chart(); };
         kit::Utility::setChartHooks(hooks);
         model.attach(controller.get());
-        sessions::JoinScreens(app::ScreenDirectory::shared(), context());
+        sessions::JoinScreens(app::ScreenDirectory::shared(), context(), app::UserProfile::userProfile());
     }
     void TearDown() override
     {

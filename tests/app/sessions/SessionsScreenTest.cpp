@@ -158,7 +158,7 @@ TEST_F(SessionsScreenTest, TheSummaryListsTheSessionsOwnObservations)
 TEST_F(SessionsScreenTest, TheObserveMenuOpensBothLists)
 {
     app::ScreenDirectory& screens = app::ScreenDirectory::shared();
-    sessions::JoinScreens(screens, context());
+    sessions::JoinScreens(screens, context(), app::UserProfile::userProfile());
     EXPECT_TRUE(screens.isAvailable("observingSessions"));
     EXPECT_TRUE(screens.isAvailable("observations"));
     QWidget parent;
@@ -181,7 +181,7 @@ TEST_F(SessionsScreenTest, TheChartsNewObservationOpensItsEditor)
     auto observation = std::make_shared<app::SkyObjectObservation>();
     observation->setSkyObjectDictionary(entry(4));
     EXPECT_FALSE(app::OpenNewObservationEditor(observation));
-    sessions::JoinScreens(app::ScreenDirectory::shared(), context());
+    sessions::JoinScreens(app::ScreenDirectory::shared(), context(), app::UserProfile::userProfile());
     EXPECT_TRUE(app::OpenNewObservationEditor(observation));
     auto* editor = sessionstest::ShownScreen<sessions::ObservationViewController>();
     ASSERT_NE(editor, nullptr);

@@ -95,7 +95,7 @@ TEST_F(SessionsServerTest, ANewSessionOpensItsEditorAndIsSavedOnceWhenItGoes)
     screen.show();
     ObservingSessionViewController* editor = nullptr;
     ObservingSessionsViewController::setSessionEditorOpener([&](QWidget*, const ZNPFObject::Ptr& session) {
-        editor = new ObservingSessionViewController(model, session);
+        editor = new ObservingSessionViewController(model, app::UserProfile::userProfile(), session);
         return editor;
     });
     screen.createSessionTouched();
@@ -276,7 +276,7 @@ protected:
         window_->setRootView(view_.get());
         app::SkyDatabaseCatalogue::installFor(sky_.database());
         model.attach(controller_.get());
-        sessions::JoinScreens(app::ScreenDirectory::shared(), context());
+        sessions::JoinScreens(app::ScreenDirectory::shared(), context(), app::UserProfile::userProfile());
     }
     void TearDown() override
     {
