@@ -26,11 +26,12 @@ QWidget* OpenSessionEditor(app::ChartModel& model, app::UserProfile& profile, QW
     return editor;
 }
 
-QWidget* OpenObservationEditor(const info::InfoContext& context, QWidget* from, const app::ZNPFObject::Ptr& observation)
+QWidget* OpenObservationEditor(const info::InfoContext& context, app::UserProfile& profile, QWidget* from,
+                               const app::ZNPFObject::Ptr& observation)
 {
     auto record = std::dynamic_pointer_cast<app::SkyObjectObservation>(observation);
     if (!record) return nullptr;
-    auto* editor = new ObservationViewController(context, record);
+    auto* editor = new ObservationViewController(context, profile, record);
     editor->setNeedsDone(true);
     PushOrPresent(from, editor);
     return editor;
@@ -63,8 +64,8 @@ void JoinScreens(app::ScreenDirectory& screens, const info::InfoContext& context
 {
     // The openers keep the context's model and delegate, which outlive the directory's entries.
     const info::InfoContext kept = context;
-    screens.setOpener("observingSessions", [kept](QWidget* parent) {
-        info::Present(parent, new ObservingSessionsViewController(kept.delegate));
+    screens.setOpener("observingSessions", [kept, &profile](QWidget* parent) {
+        info::Present(parent, new ObservingSessionsViewController(profile, kept.delegate));
     });
     screens.setOpener("observations", [kept](QWidget* parent) {
         auto* screen = new ObservationsViewController(kept);
@@ -80,13 +81,14 @@ void JoinScreens(app::ScreenDirectory& screens, const info::InfoContext& context
         [kept, &profile](QWidget* from, const app::ZNPFObject::Ptr& session) {
             return OpenSessionEditor(kept.model, profile, from, session);
         });
-    ObservationsViewController::setObservationOpener([kept](QWidget* from, const app::ZNPFObject::Ptr& observation) {
-        return OpenObservationEditor(kept, from, observation);
-    });
+    ObservationsViewController::setObservationOpener(
+        [kept, &profile](QWidget* from, const app::ZNPFObject::Ptr& observation) {
+            return OpenObservationEditor(kept, profile, from, observation);
+        });
     // The chart's new observation opens its editor on its own.
     app::SetObservationEditorOpener(
-        [kept](QWidget* over, const std::shared_ptr<app::SkyObjectObservation>& observation) {
-            auto* editor = new ObservationViewController(kept, observation);
+        [kept, &profile](QWidget* over, const std::shared_ptr<app::SkyObjectObservation>& observation) {
+            auto* editor = new ObservationViewController(kept, profile, observation);
             editor->setNeedsDone(true);
             info::Present(over ? over : kit::Utility::activeWindow(), editor);
         });
@@ -95,8 +97,8 @@ void JoinScreens(app::ScreenDirectory& screens, const info::InfoContext& context
          [kept](QWidget*, const SkyObjectID&) {
              if (app::ChartViewController* chart = kept.model.controller()) chart->createNewObservation();
          },
-         [kept](QWidget* from, const app::ZNPFObject::Ptr& observation) {
-             OpenObservationEditor(kept, from, observation);
+         [kept, &profile](QWidget* from, const app::ZNPFObject::Ptr& observation) {
+             OpenObservationEditor(kept, profile, from, observation);
          },
          [kept](QWidget* from, const app::ZNPFObject::List& observations) {
              auto* screen = new ObservationsViewController(kept);

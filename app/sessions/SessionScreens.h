@@ -30,7 +30,7 @@ void LeaveScreens(app::ScreenDirectory& screens);
 // presented over it), with their Done.
 QWidget* OpenSessionEditor(app::ChartModel& model, app::UserProfile& profile, QWidget* from,
                            const app::ZNPFObject::Ptr& session);
-QWidget* OpenObservationEditor(const info::InfoContext& context, QWidget* from,
+QWidget* OpenObservationEditor(const info::InfoContext& context, app::UserProfile& profile, QWidget* from,
                                const app::ZNPFObject::Ptr& observation);
 // The observations of one object, over the screen (the information screen's and the chart's
 // selection menus' "Show Observations").

@@ -91,7 +91,7 @@ protected:
 
 TEST_F(SessionsServerTest, ANewSessionOpensItsEditorAndIsSavedOnceWhenItGoes)
 {
-    ObservingSessionsViewController screen(nullptr);
+    ObservingSessionsViewController screen(app::UserProfile::userProfile(), nullptr);
     screen.show();
     ObservingSessionViewController* editor = nullptr;
     ObservingSessionsViewController::setSessionEditorOpener([&](QWidget*, const ZNPFObject::Ptr& session) {
@@ -137,7 +137,7 @@ TEST_F(SessionsServerTest, ASessionUsedByAnObservationIsNotDeleted)
     observation->setPointer("session", session);
     ASSERT_TRUE(done([&](auto b) { app::records::AddRecord(profile(), observation, b); }));
 
-    ObservingSessionsViewController screen(nullptr);
+    ObservingSessionsViewController screen(app::UserProfile::userProfile(), nullptr);
     screen.show();
     ASSERT_EQ(screen.mainTable()->model()->rowCount(), 1);
     screen.tableView_commitEditingStyle_forRowAtIndexPath(0);
@@ -181,7 +181,7 @@ TEST_F(SessionsServerTest, AnObservationWithItsEquipmentAndListReachesASecondDev
 
     // Filled in on its editor, which saves when it goes (the equipment as it is picked).
     {
-        sessions::ObservationViewController editor(context(), observation);
+        sessions::ObservationViewController editor(context(), app::UserProfile::userProfile(), observation);
         editor.show();
         editor.sessionPicked(session);
         editor.observingListPicked(list);
