@@ -56,7 +56,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (!index.isValid() || index.row() >= rowCount()) return {};
-        return ObservationRowData(dynamic_cast<app::SkyObjectObservation*>(
+        return ObservationRowData(screen_->profile(),
+                                  dynamic_cast<app::SkyObjectObservation*>(
                                       screen_->observingSessionObservations()[size_t(index.row())].get()),
                                   role);
     }

@@ -37,9 +37,10 @@ QWidget* OpenObservationEditor(const info::InfoContext& context, app::UserProfil
     return editor;
 }
 
-QWidget* ShowObservationsOf(const info::InfoContext& context, QWidget* from, const SkyObjectID& object)
+QWidget* ShowObservationsOf(const info::InfoContext& context, app::UserProfile& profile, QWidget* from,
+                            const SkyObjectID& object)
 {
-    auto* screen = new ObservationsViewController(context);
+    auto* screen = new ObservationsViewController(context, profile);
     screen->setConfiguration({std::nullopt, app::SkyObjectDictionary::initWithSkyObjectID(object), nullptr, false});
     screen->setNeedsDone(true);
     info::Present(from, screen);
@@ -67,15 +68,16 @@ void JoinScreens(app::ScreenDirectory& screens, const info::InfoContext& context
     screens.setOpener("observingSessions", [kept, &profile](QWidget* parent) {
         info::Present(parent, new ObservingSessionsViewController(profile, kept.delegate));
     });
-    screens.setOpener("observations", [kept](QWidget* parent) {
-        auto* screen = new ObservationsViewController(kept);
+    screens.setOpener("observations", [kept, &profile](QWidget* parent) {
+        auto* screen = new ObservationsViewController(kept, profile);
         screen->setConfiguration({std::nullopt, nullptr, nullptr, true});
         screen->setNeedsDone(true);
         info::Present(parent, screen);
     });
-    screens.setOpener(app::ChartViewController::kSelectionObservationsScreen, [kept](QWidget* from) {
+    screens.setOpener(app::ChartViewController::kSelectionObservationsScreen, [kept, &profile](QWidget* from) {
         const SkyObjectID selected = kept.model.selection();
-        if (kept.model.isAttached() && !IsSkyObjectIDEmpty(&selected)) ShowObservationsOf(kept, from, selected);
+        if (kept.model.isAttached() && !IsSkyObjectIDEmpty(&selected))
+            ShowObservationsOf(kept, profile, from, selected);
     });
     ObservingSessionsViewController::setSessionEditorOpener(
         [kept, &profile](QWidget* from, const app::ZNPFObject::Ptr& session) {
@@ -92,20 +94,22 @@ void JoinScreens(app::ScreenDirectory& screens, const info::InfoContext& context
             editor->setNeedsDone(true);
             info::Present(over ? over : kit::Utility::activeWindow(), editor);
         });
-    info::SetObservationActions(
-        {[kept](QWidget* from, const SkyObjectID& object) { ShowObservationsOf(kept, from, object); },
-         [kept](QWidget*, const SkyObjectID&) {
-             if (app::ChartViewController* chart = kept.model.controller()) chart->createNewObservation();
-         },
-         [kept, &profile](QWidget* from, const app::ZNPFObject::Ptr& observation) {
-             OpenObservationEditor(kept, profile, from, observation);
-         },
-         [kept](QWidget* from, const app::ZNPFObject::List& observations) {
-             auto* screen = new ObservationsViewController(kept);
-             screen->setConfiguration({observations, nullptr, nullptr, false});
-             PushOrPresent(from, screen);
-         },
-         &PopBackToObservations});
+    info::SetObservationActions({[kept, &profile](QWidget* from, const SkyObjectID& object) {
+                                     ShowObservationsOf(kept, profile, from, object);
+                                 },
+                                 [kept](QWidget*, const SkyObjectID&) {
+                                     if (app::ChartViewController* chart = kept.model.controller())
+                                         chart->createNewObservation();
+                                 },
+                                 [kept, &profile](QWidget* from, const app::ZNPFObject::Ptr& observation) {
+                                     OpenObservationEditor(kept, profile, from, observation);
+                                 },
+                                 [kept, &profile](QWidget* from, const app::ZNPFObject::List& observations) {
+                                     auto* screen = new ObservationsViewController(kept, profile);
+                                     screen->setConfiguration({observations, nullptr, nullptr, false});
+                                     PushOrPresent(from, screen);
+                                 },
+                                 &PopBackToObservations});
 }
 
 void LeaveScreens(app::ScreenDirectory& screens)

@@ -34,7 +34,8 @@ QWidget* OpenObservationEditor(const info::InfoContext& context, app::UserProfil
                                const app::ZNPFObject::Ptr& observation);
 // The observations of one object, over the screen (the information screen's and the chart's
 // selection menus' "Show Observations").
-QWidget* ShowObservationsOf(const info::InfoContext& context, QWidget* from, const SkyObjectID& object);
+QWidget* ShowObservationsOf(const info::InfoContext& context, app::UserProfile& profile, QWidget* from,
+                            const SkyObjectID& object);
 // Pops the stack of the screen down to the nearest observations screen, which is handed the
 // observation (null: none); false when the stack holds no observations screen.
 bool PopBackToObservations(QWidget* from, const app::ZNPFObject::Ptr& observation);

@@ -289,7 +289,7 @@ TEST_F(EditorsTest, PicturesDayAndNight)
         sessions::ObservingSessionsViewController list(app::UserProfile::userProfile(), nullptr);
         sessions::ObservingSessionSummaryViewController summary(app::UserProfile::userProfile(), session);
         ObservingSessionViewController sessionEditor(model, app::UserProfile::userProfile(), session);
-        sessions::ObservationsViewController observations(context());
+        sessions::ObservationsViewController observations(context(), app::UserProfile::userProfile());
         observations.setConfiguration({std::nullopt, nullptr, nullptr, true});
         ObservationViewController observationEditor(context(), app::UserProfile::userProfile(), made);
         sessions::SortFilterViewController sessionFilters(sessions::SortFilterViewController::sessionKeys());
