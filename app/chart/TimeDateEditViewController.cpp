@@ -81,6 +81,7 @@ void TimeDateEditViewController::setDateTimeLocationFromSkyChart()
     site.elevation = chart->CSkyCoordinates::altitude();
     site.timeZone = chart->timeZone() * 24.0;
     picker_->observingSite = site;
+    picker_->automaticDaylightSaving = chart->autoDST();
     tempJD_ = chart->julianDate();
     picker_->initialJD = tempJD_;
     picker_->updateDateTimeUI();

@@ -51,14 +51,13 @@ TimeDatePickerViewController::TimeDatePickerViewController(QWidget* parent) : ki
     colorize();
 }
 
-int TimeDatePickerViewController::siteOffsetSeconds(const PickerSite& site, double julianDate)
+int TimeDatePickerViewController::siteOffsetSeconds(const PickerSite& site, double julianDate,
+                                                    bool automaticDaylightSaving)
 {
     // With automatic daylight saving the chart takes the rule of the place it is moved to; this
-    // asks for the same rule without moving the shared chart.
-    const ChartViewController* controller = ChartViewController::currentController();
-    const CSkyChart* chart = controller ? controller->pSkyChart() : nullptr;
-    const bool automatic = chart ? chart->autoDST() : true;
-    const int rule = automatic ? DSTRuleForLocation(site.longitude * kDegToRadFull, site.latitude * kDegToRadFull) : 0;
+    // asks for the same rule without moving the chart.
+    const int rule =
+        automaticDaylightSaving ? DSTRuleForLocation(site.longitude * kDegToRadFull, site.latitude * kDegToRadFull) : 0;
     double start = 0, end = 0;
     const bool daylight = DSTInterval(rule, &start, &end, julianDate, site.timeZone / 24.0);
     return int(std::lround((site.timeZone + (daylight ? 1 : 0)) * 3600.0));
@@ -74,7 +73,9 @@ void TimeDatePickerViewController::setWheelJulianDate(double julianDate)
 {
     std::optional<double> seconds = kit::Utility::NSDateFromJulianDate(julianDate);
     if (!seconds) seconds = kit::Utility::currentTimeInSeconds();
-    if (observingSite) offsetSeconds_ = siteOffsetSeconds(*observingSite, kit::Utility::JulianDateFromNSDate(*seconds));
+    if (observingSite)
+        offsetSeconds_ =
+            siteOffsetSeconds(*observingSite, kit::Utility::JulianDateFromNSDate(*seconds), automaticDaylightSaving);
     settingWheel_ = true;
     datePicker_->setDateTime(WheelDateTime(*seconds, offsetSeconds_));
     settingWheel_ = false;

@@ -42,6 +42,9 @@ public:
     double initialJD = 0;
     double minimumJD = 0, maximumJD = 0;  // 0: no limit
     bool dateOnly = false;
+    // Whether a site's daylight saving follows the rule of its place (the chart's automatic
+    // daylight saving, set by the picker's maker); without it the site keeps its standard zone.
+    bool automaticDaylightSaving = true;
     TimeDatePickerDelegate* timeDatePickerDelegate = nullptr;
 
     kit::KVDatePicker* datePicker() const { return datePicker_; }
@@ -50,9 +53,9 @@ public:
     // Sets the wheel up from the properties.
     void updateDateTimeUI();
     // The site's offset from UTC in seconds at the date: its standard zone plus an hour when the
-    // date lies in daylight saving by the rule of the site's place (found by moving the current
-    // chart there for a moment, under the chart view's draw lock).
-    static int siteOffsetSeconds(const PickerSite& site, double julianDate);
+    // date lies in daylight saving by the rule of the site's place (automatic daylight saving),
+    // or its standard zone alone.
+    static int siteOffsetSeconds(const PickerSite& site, double julianDate, bool automaticDaylightSaving = true);
     int wheelOffsetSeconds() const { return offsetSeconds_; }
     // The wheel's instant as a Julian date, and the wheel moved to one.
     double wheelJulianDate() const;

@@ -269,6 +269,13 @@ void JoinScreens(app::ScreenDirectory& screens, const InfoContext& context)
     screens.setOpener("galaxyView", [kept](QWidget* parent) { ShowGalaxyView(kept, parent, false); });
     screens.setOpener("highlightedListGalaxyView", [kept](QWidget* parent) { ShowGalaxyView(kept, parent, true); });
     screens.setOpener("planner", [kept](QWidget* parent) { ShowPlanner(kept, parent); });
+    // Lists are mailed while the delegate is connected.
+    ObservingListViewController::setMailServices(ObservingListViewController::defaultMailServices(context.delegate));
+}
+
+void LeaveScreens()
+{
+    ObservingListViewController::setMailServices(ObservingListViewController::defaultMailServices());
 }
 
 }  // namespace info

@@ -54,6 +54,8 @@ CSkyChart* ChartOf(const app::ChartModel& model);
 // the Milky Way views and the observing planner; and the application delegate's sounds find an object's pronunciation and
 // audio tour by the information screen's file rules.
 void JoinScreens(app::ScreenDirectory& screens, const InfoContext& context);
+// Lets go of the delegate the screens were handed.
+void LeaveScreens();
 
 // Selects the object on the chart and opens its information screen.
 ObjectInfoViewController* ShowObjectInfo(const InfoContext& context, QWidget* parent, const SkyObjectID& id);

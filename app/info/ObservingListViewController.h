@@ -152,7 +152,10 @@ public:
     using MailMessage = app::MailComposer::Message;
     using MailServices = app::MailComposer::Services;
     static void setMailServices(MailServices services);
-    static MailServices defaultMailServices() { return app::MailComposer::defaultServices(); }
+    static MailServices defaultMailServices(const app::ZenitharaAppDelegate* delegate = nullptr)
+    {
+        return app::MailComposer::defaultServices(delegate);
+    }
     // The attachment's file name: the title and ".skylist", made a plain file name.
     static std::string attachmentName(const std::string& title);
     // The list's .skylist from the server as a message, handed to then; an alert titled

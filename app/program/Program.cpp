@@ -214,7 +214,7 @@ void Program::joinScreens()
     // "Scope Display" and "My Equipment" of the Observe menu.
     equipment::JoinScreens(screens, *model_);
     // "Observing Sessions" and "Observations" of the Observe menu.
-    sessions::JoinScreens(screens, infoContext);
+    sessions::JoinScreens(screens, infoContext, context.profile);
     // The user's images: a removed record's picture leaves the photo library after the record,
     // records name their objects as the interface kit does, and "Import Images…" adds pictures.
     UserProfile::userProfile().setPhotoDeleter(&SkyObjectImage::deleteLibraryPhotos);
@@ -558,6 +558,7 @@ Program::~Program()
     sessions::LeaveScreens(screens);
     tonightscreen::LeaveScreens();
     help::LeaveScreens();
+    info::LeaveScreens();
     tonight::LeaveWebServices();
     LeaveImagingScreens();
     LeaveEquipmentScreens(screens);

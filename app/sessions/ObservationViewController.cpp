@@ -128,9 +128,9 @@ QString ObservationViewController::seeingText(int value)
     return value >= 0 && value < texts.size() ? texts[value] : texts[0];
 }
 
-ObservationViewController::ObservationViewController(const info::InfoContext& context,
+ObservationViewController::ObservationViewController(const info::InfoContext& context, app::UserProfile& profile,
                                                      app::SkyObjectObservation::Ptr observation, QWidget* parent)
-    : SettingsSubviewController(parent), context_(context), observation_(std::move(observation))
+    : SettingsSubviewController(parent), context_(context), profile_(profile), observation_(std::move(observation))
 {
     setObjectName("ObservationView");
     setModalDismiss(true);
@@ -202,8 +202,7 @@ ObservationViewController::ObservationViewController(const info::InfoContext& co
 
 ObservationViewController::~ObservationViewController()
 {
-    app::UserProfile::userProfile().removeFetchedDataListener_forKeys(listener_.get(),
-                                                                      {app::UserProfile::kObservingSessionsKey});
+    profile_.removeFetchedDataListener_forKeys(listener_.get(), {app::UserProfile::kObservingSessionsKey});
 }
 
 const app::SkyObjectObservation::Items& ObservationViewController::equipmentOfSection(int section) const
@@ -234,7 +233,7 @@ void ObservationViewController::updateFromCurrentObservation()
     const auto& object = observation_->skyObjectDictionary();
     if (object && object->getSkyObjectIDWithoutValidating(&id))
         setWindowTitle(QString::fromStdString(kit::Utility::nameForObject_style(id, 1)));
-    app::UserProfile& profile = app::UserProfile::userProfile();
+    app::UserProfile& profile = profile_;
     // A session or list whose data has not arrived is read from the local store first.
     QPointer<ObservationViewController> self(this);
     const app::ZNPFObject::Ptr session = SessionOf(profile, *observation_);
@@ -268,9 +267,8 @@ void ObservationViewController::updateFromCurrentObservation()
 
 void ObservationViewController::updateSessionCell()
 {
-    const app::ZNPFObject::Ptr session = observation_ && !observation_->hasNoSession()
-                                             ? SessionOf(app::UserProfile::userProfile(), *observation_)
-                                             : nullptr;
+    const app::ZNPFObject::Ptr session =
+        observation_ && !observation_->hasNoSession() ? SessionOf(profile_, *observation_) : nullptr;
     if (!session) {
         sessionCell_->detailTextLabel()->setText(L("No Session"));
         sessionCell_->setAccessoryView(nullptr);
@@ -294,8 +292,7 @@ void ObservationViewController::showValue(kit::KVTableViewCell* cell, bool avail
 
 void ObservationViewController::updateListCell()
 {
-    const std::shared_ptr<app::ObservingListBase> list =
-        observation_ ? ListOf(app::UserProfile::userProfile(), *observation_) : nullptr;
+    const std::shared_ptr<app::ObservingListBase> list = observation_ ? ListOf(profile_, *observation_) : nullptr;
     if (!list) {
         listCell_->detailTextLabel()->setText(L("None"));
         listCell_->setAccessoryView(nullptr);
@@ -307,7 +304,7 @@ void ObservationViewController::updateListCell()
 void ObservationViewController::updateTimeCells()
 {
     if (!observation_) return;
-    app::UserProfile& profile = app::UserProfile::userProfile();
+    app::UserProfile& profile = profile_;
     const auto clock = SessionClock(profile, SessionOf(profile, *observation_).get());
     startCell_->detailTextLabel()->setText(
         QString::fromStdString(kit::Utility::formatLocalDateTime_forSite(observation_->beginJD(), clock)));
@@ -398,7 +395,7 @@ void ObservationViewController::tableView_didSelectRow(int row)
 
 void ObservationViewController::chooseSession()
 {
-    auto* picker = new ObservingSessionsViewController(context_.delegate);
+    auto* picker = new ObservingSessionsViewController(profile_, context_.delegate);
     picker->setPickerMode(true);
     QPointer<ObservationViewController> self(this);
     picker->setSessionPickerDelegate([self](const app::ZNPFObject::Ptr& session) {
@@ -428,9 +425,9 @@ void ObservationViewController::clearSession()
 void ObservationViewController::setTime(bool start)
 {
     if (!observation_) return;
-    app::UserProfile& profile = app::UserProfile::userProfile();
+    app::UserProfile& profile = profile_;
     QPointer<ObservationViewController> self(this);
-    OpenTimePicker(this, start ? L("Time Observation Started") : L("Time Observation Ended"),
+    OpenTimePicker(this, context_.model, start ? L("Time Observation Started") : L("Time Observation Ended"),
                    start ? observation_->beginJD() : observation_->endJD(),
                    SessionClock(profile, SessionOf(profile, *observation_).get()), [self, start](double jd) {
                        if (self) self->timeDatePicked(start, jd);
@@ -641,19 +638,18 @@ void ObservationViewController::removeObservation()
 {
     if (!observation_) return;
     QPointer<ObservationViewController> self(this);
-    app::UserProfile::userProfile().removeSkyObjectObservation_withBlock(
-        observation_, [self](bool ok, const fnd::Error* error) {
-            if (!ok) {
-                // A failure without an error object still tells the user that nothing was deleted.
-                kit::Utility::showAlertWithTitle_message(
-                    L("Could Not Delete Observation"),
-                    error ? QString::fromStdString(error->message) : tr("The observation could not be deleted."));
-                return;
-            }
-            if (!self) return;
-            self->needsSave_ = false;
-            self->closeEditor();
-        });
+    profile_.removeSkyObjectObservation_withBlock(observation_, [self](bool ok, const fnd::Error* error) {
+        if (!ok) {
+            // A failure without an error object still tells the user that nothing was deleted.
+            kit::Utility::showAlertWithTitle_message(
+                L("Could Not Delete Observation"),
+                error ? QString::fromStdString(error->message) : tr("The observation could not be deleted."));
+            return;
+        }
+        if (!self) return;
+        self->needsSave_ = false;
+        self->closeEditor();
+    });
 }
 
 void ObservationViewController::closeEditor()
@@ -674,8 +670,7 @@ void ObservationViewController::viewWillAppear()
 {
     // The one Done: the base's, on the bar while the editor shows.
     if (needsDone()) info::ShowBarAction(this, findChild<QAction*>("doneButton"), true);
-    app::UserProfile::userProfile().addFetchedDataListener_forKeys(listener_,
-                                                                   {app::UserProfile::kObservingSessionsKey});
+    profile_.addFetchedDataListener_forKeys(listener_, {app::UserProfile::kObservingSessionsKey});
     updateFromCurrentObservation();
     reloadEquipment();
 }
@@ -683,12 +678,11 @@ void ObservationViewController::viewWillAppear()
 void ObservationViewController::viewWillDisappear()
 {
     info::ShowBarAction(this, findChild<QAction*>("doneButton"), false);
-    app::UserProfile::userProfile().removeFetchedDataListener_forKeys(listener_.get(),
-                                                                      {app::UserProfile::kObservingSessionsKey});
+    profile_.removeFetchedDataListener_forKeys(listener_.get(), {app::UserProfile::kObservingSessionsKey});
     commentsDidEndEditing();
     if (!needsSave_ || !observation_) return;
     needsSave_ = false;
-    observation_->persistForUserProfile_withBlock(app::UserProfile::userProfile(), nullptr);
+    observation_->persistForUserProfile_withBlock(profile_, nullptr);
 }
 
 }  // namespace sessions

@@ -23,6 +23,7 @@ class QAbstractButton;
 namespace app {
 class ObservingList;
 class PFObjectUpdateListener;
+class UserProfile;
 }  // namespace app
 
 namespace kit {
@@ -42,8 +43,8 @@ public:
     static constexpr double kRemoveRowDelay = 0.25;
     static constexpr double kAddToListAlertDelay = 1.0;
 
-    ObservationViewController(const info::InfoContext& context, app::SkyObjectObservation::Ptr observation,
-                              QWidget* parent = nullptr);
+    ObservationViewController(const info::InfoContext& context, app::UserProfile& profile,
+                              app::SkyObjectObservation::Ptr observation, QWidget* parent = nullptr);
     ~ObservationViewController() override;
 
     const app::SkyObjectObservation::Ptr& currentObservation() const { return observation_; }
@@ -113,6 +114,7 @@ protected:
 
 private:
     info::InfoContext context_;
+    app::UserProfile& profile_;
     class ListPickerDelegate;
     void setList(const std::shared_ptr<app::ObservingList>& list);
     // A session or list row's value ("Fetching..." until its data arrives) with its clear button.

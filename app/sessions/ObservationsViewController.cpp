@@ -48,7 +48,7 @@ app::SkyObjectObservation* AsObservation(const app::ZNPFObject::Ptr& record)
 
 }  // namespace
 
-QVariant ObservationRowData(app::SkyObjectObservation* observation, int role)
+QVariant ObservationRowData(app::UserProfile& profile, app::SkyObjectObservation* observation, int role)
 {
     if (!observation) return {};
     const bool fetched = observation->isDataAvailable();
@@ -66,7 +66,7 @@ QVariant ObservationRowData(app::SkyObjectObservation* observation, int role)
         return {};
     case kit::KVTableViewCellDelegate::kDetailRole:
         if (!fetched) return QObject::tr("Fetching...");
-        return QString::fromStdString(ObservationDateText(app::UserProfile::userProfile(), *observation));
+        return QString::fromStdString(ObservationDateText(profile, *observation));
     case kit::KVTableViewCellDelegate::kAccessoryRole: return int(kit::KVTableViewCell::kDisclosureIndicator);
     default: return {};
     }
@@ -84,7 +84,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (!index.isValid() || index.row() >= rowCount()) return {};
-        return ObservationRowData(AsObservation(screen_->observations()[size_t(index.row())]), role);
+        return ObservationRowData(screen_->profile(), AsObservation(screen_->observations()[size_t(index.row())]),
+                                  role);
     }
 
 private:
@@ -98,9 +99,11 @@ QWidget* ObservationsViewController::openObservation(QWidget* from, const app::Z
     return ObservationOpener() && observation ? ObservationOpener()(from, observation) : nullptr;
 }
 
-ObservationsViewController::ObservationsViewController(const info::InfoContext& context, QWidget* parent)
+ObservationsViewController::ObservationsViewController(const info::InfoContext& context, app::UserProfile& profile,
+                                                       QWidget* parent)
     : KVViewController(parent),
       context_(context),
+      profile_(profile),
       searchField_(new kit::KVTextField(this)),
       mainTable_(new QListView(this)),
       model_(new Rows(this)),
@@ -141,8 +144,7 @@ ObservationsViewController::ObservationsViewController(const info::InfoContext& 
 
 ObservationsViewController::~ObservationsViewController()
 {
-    app::UserProfile::userProfile().removeFetchedDataListener_forKeys(listener_.get(),
-                                                                      {app::UserProfile::kObservationsKey});
+    profile_.removeFetchedDataListener_forKeys(listener_.get(), {app::UserProfile::kObservationsKey});
 }
 
 void ObservationsViewController::setConfiguration(ObservationsConfiguration configuration)
@@ -182,7 +184,7 @@ void ObservationsViewController::setFiltersToDefaults()
 
 void ObservationsViewController::refreshObservations()
 {
-    app::UserProfile& profile = app::UserProfile::userProfile();
+    app::UserProfile& profile = profile_;
     observations_ = GatherObservations(profile, configuration_);
     FilterObservations(profile, observations_, filters_, Lowered(filteringText_));
     SortObservations(observations_, sortType_,
@@ -293,7 +295,7 @@ void ObservationsViewController::tableView_commitEditingStyle_forRowAtIndexPath(
     const app::ZNPFObject::Ptr observation = observations_[size_t(row)];
     if (observation->isDeleted()) return;
     QPointer<ObservationsViewController> self(this);
-    app::UserProfile::userProfile().removeSkyObjectObservation_withBlock(
+    profile_.removeSkyObjectObservation_withBlock(
         observation, [self, observation, model = &context_.model](bool ok, const fnd::Error* error) {
             if (!ok) {
                 // A failure without an error object still tells the user that nothing was deleted.
@@ -332,7 +334,7 @@ void ObservationsViewController::showEvent(QShowEvent* event)
     readStoredFilters(sortType_, filters_);
     refreshObservations();
     updateTitle();
-    app::UserProfile::userProfile().addFetchedDataListener_forKeys(listener_, {app::UserProfile::kObservationsKey});
+    profile_.addFetchedDataListener_forKeys(listener_, {app::UserProfile::kObservationsKey});
     if (const app::ZNPFObject::Ptr interest = observationOfInterest_.lock()) {
         observationOfInterest_.reset();
         const auto found = std::find(observations_.begin(), observations_.end(), interest);
@@ -347,8 +349,7 @@ void ObservationsViewController::showEvent(QShowEvent* event)
 
 void ObservationsViewController::hideEvent(QHideEvent* event)
 {
-    app::UserProfile::userProfile().removeFetchedDataListener_forKeys(listener_.get(),
-                                                                      {app::UserProfile::kObservationsKey});
+    profile_.removeFetchedDataListener_forKeys(listener_.get(), {app::UserProfile::kObservationsKey});
     info::ShowBarAction(this, editButton_, false);
     info::ShowBarAction(this, filterButton_, false);
     info::ShowBarAction(this, doneAction_, false);

@@ -22,7 +22,8 @@ class QAbstractButton;
 
 namespace app {
 class PFObjectUpdateListener;
-}
+class UserProfile;
+}  // namespace app
 
 namespace sessions {
 
@@ -30,11 +31,12 @@ namespace sessions {
 // when it no longer resolves) and its start at the session's site; "Fetching..." while its data
 // is on the way.
 inline const QColor kUnrecognizedColor{255, 165, 0};
-QVariant ObservationRowData(app::SkyObjectObservation* observation, int role);
+QVariant ObservationRowData(app::UserProfile& profile, app::SkyObjectObservation* observation, int role);
 
 class ObservationsViewController : public kit::KVViewController {
 public:
-    explicit ObservationsViewController(const info::InfoContext& context, QWidget* parent = nullptr);
+    // The profile's observations.
+    ObservationsViewController(const info::InfoContext& context, app::UserProfile& profile, QWidget* parent = nullptr);
     ~ObservationsViewController() override;
 
     // Configuration, before the screen shows.
@@ -56,6 +58,7 @@ public:
     void setObservationsFilters(int64_t filters);
 
     const app::ZNPFObject::List& observations() const { return observations_; }
+    app::UserProfile& profile() const { return profile_; }
     QListView* mainTable() const { return mainTable_; }
     QLineEdit* searchField() const { return searchField_; }
     QLabel* emptyFooter() const { return emptyFooter_; }
@@ -87,6 +90,7 @@ protected:
 
 private:
     info::InfoContext context_;
+    app::UserProfile& profile_;
     class Rows;
     void updateFooter();
     ObservationsConfiguration configuration_;

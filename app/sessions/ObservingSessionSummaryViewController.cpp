@@ -36,7 +36,7 @@ public:
             return QString::fromStdString(name.is_string() ? name.get<std::string>() : "");
         }
         case kit::KVTableViewCellDelegate::kDetailRole:
-            return QString::fromStdString(SessionDateText(app::UserProfile::userProfile(), *session));
+            return QString::fromStdString(SessionDateText(screen_->profile(), *session));
         case kit::KVTableViewCellDelegate::kAccessoryRole: return int(kit::KVTableViewCell::kDisclosureIndicator);
         default: return {};
         }
@@ -56,7 +56,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (!index.isValid() || index.row() >= rowCount()) return {};
-        return ObservationRowData(dynamic_cast<app::SkyObjectObservation*>(
+        return ObservationRowData(screen_->profile(),
+                                  dynamic_cast<app::SkyObjectObservation*>(
                                       screen_->observingSessionObservations()[size_t(index.row())].get()),
                                   role);
     }
@@ -65,9 +66,11 @@ private:
     ObservingSessionSummaryViewController* screen_;
 };
 
-ObservingSessionSummaryViewController::ObservingSessionSummaryViewController(app::ZNPFObject::Ptr session,
+ObservingSessionSummaryViewController::ObservingSessionSummaryViewController(app::UserProfile& profile,
+                                                                             app::ZNPFObject::Ptr session,
                                                                              QWidget* parent)
     : KVViewController(parent),
+      profile_(profile),
       session_(std::move(session)),
       sessionRow_(new QListView(this)),
       header_(new QLabel(tr("Observations").toUpper(), this)),
@@ -110,13 +113,12 @@ ObservingSessionSummaryViewController::ObservingSessionSummaryViewController(app
 
 ObservingSessionSummaryViewController::~ObservingSessionSummaryViewController()
 {
-    app::UserProfile::userProfile().removeFetchedDataListener_forKeys(listener_.get(),
-                                                                      {app::UserProfile::kObservingSessionsKey});
+    profile_.removeFetchedDataListener_forKeys(listener_.get(), {app::UserProfile::kObservingSessionsKey});
 }
 
 void ObservingSessionSummaryViewController::refreshObservations()
 {
-    observations_ = GatherObservations(app::UserProfile::userProfile(), {std::nullopt, nullptr, session_, false});
+    observations_ = GatherObservations(profile_, {std::nullopt, nullptr, session_, false});
     // The same word for every number, as the summary has always read.
     setWindowTitle(QString("%1 %2").arg(observations_.size()).arg(tr("Observations")));
     if (ui::NavigationController* stack = info::NavigationControllerOf(this))
@@ -147,14 +149,12 @@ void ObservingSessionSummaryViewController::showEvent(QShowEvent* event)
 {
     KVViewController::showEvent(event);
     refreshObservations();
-    app::UserProfile::userProfile().addFetchedDataListener_forKeys(listener_,
-                                                                   {app::UserProfile::kObservingSessionsKey});
+    profile_.addFetchedDataListener_forKeys(listener_, {app::UserProfile::kObservingSessionsKey});
 }
 
 void ObservingSessionSummaryViewController::hideEvent(QHideEvent* event)
 {
-    app::UserProfile::userProfile().removeFetchedDataListener_forKeys(listener_.get(),
-                                                                      {app::UserProfile::kObservingSessionsKey});
+    profile_.removeFetchedDataListener_forKeys(listener_.get(), {app::UserProfile::kObservingSessionsKey});
     KVViewController::hideEvent(event);
 }
 

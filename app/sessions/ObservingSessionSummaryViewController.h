@@ -14,16 +14,20 @@ class QListView;
 
 namespace app {
 class PFObjectUpdateListener;
-}
+class UserProfile;
+}  // namespace app
 
 namespace sessions {
 
 class ObservingSessionSummaryViewController : public kit::KVViewController {
 public:
-    explicit ObservingSessionSummaryViewController(app::ZNPFObject::Ptr session, QWidget* parent = nullptr);
+    // The session's observations, read from the profile.
+    ObservingSessionSummaryViewController(app::UserProfile& profile, app::ZNPFObject::Ptr session,
+                                          QWidget* parent = nullptr);
     ~ObservingSessionSummaryViewController() override;
 
     const app::ZNPFObject::Ptr& observingSession() const { return session_; }
+    app::UserProfile& profile() const { return profile_; }
     // The user's observations whose session is this very record, in the profile's order.
     const app::ZNPFObject::List& observingSessionObservations() const { return observations_; }
     QListView* sessionRow() const { return sessionRow_; }
@@ -44,6 +48,7 @@ protected:
 private:
     class SessionRow;
     class Rows;
+    app::UserProfile& profile_;
     app::ZNPFObject::Ptr session_;
     app::ZNPFObject::List observations_;
     QListView* sessionRow_;

@@ -80,9 +80,9 @@ QToolButton* MakeClearButton(QWidget* parent, int side)
     return button;
 }
 
-ObservingSessionViewController::ObservingSessionViewController(app::ChartModel& model, app::ZNPFObject::Ptr session,
-                                                               QWidget* parent)
-    : SettingsSubviewController(parent), model_(model), session_(std::move(session))
+ObservingSessionViewController::ObservingSessionViewController(app::ChartModel& model, app::UserProfile& profile,
+                                                               app::ZNPFObject::Ptr session, QWidget* parent)
+    : SettingsSubviewController(parent), model_(model), profile_(profile), session_(std::move(session))
 {
     setObjectName("ObservingSessionView");
     setModalDismiss(true);
@@ -120,7 +120,7 @@ ObservingSessionViewController::ObservingSessionViewController(app::ChartModel& 
 
 ObservingSessionViewController::~ObservingSessionViewController()
 {
-    app::UserProfile::userProfile().removeFetchedDataListener_forKeys(
+    profile_.removeFetchedDataListener_forKeys(
         listener_.get(), {app::UserProfile::kObservingSessionsKey, app::UserProfile::kObservingSitesKey});
 }
 
@@ -134,7 +134,7 @@ void ObservingSessionViewController::updateForObservingSession()
 void ObservingSessionViewController::updateObservingSite()
 {
     auto* session = dynamic_cast<app::ObservingSession*>(session_.get());
-    const std::shared_ptr<app::ObservingSite> site = session ? session->site(app::UserProfile::userProfile()) : nullptr;
+    const std::shared_ptr<app::ObservingSite> site = session ? session->site(profile_) : nullptr;
     if (!site) {
         siteCell_->detailTextLabel()->setText(L("Undefined"));
         // The cell deletes the clear button with its accessory.
@@ -153,7 +153,7 @@ void ObservingSessionViewController::updateObservingSite()
 void ObservingSessionViewController::updateTimes()
 {
     if (!session_) return;
-    const auto clock = SessionClock(app::UserProfile::userProfile(), session_.get());
+    const auto clock = SessionClock(profile_, session_.get());
     startCell_->detailTextLabel()->setText(
         QString::fromStdString(kit::Utility::formatLocalDateTime_forSite(NumberOf(*session_, "startJD"), clock)));
     endCell_->detailTextLabel()->setText(
@@ -195,9 +195,9 @@ void ObservingSessionViewController::setTime(int row)
     if (!session_) return;
     const bool start = row == kStartRow;
     QPointer<ObservingSessionViewController> self(this);
-    OpenTimePicker(this, start ? L("Pick Starting Time") : L("Pick Ending Time"),
-                   NumberOf(*session_, start ? "startJD" : "endJD"),
-                   SessionClock(app::UserProfile::userProfile(), session_.get()), [self, row](double jd) {
+    OpenTimePicker(this, model_, start ? L("Pick Starting Time") : L("Pick Ending Time"),
+                   NumberOf(*session_, start ? "startJD" : "endJD"), SessionClock(profile_, session_.get()),
+                   [self, row](double jd) {
                        if (self) self->timeDatePicked(row, jd);
                    });
 }
@@ -250,7 +250,7 @@ void ObservingSessionViewController::viewWillAppear()
 {
     // The one Done: the base's, on the bar while the editor shows.
     if (needsDone()) info::ShowBarAction(this, findChild<QAction*>("doneButton"), true);
-    app::UserProfile::userProfile().addFetchedDataListener_forKeys(
+    profile_.addFetchedDataListener_forKeys(
         listener_, {app::UserProfile::kObservingSessionsKey, app::UserProfile::kObservingSitesKey});
     updateObservingSite();
     updateTimes();
@@ -259,14 +259,14 @@ void ObservingSessionViewController::viewWillAppear()
 void ObservingSessionViewController::viewWillDisappear()
 {
     info::ShowBarAction(this, findChild<QAction*>("doneButton"), false);
-    app::UserProfile::userProfile().removeFetchedDataListener_forKeys(
+    profile_.removeFetchedDataListener_forKeys(
         listener_.get(), {app::UserProfile::kObservingSessionsKey, app::UserProfile::kObservingSitesKey});
     // What is being typed counts as entered.
     textFieldDidEndEditing();
     textViewDidEndEditing();
     if (!needsSave_ || !session_) return;
     needsSave_ = false;
-    session_->persistForUserProfile_withBlock(app::UserProfile::userProfile(), nullptr);
+    session_->persistForUserProfile_withBlock(profile_, nullptr);
 }
 
 }  // namespace sessions

@@ -20,6 +20,7 @@ namespace app {
 class ChartModel;
 class ObservingSite;
 class PFObjectUpdateListener;
+class UserProfile;
 }  // namespace app
 
 namespace kit {
@@ -39,7 +40,8 @@ public:
     enum Row { kNameRow = 0, kSiteRow, kStartRow, kEndRow, kCommentsRow };
 
     // The session's editor; its site is picked among the sites over the model's chart.
-    ObservingSessionViewController(app::ChartModel& model, app::ZNPFObject::Ptr session, QWidget* parent = nullptr);
+    ObservingSessionViewController(app::ChartModel& model, app::UserProfile& profile, app::ZNPFObject::Ptr session,
+                                   QWidget* parent = nullptr);
     ~ObservingSessionViewController() override;
 
     const app::ZNPFObject::Ptr& observingSession() const { return session_; }
@@ -75,6 +77,7 @@ protected:
 
 private:
     app::ChartModel& model_;
+    app::UserProfile& profile_;
     app::ZNPFObject::Ptr session_;
     bool needsSave_ = false;
     kit::KVTextField* nameField_;

@@ -101,8 +101,10 @@ QWidget* ObservingSessionsViewController::openSessionEditor(QWidget* from, const
     return EditOpener() && session ? EditOpener()(from, session) : nullptr;
 }
 
-ObservingSessionsViewController::ObservingSessionsViewController(app::ZenitharaAppDelegate* delegate, QWidget* parent)
+ObservingSessionsViewController::ObservingSessionsViewController(app::UserProfile& profile,
+                                                                 app::ZenitharaAppDelegate* delegate, QWidget* parent)
     : KVViewController(parent),
+      profile_(profile),
       delegate_(delegate),
       searchField_(new kit::KVTextField(this)),
       mainTable_(new QListView(this)),
@@ -140,8 +142,7 @@ ObservingSessionsViewController::ObservingSessionsViewController(app::ZenitharaA
 
 ObservingSessionsViewController::~ObservingSessionsViewController()
 {
-    app::UserProfile::userProfile().removeFetchedDataListener_forKeys(listener_.get(),
-                                                                      {app::UserProfile::kObservingSessionsKey});
+    profile_.removeFetchedDataListener_forKeys(listener_.get(), {app::UserProfile::kObservingSessionsKey});
 }
 
 void ObservingSessionsViewController::setPickerMode(bool picker)
@@ -182,7 +183,7 @@ void ObservingSessionsViewController::setFiltersToDefaults()
 
 void ObservingSessionsViewController::refreshSessions()
 {
-    app::UserProfile& profile = app::UserProfile::userProfile();
+    app::UserProfile& profile = profile_;
     rows_ = GatherSessions(profile);
     FilterSessions(profile, rows_, filters_, Lowered(filteringText_));
     SortSessions(rows_, sortType_);
@@ -194,8 +195,7 @@ void ObservingSessionsViewController::refreshSessions()
 void ObservingSessionsViewController::updateTitle()
 {
     long long count = 0;
-    if (app::UserProfile::List* all =
-            app::UserProfile::userProfile().existingCollectionForKey(app::UserProfile::kObservingSessionsKey))
+    if (app::UserProfile::List* all = profile_.existingCollectionForKey(app::UserProfile::kObservingSessionsKey))
         for (const app::ZNPFObject::Ptr& session : *all) count += session && !session->isDeleted();
     setWindowTitle(info::CountedText(count, "%@ Session", "%@ Sessions"));
     if (ui::NavigationController* stack = info::NavigationControllerOf(this))
@@ -218,8 +218,7 @@ QString ObservingSessionsViewController::rowDetail(int row) const
 {
     const app::ZNPFObject::Ptr& session = rows_.sessions[size_t(row)];
     const auto known = rows_.dates.find(session.get());
-    return QString::fromStdString(
-        known != rows_.dates.end() ? known->second : SessionDateText(app::UserProfile::userProfile(), *session));
+    return QString::fromStdString(known != rows_.dates.end() ? known->second : SessionDateText(profile_, *session));
 }
 
 void ObservingSessionsViewController::updateSearchResults(const QString& text)
@@ -232,7 +231,7 @@ void ObservingSessionsViewController::createSessionTouched()
 {
     if (pickerMode_) return;
     if (editing_) setEditing(false);
-    app::UserProfile& profile = app::UserProfile::userProfile();
+    app::UserProfile& profile = profile_;
     const std::string name = tr("Untitled Session").toStdString();
     const std::shared_ptr<app::ObservingSession> session =
         app::ObservingSession::createObservingSessionNamed(name, profile);
@@ -281,7 +280,7 @@ void ObservingSessionsViewController::tableView_didSelectRowAtIndexPath(int row)
     }
     ui::NavigationController* stack = info::NavigationControllerOf(this);
     if (session->isDataAvailable() && stack)
-        stack->pushViewController(new ObservingSessionSummaryViewController(session));
+        stack->pushViewController(new ObservingSessionSummaryViewController(profile_, session));
 }
 
 bool ObservingSessionsViewController::refreshData()
@@ -333,20 +332,19 @@ void ObservingSessionsViewController::tableView_commitEditingStyle_forRowAtIndex
     app::ZenitharaAppDelegate* delegate = delegate_;
     ShowActivity(delegate, true);
     QPointer<ObservingSessionsViewController> self(this);
-    app::UserProfile::userProfile().removeObservingSession_withBlock(
-        session, [self, delegate](bool ok, const fnd::Error* error) {
-            ShowActivity(delegate, false);
-            if (ok) {
-                if (!self) return;
-                self->updateTitle();
-                self->refreshSessions();
-                return;
-            }
-            // A refusal without an error object still tells the user that nothing was deleted.
-            kit::Utility::showAlertWithTitle_message(
-                tr("Could Not Delete %1").arg(tr("Observing Session")),
-                error ? QString::fromStdString(error->message) : tr("The session could not be deleted."));
-        });
+    profile_.removeObservingSession_withBlock(session, [self, delegate](bool ok, const fnd::Error* error) {
+        ShowActivity(delegate, false);
+        if (ok) {
+            if (!self) return;
+            self->updateTitle();
+            self->refreshSessions();
+            return;
+        }
+        // A refusal without an error object still tells the user that nothing was deleted.
+        kit::Utility::showAlertWithTitle_message(
+            tr("Could Not Delete %1").arg(tr("Observing Session")),
+            error ? QString::fromStdString(error->message) : tr("The session could not be deleted."));
+    });
 }
 
 void ObservingSessionsViewController::showEvent(QShowEvent* event)
@@ -358,16 +356,14 @@ void ObservingSessionsViewController::showEvent(QShowEvent* event)
     }
     info::ShowBarAction(this, doneAction_, true);
     readStoredFilters(sortType_, filters_);
-    app::UserProfile::userProfile().addFetchedDataListener_forKeys(listener_,
-                                                                   {app::UserProfile::kObservingSessionsKey});
+    profile_.addFetchedDataListener_forKeys(listener_, {app::UserProfile::kObservingSessionsKey});
     refreshSessions();
     updateTitle();
 }
 
 void ObservingSessionsViewController::hideEvent(QHideEvent* event)
 {
-    app::UserProfile::userProfile().removeFetchedDataListener_forKeys(listener_.get(),
-                                                                      {app::UserProfile::kObservingSessionsKey});
+    profile_.removeFetchedDataListener_forKeys(listener_.get(), {app::UserProfile::kObservingSessionsKey});
     info::ShowBarAction(this, editButton_, false);
     info::ShowBarAction(this, filterButton_, false);
     info::ShowBarAction(this, doneAction_, false);

@@ -17,6 +17,7 @@ class QAbstractButton;
 
 namespace app {
 class PFObjectUpdateListener;
+class UserProfile;
 class ZenitharaAppDelegate;
 }  // namespace app
 
@@ -28,9 +29,10 @@ public:
     // The tag of the count a row shows at its right end, as text ("%d Obs.").
     static constexpr int kCountRole = Qt::UserRole + 10;
 
-    // The delegate shows the activity indicator while a session is added or removed (none when
-    // null).
-    explicit ObservingSessionsViewController(app::ZenitharaAppDelegate* delegate, QWidget* parent = nullptr);
+    // The profile's sessions; the delegate shows the activity indicator while a session is added
+    // or removed (none when null).
+    ObservingSessionsViewController(app::UserProfile& profile, app::ZenitharaAppDelegate* delegate,
+                                    QWidget* parent = nullptr);
     ~ObservingSessionsViewController() override;
 
     // Picker mode: set before showing; the delegate receives the tapped session.
@@ -87,6 +89,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    app::UserProfile& profile_;
     app::ZenitharaAppDelegate* delegate_;
     class Rows;
     bool pickerMode_ = false;

@@ -17,27 +17,30 @@
 
 namespace sessions {
 
-QWidget* OpenSessionEditor(app::ChartModel& model, QWidget* from, const app::ZNPFObject::Ptr& session)
+QWidget* OpenSessionEditor(app::ChartModel& model, app::UserProfile& profile, QWidget* from,
+                           const app::ZNPFObject::Ptr& session)
 {
-    auto* editor = new ObservingSessionViewController(model, session);
+    auto* editor = new ObservingSessionViewController(model, profile, session);
     editor->setNeedsDone(true);
     PushOrPresent(from, editor);
     return editor;
 }
 
-QWidget* OpenObservationEditor(const info::InfoContext& context, QWidget* from, const app::ZNPFObject::Ptr& observation)
+QWidget* OpenObservationEditor(const info::InfoContext& context, app::UserProfile& profile, QWidget* from,
+                               const app::ZNPFObject::Ptr& observation)
 {
     auto record = std::dynamic_pointer_cast<app::SkyObjectObservation>(observation);
     if (!record) return nullptr;
-    auto* editor = new ObservationViewController(context, record);
+    auto* editor = new ObservationViewController(context, profile, record);
     editor->setNeedsDone(true);
     PushOrPresent(from, editor);
     return editor;
 }
 
-QWidget* ShowObservationsOf(const info::InfoContext& context, QWidget* from, const SkyObjectID& object)
+QWidget* ShowObservationsOf(const info::InfoContext& context, app::UserProfile& profile, QWidget* from,
+                            const SkyObjectID& object)
 {
-    auto* screen = new ObservationsViewController(context);
+    auto* screen = new ObservationsViewController(context, profile);
     screen->setConfiguration({std::nullopt, app::SkyObjectDictionary::initWithSkyObjectID(object), nullptr, false});
     screen->setNeedsDone(true);
     info::Present(from, screen);
@@ -58,50 +61,55 @@ bool PopBackToObservations(QWidget* from, const app::ZNPFObject::Ptr& observatio
     return false;
 }
 
-void JoinScreens(app::ScreenDirectory& screens, const info::InfoContext& context)
+void JoinScreens(app::ScreenDirectory& screens, const info::InfoContext& context, app::UserProfile& profile)
 {
     // The openers keep the context's model and delegate, which outlive the directory's entries.
     const info::InfoContext kept = context;
-    screens.setOpener("observingSessions", [kept](QWidget* parent) {
-        info::Present(parent, new ObservingSessionsViewController(kept.delegate));
+    screens.setOpener("observingSessions", [kept, &profile](QWidget* parent) {
+        info::Present(parent, new ObservingSessionsViewController(profile, kept.delegate));
     });
-    screens.setOpener("observations", [kept](QWidget* parent) {
-        auto* screen = new ObservationsViewController(kept);
+    screens.setOpener("observations", [kept, &profile](QWidget* parent) {
+        auto* screen = new ObservationsViewController(kept, profile);
         screen->setConfiguration({std::nullopt, nullptr, nullptr, true});
         screen->setNeedsDone(true);
         info::Present(parent, screen);
     });
-    screens.setOpener(app::ChartViewController::kSelectionObservationsScreen, [kept](QWidget* from) {
+    screens.setOpener(app::ChartViewController::kSelectionObservationsScreen, [kept, &profile](QWidget* from) {
         const SkyObjectID selected = kept.model.selection();
-        if (kept.model.isAttached() && !IsSkyObjectIDEmpty(&selected)) ShowObservationsOf(kept, from, selected);
+        if (kept.model.isAttached() && !IsSkyObjectIDEmpty(&selected))
+            ShowObservationsOf(kept, profile, from, selected);
     });
-    ObservingSessionsViewController::setSessionEditorOpener([kept](QWidget* from, const app::ZNPFObject::Ptr& session) {
-        return OpenSessionEditor(kept.model, from, session);
-    });
-    ObservationsViewController::setObservationOpener([kept](QWidget* from, const app::ZNPFObject::Ptr& observation) {
-        return OpenObservationEditor(kept, from, observation);
-    });
+    ObservingSessionsViewController::setSessionEditorOpener(
+        [kept, &profile](QWidget* from, const app::ZNPFObject::Ptr& session) {
+            return OpenSessionEditor(kept.model, profile, from, session);
+        });
+    ObservationsViewController::setObservationOpener(
+        [kept, &profile](QWidget* from, const app::ZNPFObject::Ptr& observation) {
+            return OpenObservationEditor(kept, profile, from, observation);
+        });
     // The chart's new observation opens its editor on its own.
     app::SetObservationEditorOpener(
-        [kept](QWidget* over, const std::shared_ptr<app::SkyObjectObservation>& observation) {
-            auto* editor = new ObservationViewController(kept, observation);
+        [kept, &profile](QWidget* over, const std::shared_ptr<app::SkyObjectObservation>& observation) {
+            auto* editor = new ObservationViewController(kept, profile, observation);
             editor->setNeedsDone(true);
             info::Present(over ? over : kit::Utility::activeWindow(), editor);
         });
-    info::SetObservationActions(
-        {[kept](QWidget* from, const SkyObjectID& object) { ShowObservationsOf(kept, from, object); },
-         [kept](QWidget*, const SkyObjectID&) {
-             if (app::ChartViewController* chart = kept.model.controller()) chart->createNewObservation();
-         },
-         [kept](QWidget* from, const app::ZNPFObject::Ptr& observation) {
-             OpenObservationEditor(kept, from, observation);
-         },
-         [kept](QWidget* from, const app::ZNPFObject::List& observations) {
-             auto* screen = new ObservationsViewController(kept);
-             screen->setConfiguration({observations, nullptr, nullptr, false});
-             PushOrPresent(from, screen);
-         },
-         &PopBackToObservations});
+    info::SetObservationActions({[kept, &profile](QWidget* from, const SkyObjectID& object) {
+                                     ShowObservationsOf(kept, profile, from, object);
+                                 },
+                                 [kept](QWidget*, const SkyObjectID&) {
+                                     if (app::ChartViewController* chart = kept.model.controller())
+                                         chart->createNewObservation();
+                                 },
+                                 [kept, &profile](QWidget* from, const app::ZNPFObject::Ptr& observation) {
+                                     OpenObservationEditor(kept, profile, from, observation);
+                                 },
+                                 [kept, &profile](QWidget* from, const app::ZNPFObject::List& observations) {
+                                     auto* screen = new ObservationsViewController(kept, profile);
+                                     screen->setConfiguration({observations, nullptr, nullptr, false});
+                                     PushOrPresent(from, screen);
+                                 },
+                                 &PopBackToObservations});
 }
 
 void LeaveScreens(app::ScreenDirectory& screens)

@@ -1,5 +1,7 @@
 #include "SessionTimePicker.h"
 
+#include "ChartModel.h"
+#include "CSkyChart.h"
 #include "TimeDatePickerViewController.h"
 
 #include <QAction>
@@ -25,7 +27,7 @@ private:
 
 }  // namespace
 
-QWidget* OpenTimePicker(QWidget* from, const QString& title, double initialJD,
+QWidget* OpenTimePicker(QWidget* from, const app::ChartModel& model, const QString& title, double initialJD,
                         const std::optional<kit::Utility::SiteClock>& site, std::function<void(double)> picked)
 {
     auto* picker = new app::TimeDatePickerViewController(from ? from->window() : nullptr);
@@ -34,6 +36,8 @@ QWidget* OpenTimePicker(QWidget* from, const QString& title, double initialJD,
     picker->setAttribute(Qt::WA_DeleteOnClose);
     picker->setWindowTitle(title);
     picker->initialJD = initialJD;
+    const CSkyChart* chart = model.chart();
+    picker->automaticDaylightSaving = chart ? chart->autoDST() : true;
     if (site) picker->observingSite = app::PickerSite{"", site->longitude, site->latitude, 0, site->timeZone};
     picker->timeDatePickerDelegate = new PickForwarder(picker, std::move(picked));
     QAction* done = kit::Utility::tintedDoneButtonWithTarget_action(picker, [picker] { picker->close(); });

@@ -13,9 +13,14 @@
 
 class QWidget;
 
+namespace app {
+class ChartModel;
+}
+
 namespace sessions {
 
-QWidget* OpenTimePicker(QWidget* from, const QString& title, double initialJD,
+// The site's daylight saving follows the chart's automatic daylight saving.
+QWidget* OpenTimePicker(QWidget* from, const app::ChartModel& model, const QString& title, double initialJD,
                         const std::optional<kit::Utility::SiteClock>& site, std::function<void(double)> picked);
 
 }  // namespace sessions

@@ -413,7 +413,9 @@ void SavedSettingsEditViewController::applySettings()
     QPointer<SavedSettingsEditViewController> self(this);
     kit::Utility::addAlertAction_toAlert_handler(L("Apply"), alert, [self] {
         if (!self) return;
-        app::ZenitharaAppDelegate::applySettings(self->entry_);
+        app::ZenitharaAppDelegate::applySettings(self->entry_, [model = QPointer<app::ChartModel>(&self->model_)] {
+            return model ? model->settings() : nullptr;
+        });
         self->doneClicked_withCompletion(nullptr);
     });
     kit::Utility::addCancelAlertAction_toAlert_handler(L("Cancel"), alert, nullptr);

@@ -93,7 +93,10 @@ public:
     using MailMessage = app::MailComposer::Message;
     using MailServices = app::MailComposer::Services;
     static void setMailServices(MailServices services);
-    static MailServices defaultMailServices() { return app::MailComposer::defaultServices(); }
+    static MailServices defaultMailServices(const app::ZenitharaAppDelegate* delegate = nullptr)
+    {
+        return app::MailComposer::defaultServices(delegate);
+    }
 
 protected:
     void viewWillAppear() override;

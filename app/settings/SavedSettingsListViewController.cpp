@@ -155,10 +155,11 @@ struct SavedSettingsListViewController::Listener : app::PFObjectUpdateListener {
     QPointer<SavedSettingsListViewController> page;
 };
 
-SavedSettingsListViewController::SavedSettingsListViewController(app::ChartModel& model,
+SavedSettingsListViewController::SavedSettingsListViewController(app::ChartModel& model, app::UserProfile& profile,
                                                                  app::ZenitharaAppDelegate* delegate, QWidget* parent)
     : SettingsSubviewController(parent),
       chartModel_(model),
+      profile_(profile),
       appDelegate_(delegate),
       listener_(std::make_shared<Listener>(this))
 {
@@ -229,21 +230,17 @@ SavedSettingsListViewController::SavedSettingsListViewController(app::ChartModel
 SavedSettingsListViewController::~SavedSettingsListViewController()
 {
     fnd::RunLoop::main().cancelPreviousPerformRequests(this);
-    app::UserProfile::userProfile().removeFetchedDataListener_forKeys(listener_.get(),
-                                                                      {app::UserProfile::kSettingsFilesKey});
+    profile_.removeFetchedDataListener_forKeys(listener_.get(), {app::UserProfile::kSettingsFilesKey});
 }
 
-std::shared_ptr<app::SavedSettingsListEntry> SavedSettingsListViewController::recordAt(int row)
+std::shared_ptr<app::SavedSettingsListEntry> SavedSettingsListViewController::recordAt(int row) const
 {
-    const app::UserProfile::List& records = app::UserProfile::userProfile().settingsFiles();
+    const app::UserProfile::List& records = profile_.settingsFiles();
     if (row < 0 || row >= static_cast<int>(records.size())) return nullptr;
     return std::dynamic_pointer_cast<app::SavedSettingsListEntry>(records[static_cast<size_t>(row)]);
 }
 
-int SavedSettingsListViewController::numberOfRows()
-{
-    return static_cast<int>(app::UserProfile::userProfile().settingsFiles().size());
-}
+int SavedSettingsListViewController::numberOfRows() const { return static_cast<int>(profile_.settingsFiles().size()); }
 
 QAbstractItemModel* SavedSettingsListViewController::model() const { return model_; }
 
@@ -257,14 +254,13 @@ void SavedSettingsListViewController::reloadData()
 
 void SavedSettingsListViewController::viewWillAppear()
 {
-    app::UserProfile::userProfile().addFetchedDataListener_forKeys(listener_, {app::UserProfile::kSettingsFilesKey});
+    profile_.addFetchedDataListener_forKeys(listener_, {app::UserProfile::kSettingsFilesKey});
     reloadData();
 }
 
 void SavedSettingsListViewController::viewWillDisappear()
 {
-    app::UserProfile::userProfile().removeFetchedDataListener_forKeys(listener_.get(),
-                                                                      {app::UserProfile::kSettingsFilesKey});
+    profile_.removeFetchedDataListener_forKeys(listener_.get(), {app::UserProfile::kSettingsFilesKey});
 }
 
 void SavedSettingsListViewController::setEditing_animated(bool editing, bool /*animated*/)
@@ -287,8 +283,7 @@ void SavedSettingsListViewController::tableView_commitDeleteForRowAtIndexPath(in
     if (record->isDeleted()) return;
     const QString title = record->isDataAvailable() ? QString::fromStdString(record->title()) : L("Saved Settings");
     QPointer<SavedSettingsListViewController> self(this);
-    app::UserProfile::userProfile().removeSettingsFile_withBlock(record, [self, title](bool success,
-                                                                                       const fnd::Error* error) {
+    profile_.removeSettingsFile_withBlock(record, [self, title](bool success, const fnd::Error* error) {
         if (success) {
             if (self) self->reloadData();
         } else if (error) {
@@ -300,7 +295,7 @@ void SavedSettingsListViewController::tableView_commitDeleteForRowAtIndexPath(in
 bool SavedSettingsListViewController::tableView_moveRowAtIndexPath_toIndexPath(int from, int to)
 {
     if (from == to || !tableView_canEditRowAtIndexPath(from) || !tableView_canEditRowAtIndexPath(to)) return false;
-    app::UserProfile& profile = app::UserProfile::userProfile();
+    app::UserProfile& profile = profile_;
     profile.moveOrderedObjectFromIndex_toIndex_inArray(from, to, &profile.settingsFiles());
     reloadData();
     return true;
@@ -376,13 +371,14 @@ void SavedSettingsListViewController::saveCurrentSettings()
     app::ZenitharaAppDelegate* delegate = appDelegate_;
     ShowActivity(delegate, true);
     QPointer<SavedSettingsListViewController> self(this);
-    app::UserProfile::userProfile().addSettingsFile_withBlock(
-        app::ZenitharaAppDelegate::createSavedSettings(), [self, delegate](bool success, const fnd::Error* error) {
+    profile_.addSettingsFile_withBlock(
+        app::ZenitharaAppDelegate::createSavedSettings(chartModel_.settings()),
+        [self, delegate](bool success, const fnd::Error* error) {
             ShowActivity(delegate, false);
             if (success) {
                 if (!self) return;
                 self->reloadData();
-                const int last = numberOfRows() - 1;
+                const int last = self->numberOfRows() - 1;
                 fnd::RunLoop::main().performAfter(0, self.data(), "openNewSettings", [self, last] {
                     if (self) self->editEditModeSavedSettingsAtIndexPath(last);
                 });

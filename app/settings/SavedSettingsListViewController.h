@@ -23,6 +23,7 @@ namespace app {
 class ChartModel;
 class ZenitharaAppDelegate;
 class SavedSettingsListEntry;
+class UserProfile;
 }  // namespace app
 
 namespace kit {
@@ -34,15 +35,15 @@ namespace settings {
 
 class SavedSettingsListViewController : public SettingsSubviewController {
 public:
-    // The saved settings of the model's chart; the delegate, when there is one, shows the activity
-    // indicator while a record is saved.
-    SavedSettingsListViewController(app::ChartModel& model, app::ZenitharaAppDelegate* delegate,
-                                    QWidget* parent = nullptr);
+    // The saved settings of the model's chart, kept in the profile; the delegate, when there is
+    // one, shows the activity indicator while a record is saved.
+    SavedSettingsListViewController(app::ChartModel& model, app::UserProfile& profile,
+                                    app::ZenitharaAppDelegate* delegate, QWidget* parent = nullptr);
     ~SavedSettingsListViewController() override;
 
     // The record of a row (null past the end or for a record of another kind).
-    static std::shared_ptr<app::SavedSettingsListEntry> recordAt(int row);
-    static int numberOfRows();
+    std::shared_ptr<app::SavedSettingsListEntry> recordAt(int row) const;
+    int numberOfRows() const;
 
     kit::KVRoundedButton* createButton() const { return create_; }
     QAction* editButton() const { return edit_; }
@@ -86,6 +87,7 @@ protected:
 
 private:
     app::ChartModel& chartModel_;
+    app::UserProfile& profile_;
     app::ZenitharaAppDelegate* appDelegate_;
     struct Listener;
     class Model;

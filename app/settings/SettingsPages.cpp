@@ -16,6 +16,7 @@
 #include "SettingsViewController.h"
 #include "SolarSystemSettingsViewController.h"
 #include "StarsSettingsViewController.h"
+#include "UserProfile.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -140,7 +141,10 @@ std::map<std::string, std::function<QWidget*(app::ChartModel&)>> DefaultPageFact
          [](Model& model) { return static_cast<QWidget*>(new HorizonAndSkySettingsViewController(model)); }},
         {"Milky Way", [](Model& model) { return static_cast<QWidget*>(new MilkyWaySettingsViewController(model)); }},
         {"Saved Settings",
-         [](Model& model) { return static_cast<QWidget*>(new SavedSettingsListViewController(model, nullptr)); }},
+         [](Model& model) {
+             return static_cast<QWidget*>(
+                 new SavedSettingsListViewController(model, app::UserProfile::userProfile(), nullptr));
+         }},
     };
 }
 

@@ -9,6 +9,7 @@
 #include "LocationPickerViewController.h"
 #include "LocationViewController.h"
 #include "NotificationsSettingsViewController.h"
+#include "SavedSettingsEditViewController.h"
 #include "SavedSettingsListViewController.h"
 #include "ScreenContext.h"
 #include "ScreenDirectory.h"
@@ -80,12 +81,14 @@ void JoinScreens(app::ScreenDirectory& screens, const app::ScreenContext& contex
     SettingsViewController::setPageFactory("Appearance & Behavior", [&delegate](app::ChartModel& model) {
         return static_cast<QWidget*>(new AppearanceSettingsViewController(model, &delegate));
     });
-    SettingsViewController::setPageFactory("Saved Settings", [&delegate](app::ChartModel& model) {
-        return static_cast<QWidget*>(new SavedSettingsListViewController(model, &delegate));
-    });
+    SettingsViewController::setPageFactory(
+        "Saved Settings", [&delegate, &profile = context.profile](app::ChartModel& model) {
+            return static_cast<QWidget*>(new SavedSettingsListViewController(model, profile, &delegate));
+        });
     NotificationsSettingsViewController::setScheduleHandler([&delegate] { delegate.setUpLocalNotifications(); });
     SetAccountOfflineQuery([&delegate] { return delegate.isOffline(); });
     LocationViewController::setInternetQuery([&delegate] { return delegate.internetConnected(); });
+    SavedSettingsEditViewController::setMailServices(SavedSettingsEditViewController::defaultMailServices(&delegate));
     JoinAccountScreens();
 }
 
@@ -101,6 +104,7 @@ void LeaveScreens()
     NotificationsSettingsViewController::setScheduleHandler(nullptr);
     SetAccountOfflineQuery(nullptr);
     LocationViewController::setInternetQuery(nullptr);
+    SavedSettingsEditViewController::setMailServices(SavedSettingsEditViewController::defaultMailServices());
     AppearanceSettingsViewController::setToolbarOrderPageFactory(nullptr);
 }
 

@@ -85,13 +85,10 @@ void MailComposer::mailLink(const QString& subject, const QString& link)
     });
 }
 
-MailComposer::Services MailComposer::defaultServices()
+MailComposer::Services MailComposer::defaultServices(const ZenitharaAppDelegate* delegate)
 {
     Services services;
-    services.internetConnected = [] {
-        ZenitharaAppDelegate* delegate = ZenitharaAppDelegate::instance();
-        return delegate && delegate->internetConnected();
-    };
+    services.internetConnected = [delegate] { return delegate && delegate->internetConnected(); };
     services.canSendMail = [] { return !QStandardPaths::findExecutable("xdg-email").isEmpty(); };
     services.save = &SaveWithDialog;
     services.compose = [](const Message& message) {

@@ -15,6 +15,8 @@
 
 namespace app {
 
+class ZenitharaAppDelegate;
+
 class MailComposer {
 public:
     struct Message {
@@ -32,10 +34,11 @@ public:
         std::function<void(const Message&)> save;
     };
 
-    // The application's connection state, xdg-email's presence, xdg-email itself (its arguments
-    // passed as they are, never through a shell; a failure shown in an alert that offers "Save
-    // As…"), and a save dialog.
-    static Services defaultServices();
+    // The delegate's connection state (not connected without a delegate), xdg-email's presence,
+    // xdg-email itself (its arguments passed as they are, never through a shell; a failure shown
+    // in an alert that offers "Save As…"), and a save dialog. The delegate is borrowed: the
+    // services go before it does.
+    static Services defaultServices(const ZenitharaAppDelegate* delegate = nullptr);
     // A plain file name made from a title: separators and control characters become "_", and a
     // name that is empty or starts with a dot gets a "_" in front, so that "." and ".." never
     // reach a path.

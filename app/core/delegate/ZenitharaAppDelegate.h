@@ -315,16 +315,17 @@ public:
     void askToBeginFollowingObservingStatus(const std::string& userId) override;
     void showSharedSettingsRecord(const std::string& recordId) override;
     void openURL(const std::string& url) override;
-    // Saved settings (ZenitharaAppDelegateSavedSettings.cpp), on the main chart screen's
-    // settings: a new record of the current cloud user holding the current settings under the
-    // default name and description (the chart's own name and description stay); the same for a
-    // settings object under a name; a record's text read into the chart (its colours adjusted
-    // 0.5 s later); and a record shown in the chart's view-settings mode. Nothing without a chart
-    // screen or a record.
-    static std::shared_ptr<UserSavedSettingsListEntry> createSavedSettings();
+    // Saved settings (ZenitharaAppDelegateSavedSettings.cpp), on the chart's settings the caller
+    // hands in: a new record of the current cloud user holding the settings under the default
+    // name and description (the chart's own name and description stay); the same for a settings
+    // object under a name; a record's text read into the settings settingsOf gives (asked again
+    // when the colours are adjusted 0.5 s later, so it gives null once the chart is gone); and a
+    // record shown in the chart's view-settings mode. Nothing without settings or a record.
+    static std::shared_ptr<UserSavedSettingsListEntry> createSavedSettings(Settings* settings);
     static std::shared_ptr<UserSavedSettingsListEntry> createSavedSettingsWithSettings_andName(Settings& settings,
                                                                                                const std::string& name);
-    static void applySettings(const std::shared_ptr<SavedSettingsListEntry>& record);
+    static void applySettings(const std::shared_ptr<SavedSettingsListEntry>& record,
+                              const std::function<Settings*()>& settingsOf);
     static void showSettings_parent(const std::shared_ptr<SavedSettingsListEntry>& record, QWidget* parent);
     // One sky event shown in the event detail screen over parent (a copy of the event is kept).
     // The screen belongs to the events layer above this one: the program's entry joins it here;

@@ -27,17 +27,10 @@ void RemoveTemporaryFile(const std::string& path)
         std::fprintf(stderr, "Error removing file at path: %s\n", path.c_str());
 }
 
-Settings* CurrentSettings()
-{
-    ChartViewController* controller = ChartViewController::currentController();
-    return controller ? controller->settings() : nullptr;
-}
-
 }  // namespace
 
-std::shared_ptr<UserSavedSettingsListEntry> ZenitharaAppDelegate::createSavedSettings()
+std::shared_ptr<UserSavedSettingsListEntry> ZenitharaAppDelegate::createSavedSettings(Settings* settings)
 {
-    Settings* settings = CurrentSettings();
     if (!settings) return nullptr;
     const UserProfile::List& taken = UserProfile::userProfile().settingsFiles();
     const std::string name = settings->generateDefaultName([&taken](const std::string& candidate) {
@@ -79,16 +72,17 @@ std::shared_ptr<UserSavedSettingsListEntry> ZenitharaAppDelegate::createSavedSet
     return record;
 }
 
-void ZenitharaAppDelegate::applySettings(const std::shared_ptr<SavedSettingsListEntry>& record)
+void ZenitharaAppDelegate::applySettings(const std::shared_ptr<SavedSettingsListEntry>& record,
+                                         const std::function<Settings*()>& settingsOf)
 {
-    Settings* settings = CurrentSettings();
+    Settings* settings = settingsOf ? settingsOf() : nullptr;
     if (!record || !settings) return;
     const std::string path = kit::Utility::temporaryFilePath() + ".skyset";
     if (!kit::Utility::writeString_toPath(record->skysetData(), path)) return;
     settings->readFromPath(path);
     RemoveTemporaryFile(path);
-    fnd::RunLoop::main().performAfter(kColorSchemeDelay, nullptr, "adjustColorScheme", [] {
-        if (Settings* current = CurrentSettings()) current->setColorStyle(current->colorStyle);
+    fnd::RunLoop::main().performAfter(kColorSchemeDelay, nullptr, "adjustColorScheme", [settingsOf] {
+        if (Settings* current = settingsOf()) current->setColorStyle(current->colorStyle);
     });
 }
 

@@ -94,10 +94,15 @@ TEST_F(TimePickersTest, SiteOffsetFollowsTheTimeZoneDatabaseAcrossDaylightSaving
             instants.push_back(t.atUtc.addSecs(-60));
             instants.push_back(t.atUtc.addSecs(60));
         }
-        for (const QDateTime& at : instants)
+        for (const QDateTime& at : instants) {
             EXPECT_EQ(app::TimeDatePickerViewController::siteOffsetSeconds(s.site, JulianDateOf(at)),
                       zone.offsetFromUtc(at))
                 << at.toString(Qt::ISODate).toStdString();
+            // With the chart's automatic daylight saving off the site keeps its standard zone.
+            EXPECT_EQ(app::TimeDatePickerViewController::siteOffsetSeconds(s.site, JulianDateOf(at), false),
+                      zone.standardTimeOffset(at))
+                << at.toString(Qt::ISODate).toStdString();
+        }
     }
     // A zone of a fraction of an hour gives the wheel that offset in seconds.
     EXPECT_EQ(app::TimeDatePickerViewController::siteOffsetSeconds({"Kolkata", 88.36, 22.57, 9, 5.5}, 2460676.5),

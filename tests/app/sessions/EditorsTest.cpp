@@ -104,7 +104,7 @@ TEST_F(EditorsTest, SessionEditorKeepsTheStartBeforeTheEndClearsItsSiteAndSavesO
     session->setPointer("site", site);
     profile().collectionForKey("observingSessions").push_back(session);
 
-    ObservingSessionViewController editor(model, session);
+    ObservingSessionViewController editor(model, app::UserProfile::userProfile(), session);
     editor.show();
     EXPECT_EQ(editor.sessionNameTF()->text(), "Night");
     EXPECT_EQ(editor.siteCell()->detailTextLabel()->text(), "Back Garden");
@@ -142,7 +142,7 @@ TEST_F(EditorsTest, SessionEditorKeepsTheStartBeforeTheEndClearsItsSiteAndSavesO
 TEST_F(EditorsTest, ObservationTimesFollowTheSameRule)
 {
     auto made = observation(2460000.5, 2460000.6);
-    ObservationViewController editor(context(), made);
+    ObservationViewController editor(context(), app::UserProfile::userProfile(), made);
     editor.timeDatePicked(true, 2460000.7);
     EXPECT_EQ(made->beginJD(), 2460000.7);
     EXPECT_EQ(made->endJD(), 2460000.7);
@@ -156,7 +156,7 @@ TEST_F(EditorsTest, ConditionFieldsRefuseWhatTheRecordRefusesAndRoundTheirValues
 {
     auto made = observation(2460000.5, 2460000.6);
     made->setFaintestStar(6.5f);
-    ObservationViewController editor(context(), made);
+    ObservationViewController editor(context(), app::UserProfile::userProfile(), made);
     kit::KVTextField* magnitude = editor.faintestStarTF();
     EXPECT_EQ(magnitude->text(), "6.5");
 
@@ -199,7 +199,7 @@ TEST_F(EditorsTest, AListLackingTheObjectAsksAndCancelLeavesEverything)
     list->setTitle("Winter");
     list->addSkyObject_saveImmediately(entry(1), false);
     profile().collectionForKey("observingLists").push_back(list);
-    ObservationViewController editor(context(), made);
+    ObservationViewController editor(context(), app::UserProfile::userProfile(), made);
     editor.show();
 
     editor.observingListPicked(list);
@@ -236,7 +236,7 @@ TEST_F(EditorsTest, RemovingTheOnlyTelescopeSavesAtOnceAndTheRowGoesAQuarterSeco
     scope->setObject("make", "Acme");
     profile().collectionForKey("telescopes").push_back(scope);
     made->addEquipment_saveImmediately(scope, false);
-    ObservationViewController editor(context(), made);
+    ObservationViewController editor(context(), app::UserProfile::userProfile(), made);
     editor.show();
     ASSERT_EQ(editor.equipmentCells(0).size(), 1);
     EXPECT_EQ(editor.equipmentCells(0)[0]->textLabel()->text(), "Acme Refractor");
@@ -286,12 +286,12 @@ TEST_F(EditorsTest, PicturesDayAndNight)
         kit::AppTheme::setAppTheme(theme);
         kit::KVTableViewCell::appThemeChanged();
         const std::string name = theme == kit::AppTheme::kDefault ? "day" : "night";
-        sessions::ObservingSessionsViewController list(nullptr);
-        sessions::ObservingSessionSummaryViewController summary(session);
-        ObservingSessionViewController sessionEditor(model, session);
-        sessions::ObservationsViewController observations(context());
+        sessions::ObservingSessionsViewController list(app::UserProfile::userProfile(), nullptr);
+        sessions::ObservingSessionSummaryViewController summary(app::UserProfile::userProfile(), session);
+        ObservingSessionViewController sessionEditor(model, app::UserProfile::userProfile(), session);
+        sessions::ObservationsViewController observations(context(), app::UserProfile::userProfile());
         observations.setConfiguration({std::nullopt, nullptr, nullptr, true});
-        ObservationViewController observationEditor(context(), made);
+        ObservationViewController observationEditor(context(), app::UserProfile::userProfile(), made);
         sessions::SortFilterViewController sessionFilters(sessions::SortFilterViewController::sessionKeys());
         sessions::SortFilterViewController observationFilters(sessions::SortFilterViewController::observationKeys());
         list.show();

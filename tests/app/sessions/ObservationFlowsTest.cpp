@@ -80,7 +80,7 @@ protected:
         hooks.chart = [this] { return chart(); };
         kit::Utility::setChartHooks(hooks);
         model.attach(controller.get());
-        sessions::JoinScreens(app::ScreenDirectory::shared(), context());
+        sessions::JoinScreens(app::ScreenDirectory::shared(), context(), app::UserProfile::userProfile());
     }
     void TearDown() override
     {
@@ -229,7 +229,7 @@ TEST_F(ObservationFlows, PartOfAStartDateFindsItsObservation)
     observe(kMars);
     const auto later = observe(kJupiter);
     later->setBeginJD(kJD + 40);  // 2027 January 23 in every time zone
-    sessions::ObservationsViewController list(context());
+    sessions::ObservationsViewController list(context(), app::UserProfile::userProfile());
     list.setConfiguration({std::nullopt, nullptr, nullptr, true});
     list.show();
     QAbstractItemModel* rows = list.mainTable()->model();
@@ -246,7 +246,7 @@ TEST_F(ObservationFlows, PartOfAStartDateFindsItsObservation)
 TEST_F(ObservationFlows, ANewObservationsObjectChosenThroughTheSearchComesBackAsTheCurrentRow)
 {
     const auto earlier = observe(kJupiter);
-    auto* list = new sessions::ObservationsViewController(context());
+    auto* list = new sessions::ObservationsViewController(context(), app::UserProfile::userProfile());
     list->setConfiguration({std::nullopt, nullptr, nullptr, true});
     list->setNeedsDone(true);
     info::Present(screen.host.get(), list);
@@ -324,7 +324,7 @@ TEST_F(ObservationFlows, PicturesOfTheChoosingModeDayAndNight)
     for (int theme : {kit::AppTheme::kDefault, kit::AppTheme::kNightVision}) {
         kit::AppTheme::setAppTheme(theme);
         kit::KVTableViewCell::appThemeChanged();
-        auto* list = new sessions::ObservationsViewController(context());
+        auto* list = new sessions::ObservationsViewController(context(), app::UserProfile::userProfile());
         list->setConfiguration({std::nullopt, nullptr, nullptr, true});
         info::Present(screen.host.get(), list);
         info::ObjectInfoViewController* info = chooseBody(*list, sky.bodyID(kMars));

@@ -93,14 +93,14 @@ TEST_F(ObservationsScreenTest, ConfigurationsStoredFilterAndUnknownSort)
     auto last = observation(nullptr, 3, 2460000.5);
 
     {
-        ObservationsViewController screen(context());
+        ObservationsViewController screen(context(), app::UserProfile::userProfile());
         EXPECT_EQ(listed(screen), (std::vector<const ZNPFObject*>{last.get(), first.get()})) << "latest start first";
         EXPECT_EQ(screen.windowTitle(), "2 Observations");
         EXPECT_TRUE(screen.createObservationButton()->isVisibleTo(&screen));
         EXPECT_EQ(screen.filterButton()->iconText(), "Filter & Sort");
     }
     {
-        ObservationsViewController screen(context());
+        ObservationsViewController screen(context(), app::UserProfile::userProfile());
         screen.setConfiguration({std::nullopt, nullptr, night, false});
         EXPECT_EQ(listed(screen), (std::vector<const ZNPFObject*>{inNight.get()}));
         EXPECT_EQ(screen.windowTitle(), "1 Observation");
@@ -113,7 +113,7 @@ TEST_F(ObservationsScreenTest, ConfigurationsStoredFilterAndUnknownSort)
     // Only those with a session, on a screen that lists those without: nothing, and the footer.
     stored(0, true);
     {
-        ObservationsViewController screen(context());
+        ObservationsViewController screen(context(), app::UserProfile::userProfile());
         screen.show();
         EXPECT_TRUE(screen.observations().empty());
         EXPECT_TRUE(screen.emptyFooter()->isVisible());
@@ -121,7 +121,7 @@ TEST_F(ObservationsScreenTest, ConfigurationsStoredFilterAndUnknownSort)
     }
     // A sort the screen does not know keeps the profile's order.
     stored(7, false);
-    ObservationsViewController screen(context());
+    ObservationsViewController screen(context(), app::UserProfile::userProfile());
     screen.show();
     screen.setConfiguration({std::nullopt, nullptr, nullptr, true});
     EXPECT_EQ(listed(screen), (std::vector<const ZNPFObject*>{first.get(), inNight.get(), last.get()}));
@@ -133,7 +133,7 @@ TEST_F(ObservationsScreenTest, ConfigurationsStoredFilterAndUnknownSort)
 TEST_F(ObservationsScreenTest, DeletingTheLastRowShowsTheEmptyFooter)
 {
     observation(nullptr, 1, 2460000.1);
-    ObservationsViewController screen(context());
+    ObservationsViewController screen(context(), app::UserProfile::userProfile());
     screen.show();
     ASSERT_EQ(screen.mainTable()->model()->rowCount(), 1);
     EXPECT_FALSE(screen.emptyFooter()->isVisible());
@@ -147,7 +147,7 @@ TEST_F(ObservationsScreenTest, DeletingTheLastRowShowsTheEmptyFooter)
 TEST_F(ObservationsScreenTest, AnUnresolvedObjectIsOrangeAndRefused)
 {
     observation(nullptr, 5, 2460000.1, kMissingFile);
-    ObservationsViewController screen(context());
+    ObservationsViewController screen(context(), app::UserProfile::userProfile());
     bool opened = false;
     ObservationsViewController::setObservationOpener([&](auto*, auto&) {
         opened = true;

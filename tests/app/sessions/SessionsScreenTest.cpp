@@ -79,7 +79,7 @@ protected:
 TEST_F(SessionsScreenTest, TitleCountsTheUsersSessionsAndRowsShowSearchMatches)
 {
     {
-        ObservingSessionsViewController screen(nullptr);
+        ObservingSessionsViewController screen(app::UserProfile::userProfile(), nullptr);
         EXPECT_EQ(screen.windowTitle(), "0 Sessions");
         // The bar shows the ampersand (a single one would be taken for a shortcut mark).
         EXPECT_EQ(screen.filterButton()->iconText(), "Filter & Sort");
@@ -89,7 +89,7 @@ TEST_F(SessionsScreenTest, TitleCountsTheUsersSessionsAndRowsShowSearchMatches)
     ZNPFObject::Ptr moon = session("Moonlit", 2460001.5);
     observe(moon, 1, "Andromeda Galaxy%%Great Andromeda Nebula");
     observe(moon, 2, "Pleiades");
-    ObservingSessionsViewController screen(nullptr);
+    ObservingSessionsViewController screen(app::UserProfile::userProfile(), nullptr);
     EXPECT_EQ(screen.windowTitle(), "2 Sessions");
     QAbstractItemModel* model = screen.mainTable()->model();
     ASSERT_EQ(model->rowCount(), 2);
@@ -107,7 +107,7 @@ TEST_F(SessionsScreenTest, TitleCountsTheUsersSessionsAndRowsShowSearchMatches)
 TEST_F(SessionsScreenTest, PickerModeOnlyReturnsTheTappedSession)
 {
     ZNPFObject::Ptr night = session("Night", 2460000.5);
-    ObservingSessionsViewController screen(nullptr);
+    ObservingSessionsViewController screen(app::UserProfile::userProfile(), nullptr);
     screen.setPickerMode(true);
     ZNPFObject::Ptr picked;
     screen.setSessionPickerDelegate([&](const ZNPFObject::Ptr& s) { picked = s; });
@@ -126,7 +126,7 @@ TEST_F(SessionsScreenTest, ARefusedDeletionTellsWhyAndKeepsTheRow)
 {
     ZNPFObject::Ptr night = session("Night", 2460000.5);
     observe(night, 4, "Star 4");
-    ObservingSessionsViewController screen(nullptr);
+    ObservingSessionsViewController screen(app::UserProfile::userProfile(), nullptr);
     screen.show();
     screen.tableView_commitEditingStyle_forRowAtIndexPath(0);
     fnd::RunLoop::main().runFor(0);
@@ -143,14 +143,14 @@ TEST_F(SessionsScreenTest, TheSummaryListsTheSessionsOwnObservations)
     ZNPFObject::Ptr other = session("Other", 2460001.5);
     observe(other, 2, "Deneb");
     {
-        sessions::ObservingSessionSummaryViewController summary(night);
+        sessions::ObservingSessionSummaryViewController summary(app::UserProfile::userProfile(), night);
         EXPECT_EQ(summary.windowTitle(), "0 Observations");
         EXPECT_EQ(summary.observationsHeader()->text(), "OBSERVATIONS");
         EXPECT_EQ(summary.sessionRow()->model()->index(0, 0).data().toString(), "Night");
         EXPECT_EQ(summary.mainTable()->model()->rowCount(), 0);
     }
     observe(night, 1, "Vega");
-    sessions::ObservingSessionSummaryViewController summary(night);
+    sessions::ObservingSessionSummaryViewController summary(app::UserProfile::userProfile(), night);
     EXPECT_EQ(summary.windowTitle(), "1 Observations") << "one word for every number";
     EXPECT_EQ(summary.mainTable()->model()->rowCount(), 1);
 }
@@ -158,7 +158,7 @@ TEST_F(SessionsScreenTest, TheSummaryListsTheSessionsOwnObservations)
 TEST_F(SessionsScreenTest, TheObserveMenuOpensBothLists)
 {
     app::ScreenDirectory& screens = app::ScreenDirectory::shared();
-    sessions::JoinScreens(screens, context());
+    sessions::JoinScreens(screens, context(), app::UserProfile::userProfile());
     EXPECT_TRUE(screens.isAvailable("observingSessions"));
     EXPECT_TRUE(screens.isAvailable("observations"));
     QWidget parent;
@@ -181,7 +181,7 @@ TEST_F(SessionsScreenTest, TheChartsNewObservationOpensItsEditor)
     auto observation = std::make_shared<app::SkyObjectObservation>();
     observation->setSkyObjectDictionary(entry(4));
     EXPECT_FALSE(app::OpenNewObservationEditor(observation));
-    sessions::JoinScreens(app::ScreenDirectory::shared(), context());
+    sessions::JoinScreens(app::ScreenDirectory::shared(), context(), app::UserProfile::userProfile());
     EXPECT_TRUE(app::OpenNewObservationEditor(observation));
     auto* editor = sessionstest::ShownScreen<sessions::ObservationViewController>();
     ASSERT_NE(editor, nullptr);
@@ -205,7 +205,7 @@ TEST_F(SessionsScreenTest, FilterAndSortScreensStoreWhatTheListsReadAgain)
 {
     using sessions::SortFilterViewController;
     fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
-    ObservingSessionsViewController list(nullptr);
+    ObservingSessionsViewController list(app::UserProfile::userProfile(), nullptr);
     list.show();
     EXPECT_EQ(list.sessionsSortType(), sessions::kSessionsByDate);
     {

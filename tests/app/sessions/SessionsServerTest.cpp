@@ -91,11 +91,11 @@ protected:
 
 TEST_F(SessionsServerTest, ANewSessionOpensItsEditorAndIsSavedOnceWhenItGoes)
 {
-    ObservingSessionsViewController screen(nullptr);
+    ObservingSessionsViewController screen(app::UserProfile::userProfile(), nullptr);
     screen.show();
     ObservingSessionViewController* editor = nullptr;
     ObservingSessionsViewController::setSessionEditorOpener([&](QWidget*, const ZNPFObject::Ptr& session) {
-        editor = new ObservingSessionViewController(model, session);
+        editor = new ObservingSessionViewController(model, app::UserProfile::userProfile(), session);
         return editor;
     });
     screen.createSessionTouched();
@@ -137,7 +137,7 @@ TEST_F(SessionsServerTest, ASessionUsedByAnObservationIsNotDeleted)
     observation->setPointer("session", session);
     ASSERT_TRUE(done([&](auto b) { app::records::AddRecord(profile(), observation, b); }));
 
-    ObservingSessionsViewController screen(nullptr);
+    ObservingSessionsViewController screen(app::UserProfile::userProfile(), nullptr);
     screen.show();
     ASSERT_EQ(screen.mainTable()->model()->rowCount(), 1);
     screen.tableView_commitEditingStyle_forRowAtIndexPath(0);
@@ -181,7 +181,7 @@ TEST_F(SessionsServerTest, AnObservationWithItsEquipmentAndListReachesASecondDev
 
     // Filled in on its editor, which saves when it goes (the equipment as it is picked).
     {
-        sessions::ObservationViewController editor(context(), observation);
+        sessions::ObservationViewController editor(context(), app::UserProfile::userProfile(), observation);
         editor.show();
         editor.sessionPicked(session);
         editor.observingListPicked(list);
@@ -276,7 +276,7 @@ protected:
         window_->setRootView(view_.get());
         app::SkyDatabaseCatalogue::installFor(sky_.database());
         model.attach(controller_.get());
-        sessions::JoinScreens(app::ScreenDirectory::shared(), context());
+        sessions::JoinScreens(app::ScreenDirectory::shared(), context(), app::UserProfile::userProfile());
     }
     void TearDown() override
     {

@@ -212,7 +212,7 @@ TEST_F(SavedSettingsTest, SaveCurrentSettingsOpensTheNewRecordAndCancelTakesItBa
     list->createSettingsTouched();
     AnswerAlert("Save Current Settings");
     ASSERT_EQ(profile().settingsFiles().size(), 2u);
-    auto made = SavedSettingsListViewController::recordAt(1);
+    auto made = list->recordAt(1);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->revision(), 3);
     EXPECT_FALSE(made->title().empty());
@@ -326,7 +326,8 @@ TEST_F(SavedSettingsTest, UpdateWithTheChartCopiesOnApplyAndCancelKeepsTheText)
     // The copy reads back as the chart it was taken from.
     const float copied = std::stof(orion->valueForKey("StarMagLimit").value_or("0"));
     chart()->setStarMagLimit(6.0f);
-    app::ZenitharaAppDelegate::applySettings(orion);
+    app::ZenitharaAppDelegate::applySettings(
+        orion, [chart = QPointer<app::ChartModel>(model.get())] { return chart ? chart->settings() : nullptr; });
     EXPECT_NEAR(copied, 9.5f, 1e-3);
     EXPECT_NEAR(chart()->getStarMagLimit(), copied, 1e-3);
 }

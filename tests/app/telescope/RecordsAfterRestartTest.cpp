@@ -140,7 +140,8 @@ TEST(RecordsAfterRestartPhase, Run)
         preset->setName(kPresetName);
         // Without a server the saves fail; the records stay in the local store all the same.
         app::presets::AddEquipmentSettings(Profile(), preset, [&](bool, const fnd::Error*) { done++; });
-        auto record = app::ZenitharaAppDelegate::createSavedSettings();
+        auto record =
+            app::ZenitharaAppDelegate::createSavedSettings(program.delegate->chartViewController()->settings());
         ASSERT_NE(record, nullptr);
         record->setTitle(kSettingsTitle);
         Profile().addSettingsFile_withBlock(record, [&](bool, const fnd::Error*) { done++; });
