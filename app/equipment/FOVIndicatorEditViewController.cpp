@@ -308,7 +308,7 @@ void FOVIndicatorEditViewController::startFieldRotation()
     // With a telescope connected the chart turns to it.
     if (CSkyChart* chart = controller->pSkyChart(); chart && chart->telescopeIsOpen()) {
         chart->centerOnTelescope();
-        if (controller->chartView()) controller->chartView()->setNeedsDisplay();
+        controller->requestFrame();
     }
     auto* panel = new FieldRotationPanel(
         model_, Tr("Field Rotation"), 0, 360, indicator_->rotationAngle(),

@@ -120,7 +120,7 @@ TelescopeSession& TelescopeSession::installInApplication(ZenitharaAppDelegate& d
     installed.setChartChangedHandler([&delegate] {
         if (ChartViewController* controller = delegate.chartViewController()) {
             controller->centerCoordsChanged();
-            if (controller->chartView()) controller->chartView()->setNeedsDisplay();
+            controller->requestFrame();
         }
     });
     // The telescope's sounds are interface sounds of the application.
