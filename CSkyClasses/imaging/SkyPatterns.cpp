@@ -1,6 +1,8 @@
 // The all-sky pattern index: building, the file, and the solver without a hint.
 #include "SkyPatterns.h"
 
+#include "SkyConstants.h"
+
 #include <algorithm>
 #include <complex>
 #include <cstdio>
@@ -15,7 +17,7 @@ namespace {
 
 using Complex = std::complex<double>;
 
-constexpr double kDegree = M_PI / 180;
+constexpr double kDegree = kPiFull / 180;
 // Star cells: about a degree.
 constexpr double kStarCell = 1 * kDegree;
 // The quads' diameters (the index's defaults).
@@ -62,7 +64,7 @@ double Dot(const Unit& a, const Unit& b) { return a.v[0] * b.v[0] + a.v[1] * b.v
 void RaDecOf(const double v[3], double* ra, double* dec)
 {
     *ra = std::atan2(v[1], v[0]);
-    if (*ra < 0) *ra += 2 * M_PI;
+    if (*ra < 0) *ra += 2 * kPiFull;
     *dec = std::atan2(v[2], std::hypot(v[0], v[1]));
 }
 
@@ -85,7 +87,7 @@ struct Tangent {
         const double xi = s.real(), eta = s.imag();
         const double d = cos0 - eta * sin0;
         *ra = ra0 + std::atan2(xi, d);
-        *ra -= 2 * M_PI * std::floor(*ra / (2 * M_PI));
+        *ra -= 2 * kPiFull * std::floor(*ra / (2 * kPiFull));
         *dec = std::atan2(sin0 + eta * cos0, std::hypot(xi, d));
     }
 };
@@ -212,38 +214,38 @@ bool BinQuads(Index* index)
 
 SkyGrid::SkyGrid(double cellSize)
 {
-    bands = std::max(1, int(std::lround(M_PI / cellSize)));
+    bands = std::max(1, int(std::lround(kPiFull / cellSize)));
     firstCell.assign(size_t(bands) + 1, 0);
     cellsInBand.resize(size_t(bands));
     for (int b = 0; b < bands; b++) {
-        const double middle = -M_PI / 2 + (b + 0.5) * M_PI / bands;
-        cellsInBand[size_t(b)] = std::max(1, int(std::lround(2 * M_PI * std::cos(middle) / cellSize)));
+        const double middle = -kPiFull / 2 + (b + 0.5) * kPiFull / bands;
+        cellsInBand[size_t(b)] = std::max(1, int(std::lround(2 * kPiFull * std::cos(middle) / cellSize)));
         firstCell[size_t(b) + 1] = firstCell[size_t(b)] + cellsInBand[size_t(b)];
     }
 }
 
 int SkyGrid::cell(double ra, double dec) const
 {
-    const int b = std::clamp(int((dec + M_PI / 2) / M_PI * bands), 0, bands - 1);
-    const double wrapped = ra - 2 * M_PI * std::floor(ra / (2 * M_PI));
+    const int b = std::clamp(int((dec + kPiFull / 2) / kPiFull * bands), 0, bands - 1);
+    const double wrapped = ra - 2 * kPiFull * std::floor(ra / (2 * kPiFull));
     const int n = cellsInBand[size_t(b)];
-    return firstCell[size_t(b)] + std::clamp(int(wrapped / (2 * M_PI) * n), 0, n - 1);
+    return firstCell[size_t(b)] + std::clamp(int(wrapped / (2 * kPiFull) * n), 0, n - 1);
 }
 
 void SkyGrid::around(double ra, double dec, double radius, std::vector<int>& out) const
 {
-    const auto band = [&](double d) { return std::clamp(int((d + M_PI / 2) / M_PI * bands), 0, bands - 1); };
-    const bool polar = std::fabs(dec) + radius >= M_PI / 2 || std::sin(radius) >= std::cos(dec);
-    const double halfWidth = polar ? M_PI : std::asin(std::sin(radius) / std::cos(dec));
-    const double wrapped = ra - 2 * M_PI * std::floor(ra / (2 * M_PI));
+    const auto band = [&](double d) { return std::clamp(int((d + kPiFull / 2) / kPiFull * bands), 0, bands - 1); };
+    const bool polar = std::fabs(dec) + radius >= kPiFull / 2 || std::sin(radius) >= std::cos(dec);
+    const double halfWidth = polar ? kPiFull : std::asin(std::sin(radius) / std::cos(dec));
+    const double wrapped = ra - 2 * kPiFull * std::floor(ra / (2 * kPiFull));
     for (int b = band(dec - radius); b <= band(dec + radius); b++) {
         const int n = cellsInBand[size_t(b)];
-        if (halfWidth >= M_PI) {
+        if (halfWidth >= kPiFull) {
             for (int c = 0; c < n; c++) out.push_back(firstCell[size_t(b)] + c);
             continue;
         }
-        const int from = int(std::floor((wrapped - halfWidth) / (2 * M_PI) * n));
-        const int to = int(std::floor((wrapped + halfWidth) / (2 * M_PI) * n));
+        const int from = int(std::floor((wrapped - halfWidth) / (2 * kPiFull) * n));
+        const int to = int(std::floor((wrapped + halfWidth) / (2 * kPiFull) * n));
         for (int c = from; c <= std::min(to, from + n - 1); c++)
             out.push_back(firstCell[size_t(b)] + ((c % n) + n) % n);
     }
@@ -253,8 +255,8 @@ void SkyGrid::center(int cell, double* ra, double* dec) const
 {
     const int b = int(std::upper_bound(firstCell.begin(), firstCell.end(), cell) - firstCell.begin()) - 1;
     const int n = cellsInBand[size_t(b)];
-    *dec = -M_PI / 2 + (b + 0.5) * M_PI / bands;
-    *ra = (cell - firstCell[size_t(b)] + 0.5) * 2 * M_PI / n;
+    *dec = -kPiFull / 2 + (b + 0.5) * kPiFull / bands;
+    *ra = (cell - firstCell[size_t(b)] + 0.5) * 2 * kPiFull / n;
 }
 
 Index Build(std::vector<Star> stars)
@@ -742,8 +744,8 @@ private:
         if (others < kMinimumOtherMatches) return false;
         // The chance that an object falls on one of the references by accident, and that as many
         // of the objects outside the quad as did would, over all the hypotheses the search may try.
-        const double chance = std::min(
-            0.5, double(refs.size()) * M_PI * tightRadius_ * tightRadius_ / (double(params_.width) * params_.height));
+        const double chance = std::min(0.5, double(refs.size()) * kPiFull * tightRadius_ * tightRadius_ /
+                                                (double(params_.width) * params_.height));
         const double falseAlarm = LogBinomialTail(objects_ - 4, others, chance) + trials_;
         if (!(falseAlarm < kAcceptedFalseAlarm)) return false;
         if (!fit(pairs, mirrored, plane, &a, &b) || !recentre()) return false;
@@ -753,7 +755,7 @@ private:
         // Up in the frame (a row less) on the sky.
         const Complex up = Complex(0, mirrored ? 1 : -1) / a;
         solution->positionAngle = std::atan2(up.real(), up.imag());
-        if (solution->positionAngle < 0) solution->positionAngle += 2 * M_PI;
+        if (solution->positionAngle < 0) solution->positionAngle += 2 * kPiFull;
         solution->mirrored = mirrored;
         solution->matched = int(pairs.size());
         solution->logOdds = -falseAlarm;
