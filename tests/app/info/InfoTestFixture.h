@@ -33,6 +33,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
+#include <QPointer>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -43,6 +45,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace infotest {
 
@@ -135,6 +138,14 @@ protected:
     void TearDown() override
     {
         closeAlerts();
+        // Every window is hidden, and the menus go, before the other windows: a screen hidden
+        // while its window is deleted, or a menu's action deleted, takes itself off a navigation
+        // bar that may have gone first (the top-level widgets come in no set order).
+        for (QWidget* w : QApplication::topLevelWidgets()) w->hide();
+        std::vector<QPointer<QMenu>> menus;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* menu = qobject_cast<QMenu*>(w)) menus.emplace_back(menu);
+        for (const QPointer<QMenu>& menu : menus) delete menu.data();
         for (QWidget* w : QApplication::topLevelWidgets()) w->deleteLater();
         QApplication::processEvents();
         // The screens go before the model they were handed.
