@@ -43,7 +43,7 @@ void MoonFundamentalArguments(double T, double* node, double* elongation, double
     if (eccentricityFactor) *eccentricityFactor = 1.0 - 0.002516 * T - 0.0000074 * T2;
 }
 
-void StandardMoonPosition(double jd, double* lon, double* lat, double* distance)
+void StandardMoonPosition(double jd, double* lon, double* lat, double* distance, double derivatives[6])
 {
     double T = (jd - kJ2000) / kDaysPerCentury;
     double T2 = T * T, T3 = T2 * T, T4 = T3 * T;
@@ -58,21 +58,65 @@ void StandardMoonPosition(double jd, double* lon, double* lat, double* distance)
     const double eFactor[3] = {1.0, E, E * E};
 
     double sumL = 0.0, sumR = 0.0, sumB = 0.0;
+    // With derivatives, each row's rate: its argument's rate (radians per day) times the row turned
+    // a quarter turn, plus the eccentricity factor's own slow change; and its second derivative,
+    // minus the row times the square of that rate. The slow changes of the arguments' rates and of
+    // the eccentricity factor add below 1e-12 radian a day squared to those and are left out.
+    double rateL = 0.0, rateR = 0.0, rateB = 0.0, secondL = 0.0, secondR = 0.0, secondB = 0.0;
+    double dD = 0.0, dM = 0.0, dMp = 0.0, dF = 0.0, dLp = 0.0;
+    double eFactorRate[3] = {0.0, 0.0, 0.0};
+    const bool rates = derivatives != nullptr;
+    if (rates) {
+        constexpr double k = kDegToRad / kDaysPerCentury;  // degrees a century to radians a day
+        dLp = (481267.88134236 - 2.0 * 0.0013268 * T + 3.0 * T2 / 538841.0 - 4.0 * T3 / 65194000.0) * k;
+        dD = (445267.1115168 - 2.0 * 0.00163 * T + 3.0 * T2 / 545868.0 - 4.0 * T3 / 113065000.0) * k;
+        dM = (35999.0502909 - 2.0 * 0.0001536 * T + 3.0 * T2 / 24490000.0) * k;
+        dMp = (477198.8676313 + 2.0 * 0.008997 * T + 3.0 * T2 / 69699.0 - 4.0 * T3 / 14712000.0) * k;
+        dF = (483202.0175273 - 2.0 * 0.0034029 * T - 3.0 * T2 / 3526000.0 + 4.0 * T3 / 863310000.0) * k;
+        const double dE = (-0.002516 - 2.0 * 0.0000074 * T) / kDaysPerCentury;
+        eFactorRate[1] = dE;
+        eFactorRate[2] = 2.0 * E * dE;
+    }
+    // The rows' argument rates are sums of these multiples of the arguments' rates.
+    double rD[9] = {}, rM[5] = {}, rMp[9] = {}, rF[9] = {};
+    if (rates) {
+        for (int n = -4; n <= 4; n++) {
+            rD[4 + n] = n * dD;
+            rMp[4 + n] = n * dMp;
+            rF[4 + n] = n * dF;
+        }
+        for (int n = -2; n <= 2; n++) rM[2 + n] = n * dM;
+    }
+    // The multiples of D turned by those of M, which begin every row's argument, once each.
+    Rotation dm[9][5];
+    for (int d = 0; d < 9; d++)
+        for (int m = 0; m < 5; m++) dm[d][m] = Combine(Rotation{mD.c[d], mD.s[d]}, mM.c[m], mM.s[m]);
     for (const LunarTermLR& row : kLunarTermsLR) {
-        Rotation r{mD.c[4 + row.d], mD.s[4 + row.d]};
-        r = Combine(r, mM.c[2 + row.m], mM.s[2 + row.m]);
+        Rotation r = dm[4 + row.d][2 + row.m];
         r = Combine(r, mMp.c[4 + row.mp], mMp.s[4 + row.mp]);
         r = Combine(r, mF.c[4 + row.f], mF.s[4 + row.f]);
         double scale = eFactor[std::abs(row.m)];
         sumL += row.sigmaL * scale * r.s;
         sumR += row.sigmaR * scale * r.c;
+        if (rates) {
+            const double argument = rD[4 + row.d] + rM[2 + row.m] + rMp[4 + row.mp] + rF[4 + row.f];
+            const double scaleRate = eFactorRate[std::abs(row.m)];
+            rateL += row.sigmaL * (scale * argument * r.c + scaleRate * r.s);
+            rateR += row.sigmaR * (scaleRate * r.c - scale * argument * r.s);
+            secondL -= row.sigmaL * scale * argument * argument * r.s;
+            secondR -= row.sigmaR * scale * argument * argument * r.c;
+        }
     }
     for (const LunarTermB& row : kLunarTermsB) {
-        Rotation r{mD.c[4 + row.d], mD.s[4 + row.d]};
-        r = Combine(r, mM.c[2 + row.m], mM.s[2 + row.m]);
+        Rotation r = dm[4 + row.d][2 + row.m];
         r = Combine(r, mMp.c[4 + row.mp], mMp.s[4 + row.mp]);
         r = Combine(r, mF.c[4 + row.f], mF.s[4 + row.f]);
         sumB += row.sigmaB * eFactor[std::abs(row.m)] * r.s;
+        if (rates) {
+            const double argument = rD[4 + row.d] + rM[2 + row.m] + rMp[4 + row.mp] + rF[4 + row.f];
+            rateB += row.sigmaB * (eFactor[std::abs(row.m)] * argument * r.c + eFactorRate[std::abs(row.m)] * r.s);
+            secondB -= row.sigmaB * eFactor[std::abs(row.m)] * argument * argument * r.s;
+        }
     }
 
     // Action of Venus (A1), Jupiter (A2) and the flattening of the Earth (A3).
@@ -88,6 +132,27 @@ void StandardMoonPosition(double jd, double* lon, double* lat, double* distance)
     if (lon) *lon = NormalizeAngle2Pi(Lp + sumL * 1e-6 * kDegToRad);
     if (lat) *lat = sumB * 1e-6 * kDegToRad;
     if (distance) *distance = (385000.56 + sumR / 1000.0) / kEarthRadiusKm;
+    if (rates) {
+        constexpr double k = kDegToRad / kDaysPerCentury;
+        const double dA1 = 131.849 * k, dA2 = 479264.29 * k, dA3 = 481266.484 * k;
+        const double dLF = dLp - dF, dLM = dLp - dMp, dLMp = dLp + dMp;
+        rateL += 3958.0 * dA1 * Cosine(A1) + 1962.0 * dLF * Cosine(Lp - F) + 318.0 * dA2 * Cosine(A2);
+        secondL -= 3958.0 * dA1 * dA1 * Sine(A1) + 1962.0 * dLF * dLF * Sine(Lp - F) + 318.0 * dA2 * dA2 * Sine(A2);
+        rateB += -2235.0 * dLp * Cosine(Lp) + 382.0 * dA3 * Cosine(A3) +
+                 350.0 * (dA1 * Cosine(A1) * Cosine(F) - dF * Sine(A1) * Sine(F)) + 127.0 * dLM * Cosine(Lp - Mp) -
+                 115.0 * dLMp * Cosine(Lp + Mp);
+        secondB -= -2235.0 * dLp * dLp * Sine(Lp) + 382.0 * dA3 * dA3 * Sine(A3) +
+                   350.0 * ((dA1 * dA1 + dF * dF) * Sine(A1) * Cosine(F) + 2.0 * dA1 * dF * Cosine(A1) * Sine(F)) +
+                   127.0 * dLM * dLM * Sine(Lp - Mp) - 115.0 * dLMp * dLMp * Sine(Lp + Mp);
+        // The mean longitude's own second derivative, degrees a century squared to radians a day squared.
+        const double d2Lp = (-2.0 * 0.0013268 + 6.0 * T / 538841.0 - 12.0 * T2 / 65194000.0) * k / kDaysPerCentury;
+        derivatives[0] = dLp + rateL * 1e-6 * kDegToRad;
+        derivatives[1] = rateB * 1e-6 * kDegToRad;
+        derivatives[2] = rateR / 1000.0 / kEarthRadiusKm;
+        derivatives[3] = d2Lp + secondL * 1e-6 * kDegToRad;
+        derivatives[4] = secondB * 1e-6 * kDegToRad;
+        derivatives[5] = secondR / 1000.0 / kEarthRadiusKm;
+    }
 }
 
 void MoonMeanElements(double jd, double* a, double* e, double* i, double* perigee, double* node, double* meanAnomaly,

@@ -11,8 +11,10 @@ void MoonFundamentalArguments(double T, double* node, double* elongation, double
                               double* argLatitude, double* eccentricityFactor);
 
 // Geocentric longitude (radians, [0, 2 pi)) and latitude (radians), mean ecliptic and equinox of
-// the date without nutation, and distance in Earth radii of 6378.14 km.
-void StandardMoonPosition(double jd, double* lon, double* lat, double* distance);
+// the date without nutation, and distance in Earth radii of 6378.14 km. With derivatives, also
+// their first (radians and Earth radii per day) and then their second derivatives in time (per day
+// squared), from the series' own terms.
+void StandardMoonPosition(double jd, double* lon, double* lat, double* distance, double derivatives[6] = nullptr);
 
 // Mean elements, mean ecliptic and equinox of the date: a (AU), e, i, longitude of perigee,
 // ascending node, mean anomaly (radians, angles in [0, 2 pi)) and mean motion (radians per day).

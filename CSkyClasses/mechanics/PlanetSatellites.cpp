@@ -54,7 +54,7 @@ struct GalileanArguments {
 GalileanArguments GalileanArgumentsAt(double jd)
 {
     const double t = jd - 2443000.5;
-    auto angle = [](double degrees) { return Rad(fmod(degrees, 360.0)); };
+    auto angle = [](double degrees) { return Rad(NormalizeDegrees360(degrees)); };
     GalileanArguments g;
     g.l[0] = angle(106.07859 + 203.4889553630643 * t);
     g.l[1] = angle(175.733787 + 101.3747245566245 * t);
@@ -79,34 +79,39 @@ void GalileanTerms(int index, const GalileanArguments& g, double* sigma, double*
     const double l1 = g.l[0], l2 = g.l[1], l3 = g.l[2], l4 = g.l[3];
     const double pi3 = g.pi3, pi4 = g.pi4, psi = g.psi;
     const double bigPi = 0.2351027442941222;
+    using reducedsincos::Cosine;
+    using reducedsincos::Sine;
     double s = 0.0;
     switch (index) {
     case 0:
-        s = 0.0082363 * sin(2.0 * (l1 - l2)) - 0.0005596 * sin(pi3 - pi4);
-        *radiusFactor = 1.0 - 0.0041279 * cos(2.0 * (l1 - l2));
+        s = 0.0082363 * Sine(2.0 * (l1 - l2)) - 0.0005596 * Sine(pi3 - pi4);
+        *radiusFactor = 1.0 - 0.0041279 * Cosine(2.0 * (l1 - l2));
         *a = 0.002819347;
-        *latitude = 0.0007038 * sin(l1 - g.w[0] + s);
+        *latitude = 0.0007038 * Sine(l1 - g.w[0] + s);
         break;
     case 1:
-        s = -0.018564 * sin(l1 - l2) + 0.0007571 * sin(l1 - 2.0 * l2 + pi3) + 0.0006394 * sin(l2 - pi3) +
-            0.0004159 * sin(l1 - 2.0 * l2 + pi4) + 0.0003451 * sin(l2 - pi4) + 0.0003172 * sin(g.phi);
-        *radiusFactor = 1.0 + 0.0093748 * cos(l1 - l2) - 0.0003187 * cos(l2 - pi3);
+        s = -0.018564 * Sine(l1 - l2) + 0.0007571 * Sine(l1 - 2.0 * l2 + pi3) + 0.0006394 * Sine(l2 - pi3) +
+            0.0004159 * Sine(l1 - 2.0 * l2 + pi4) + 0.0003451 * Sine(l2 - pi4) + 0.0003172 * Sine(g.phi);
+        *radiusFactor = 1.0 + 0.0093748 * Cosine(l1 - l2) - 0.0003187 * Cosine(l2 - pi3);
         *a = 0.004485872;
-        *latitude = 0.0081575 * sin(l2 - g.w[1] + s) + 0.0004512 * sin(l2 - g.w[2] + s) - 0.0003286 * sin(l2 - psi + s);
+        *latitude =
+            0.0081575 * Sine(l2 - g.w[1] + s) + 0.0004512 * Sine(l2 - g.w[2] + s) - 0.0003286 * Sine(l2 - psi + s);
         break;
     case 2:
-        s = 0.0029387 * sin(l3 - pi3) + 0.00158 * sin(l3 - pi4) - 0.0012038 * sin(l2 - l3) +
-            0.0006558 * sin(pi3 - pi4) + 0.0003218 * sin(2.0 * (l3 - l4));
-        *radiusFactor = 1.0 - 0.0014691 * cos(l3 - pi3) + 0.0006333 * cos(l2 - l3);
+        s = 0.0029387 * Sine(l3 - pi3) + 0.00158 * Sine(l3 - pi4) - 0.0012038 * Sine(l2 - l3) +
+            0.0006558 * Sine(pi3 - pi4) + 0.0003218 * Sine(2.0 * (l3 - l4));
+        *radiusFactor = 1.0 - 0.0014691 * Cosine(l3 - pi3) + 0.0006333 * Cosine(l2 - l3);
         *a = 0.007155352;
-        *latitude = 0.0032387 * sin(l3 - g.w[2] + s) + 0.0006871 * sin(l3 - g.w[3] + s) - 0.0016876 * sin(l3 - psi + s);
+        *latitude =
+            0.0032387 * Sine(l3 - g.w[2] + s) + 0.0006871 * Sine(l3 - g.w[3] + s) - 0.0016876 * Sine(l3 - psi + s);
         break;
     default:
-        s = 0.0145573 * sin(l4 - pi4) - 0.0006112 * sin(pi3 - pi4) - 0.0005605 * sin(g.G) -
-            0.000484 * sin(2.0 * (psi - bigPi)) - 0.0003318 * sin(l4 - pi3);
-        *radiusFactor = 1.0 - 0.0073328 * cos(l4 - pi4);
+        s = 0.0145573 * Sine(l4 - pi4) - 0.0006112 * Sine(pi3 - pi4) - 0.0005605 * Sine(g.G) -
+            0.000484 * Sine(2.0 * (psi - bigPi)) - 0.0003318 * Sine(l4 - pi3);
+        *radiusFactor = 1.0 - 0.0073328 * Cosine(l4 - pi4);
         *a = 0.012585436;
-        *latitude = 0.00443 * sin(l4 - g.w[3] + s) - 0.0076439 * sin(l4 - psi + s) - 0.0005075 * sin(l4 - g.w[2] + s);
+        *latitude =
+            0.00443 * Sine(l4 - g.w[3] + s) - 0.0076439 * Sine(l4 - psi + s) - 0.0005075 * Sine(l4 - g.w[2] + s);
         break;
     }
     *sigma = s;
@@ -205,7 +210,7 @@ Elements Rhea(double jd)
 
 Elements Titan(double jd)
 {
-    using reducedsincos::Cosine;
+    using reducedsincos::SinCos;
     using reducedsincos::Sine;
     const double T0 = (jd - 2415020.0) / 36525.0;
     const double t4 = jd - 2411368.0;
@@ -218,21 +223,30 @@ Elements Titan(double jd)
     const double W8 = Rad(113.35 - 0.2597 * T0);
     const double tilt = 0.005218510777347138;
 
-    const double node1 = 2.9441644992619556 + tilt * Sine(W3) / kSinSaturnPlane;
-    const double incl1 = 0.4789113654301151 + tilt * Cosine(W3);
-    const double psi = Atan2Positive(Sine(W7) * Sine(node1 - W8),
-                                     Cosine(W7) * Sine(incl1) - Sine(W7) * Cosine(incl1) * Cosine(node1 - W8));
+    // Each angle's sine and cosine once (SinCos's sine is Sine's, its cosine Cosine's).
+    double sW3, cW3, sW7, cW7;
+    SinCos(W3, &sW3, &cW3);
+    SinCos(W7, &sW7, &cW7);
+    const double node1 = 2.9441644992619556 + tilt * sW3 / kSinSaturnPlane;
+    const double incl1 = 0.4789113654301151 + tilt * cW3;
+    double sNode, cNode, sIncl, cIncl;
+    SinCos(node1 - W8, &sNode, &cNode);
+    SinCos(incl1, &sIncl, &cIncl);
+    const double psi = Atan2Positive(sW7 * sNode, cW7 * sIncl - sW7 * cIncl * cNode);
     const double f = W5 - W8;
     const double g = W4 - node1 - psi;
-    const double lambda =
-        NormalizeAngle2Pi(Rad(261.3121 + 22.57697385 * t4) + tan(kTanRheaTitanPlane) * tilt * Sine(W3) -
-                          0.000176 * Sine(W6) - 0.000215 * Sine(2.0 * f) + 0.000057 * Sine(2.0 * f + psi));
+    double s2fPsi, c2fPsi, s2g, c2g, s2fg, c2fg;
+    SinCos(2.0 * f + psi, &s2fPsi, &c2fPsi);
+    SinCos(2.0 * g, &s2g, &c2g);
+    SinCos(2.0 * (f - g), &s2fg, &c2fg);
+    const double lambda = NormalizeAngle2Pi(Rad(261.3121 + 22.57697385 * t4) + tan(kTanRheaTitanPlane) * tilt * sW3 -
+                                            0.000176 * Sine(W6) - 0.000215 * Sine(2.0 * f) + 0.000057 * s2fPsi);
     Elements el;
     el.a = 0.00816765;
-    el.e = 0.028815 - 0.000184 * Cosine(2.0 * g) + 0.000073 * Cosine(2.0 * (f - g));
-    el.peri = W4 + 0.0063 * Sine(2.0 * g) + 0.0025 * Sine(2.0 * (f - g));
-    el.i = incl1 + 0.000232 * Cosine(2.0 * f + psi);
-    el.node = node1 + 0.000503 * Sine(2.0 * f + psi);
+    el.e = 0.028815 - 0.000184 * c2g + 0.000073 * c2fg;
+    el.peri = W4 + 0.0063 * s2g + 0.0025 * s2fg;
+    el.i = incl1 + 0.000232 * c2fPsi;
+    el.node = node1 + 0.000503 * s2fPsi;
     el.M = NormalizeAngle2Pi(lambda - el.peri);
     el.n = 0.3940175900829455;
     return el;
@@ -461,8 +475,10 @@ bool GalileanMoonPosition(int moon, double jd, Vector3* position)
     GalileanTerms(index, g, &sigma, &radiusFactor, &a, &latitude);
     const double r = a * radiusFactor;
     const double longitude = g.l[index] - g.psi + sigma;
-    position->x = r * cos(longitude);
-    position->y = r * sin(longitude);
+    double sine, cosine;
+    reducedsincos::SinCos(longitude, &sine, &cosine);
+    position->x = r * cosine;
+    position->y = r * sine;
     position->z = a * latitude;
     return true;
 }

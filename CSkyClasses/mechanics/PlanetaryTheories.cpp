@@ -21,7 +21,10 @@ struct PackedPlanetSeries {
     std::vector<double> values;
     PackedSeries series[8][3][6];
     double fifthDerivativeBound[8] = {};
-    double anchorStep[8] = {};  // days
+    double anchorStep[8] = {}, inverseAnchorStep[8] = {};  // days, per day
+    // How far an expansion reaches while both dates lie within a millennium of J2000, where
+    // PlanetSeriesReaches's scale is 1: its limit on |h| there, a millionth short of it.
+    double reachNearJ2000Days[8] = {};
 };
 
 // The error allowed to Taylor's remainder in each sum: under the rounding of the sums themselves.
@@ -84,7 +87,12 @@ const PackedPlanetSeries& Packed()
                     p.fifthDerivativeBound[planet] = std::max(
                         p.fifthDerivativeBound[planet], FifthDerivativeBound(p.series[planet][coordinate][power]));
                 }
-        for (int planet = 0; planet < 8; planet++) p.anchorStep[planet] = AnchorStep(p.fifthDerivativeBound[planet]);
+        for (int planet = 0; planet < 8; planet++) {
+            p.anchorStep[planet] = AnchorStep(p.fifthDerivativeBound[planet]);
+            p.inverseAnchorStep[planet] = 1.0 / p.anchorStep[planet];
+            p.reachNearJ2000Days[planet] = pow(kExpansionTolerance * 120.0 / p.fifthDerivativeBound[planet], 0.2) *
+                                           kDaysPerMillennium * (1.0 - 1e-6);
+        }
         return p;
     }();
     return packed;
@@ -137,6 +145,7 @@ bool ExpandPlanetSeries(int planet, double jd, PlanetSeriesExpansion* expansion,
     const auto& set = Packed().series[planet - 1];
     expansion->planet = planet;
     expansion->jd = jd;
+    expansion->millennia = t;
     for (int coordinate = 0; coordinate < 3; coordinate++)
         for (int power = 0; power < 6; power++) {
             double* d = expansion->derivatives[coordinate][power];
@@ -145,13 +154,53 @@ bool ExpandPlanetSeries(int planet, double jd, PlanetSeriesExpansion* expansion,
             else
                 std::fill(d, d + 5, 0.0);
         }
-    PlanetSeriesNear(*expansion, jd, L, B, R);
+    // Each coordinate's sum over the powers, S_0 + t (S_1 + t (S_2 + ...)), in Taylor polynomials
+    // of the step h from the date (to the fourth power): multiplying such a polynomial by
+    // t = t0 + h shifts it up one power and adds it times t0. The fifth-power terms left out carry
+    // the series' own remainder, and are below it (a factor of some k / C for the slowest terms).
+    // (Five named sums rather than an array, which the compiler would keep in memory.)
+    for (int coordinate = 0; coordinate < 3; coordinate++) {
+        double p0 = 0.0, p1 = 0.0, p2 = 0.0, p3 = 0.0, p4 = 0.0;
+        for (int k = 5; k >= 0; k--) {
+            p4 = p4 * t + p3;
+            p3 = p3 * t + p2;
+            p2 = p2 * t + p1;
+            p1 = p1 * t + p0;
+            p0 *= t;
+            const double* d = expansion->derivatives[coordinate][k];
+            p0 += d[0];
+            p1 += d[1];
+            p2 += d[2] * 0.5;
+            p3 += d[3] * (1.0 / 6.0);
+            p4 += d[4] * (1.0 / 24.0);
+        }
+        // The sum itself as the series are summed at a date (each S_k(t) t^k in turn, t^k by
+        // repeated products), so that the expansion gives the series' own value at its date.
+        double total = 0.0, tk = 1.0;
+        for (int k = 0; k < 6; k++) {
+            if (set[coordinate][k].count > 0) total += expansion->derivatives[coordinate][k][0] * tk;
+            tk *= t;
+        }
+        double* taylor = expansion->taylor[coordinate];
+        taylor[0] = total;
+        taylor[1] = p1;
+        taylor[2] = p2;
+        taylor[3] = p3;
+        taylor[4] = p4;
+    }
+    if (L || B || R) PlanetSeriesNear(*expansion, jd, L, B, R);
     return true;
 }
 
 bool PlanetSeriesReaches(int planet, double from, double to)
 {
     if (planet < 1 || planet > 8) return false;
+    // Within a millennium of J2000 the reach is a fixed span of days: what is well inside it is
+    // reached without the bound's arithmetic below, which gives the same answer there.
+    constexpr double kNearJ2000Days = kDaysPerMillennium * (1.0 - 1e-6);
+    if (fabs(to - from) < Packed().reachNearJ2000Days[planet - 1] && fabs(to - kJ2000) < kNearJ2000Days &&
+        fabs(from - kJ2000) < kNearJ2000Days)
+        return true;
     const double t = MillenniaFromJ2000(to), t0 = MillenniaFromJ2000(from), h = t - t0;
     if (!(fabs(t) < kPolynomialLimit) || !(fabs(t0) < kPolynomialLimit)) return false;
     // A sum multiplied by t^5 carries its remainder the same way.
@@ -163,36 +212,24 @@ bool PlanetSeriesReaches(int planet, double from, double to)
 double PlanetSeriesAnchor(int planet, double jd)
 {
     if (planet < 1 || planet > 8 || !std::isfinite(jd)) return jd;
-    const double step = Packed().anchorStep[planet - 1];
-    return std::round(jd / step) * step;
+    // The step is a power of two: multiplying by its inverse is the division, exactly.
+    const PackedPlanetSeries& p = Packed();
+    return std::round(jd * p.inverseAnchorStep[planet - 1]) * p.anchorStep[planet - 1];
 }
 
 void PlanetSeriesNear(const PlanetSeriesExpansion& expansion, double jd, double* L, double* B, double* R,
                       double rates[3])
 {
-    const double t = MillenniaFromJ2000(jd), h = t - MillenniaFromJ2000(expansion.jd);
-    const auto& series = Packed().series[expansion.planet - 1];
+    // Each coordinate's sum and its rate from its Taylor polynomial; per millennium, then per day.
+    const double h = MillenniaFromJ2000(jd) - expansion.millennia;
     double coordinates[3];
     for (int coordinate = 0; coordinate < 3; coordinate++) {
-        // The sum of S_k(t) t^k (a series the theory does not have adds nothing) and its rate, the
-        // sum of S_k'(t) t^k + k S_k(t) t^(k-1), S_k' by Taylor's formula from the derivatives one
-        // order up; per millennium, then per day.
-        double total = 0.0, rate = 0.0, power = 1.0, lower = 0.0;  // t^k and t^(k-1)
-        for (int k = 0; k < 6; k++) {
-            if (series[coordinate][k].count > 0) {
-                const double* d = expansion.derivatives[coordinate][k];
-                const double value = SeriesNear(d, h);
-                total += value * power;
-                if (rates) {
-                    const double slope = d[1] + h * (d[2] + h * (d[3] * 0.5 + h * (d[4] * (1.0 / 6.0))));
-                    rate += slope * power + k * value * lower;
-                }
-            }
-            lower = power;
-            power *= t;
+        const double* c = expansion.taylor[coordinate];
+        coordinates[coordinate] = c[0] + h * (c[1] + h * (c[2] + h * (c[3] + h * c[4])));
+        if (rates) {
+            const double rate = c[1] + h * (2.0 * c[2] + h * (3.0 * c[3] + h * (4.0 * c[4])));
+            rates[coordinate] = rate / kDaysPerMillennium;
         }
-        coordinates[coordinate] = total;
-        if (rates) rates[coordinate] = rate / kDaysPerMillennium;
     }
     if (L) *L = NormalizeAngle2Pi(coordinates[0]);
     if (B) *B = coordinates[1];
@@ -201,7 +238,7 @@ void PlanetSeriesNear(const PlanetSeriesExpansion& expansion, double jd, double*
 
 bool PlutoSeriesCovers(double jd) { return jd > kPlutoSeriesFirstJD && jd < kPlutoSeriesLastJD; }
 
-void PlutoSeriesPosition(double jd, double* lon, double* lat, double* radius)
+void PlutoSeriesPosition(double jd, double* lon, double* lat, double* radius, double derivatives[6])
 {
     double T = (jd - kJ2000) / kDaysPerCentury;
     double J = 34.35 + 3034.9057 * T;
@@ -213,6 +250,9 @@ void PlutoSeriesPosition(double jd, double* lon, double* lat, double* radius)
     const AngleMultiples<2> mS(S * kDegToRad);
     const AngleMultiples<6> mP(P * kDegToRad);
     double sumL = 0.0, sumB = 0.0, sumR = 0.0;
+    // With derivatives, each term's rate: its argument's rate (degrees a century) times the term
+    // turned a quarter turn; and its second derivative, minus the term times that rate squared.
+    double rateL = 0.0, rateB = 0.0, rateR = 0.0, secondL = 0.0, secondB = 0.0, secondR = 0.0;
     for (const PlutoTerm& term : kPlutoTerms) {
         const double cj = mJ.c[3 + term.i], sj = mJ.s[3 + term.i];
         const double cs = mS.c[2 + term.j], ss = mS.s[2 + term.j];
@@ -222,6 +262,16 @@ void PlutoSeriesPosition(double jd, double* lon, double* lat, double* radius)
         sumL += term.lonA * s + term.lonB * c;
         sumB += term.latA * s + term.latB * c;
         sumR += term.radA * s + term.radB * c;
+        if (derivatives) {
+            const double argument = term.i * 3034.9057 + term.j * 1222.1138 + term.k * 144.96;
+            rateL += argument * (term.lonA * c - term.lonB * s);
+            rateB += argument * (term.latA * c - term.latB * s);
+            rateR += argument * (term.radA * c - term.radB * s);
+            const double square = argument * argument;
+            secondL -= square * (term.lonA * s + term.lonB * c);
+            secondB -= square * (term.latA * s + term.latB * c);
+            secondR -= square * (term.radA * s + term.radB * c);
+        }
     }
     double l = 238.958116 + 144.96 * T + sumL * 1e-6;
     double b = -3.908239 + sumB * 1e-6;
@@ -229,6 +279,17 @@ void PlutoSeriesPosition(double jd, double* lon, double* lat, double* radius)
     if (lon) *lon = NormalizeAngle2Pi(l * kDegToRad);
     if (lat) *lat = b * kDegToRad;
     if (radius) *radius = r;
+    if (derivatives) {
+        // The arguments' rates are in degrees a century: k turns degrees into radians and one
+        // power of the century into days.
+        constexpr double k = kDegToRad / kDaysPerCentury, k2 = k * k;
+        derivatives[0] = (144.96 + rateL * 1e-6 * kDegToRad) * k;
+        derivatives[1] = rateB * 1e-6 * kDegToRad * k;
+        derivatives[2] = rateR * 1e-7 * k;
+        derivatives[3] = secondL * 1e-6 * kDegToRad * k2;
+        derivatives[4] = secondB * 1e-6 * kDegToRad * k2;
+        derivatives[5] = secondR * 1e-7 * k2;
+    }
 }
 
 namespace {

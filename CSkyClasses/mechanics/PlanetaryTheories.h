@@ -18,7 +18,11 @@ bool AbridgedPlanetSeries(int planet, double jd, double* L, double* B, double* R
 struct PlanetSeriesExpansion {
     int planet = 0;
     double jd = 0.0;
+    double millennia = 0.0;  // jd in Julian millennia from J2000
     double derivatives[3][6][5] = {};
+    // For each coordinate, the sum over the powers k of S_k(t) t^k as a polynomial in the step from
+    // jd (millennia) to the fourth power: its Taylor coefficients there.
+    double taylor[3][5] = {};
 };
 // Fills the expansion of planet 1 to 8 at jd and gives L, B, R there as AbridgedPlanetSeries does
 // (to rounding). False (nothing written) for other planets and beyond +-10 millennia.
@@ -42,8 +46,10 @@ void PlanetSeriesNear(const PlanetSeriesExpansion& expansion, double jd, double*
 double SumPlanetSeries(int planet, int coordinate, int power, double t);
 
 // Pluto from Meeus's 43-term series: heliocentric longitude (radians, [0, 2 pi)), latitude
-// (radians) and radius (AU), J2000 ecliptic and equinox. Meant for 1885 to 2099.
-void PlutoSeriesPosition(double jd, double* lon, double* lat, double* radius);
+// (radians) and radius (AU), J2000 ecliptic and equinox. Meant for 1885 to 2099. With
+// derivatives, also their first (radians and AU per day) and then their second derivatives in
+// time (per day squared), from the series' own terms.
+void PlutoSeriesPosition(double jd, double* lon, double* lat, double* radius, double derivatives[6] = nullptr);
 
 // Pluto's series is used strictly inside this window of dynamical Julian dates.
 constexpr double kPlutoSeriesFirstJD = 2409542.5;

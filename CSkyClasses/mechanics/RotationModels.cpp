@@ -384,15 +384,40 @@ bool MinorBodyRotationModel(int32_t number, double* poleRA, double* poleDec, dou
     return false;
 }
 
+namespace {
+
+// The rotation about z by a1, then about x by a2, then about z by a3, each as RotationMatrix turns
+// (rows a and b of the axis become c a - s b and s a + c b), its elements formed as RotationMatrix
+// forms them from the identity, without the products with its zeros.
+void RotationZXZ(Matrix3* m, double a1, double a2, double a3)
+{
+    double s1, c1, s2, c2, s3, c3;
+    reducedsincos::SinCos(a1, &s1, &c1);
+    reducedsincos::SinCos(a2, &s2, &c2);
+    reducedsincos::SinCos(a3, &s3, &c3);
+    const double r10 = c2 * s1, r11 = c2 * c1;
+    m->m[0][0] = c3 * c1 + -s3 * r10;
+    m->m[0][1] = c3 * -s1 + -s3 * r11;
+    m->m[0][2] = -s3 * -s2;
+    m->m[1][0] = s3 * c1 + c3 * r10;
+    m->m[1][1] = s3 * -s1 + c3 * r11;
+    m->m[1][2] = c3 * -s2;
+    m->m[2][0] = s2 * s1;
+    m->m[2][1] = s2 * c1;
+    m->m[2][2] = c2;
+}
+
+}  // namespace
+
 void BodyFrameMatrix(Matrix3* m, int direction, double poleRA, double poleDec, double w)
 {
     double node = poleRA + kHalfPi;
     double tilt = kHalfPi - poleDec;
     double spin = std::fabs(w);
     if (direction >= 1)
-        RotationMatrix(m, 3, 2, -node, 0, -tilt, 2, -spin);
+        RotationZXZ(m, -node, -tilt, -spin);
     else
-        RotationMatrix(m, 3, 2, spin, 0, tilt, 2, node);
+        RotationZXZ(m, spin, tilt, node);
 }
 
 double PlanetographicLonLat(const Vector3* v, double* longitude, double* latitude, double* poleAngle, double poleRA,

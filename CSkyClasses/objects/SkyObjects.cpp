@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -88,6 +89,11 @@ T* Checked(CSkyObject* object, int low, int high)
 {
     int type = CSkyObject::getType(object);
     if (!object || type < low || type > high) return nullptr;
+    // Most objects are of the class asked for itself, which its type information settles without a
+    // walk through the class hierarchy (where the class is reached from CSkyObject without a
+    // virtual base).
+    if constexpr (requires(CSkyObject * o) { static_cast<T*>(o); })
+        if (typeid(*object) == typeid(T)) return static_cast<T*>(object);
     return dynamic_cast<T*>(object);
 }
 

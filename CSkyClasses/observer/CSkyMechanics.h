@@ -536,6 +536,19 @@ protected:
     // With rates, also the rates of L, B and R per day, or rates[0] not a number where the series are
     // summed without an expansion.
     bool planetSeries(int planet, double jdDynamical, double* L, double* B, double* R, double rates[3] = nullptr);
+    // Engine speed: the Moon's and Pluto's series with their first and second derivatives at the
+    // chart's dynamical date (date), from which their places at the light-time dates near it follow
+    // without a second summing. A function of the date alone, whatever the ephemeris sources.
+    struct SeriesMotion {
+        double date = std::numeric_limits<double>::quiet_NaN();
+        double lon = 0.0, lat = 0.0, r = 0.0, derivatives[6] = {};
+    };
+    SeriesMotion moonSeries_, plutoSeries_;
+    using SeriesWithDerivatives = void (*)(double jd, double* lon, double* lat, double* r, double derivatives[6]);
+    // The series' place and rates at t by Taylor's formula from the chart's date, when t lies within
+    // reachDays of it; false otherwise.
+    bool seriesNearChart(SeriesMotion* memo, SeriesWithDerivatives series, double reachDays, double t, double* lon,
+                         double* lat, double* r, double rates[3]);
     // Engine speed: the first and second derivatives per day of the ecliptic-of-date frame near the
     // chart's date (UT: at the nearest 64th of a day, eclipticRateDate_), so that the frames of the
     // light-time dates within a day of it cost no precession series.

@@ -34,6 +34,12 @@ constexpr double kCharonMassFraction = 0.09917613525438287;
 constexpr double kPrecessionInLongitudePerDay = 5028.796195 * kArcsecToRad / 36525.0;
 // The lunar series' light-time term in the Moon's mean longitude, radians (0.70").
 constexpr double kLunarSeriesLightTime = 0.70 * kArcsecToRad;
+// How far from the chart's date the Moon's and Pluto's places follow from their series' values and
+// first and second derivatives at the chart's date, days: beyond the light time of each (1.3 s,
+// under 7 hours). The third-order terms left out stay below 1e-15 radian for the Moon (some 0.003
+// radian a day cubed over 8.6 s) and 1e-14 radian and AU for Pluto over half a day.
+constexpr double kMoonNearChartDays = 1e-4;
+constexpr double kPlutoNearChartDays = 0.5;
 
 void ScaleState(Vector3* pos, Vector3* vel, double s)
 {
@@ -42,6 +48,23 @@ void ScaleState(Vector3* pos, Vector3* vel, double s)
 }
 
 }  // namespace
+
+bool CSkyMechanics::seriesNearChart(SeriesMotion* memo, SeriesWithDerivatives series, double reachDays, double t,
+                                    double* lon, double* lat, double* r, double rates[3])
+{
+    const double chart = dynamicalJulianDate_, h = t - chart;
+    if (!(fabs(h) <= reachDays)) return false;
+    if (memo->date != chart) {
+        series(chart, &memo->lon, &memo->lat, &memo->r, memo->derivatives);
+        memo->date = chart;
+    }
+    const double* d = memo->derivatives;
+    *lon = memo->lon + h * (d[0] + 0.5 * h * d[3]);
+    *lat = memo->lat + h * (d[1] + 0.5 * h * d[4]);
+    *r = memo->r + h * (d[2] + 0.5 * h * d[5]);
+    for (int k = 0; k < 3; k++) rates[k] = d[k] + h * d[k + 3];
+    return true;
+}
 
 void CSkyMechanics::planetPosition(int body, Vector3* pos, Vector3* vel, double t)
 {
@@ -143,7 +166,12 @@ void CSkyMechanics::computePlanetPosition(int body, Vector3* pos, Vector3* vel, 
     }
     double L, B, R, rates[3];
     const bool series = body >= 1 && body <= 8 && planetSeries(body, t, &L, &B, &R, vel && !earth ? rates : nullptr);
-    const bool seriesRates = series && vel && !earth && !std::isnan(rates[0]);
+    // Pluto near the chart's date from its series' value and rates there; its velocity too.
+    const bool pluto = body == kPlutoBody && PlutoSeriesCovers(t);
+    const bool plutoNear =
+        pluto && PlutoSeriesCovers(dynamicalJulianDate_) &&
+        seriesNearChart(&plutoSeries_, PlutoSeriesPosition, kPlutoNearChartDays, t, &L, &B, &R, rates);
+    const bool seriesRates = (series && vel && !earth && !std::isnan(rates[0])) || plutoNear;
     if (vel && !earth && !seriesRates) planetElementsState(body, nullptr, vel, t);
     if (series) {
         // The series are referred to the ecliptic of the date asked for, not the chart's.
@@ -158,9 +186,15 @@ void CSkyMechanics::computePlanetPosition(int body, Vector3* pos, Vector3* vel, 
             SphericalToCartesian(pos, L, B, R);
         }
         MatrixTransform(&eclipticOfDate, pos);
-    } else if (body == kPlutoBody && t > kPlutoSeriesFirstJD && t < kPlutoSeriesLastJD) {
-        PlutoSeriesPosition(t, &L, &B, &R);
-        SphericalToCartesian(pos, L, B, R);
+    } else if (pluto) {
+        if (!plutoNear) PlutoSeriesPosition(t, &L, &B, &R);
+        if (vel && plutoNear) {
+            SphericalStateToCartesian(&pos->x, &pos->y, &pos->z, &vel->x, &vel->y, &vel->z, L, B, R, rates[0], rates[1],
+                                      rates[2]);
+            MatrixTransform(&eclipticJ2000ToJ2000_, vel);
+        } else {
+            SphericalToCartesian(pos, L, B, R);
+        }
         MatrixTransform(&eclipticJ2000ToJ2000_, pos);
     } else if (body == kPlutoBody) {
         planetElementsState(body, pos, nullptr, t);
@@ -183,16 +217,30 @@ void CSkyMechanics::moonState(Vector3* pos, Vector3* vel, double t)
         }
     }
 
-    if (vel) moonElementsState(vel, t);
+    // Near the chart's date (its light-time date) from the series' value and rates there, the
+    // velocity from those rates; elsewhere the series at the date, the velocity from the mean orbit.
+    double lon, lat, distance, rates[3];
+    const bool near =
+        seriesNearChart(&moonSeries_, StandardMoonPosition, kMoonNearChartDays, t, &lon, &lat, &distance, rates);
+    if (!near) {
+        if (vel) moonElementsState(vel, t);
+        StandardMoonPosition(t, &lon, &lat, &distance);
+    }
     // The series' mean longitude includes the constant effect of the light time from the Moon
     // (-0.70"). Without it the series gives the Moon's place at t, as the ephemeris files do, and
     // the light-time step of the pipeline counts the lag once.
-    double lon, lat, distance;
-    StandardMoonPosition(t, &lon, &lat, &distance);
     lon += kLunarSeriesLightTime;
     Matrix3 eclipticOfDate;
     eclipticOfDateToJ2000At(t, &eclipticOfDate);
-    SphericalToCartesian(pos, lon, lat, distance / kEarthRadiiPerAU);
+    if (vel && near) {
+        // The rates of date less the frame's own turning, as for the planets.
+        SphericalStateToCartesian(&pos->x, &pos->y, &pos->z, &vel->x, &vel->y, &vel->z, lon, lat,
+                                  distance / kEarthRadiiPerAU, rates[0] - kPrecessionInLongitudePerDay, rates[1],
+                                  rates[2] / kEarthRadiiPerAU);
+        MatrixTransform(&eclipticOfDate, vel);
+    } else {
+        SphericalToCartesian(pos, lon, lat, distance / kEarthRadiiPerAU);
+    }
     MatrixTransform(&eclipticOfDate, pos);
 }
 

@@ -203,6 +203,26 @@ TEST(RotationModels, PlanetographicLongitudesRunAgainstTheRotation)
     EXPECT_NEAR(Degrees(pa), 90.0, 1e-6);
 }
 
+// A body frame is the three elementary rotations of its pole and meridian, node about z, tilt about
+// x and spin about z, forward or back: the same elements as RotationMatrix gives, to the bit.
+TEST(RotationModels, BodyFramesAreTheirThreeRotations)
+{
+    const double orientations[][3] = {{1.0, 0.6, 0.4}, {4.5, -1.2, -250.0}, {0.0, kHalfPi, 1e4}, {6.2, -0.01, 0.0}};
+    for (const auto& o : orientations) {
+        const double node = o[0] + kHalfPi, tilt = kHalfPi - o[1], spin = std::fabs(o[2]);
+        Matrix3 forward, back, expectedForward, expectedBack;
+        BodyFrameMatrix(&forward, 1, o[0], o[1], o[2]);
+        BodyFrameMatrix(&back, 0, o[0], o[1], o[2]);
+        RotationMatrix(&expectedForward, 3, 2, -node, 0, -tilt, 2, -spin);
+        RotationMatrix(&expectedBack, 3, 2, spin, 0, tilt, 2, node);
+        for (int r = 0; r < 3; r++)
+            for (int c = 0; c < 3; c++) {
+                EXPECT_EQ(forward[r][c], expectedForward[r][c]) << o[0] << " " << r << c;
+                EXPECT_EQ(back[r][c], expectedBack[r][c]) << o[0] << " " << r << c;
+            }
+    }
+}
+
 TEST(RotationModels, OnlyTabulatedMinorBodiesHaveModels)
 {
     double ra = -7, dec = -7, w = -7, rate = -7;

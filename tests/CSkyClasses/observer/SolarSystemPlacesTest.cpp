@@ -356,6 +356,57 @@ TEST(SolarSystemSources, LightTimeDatesAgreeWithDirectEvaluation)
 
 namespace {
 
+// Near the chart's date the Moon and Pluto follow from their series' derivatives there: at
+// light-time dates their places must be those of a chart set to that date (1e-12 radian and
+// relative distance), and their velocities the slope of the places summed a little apart
+// (1e-6), the Moon's also ERFA's eraMoon98 (the same truncated theory: 1e-3).
+TEST(SolarSystemSources, MoonAndPlutoNearTheChartFollowTheirSeries)
+{
+    struct Body {
+        bool moon;
+        double lags[2];
+    };
+    const Body bodies[] = {{true, {1.3 / 86400.0, 9e-5}}, {false, {0.05, 0.3}}};
+    auto state = [](CSkyMechanics& sky, bool moon, Vector3* p, Vector3* v, double t) {
+        if (moon)
+            sky.moonState(p, v, t);
+        else
+            sky.planetPosition(9, p, v, t);
+    };
+    for (double jd : {2451545.0, 2460676.9166})
+        for (const Body& body : bodies) {
+            CSkyMechanics near(nullptr);
+            near.setJulianDate(jd);
+            const double t = near.dynamicalJulianDate();
+            for (double lag : body.lags) {
+                CSkyMechanics there(nullptr);
+                there.setJulianDate(jd - lag);
+                Vector3 a, b;
+                state(near, body.moon, &a, nullptr, t - lag);
+                state(there, body.moon, &b, nullptr, t - lag);
+                EXPECT_LT(AngularSeparation(&a, &b), 1e-12) << body.moon << " " << jd << " " << lag;
+                EXPECT_NEAR(VectorLength(&a) / VectorLength(&b), 1.0, 1e-12) << body.moon << " " << jd << " " << lag;
+            }
+            // A millihour apart the places are summed at their own dates.
+            const double h = 1e-3;
+            Vector3 before, after, p, v, slope;
+            state(near, body.moon, &before, nullptr, t - h);
+            state(near, body.moon, &after, nullptr, t + h);
+            state(near, body.moon, &p, &v, t);
+            VectorSubtract(&after, &before, &slope);
+            VectorScale(&slope, 1.0 / (2 * h));
+            EXPECT_LT(AngularSeparation(&slope, &v), 1e-6) << body.moon << " " << jd;
+            EXPECT_NEAR(VectorLength(&v) / VectorLength(&slope), 1.0, 1e-6) << body.moon << " " << jd;
+            if (body.moon) {
+                double pv[2][3];
+                eraMoon98(t, 0.0, pv);
+                const Vector3 erfa = {pv[1][0], pv[1][1], pv[1][2]};
+                EXPECT_LT(AngularSeparation(&erfa, &v), 1e-3) << jd;
+                EXPECT_NEAR(VectorLength(&v) / VectorLength(&erfa), 1.0, 1e-3) << jd;
+            }
+        }
+}
+
 // A chart takes its planets from series expanded at dates of a fixed grid near its own date (one
 // expansion serves many frames of a running clock): at its own date and at light-time dates the
 // places must be those of the series summed term by term there, on either side of a grid date.
