@@ -12,6 +12,7 @@
 #include "MissingPeer.h"
 #include "ObserverState.h"
 #include "PlanetaryEvents.h"
+#include "SPKEphemeris.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -53,6 +54,9 @@ protected:
         end = CalendarToJulianDate(table["lastYear"].get<int>() + 1, 1, 1, 0, 0, 0, 1, 0);
         chart->setJulianDate(start);
     }
+    // The ephemeris file the searches loaded is the process's: it goes with the test, so that the
+    // tests after it in one process compute from the theories they expect.
+    void TearDown() override { SPKUnload(); }
 
     std::vector<SkyEvent> eclipses(bool solar, bool geographic)
     {
