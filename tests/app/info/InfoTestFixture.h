@@ -33,7 +33,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QMenu>
 #include <QPointer>
 #include <QRegularExpression>
 
@@ -138,15 +137,16 @@ protected:
     void TearDown() override
     {
         closeAlerts();
-        // Every window is hidden, and the menus go, before the other windows: a screen hidden
-        // while its window is deleted, or a menu's action deleted, takes itself off a navigation
-        // bar that may have gone first (the top-level widgets come in no set order).
+        // Every window is hidden before any goes; the windows without a parent go first, each with
+        // the menus and dialogs it holds, then any left: a menu or dialog deleted apart from the
+        // window that holds it, in the set's order, took its actions off a navigation bar already
+        // deleted.
         for (QWidget* w : QApplication::topLevelWidgets()) w->hide();
-        std::vector<QPointer<QMenu>> menus;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* menu = qobject_cast<QMenu*>(w)) menus.emplace_back(menu);
-        for (const QPointer<QMenu>& menu : menus) delete menu.data();
-        for (QWidget* w : QApplication::topLevelWidgets()) w->deleteLater();
+        std::vector<QPointer<QWidget>> windows;
+        for (QWidget* w : QApplication::topLevelWidgets()) windows.emplace_back(w);
+        for (const QPointer<QWidget>& w : windows)
+            if (w && !w->parentWidget()) delete w.data();
+        for (const QPointer<QWidget>& w : windows) delete w.data();
         QApplication::processEvents();
         // The screens go before the model they were handed.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
