@@ -1,4 +1,5 @@
 #include "FOVIndicatorEditViewController.h"
+
 #include <ChartModel.h>
 
 #include "DialogPlacement.h"
@@ -257,8 +258,11 @@ void FOVIndicatorEditViewController::saveIndicatorAndUpdateChart()
     if (!indicator_) return;
     // A record not in the user's list has no owner yet: it is saved once it joins the list.
     if (!indicator_->belongsToUserProfile(app::UserProfile::userProfile())) return;
-    indicator_->persistForUserProfile_withBlock(
-        app::UserProfile::userProfile(), [model = &model_](bool, const fnd::Error*) { ApplyFOVsAndRedraw(*model); });
+    indicator_->persistForUserProfile_withBlock(app::UserProfile::userProfile(),
+                                                [model = QPointer<app::ChartModel>(&model_)](bool, const fnd::Error*) {
+                                                    // The save may end after the screen and the chart model have gone.
+                                                    if (model) ApplyFOVsAndRedraw(*model);
+                                                });
 }
 
 void FOVIndicatorEditViewController::openEquipmentPicker()
@@ -433,8 +437,10 @@ void FOVIndicatorSubOptionsViewController::viewWillDisappear()
     if (!indicator || !indicator->isDirty()) return;
     if (indicator->belongsToUserProfile(app::UserProfile::userProfile()))
         indicator->persistForUserProfile_withBlock(
-            app::UserProfile::userProfile(),
-            [model = &model_](bool, const fnd::Error*) { ApplyFOVsAndRedraw(*model); });
+            app::UserProfile::userProfile(), [model = QPointer<app::ChartModel>(&model_)](bool, const fnd::Error*) {
+                // The save may end after the screen and the chart model have gone.
+                if (model) ApplyFOVsAndRedraw(*model);
+            });
 }
 
 }  // namespace equipment

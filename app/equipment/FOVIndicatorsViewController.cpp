@@ -128,6 +128,7 @@ void FOVIndicatorsViewController::viewWillAppear() { SectionedListPage::viewWill
 
 void FOVIndicatorsViewController::viewWillDisappear()
 {
+    if (!hasChartModel()) return SectionedListPage::viewWillDisappear();
     // The switches of section 0 and the scope frame reach the settings now; the hidden
     // Horizon/Equatorial choice keeps 1 and makes any other frame 2.
     if (app::Settings* settings = chartModel().settings()) {

@@ -29,7 +29,7 @@ public:
 SectionedListPage::SectionedListPage(app::ChartModel& chartModel, std::vector<std::string> listenedKeys,
                                      QWidget* parent)
     : settings::SettingsSubviewController(parent),
-      chartModel_(chartModel),
+      chartModel_(&chartModel),
       keys_(std::move(listenedKeys)),
       listener_(std::make_shared<Listener>(this))
 {
@@ -133,7 +133,7 @@ void SectionedListPage::showPage(QWidget* page)
 void SectionedListPage::addNewItemOfType(const std::string& type)
 {
     if (!app::Equipment::isValidEquipmentType(type)) return;
-    showPage(EquipmentEditViewController::viewControllerForObject(chartModel_,
+    showPage(EquipmentEditViewController::viewControllerForObject(*chartModel_,
                                                                   app::Equipment::createUserEquipmentForType(type)));
 }
 

@@ -7,7 +7,10 @@
 
 #include "SectionedRows.h"
 
+#include <ChartModel.h>
 #include <SettingsSubviewController.h>
+
+#include <QPointer>
 
 #include <memory>
 #include <string>
@@ -56,7 +59,9 @@ public:
     void pickRow(int flat);
 
 protected:
-    app::ChartModel& chartModel() const { return chartModel_; }
+    app::ChartModel& chartModel() const { return *chartModel_; }
+    // False once the chart model has gone (a page hidden while the program is taken apart).
+    bool hasChartModel() const { return !chartModel_.isNull(); }
     virtual std::vector<ListRow> buildRows() = 0;
     // Pushes the page on this page's stack, or shows it as a window of its own over this one.
     void showPage(QWidget* page);
@@ -77,7 +82,7 @@ protected:
 
 private:
     class Listener;
-    app::ChartModel& chartModel_;
+    QPointer<app::ChartModel> chartModel_;
     std::vector<std::string> keys_;
     SectionedRowsModel* model_;
     SectionedRowDelegate* delegate_;
