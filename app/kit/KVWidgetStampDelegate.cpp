@@ -54,15 +54,13 @@ void KVWidgetStampDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
 void KVWidgetStampDelegate::paintBackdrop(QPainter* painter, const QStyleOptionViewItem& option,
                                           const QModelIndex& index) const
 {
-    if (backdrop_)
-        backdrop_->paint(painter, option, index);
-    else
-        QStyledItemDelegate::paint(painter, option, index);
+    if (backdrop_) backdrop_->paint(painter, option, index);
 }
 
 QSize KVWidgetStampDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    return backdrop_ ? backdrop_->sizeHint(option, index) : QStyledItemDelegate::sizeHint(option, index);
+    if (backdrop_) return backdrop_->sizeHint(option, index);
+    return stamp_ ? stamp_->sizeHint() : QStyledItemDelegate::sizeHint(option, index);
 }
 
 QAbstractButton* KVWidgetStampDelegate::buttonAt(const QRect& row, const QPoint& pos) const

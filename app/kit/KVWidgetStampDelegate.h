@@ -14,7 +14,8 @@ namespace kit {
 
 class KVWidgetStampDelegate : public QStyledItemDelegate {
 public:
-    // backdrop paints the row and gives its size; the stamp stays hidden.
+    // backdrop paints the row and gives its size (without one the widget alone is drawn, at its
+    // own size hint); the stamp stays hidden.
     KVWidgetStampDelegate(QWidget* stamp, QAbstractItemDelegate* backdrop, QObject* parent = nullptr);
 
     QWidget* stamp() const { return stamp_; }
