@@ -28,6 +28,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <nlohmann/json.hpp>
 
@@ -326,7 +327,7 @@ TEST_F(PlannerScreensTest, TheLocationScreenFindsTheSiteByIdentityThenName)
         auto* screen = dynamic_cast<PlannerLocationViewController*>(s.stack.topViewController());
         ASSERT_NE(screen, nullptr);
         EXPECT_EQ(screen->siteRowCount(), 0);
-        EXPECT_TRUE(screen->cellAt({0, 0})->checked());
+        EXPECT_TRUE(screen->isChecked({0, 0}));
     }
     auto paris = addSite("Paris", 48.85, 2.35);
     auto lima = addSite("Lima", -12.05, -77.04);
@@ -338,7 +339,9 @@ TEST_F(PlannerScreensTest, TheLocationScreenFindsTheSiteByIdentityThenName)
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->siteRowCount(), 2);
     EXPECT_EQ(screen->selectedIndexPath(), (PlannerLocationViewController::IndexPath{1, 1}));
-    EXPECT_TRUE(screen->cellAt({1, 1})->checked());
+    EXPECT_TRUE(screen->isChecked({1, 1}));
+    EXPECT_FALSE(screen->isChecked({1, 0}));
+    EXPECT_FALSE(screen->isChecked({0, 1}));
     // A copy of the same name (a record loaded again) is found by its name.
     auto copy = app::UserObservingSite::create();
     copy->initWithLatitudeDegrees_longitudeDegrees_andName(48.85, 2.35, "Paris");
@@ -350,12 +353,26 @@ TEST_F(PlannerScreensTest, TheLocationScreenFindsTheSiteByIdentityThenName)
     screen->initToSite(gone);
     EXPECT_EQ(screen->selectedIndexPath(), (PlannerLocationViewController::IndexPath{1, 0}));
 
-    // Choices reach the planner at once.
-    screen->didSelect({1, 0});
+    // Choices reach the planner at once: a click on a site's row, Return on the current row; a
+    // click on a header picks nothing. The rows are drawn, none holds a widget.
+    kit::KVTableView* table = screen->mainTable();
+    for (int row = 0; row < table->model()->rowCount(); row++)
+        EXPECT_EQ(table->indexWidget(table->model()->index(row, 0)), nullptr) << row;
+    const auto clickRow = [table](int row) {
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          table->visualRect(table->model()->index(row, 0)).center());
+    };
+    clickRow(screen->rowOf({1, 0}));
     EXPECT_EQ(s.planner->siteForPlanner(), paris);
     EXPECT_FALSE(s.planner->useCurrentLocation());
-    screen->didSelect({0, 1});
+    EXPECT_TRUE(screen->isChecked({1, 0}));
+    EXPECT_FALSE(screen->isChecked({1, 1}));
+    clickRow(0);
+    EXPECT_EQ(screen->selectedIndexPath(), (PlannerLocationViewController::IndexPath{1, 0}));
+    table->setCurrentIndex(table->model()->index(screen->rowOf({0, 1}), 0));
+    QTest::keyClick(table, Qt::Key_Return);
     EXPECT_EQ(s.planner->siteForPlanner(), nullptr);
+    EXPECT_TRUE(screen->isChecked({0, 1}));
     // The current location is the chart's place of the moment.
     controller->pSkyChart()->setLocation(-1.0, 0.5, 100);
     screen->didSelect({0, 0});
