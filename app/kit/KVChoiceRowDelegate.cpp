@@ -26,6 +26,7 @@ void KVChoiceRowDelegate::renewPicture()
     delete stamp_;
     delete cell_;
     cell_ = RadioButtonTableViewCell::cellWithText_checked(QString(), false);
+    cell_->textLabel()->setWordWrap(true);
     cell_->setParent(view_->viewport());
     stamp_ = new KVWidgetStampDelegate(cell_, nullptr, this);
 }
