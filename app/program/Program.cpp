@@ -176,7 +176,9 @@ void Program::joinScreens()
     delegate_ = std::make_unique<ZenitharaAppDelegate>();
     ZenitharaAppDelegate& delegate = *delegate_;
     // "Current Location" at start and "Use Device Location" of the saved event screens.
-    deviceLocator_->installAsLocationService([&delegate] { return delegate.chartViewController(); });
+    deviceLocator_->installAsLocationService([&delegate] {
+        if (ChartViewController* controller = delegate.chartViewController()) controller->deviceLocationCame();
+    });
     events::JoinDeviceLocation(deviceLocator_.get());
     delegate.setNavigator(navigator_.get());
     delegate.setConnectingScopeQuery([&delegate] {

@@ -2,6 +2,7 @@
 
 #include "AppTheme.h"
 #include "Bitmap.h"
+#include "ChartHost.h"
 #include "ChartState.h"
 #include "ChartView.h"
 #include "CSkyChart.h"
@@ -14,7 +15,6 @@
 #include "Timer.h"
 #include "UserDefaults.h"
 #include "UserImages.h"
-#include "ZenitharaAppDelegate.h"
 
 namespace app {
 
@@ -74,6 +74,11 @@ void ChartViewController::requestDeviceLocation()
 {
     if (std::optional<LocationFix> fix = LocationService::currentLocation())
         settings_->useLocation(fix->longitude, fix->latitude, fix->altitude, fix->timeZoneHours);
+}
+
+void ChartViewController::deviceLocationCame()
+{
+    if (settings_ && settings_->locationName == Settings::kCurrentLocation) requestDeviceLocation();
 }
 
 CSkyChart* ChartViewController::pSkyChart() const { return chartView_ ? chartView_->chart() : nullptr; }

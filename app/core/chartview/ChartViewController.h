@@ -46,7 +46,7 @@ class Settings;
 class SkyObjectDictionary;
 class SkyObjectObservation;
 class UserProfile;
-class ZenitharaAppDelegate;
+class ChartHost;
 
 class ChartViewController {
 public:
@@ -73,10 +73,11 @@ public:
     // change the chart's revision does not count. Any thread.
     void requestFrame() const;
 
-    // The application delegate whose sounds, messages and screen state this chart screen uses,
-    // handed in by whoever made the screen; null for a chart on its own (no sounds, no messages).
-    ZenitharaAppDelegate* delegate() const { return delegate_; }
-    void setDelegate(ZenitharaAppDelegate* delegate) { delegate_ = delegate; }
+    // The application (its delegate) whose sounds, messages and screen state this chart screen
+    // uses, handed in by whoever made the screen; null for a chart on its own (no sounds, no
+    // messages).
+    ChartHost* delegate() const { return delegate_; }
+    void setDelegate(ChartHost* delegate) { delegate_ = delegate; }
 
     // The settings document of this screen, which it owns.
     Settings* settings() const { return settings_.get(); }
@@ -87,6 +88,8 @@ public:
     bool saveDefaultSettings();
     // The place for "Current Location": the location service's, applied through the settings.
     void requestDeviceLocation();
+    // A device fix came that was waited for: taken while the settings name "Current Location".
+    void deviceLocationCame();
 
     // Display operations: angles in radians, the field of view in degrees (setDisplayFOV) or in
     // radians (setFieldOfView, the one path every zoom takes to the chart).
@@ -476,7 +479,7 @@ private:
 
     ChartView* chartView_;
     ChartScreenHooks* screen_ = nullptr;
-    ZenitharaAppDelegate* delegate_ = nullptr;
+    ChartHost* delegate_ = nullptr;
     // Registered with the user profile for the controller's life (weakly held there).
     class DataListener;
     std::shared_ptr<DataListener> dataListener_;
