@@ -1,10 +1,13 @@
 #include "KVWidgetStampDelegate.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QHelpEvent>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QToolTip>
 
 namespace kit {
 
@@ -87,6 +90,22 @@ bool KVWidgetStampDelegate::editorEvent(QEvent* event, QAbstractItemModel* model
     if (type == QEvent::MouseButtonRelease)
         QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
     return true;
+}
+
+bool KVWidgetStampDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                      const QModelIndex& index)
+{
+    if (event->type() != QEvent::ToolTip || !stamp_ || !option.rect.contains(event->pos()))
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    layOut(option.rect.size());
+    for (QWidget* w = stamp_->childAt(event->pos() - option.rect.topLeft()); w; w = w->parentWidget()) {
+        if (!w->toolTip().isEmpty()) {
+            QToolTip::showText(event->globalPos(), w->toolTip(), view);
+            return true;
+        }
+        if (w == stamp_) break;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 }  // namespace kit
