@@ -986,7 +986,7 @@ void TonightAtAGlanceViewController::makeFeaturedCells()
 
 void TonightAtAGlanceViewController::openFeaturedSkyEvent()
 {
-    OpenFeaturedSkyEvent(featuredSkyEvent_, info::NavigationControllerOf(this));
+    OpenFeaturedSkyEvent(context_.model, featuredSkyEvent_, info::NavigationControllerOf(this));
 }
 
 void TonightAtAGlanceViewController::openArticle()

@@ -10,6 +10,7 @@
 #include "LocationDatabase.h"
 #include "LocationService.h"
 #include "NotificationCenter.h"
+#include "ObservingSession.h"
 #include "Settings.h"
 #include "SkyConstants.h"
 #include "Timer.h"
@@ -19,14 +20,15 @@
 namespace app {
 
 namespace {
-ChartViewController* gCurrent = nullptr;
+// The controller whose chart gives new sessions their time and place.
+const ChartViewController* gPlaceProviderOwner = nullptr;
 }  // namespace
 
 ChartViewController::ChartViewController(ChartView* view, bool viewSettingsMode)
     : chartView_(view), settings_(std::make_unique<Settings>(this)), viewSettingsMode_(viewSettingsMode)
 {
     if (!viewSettingsMode_) {
-        gCurrent = this;
+        gPlaceProviderOwner = this;
         installChartPlaceProvider();
     }
     fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
@@ -49,10 +51,11 @@ ChartViewController::~ChartViewController()
     if (timeFlowTimer_) timeFlowTimer_->invalidate();
     endPointing();
     if (chartView_) chartView_->setChartViewController(nullptr);
-    if (gCurrent == this) gCurrent = nullptr;
+    if (gPlaceProviderOwner == this) {
+        gPlaceProviderOwner = nullptr;
+        ObservingSession::setChartPlaceProvider(nullptr);
+    }
 }
-
-ChartViewController* ChartViewController::currentController() { return gCurrent; }
 
 void ChartViewController::adjustColorScheme()
 {

@@ -59,9 +59,6 @@ public:
     ChartViewController(const ChartViewController&) = delete;
     ChartViewController& operator=(const ChartViewController&) = delete;
 
-    // The one main chart screen, or null.
-    static ChartViewController* currentController();
-
     // The widgets laid over the chart (read-outs, toolbar, menus), installed by the program; the
     // hooks below are passed on to it. Null until a screen is installed.
     ChartScreenHooks* screen() const { return screen_; }
@@ -408,9 +405,9 @@ public:
     // The user's session that ended last at or before the chart's date (sessions marked deleted
     // and those ending at Julian date 0 or before never count; of equal ends the first wins).
     std::shared_ptr<ObservingSession> mostRecentSession() const;
-    // New sessions take the current controller's chart time and place (installed by the
-    // constructor of a controller that can become the current one).
-    static void installChartPlaceProvider();
+    // New sessions take this controller's chart time and place (installed by the constructor of
+    // a controller not in view-settings mode; the last made wins until it goes).
+    void installChartPlaceProvider();
     // The random positions of "Surprise Me" (a seam for tests; the default is seeded once).
     void setRandomSource(std::function<int()> source) { randomSource_ = std::move(source); }
     // ---- end of device pointing, orbit mode, selection and list highlights ------------------

@@ -390,10 +390,9 @@ std::shared_ptr<SkyObjectObservation> ChartViewController::createNewObservationF
 
 void ChartViewController::installChartPlaceProvider()
 {
-    // New sessions are made at the current chart screen's time and place.
-    ObservingSession::setChartPlaceProvider([]() -> std::optional<ObservingSession::ChartPlace> {
-        ChartViewController* controller = currentController();
-        CSkyChart* chart = controller ? controller->pSkyChart() : nullptr;
+    // New sessions are made at this chart screen's time and place.
+    ObservingSession::setChartPlaceProvider([this]() -> std::optional<ObservingSession::ChartPlace> {
+        CSkyChart* chart = pSkyChart();
         if (!chart) return std::nullopt;
         ObservingSession::ChartPlace place;
         place.julianDate = chart->julianDate();
@@ -401,7 +400,7 @@ void ChartViewController::installChartPlaceProvider()
         place.longitude = chart->longitude() / kDegToRadFull;
         place.elevation = float(chart->CSkyCoordinates::altitude());
         place.timeZoneDays = chart->timeZone();
-        place.locationName = controller->settings()->locationName;
+        place.locationName = settings()->locationName;
         char text[64] = "";
         chart->formatLat(text, sizeof text, chart->latitude());
         place.latitudeText = text;

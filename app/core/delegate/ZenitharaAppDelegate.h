@@ -69,13 +69,12 @@ class ZenitharaAppDelegate : public URLCommands::Target,
                              public dev::AudioPlayer::Delegate,
                              public ChartHost {
 public:
-    // Registers the default values of the user defaults; the first delegate made is the
-    // process's one (instance) until it goes.
+    // Registers the default values of the user defaults; the first delegate made restores the
+    // saved theme.
     ZenitharaAppDelegate();
     ~ZenitharaAppDelegate() override;
     ZenitharaAppDelegate(const ZenitharaAppDelegate&) = delete;
     ZenitharaAppDelegate& operator=(const ZenitharaAppDelegate&) = delete;
-    static ZenitharaAppDelegate* instance();
 
     // Life cycle. The window shown again after being minimised or hidden is the return to the
     // foreground; minimised or hidden is the background, which saves the settings document; quit
@@ -328,7 +327,7 @@ public:
                                                                                                const std::string& name);
     static void applySettings(const std::shared_ptr<SavedSettingsListEntry>& record,
                               const std::function<Settings*()>& settingsOf);
-    static void showSettings_parent(const std::shared_ptr<SavedSettingsListEntry>& record, QWidget* parent);
+    void showSettings_parent(const std::shared_ptr<SavedSettingsListEntry>& record, QWidget* parent);
     // One sky event shown in the event detail screen over parent (a copy of the event is kept).
     // The screen belongs to the events layer above this one: the program's entry joins it here;
     // without an opener nothing opens.
@@ -536,6 +535,7 @@ private:
     ui::Window* launchWindow_ = nullptr;
     std::shared_ptr<PFUserSynchronizeTimer> pFUserSync_;
     bool cloudConfigured_ = false;
+    bool accountHooksInstalled_ = false;
     std::unique_ptr<dev::AudioPlayer> uxAudioPlayer_;
     std::unique_ptr<dev::AudioPlayer> ambientAudioPlayer_;
     std::unique_ptr<dev::AudioPlayer> audioTourPlayer_;

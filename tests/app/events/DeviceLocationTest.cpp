@@ -89,7 +89,7 @@ protected:
     static events::SavedSkyEventViewController* openEclipse(QWidget* over)
     {
         events::SavedSkyEventViewController::showSavedSkyEvent(
-            events::EclipseViewController::create2024EclipseSavedSkyEvent(), over);
+            nullptr, events::EclipseViewController::create2024EclipseSavedSkyEvent(), over);
         return screenlookup::FindScreen<events::SavedSkyEventViewController>();
     }
 

@@ -373,7 +373,9 @@ TEST_F(TonightScreenWindow, CalendarAtTheTopObjectRowsAndViewAll)
     // Back on the screen, an event's row opens the event's detail screen.
     StackOf(tonight)->popViewController();
     Settle();
-    program.delegate->setEventOpener(&events::EventDetailViewController::showEvent_parent);
+    program.delegate->setEventOpener([this](const SkyEvent& event, QWidget* parent) {
+        events::EventDetailViewController::showEvent_parent(&model, event, parent);
+    });
     ASSERT_FALSE(tonight->events().empty());
     const int event = tonight->modelRow(tonight->sections().positionOf(Section::Events), 0);
     const QModelIndex eventIndex = tonight->mainTable()->model()->index(event, 0);
