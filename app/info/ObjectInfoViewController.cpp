@@ -75,8 +75,8 @@ QString DisplayName(CSkyChart* chart, CSkyObject* object)
     name = name.substr(0, name.find(','));
     if (!name.empty()) return QString::fromStdString(name);
     char* buffers = HeaderNameBuffers();
-    const int n = chart->getObjectDesignations(object, buffers, ObjectInfoViewController::kNameCount,
-                                               ObjectInfoViewController::kNameSize);
+    const int n = chart->objectInfo().getObjectDesignations(object, buffers, ObjectInfoViewController::kNameCount,
+                                                            ObjectInfoViewController::kNameSize);
     for (int i = 0; i < n && i < ObjectInfoViewController::kNameCount; i++) {
         const char* designation = buffers + i * ObjectInfoViewController::kNameSize;
         if (*designation) return QString::fromUtf8(designation);
@@ -268,7 +268,7 @@ bool ObjectInfoViewController::portrait() const { return width() < height(); }
 
 void ObjectInfoViewController::freePairs()
 {
-    if (numPairs_ != 0) CSkyChart::freeObjectInfo(infoPairs_.data(), numPairs_);
+    if (numPairs_ != 0) FreeObjectInfoStrings(infoPairs_.data(), numPairs_);
     numPairs_ = 0;
 }
 
@@ -277,7 +277,7 @@ void ObjectInfoViewController::buildPairs(CSkyChart* sky, bool portrait)
     freePairs();
     CSkyObject* object = sky ? sky->selectedObject() : nullptr;
     if (!object) return;
-    numPairs_ = sky->buildObjectInfo(object, infoPairs_.data(), kMaxPairs, portrait, 1);
+    numPairs_ = sky->objectInfo().buildObjectInfo(object, infoPairs_.data(), kMaxPairs, portrait, 1);
     numPairs_ = std::clamp(numPairs_, 0, kMaxPairs);
 }
 
@@ -331,7 +331,7 @@ void ObjectInfoViewController::fillHeader(CSkyChart* sky, CSkyObject* object)
     objectNameLabel_->setText(name);
     setWindowTitle(name);
     char summary[256] = {};
-    sky->getObjectSummaryForID(&sky->selectedObjectID(), summary, sizeof summary, false, false, false);
+    sky->objectInfo().getObjectSummaryForID(&sky->selectedObjectID(), summary, sizeof summary, false, false, false);
     objectDescriptionLabel_->setText(QString::fromUtf8(summary));
     // The picture, tinted; in night vision redrawn opaque in the tint colour first.
     CObjectInfo objectInfo = sky->objectInfo();

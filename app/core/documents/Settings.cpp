@@ -352,7 +352,7 @@ CSkyChart* Settings::chart() const { return chartViewController_ ? chartViewCont
 
 CTelescope* Settings::telescope() const
 {
-    if (CSkyChart* c = chart()) return c->telescope();
+    if (CSkyChart* c = chart()) return c->telescopeState().device;
     return nullptr;
 }
 
@@ -413,7 +413,7 @@ void Settings::readFromCSettings(const CSettings* list)
         c->setFieldOfView(ReadReal(list, "DisplayFOV", 60, false) * kDegToRadFull);
         c->setStarMagLimit(float(ReadReal(list, "StarMagLimit", 5.4, true)));
         const float scale = float(ReadReal(list, "StarScale", 0.5, true));
-        if (scale != c->document().starScale) c->setStarTextureDirty(true);
+        if (scale != c->document().starScale) c->setStarSymbolsNeedRebuild();
         c->changeDocument([&](ChartDocument& document) {
             document.starNameDensity = float(ReadReal(list, "StarNameDensity", 0.2, true));
             document.starScale = scale;
@@ -554,13 +554,13 @@ void Settings::setScopeDrawCardinalDirections(bool on)
 void Settings::setScopeDrawTelrad(bool on)
 {
     scopeDrawTelrad = on;
-    if (CSkyChart* c = chart()) c->setScopeDrawTelrad(on);
+    if (CSkyChart* c = chart()) c->screen().scopeDrawTelrad = on;
 }
 
 void Settings::setScopeDrawWhenDisconnected(bool on)
 {
     scopeDrawWhenDisconnected = on;
-    if (CSkyChart* c = chart()) c->setScopeDrawWhenDisconnected(on);
+    if (CSkyChart* c = chart()) c->screen().scopeDrawWhenDisconnected = on;
 }
 
 void Settings::setScopeLabelFOVs(bool on)
