@@ -198,6 +198,9 @@ struct HighlightRecord {
 class CSkyChart : public CSkyMechanics {
     // The settings keys read and write the observer, the selection and the document.
     friend class ChartSettingsKeys;
+    // The frame's steps and layers run the chart's drawing steps, which are not the chart's public
+    // surface.
+    friend class ChartLayers;
 
 public:
     static constexpr size_t kImageDirectorySize = 256;
@@ -223,13 +226,9 @@ public:
     // paths. A new image folder releases the textures that came from the old one.
     virtual void getImageDirectory(char* buffer, size_t size) const;
     virtual void setImageDirectory(const char* path);
-    virtual void getUserImageDirectory(char* buffer, size_t size) const;
     virtual void setUserImageDirectory(const char* path);
     // Draws one frame into the current framebuffer; draws nothing while no object is selected.
     virtual void drawSkyChart();
-
-    const char* imageDirectory() const { return imageDirectory_; }
-    const char* userImageDirectory() const { return userImageDirectory_; }
 
     // Display centre and viewpoint. Codes and angles as CSkyProjection::setDisplayCenter; the
     // shorthands use the current display system and rotation 0 where none is given.
@@ -237,16 +236,13 @@ public:
     void setDisplayCenterLonLatSystem(int code, double lon, double lat);
     void setDisplayCenterLonLatRot(double lon, double lat, double rotation);
     void setDisplayCenterLonLat(double lon, double lat);
-    const Matrix3& viewOrientation() const { return viewOrientation_; }
     // A home object is set and it is an Earth satellite or a spacecraft, or the display is not
     // in the horizon system; never on the Earth's surface.
     bool isInOrbitMode() const;
     bool isObserverNearSurface();
-    bool isObserverFarAway() const;
     // Distance (AU for a body seen from a home object, else the object's distance x 206264.8)
     // and the direction in the display system; +infinity for no object.
     double getObjectPositionAndDistance(CSkyObject* object, double* lon, double* lat);
-    void updateOrbitModeViewpoint();
     bool getObjectCoordinates(CSkyObject* object, int code, double* lon, double* lat);
     // The field of view (degrees) that frames the object.
     float framingFOVForObject(CSkyObject* object);
@@ -254,7 +250,6 @@ public:
     // Catalogue regions out of use for the current view are unloaded; the regions that hold the
     // selected object and the home object never are.
     void purgeUnusedRegions();
-    void purgeRegionObjects(int fileCode, CSkyDataRegion* region);
 
     // Memory warnings: frees the catalogue regions out of view, then the text atlases and the
     // planet, star, deep-sky image, Milky Way, constellation-art and horizon textures (GL objects
@@ -282,15 +277,9 @@ public:
     // test, the marker, the pointer toward an off-screen selection, badges and the measurement.
     static constexpr int kTapCandidateCapacity = 100;
     static constexpr int kMeasureCandidateCapacity = 10;
-    // 1 when the tap hit something (the selection may be unchanged), 0 otherwise.
-    int selectObjectAt(const float* point, bool keepCurrent);
     int selectObjectAtPoint(bool keepCurrent, float x, float y);
-    // Every object under the point, in priority order; the number written (at most capacity).
-    int selectCandidatesAt(const float* point, SkyObjectID* ids, int capacity);
-    bool selectedObjectContains(const float* point);
     bool selectedObjectContainsPoint(float x, float y);
     void drawSelectedObjectMarker(CSkyObject* object, const char* text, float x, float y, float radius);
-    const SkyObjectID& previousSelectedObjectID() const { return selection_.previousID; }
     // A badge drawn beside a highlighted object: its text (empty: none) and a value the chart
     // only carries.
     struct HighlightBadge {
@@ -303,14 +292,9 @@ public:
     void setShowHighlightBadges(bool on);
     int highlightLabelCount() const;
     bool getHighlightedObjectID(SkyObjectID* out, int index) const;
-    // Angular radius of a highlighted object as drawn and tested (0 for points).
-    double highlightAngularRadius(CSkyObject* object);
-    bool isHighlighted(int file, int region, int index) const;
     void setMeasureMode(bool on);
     void setMeasureTargetAt(float x, float y);
     bool getMeasureAnchorScreenPoint(float* x, float* y) const;
-    const Vector3& measureAnchor() const;
-    const SkyObjectID& measureTargetID() const;
     // The separation text of the measurement: degrees split and written by the azimuth format
     // flags (bit 1 degrees, minutes and seconds; bit 2 degrees and decimal minutes; neither:
     // decimal degrees).
@@ -319,13 +303,6 @@ public:
     // The distance text of the measurement: km, AU or light years by size; one shared buffer
     // that the next call overwrites.
     static const char* formatDistance(double au);
-
-    // Object search and sort with this chart (CSkyChartSearch.cpp): the chart computes the
-    // objects' places and gives the observer for the filter and the sort keys.
-    static int searchDataFile(CSkyChart* chart, int fileCode, SkyObjectID* ids, int maximum);
-    static int searchAllDataFiles(CSkyChart* chart, SkyObjectID* ids, int maximum);
-    static void sortSkyObjectIDs(CSkyChart* chart, void* records, int count, size_t recordSize, int sortType);
-    static void sortSkyObjectIDArray(CSkyChart* chart, SkyObjectID* ids, int count, int sortType);
 
     // Altitude graph (CSkyChartAltitudeGraph.cpp).
     void setGraphRect(float left, float top, float width, float height);
@@ -344,24 +321,6 @@ public:
         double lifetime;  // seconds
         float alpha;
     };
-    // Wall-clock milliseconds of the previous meteor frame, shared by every chart.
-    static double previousMeteorFrameMs() { return previousMeteorFrameMs_; }
-    static void setPreviousMeteorFrameMs(double ms) { previousMeteorFrameMs_ = ms; }
-    Meteor* spawnMeteor(CSkyObject* shower, double timeMs);
-    // The meteor layer's two halves: new meteors spawned at the shower's rate, spent ones removed
-    // and the radiant placed; then the streaks and the shower's name at the radiant.
-    // drawMeteors runs both.
-    void updateMeteors(CSkyObject* shower);
-    void drawMeteorStreaks(CSkyObject* shower);
-    void drawMeteor(const Meteor* meteor, double age);
-    void removeMeteor(int slot);
-    void clearMeteors();
-    int meteorCount() const;
-    const Meteor& meteor(int slot) const;
-    // Restarts the uniform generator the meteors draw from.
-    void seedMeteors(uint32_t seed);
-    // Wall-clock milliseconds for the meteors.
-    virtual double wallClockMs() const;
 
     // Magnitude limits at the current field of view (the getters also store the value in effect).
     float getStarMagLimit() { return document_.starMagLimitAt(getDisplayFOV()); }
@@ -372,20 +331,10 @@ public:
     {
         changeDocument([&](ChartDocument& d) { d.setStarMagLimit(limit, getDisplayFOV()); });
     }
-    float getStarMagLimitMaximum() const { return document_.starMagLimitMaximum; }
-    void setStarMagLimitMaximum(float limit)
-    {
-        changeDocument([&](ChartDocument& d) { d.starMagLimitMaximum = limit; });
-    }
     float getDeepSkyMagLimit() { return document_.deepSkyMagLimitAt(getDisplayFOV()); }
     void setDeepSkyMagLimit(float limit)
     {
         changeDocument([&](ChartDocument& d) { d.setDeepSkyMagLimit(limit, getDisplayFOV()); });
-    }
-    float getDeepSkyMagLimitMaximum() const { return document_.deepSkyMagLimitMaximum; }
-    void setDeepSkyMagLimitMaximum(float limit)
-    {
-        changeDocument([&](ChartDocument& d) { d.deepSkyMagLimitMaximum = limit; });
     }
     float getPlanetMagLimit() { return document_.getPlanetMagLimit(); }
     void setPlanetMagLimit(float limit)
@@ -401,7 +350,6 @@ public:
     // Horizon panorama file name (at most 255 characters).
     void setHorizonTexture(const char* name);
     const char* horizonTexture() const { return document_.horizonTexture; }
-    bool horizonTextureChanged() const;
 
     // Colour style 0 full colour, 1 grey, 2 inverted grey, 3 red, 4 inverted red; a change
     // between 0 and another style asks the next frame to reload the textures.
@@ -414,24 +362,6 @@ public:
     // The document: the switches, styles, limits and colours named after their settings keys.
     // It is read here and changed through changeDocument, which counts the change.
     const ChartDocument& document() const { return document_; }
-    // The document as the frame's own passes adjust it while they draw: the limits the daylight
-    // sets, and values a pass swaps in and restores before it returns. Nothing else writes here.
-    ChartDocument& frameDocument() { return document_; }
-    bool showStarProperNames() const { return document_.showStarProperNames; }
-    void setShowStarProperNames(bool on)
-    {
-        changeDocument([&](ChartDocument& d) { d.showStarProperNames = on; });
-    }
-    bool showDeepSkyProperNames() const { return document_.showDeepSkyProperNames; }
-    void setShowDeepSkyProperNames(bool on)
-    {
-        changeDocument([&](ChartDocument& d) { d.showDeepSkyProperNames = on; });
-    }
-    bool showConstellationAbbreviations() const { return document_.showConstellationAbbreviations; }
-    void setShowConstellationAbbreviations(bool on)
-    {
-        changeDocument([&](ChartDocument& d) { d.showConstellationAbbreviations = on; });
-    }
 
     // The horizon's altitude in radians (settings key "HorizonAltitude", in degrees there).
     double horizonAltitude() const { return document_.horizonAltitude; }
@@ -442,17 +372,12 @@ public:
 
     // Frame fields that the sky background refreshes first in every frame.
     float getSunAltitude() const;
-    float daylight() const;
-    const float* skyColor() const;
 
     // ---- Revisions (ChartRevision.h). The setters of the time, the place, the view, the layers
     // (document, style, limits, highlights) and the selection count their change here, and the
     // sky is marked changed with it. A view redraws when a revision it drew from has moved.
     const ChartRevision& revision() const { return revision_; }
     void setChangeObserver(ChartRevision::Observer observer) { revision_.setObserver(std::move(observer)); }
-    // A change of what the frame shows made outside the setters below (the changes are a mask of
-    // ChartRevision::Change).
-    void noteChange(unsigned changes);
     // The document and the style change through these: the edit is handed the chart's own copy
     // and the layers' revision moves once it returns.
     template <class Edit>
@@ -483,14 +408,10 @@ public:
     // While it is set, cached positions are recomputed before they are used.
     bool skyChanged() const { return frame_.skyChanged; }
     void setSkyChanged(bool changed) { frame_.skyChanged = changed; }
-    bool reloadTextures() const { return frame_.reloadTextures; }
-    bool glObjectsExist() const { return frame_.glObjectsExist; }
     // The group of GL contexts whose textures, buffers and programs the chart's context shares
     // (the program's chart widgets all share one); null when it shares them with no other.
     void setGLShareGroup(const void* group) { glShareGroup_ = group; }
     int maxTextureSize() const { return painter_.maxTextureSize; }
-    // The frame's projection: view pixels (top left origin, y down) to clip coordinates.
-    const GLMatrix4& frameProjection() const { return painter_.projection; }
 
     // Time and place setters mark the sky as changed.
     void setJulianDate(double jd) override;
@@ -504,43 +425,8 @@ public:
         hooks_.frame = hook;
         hooks_.frameContext = context;
     }
-
-    // The eclipse circumstances kept current by the first step of every frame.
-    void updateEclipseCircumstances();
-    double eclipseSearchJD() const;
-    double eclipseObscuration() const;
-    const std::vector<ChartEclipse>& solarEclipses() const;
-    const std::vector<ChartEclipse>& lunarEclipses() const;
-    // Draws the camera frame over the viewport; true when it drew.
-    bool drawCameraBackground();
-
-    // ---- What the screens set and read between frames.
-    // The chart is moving (markers and labels wait for it to settle).
-    bool chartInMotion() const { return screen_.chartInMotion; }
-    void setChartInMotion(bool on) { screen_.chartInMotion = on; }
-    // The next selection is zoomed to.
-    bool autoZoom() const { return screen_.autoZoom; }
-    void setAutoZoom(bool on) { screen_.autoZoom = on; }
-    // The pointer toward an off-screen selection, and the arrow toward the telescope's target.
-    bool showSelectionPointer() const { return screen_.showSelectionPointer; }
-    void setShowSelectionPointer(bool on) { screen_.showSelectionPointer = on; }
-    bool showTelescopeTargetArrow() const { return screen_.showTelescopeTargetArrow; }
-    void setShowTelescopeTargetArrow(bool on) { screen_.showTelescopeTargetArrow = on; }
-    // The telescope's reticle is drawn while no telescope is connected, and as a Telrad finder.
-    bool scopeDrawWhenDisconnected() const { return screen_.scopeDrawWhenDisconnected; }
-    void setScopeDrawWhenDisconnected(bool on) { screen_.scopeDrawWhenDisconnected = on; }
-    bool scopeDrawTelrad() const { return screen_.scopeDrawTelrad; }
-    void setScopeDrawTelrad(bool on) { screen_.scopeDrawTelrad = on; }
-    // The horizon's elevation is being edited: the ground is drawn whatever "ShowHorizon" says.
-    bool horizonElevationEditing() const { return screen_.horizonElevationEditing; }
-    void setHorizonElevationEditing(bool on) { screen_.horizonElevationEditing = on; }
     // The measurement is on (setMeasureMode also sets its anchor).
     bool measureMode() const;
-    // Pixels per point (setScreenScale also sizes the symbols) and the nominal symbol size in
-    // pixels, whose half is the tolerance of the hit tests.
-    float screenScale() const { return painter_.scale; }
-    float symbolSize() const { return screen_.symbolSize; }
-    void setSymbolSize(float pixels) { screen_.symbolSize = pixels; }
 
     // The altitude graph: shown in place of the sky, its rectangle (left, top, width, height in
     // pixels), the graphed objects and the time span in days.
@@ -550,9 +436,6 @@ public:
     const SkyObjectID& graphedObject(int index) const;
     double graphTimeSpan() const;
     void setGraphTimeSpan(double days);
-    // The highlighted objects' trails take a point in the next frame (see requestTrailStep).
-    bool highlightPathsDirty() const;
-    void setHighlightPathsDirty(bool on);
     // Days per time-flow step (setTimeFlowAmount also clears the trails).
     double timeFlowAmount() const;
 
@@ -562,11 +445,12 @@ public:
     float selectedScreenX() const { return selection_.screenX; }
     float selectedScreenY() const { return selection_.screenY; }
     float selectedScreenRadius() const { return selection_.screenRadius; }
-    void setSelectedScreenX(float x) { selection_.screenX = x; }
-    void setSelectedScreenY(float y) { selection_.screenY = y; }
-    void setSelectedScreenRadius(float radius) { selection_.screenRadius = radius; }
-    const float* selectedLabelRect() const { return painter_.labels.selectedRect; }
-    void setSelectedLabelRect(const float* rect) { std::copy(rect, rect + 4, painter_.labels.selectedRect); }
+    void setSelectedScreenPlace(float x, float y, float radius)
+    {
+        selection_.screenX = x;
+        selection_.screenY = y;
+        selection_.screenRadius = radius;
+    }
 
     // The GPU renderers of the solar-system layer, which owns them: the Sun, the shadows and the
     // KML overlay. The chart view gives them the shader folder; the reload step releases their GL
@@ -578,10 +462,7 @@ public:
     // borrowed telescope and its read-back position (J2000), and the lock that keeps it centred
     // on the telescope; the telescope session moves the mount and hands the chart the position.
     const ChartTelescope& telescopeState() const { return telescope_; }
-    CTelescope* telescope() const { return telescope_.device; }
     void setTelescope(CTelescope* telescope) { telescope_.device = telescope; }
-    double telescopeRA() const { return telescope_.ra; }
-    double telescopeDec() const { return telescope_.dec; }
     void setTelescopePosition(double ra, double dec);
     // Centres the chart on the telescope's last position; 0 without a telescope, else 1.
     int centerOnTelescope();
@@ -589,12 +470,348 @@ public:
     bool telescopeLocked() const { return telescopeLocked_; }
     // Selects the first highlighted object (not the selection) inside reticle field 0.
     bool selectHighlightedObjectInTelescopeField();
-    // The reticle's alpha: 1, or for the smart telescope fading as the field nears field 0's.
-    float telescopeReticleAlpha() const;
 
     // The selection's centre on the screen as the last frame drew it, in pixels; false when that
     // frame did not draw it.
     bool selectedObjectScreenPosition(float* x, float* y) const;
+    // Parts of the view covered by the screen's bars (pixels: left, top, width, height): no label
+    // is drawn where its box would overlap one, so that labels stand in the view less the bars.
+    using ExcludedRect = ChartPainter::ExcludedRect;
+    // New rectangles count as a change of the view.
+    void setLabelExclusionRects(std::vector<ExcludedRect> rects);
+    const std::vector<ExcludedRect>& labelExclusionRects() const { return painter_.labels.exclusions; }
+
+    float getScreenScale() const { return painter_.scale; }
+    // Counted as a change of the view: the symbols and labels take a new size.
+    void setScreenScale(float scale);
+
+    // ---- Labels (CSkyChartLabels.cpp): glyph atlases per font and size, measured and drawn
+    // texts, twelve placements around a point, and the frame's occupied label rectangles.
+    static constexpr int kMaxTextAtlases = ChartPainter::kMaxTextAtlases;
+
+    // Observes every GL draw of the flat drawing operations (primitive, vertex count, the
+    // positions drawn, two floats per vertex), so that geometry can be checked without pixels.
+    using DrawHook = ChartPainter::DrawHook;
+    void setDrawHook(DrawHook hook, void* context)
+    {
+        painter_.drawHook = hook;
+        painter_.drawContext = context;
+    }
+
+    // ---- Stars (CSkyChartStars.cpp): the sprite texture and its queue, star colours, the star
+    // pass and its catalogue-region culling.
+    static constexpr int kStarSpriteCells = 14;
+    static constexpr int kNearStarCapacity = 10;
+    // One cell of the sprite texture: its pixel rectangle and magnitude offset.
+    struct StarSprite {
+        float rect[4];  // x, y, width, height
+        float offset;  // +infinity while released
+    };
+    // One step of the star layer's drawing list: a star at its place on the view (pixels), with
+    // or without its label; a binary's orbit (the primary's place, scaled to parsecs when the
+    // distances are known, and the orbit's semi-latus rectum in the same unit); or the end of a
+    // catalogue region, where the queued sprites are drawn.
+    struct PlacedStar {
+        enum Kind : uint8_t { kStar, kBinaryOrbit, kRegionEnd };
+        Kind kind = kStar;
+        bool labelled = false;
+        bool selected = false;
+        float x = 0, y = 0;
+        CStar* star = nullptr;
+        Vector3 orbitCentre = {0, 0, 0};
+        double orbitSemiLatus = 0;
+    };
+
+    // ---- Sky background, horizon, glows and the camera view (CSkyChartSky*.cpp). The ground
+    // colour, the glow ramp shared with the solar-system pass, the panorama and the camera's
+    // horizon mask (rows x columns weights, 0 below the horizon, 1 well above it).
+    static constexpr int kHorizonGridRows = 37;
+    static constexpr int kHorizonGridColumns = 73;
+    bool isBelowHorizon(const Vector3* direction);
+    bool isValidHorizonImage(const char* name) const;
+    float** buildHorizonMask(int columns, int rows);
+    float cameraPixelAlpha(float gx, float gy, float red, float green, float blue) const;
+
+    // ---- Milky Way, drawn by its layer (ChartMilkyWayLayer.cpp): the outline's colour before the
+    // intensity; the particle galaxy seen from afar and its sprite texture.
+    static constexpr float milkyWayColor[3] = {0.5f, 0.5f, 0.5f};
+    // ---- Solar system: the pass and its draw list are the solar-system layer's
+    // (ChartSolarSystemLayer.cpp); what it asks of the chart: the tests and sizes of bodies
+    // (CSkyChartSolarSystem.cpp), discs, phases, rings and shadows (CSkyChartPlanets.cpp), surface
+    // maps (CSkyChartPlanetTextures.cpp), orbits and object paths (CSkyChartOrbits.cpp).
+    static constexpr int kSatelliteCategoryCount = 256;
+    // Opens a new catalogue; info[1] receives its object count. Null (nothing changed) when it
+    // cannot be opened.
+    CSkyDataFile* reloadSolarSystemData(int32_t* info, const char* path, bool installNow);
+    // The body a moon or satellite circles, as the mechanics find it.
+    using CSkyMechanics::primaryBodyOf;
+    bool spacecraftHasOrbit(CSkyObject* object);
+    bool spacecraftOrbitValidAt(CSkyObject* object, double jd);
+    double objectRadiusAU(CSkyObject* object) override;
+    void setTimeFlowAmount(double days);
+
+    // ---- Object information (CSkyChartObjectInfo.cpp): CObjectInfo run with this chart's
+    // horizon, orbit mode, name switches, previous selection and Sun's altitude, which builds the
+    // rows, summaries, pages, tonight lists and satellite rows of objects.
+    ObjectInfoSettings objectInfoSettings();
+    CObjectInfo objectInfo();
+    // Room for every constellation (89) or asterism (24).
+    static constexpr int kFigureCapacity = 89;
+    // One figure in view: the constellation or asterism (index: its number - 1, or the asterism's
+    // number), whether its lines are drawn and its name placed (pixels).
+    struct PlacedFigure {
+        CConstellation* figure;
+        int index;
+        bool lines;
+        bool named;
+        float x, y;
+    };
+
+    // ---- Sky images, drawn by their layer (ChartSkyImagesLayer.cpp), which owns the single sky
+    // image. Replaces that image; a record that carries a texture is kept and any other freed.
+    // The old image's texture is deleted.
+    void setSkyImage(SkyImageRecord* record);
+    const SkyImageRecord* skyImage() const;
+
+    // ---- The steps and passes the layers run (ChartLayers.cpp holds their order and conditions).
+    // The chart's layers and its painter.
+    ChartLayers& layers() { return *layers_; }
+    const ChartLayers& layers() const { return *layers_; }
+    ChartPainter& painter() { return painter_; }
+    // What the frame asks of the telescope: present, connected, slewing, protocol identifier.
+    virtual bool telescopeIsOpen() const;
+    virtual bool telescopeIsSlewing() const;
+    virtual int telescopeProtocol() const;
+
+protected:
+    // ---- Telescope on the chart, drawn by the telescope layer (ChartTelescopeLayer.cpp): the
+    // reticle's field indicators, drawn in a frame whose first axis is the field's width and second
+    // its height (angles, radians).
+    void drawFOVCircle(const char* name, bool dashed, int labelAlignment, double ra, double dec, double radius);
+    void drawFieldRectangle(const Matrix3* frame, const char* name, double width, double height, double offsetX,
+                            double offsetY);
+    void drawCameraFieldMarks(const Matrix3* frame, double width, double height, double offsetX, double offsetY);
+    void drawFieldCornerBrackets(const Matrix3* frame, double size);
+    void drawPointingArrow(const Vector3* target, double fieldWidth);
+
+    // Begins the painter's frame: the GL state of the flat drawing, the projection of view
+    // pixels, the view matrix and no labels placed yet.
+    void beginPainting();
+    // Adds what a frame's drawing reads besides the draws' own arguments to the frame's sum.
+    void addFrameInputsToFingerprint();
+    // Resets viewOrientation and turns it by lat about x and lon about -y.
+    void orientView(double lon, double lat);
+    void releaseAllTextures(bool deleteObjects);
+    // A first frame's claim on the GL objects that the records kept once for the process name.
+    void joinProcessGLObjects();
+    bool regionHoldsObject(int fileCode, const CSkyDataRegion* region, const SkyObjectID& id) const;
+    void forgetSelectedObject();
+
+    // Selection and highlights: the candidate searches of the other layers, each appending at
+    // most capacity IDs and returning how many; until a layer provides its search it finds
+    // nothing. The shape test of the selected object's layer, and the horizon test of a tap.
+    virtual int solarSystemCandidatesAt(const float* point, SkyObjectID* ids, int capacity);
+    virtual int deepSkyCandidatesAt(const float* point, int fileCode, SkyObjectID* ids, int capacity);
+    virtual int starCandidatesAt(const float* point, int fileCode, SkyObjectID* ids, int capacity);
+    virtual void sortStarCandidates(SkyObjectID* ids, int count);
+    virtual int constellationCandidateAt(const float* point, SkyObjectID* ids, int capacity);
+    virtual bool tapIsBelowHorizon(const Vector3* direction);
+    virtual bool selectedShapeContains(CSkyObject* object, const float* point, float x, float y, float radius);
+    int highlightedCandidatesAt(const float* point, SkyObjectID* ids, int capacity);
+    // ---- H-R diagram taps (CSkyChartSelection.cpp): whether a tap falls in the shown diagram,
+    // and the stars of files 2, 6 and 100 and the Sun plotted under it.
+    bool tapIsInHRDiagram(const float* point) const;
+    int hrDiagramCandidatesAt(const float* point, SkyObjectID* ids, int capacity);
+    // The label colour and the marker colour of the selected object.
+    void selectionColors(CSkyObject* object, float* label, float* marker);
+    // The meteors' uniform generator.
+    double nextUniform();
+
+public:
+    // ---- The state of the chart and of its layers, grouped by what uses it. The chart keeps
+    // what the screens set and the frame's bookkeeping; each layer keeps its own (ChartLayers.h).
+    struct DrawListDeleter {
+        void operator()(SolarSystemDrawEntry* list) const;
+    };
+    // Switches and sizes the screens set between frames.
+    struct ScreenState {
+        bool chartInMotion = true;
+        bool autoZoom = false;
+        bool showSelectionPointer = false;
+        bool showTelescopeTargetArrow = false;
+        bool scopeDrawWhenDisconnected = false;
+        bool scopeDrawTelrad = false;
+        bool horizonElevationEditing = false;
+        float symbolSize = 16.0f;  // pixels
+    };
+    // What the screens set and read between frames: the chart is moving (markers and labels wait
+    // for it to settle), the next selection is zoomed to, the pointer toward an off-screen
+    // selection and the arrow toward the telescope's target, the telescope's reticle drawn while
+    // no telescope is connected and as a Telrad finder, the horizon's elevation being edited (the
+    // ground drawn whatever "ShowHorizon" says), and the nominal symbol size in pixels, whose half
+    // is the tolerance of the hit tests.
+    ScreenState& screen() { return screen_; }
+    const ScreenState& screen() const { return screen_; }
+    // The selected object: its ID, the object while selected (owned when not resident), the
+    // locks, the previous selection; where the last frame drew it (pixels, -1 when it was not
+    // drawn); its label's rectangle is the painter's label placer's and its path the path layer's.
+    struct SelectionState {
+        SkyObjectID id;
+        SkyObjectID previousID;
+        CSkyObject* object = nullptr;
+        bool resident = false;
+        bool locked = false;
+        bool homePlanetLocked = false;
+        float screenX = -1, screenY = -1, screenRadius = -1;
+    };
+    // Frame bookkeeping: the sky changed since the last frame, textures are reloaded, GL objects
+    // exist.
+    struct FrameState {
+        bool skyChanged = true;
+        bool reloadTextures = true;
+        bool glObjectsExist = false;
+    };
+    struct Hooks {
+        FrameHook frame = nullptr;
+        void* frameContext = nullptr;
+    };
+
+protected:
+    ScreenState screen_;
+    SelectionState selection_;
+    FrameState frame_;
+    const void* glShareGroup_ = nullptr;
+    Hooks hooks_;
+    // The steps and layers of the frame, with their state, and the painter they draw with.
+    std::unique_ptr<ChartLayers> layers_;
+    ChartPainter painter_;
+
+    char imageDirectory_[kImageDirectorySize];
+    char userImageDirectory_[kUserImageDirectorySize] = "";
+    Matrix3 viewOrientation_;
+    ChartStyle style_;
+    ChartDocument document_;
+    ChartRevision revision_;
+    // While the time is being set: the date places the observer anew, which is no change of place.
+    bool settingTime_ = false;
+    ChartTelescope telescope_;
+    bool telescopeLocked_ = false;
+
+    // Solar system.
+    bool emitRingPart(CPlanet* body, int firstColumn, int endColumn, bool textured);
+
+    CTextAtlas* findOrCreateAtlas(bool glyphs) { return painter_.findOrCreateAtlas(glyphs); }
+    void drawPositions(int primitive, int count, bool colored) { painter_.drawPositions(primitive, count, colored); }
+    void submitPositions(int primitive, int count, bool colored, const float* positions, const float* colors)
+    {
+        painter_.submitPositions(primitive, count, colored, positions, colors);
+    }
+    void penBlend(int source, int destination) { painter_.penBlend(source, destination); }
+    void penBlendOff() { painter_.penBlendOff(); }
+    void useFlatShading() { painter_.useFlatShading(); }
+
+private:
+    // Wall-clock milliseconds of the previous meteor frame, shared by every chart.
+    static double previousMeteorFrameMs_;
+    // A catalogue swap waiting for the next rebuild of the solar-system draw list (main thread only).
+    static CSkyDataFile* pendingOldSolarSystemFile_;
+    static CSkyDataFile* pendingNewSolarSystemFile_;
+
+protected:
+    // ---- What the chart's own frame, layers and sources use.
+    virtual void getUserImageDirectory(char* buffer, size_t size) const;
+
+    const char* imageDirectory() const { return imageDirectory_; }
+    const char* userImageDirectory() const { return userImageDirectory_; }
+    const Matrix3& viewOrientation() const { return viewOrientation_; }
+    bool isObserverFarAway() const;
+    void updateOrbitModeViewpoint();
+    void purgeRegionObjects(int fileCode, CSkyDataRegion* region);
+    // 1 when the tap hit something (the selection may be unchanged), 0 otherwise.
+    int selectObjectAt(const float* point, bool keepCurrent);
+    // Every object under the point, in priority order; the number written (at most capacity).
+    int selectCandidatesAt(const float* point, SkyObjectID* ids, int capacity);
+    bool selectedObjectContains(const float* point);
+    const SkyObjectID& previousSelectedObjectID() const { return selection_.previousID; }
+    // Angular radius of a highlighted object as drawn and tested (0 for points).
+    double highlightAngularRadius(CSkyObject* object);
+    bool isHighlighted(int file, int region, int index) const;
+    const Vector3& measureAnchor() const;
+    const SkyObjectID& measureTargetID() const;
+
+    // Wall-clock milliseconds of the previous meteor frame, shared by every chart.
+    static double previousMeteorFrameMs() { return previousMeteorFrameMs_; }
+    static void setPreviousMeteorFrameMs(double ms) { previousMeteorFrameMs_ = ms; }
+    Meteor* spawnMeteor(CSkyObject* shower, double timeMs);
+    // The meteor layer's two halves: new meteors spawned at the shower's rate, spent ones removed
+    // and the radiant placed; then the streaks and the shower's name at the radiant.
+    // drawMeteors runs both.
+    void updateMeteors(CSkyObject* shower);
+    void drawMeteorStreaks(CSkyObject* shower);
+    void drawMeteor(const Meteor* meteor, double age);
+    void removeMeteor(int slot);
+    void clearMeteors();
+    int meteorCount() const;
+    const Meteor& meteor(int slot) const;
+    // Restarts the uniform generator the meteors draw from.
+    void seedMeteors(uint32_t seed);
+    // Wall-clock milliseconds for the meteors.
+    virtual double wallClockMs() const;
+    float getStarMagLimitMaximum() const { return document_.starMagLimitMaximum; }
+    void setStarMagLimitMaximum(float limit)
+    {
+        changeDocument([&](ChartDocument& d) { d.starMagLimitMaximum = limit; });
+    }
+    float getDeepSkyMagLimitMaximum() const { return document_.deepSkyMagLimitMaximum; }
+    void setDeepSkyMagLimitMaximum(float limit)
+    {
+        changeDocument([&](ChartDocument& d) { d.deepSkyMagLimitMaximum = limit; });
+    }
+    bool horizonTextureChanged() const;
+    // The document as the frame's own passes adjust it while they draw: the limits the daylight
+    // sets, and values a pass swaps in and restores before it returns. Nothing else writes here.
+    ChartDocument& frameDocument() { return document_; }
+    bool showStarProperNames() const { return document_.showStarProperNames; }
+    void setShowStarProperNames(bool on)
+    {
+        changeDocument([&](ChartDocument& d) { d.showStarProperNames = on; });
+    }
+    bool showDeepSkyProperNames() const { return document_.showDeepSkyProperNames; }
+    void setShowDeepSkyProperNames(bool on)
+    {
+        changeDocument([&](ChartDocument& d) { d.showDeepSkyProperNames = on; });
+    }
+    bool showConstellationAbbreviations() const { return document_.showConstellationAbbreviations; }
+    void setShowConstellationAbbreviations(bool on)
+    {
+        changeDocument([&](ChartDocument& d) { d.showConstellationAbbreviations = on; });
+    }
+    float daylight() const;
+    const float* skyColor() const;
+    // A change of what the frame shows made outside the setters below (the changes are a mask of
+    // ChartRevision::Change).
+    void noteChange(unsigned changes);
+    bool reloadTextures() const { return frame_.reloadTextures; }
+    bool glObjectsExist() const { return frame_.glObjectsExist; }
+    // The frame's projection: view pixels (top left origin, y down) to clip coordinates.
+    const GLMatrix4& frameProjection() const { return painter_.projection; }
+
+    // The eclipse circumstances kept current by the first step of every frame.
+    void updateEclipseCircumstances();
+    double eclipseSearchJD() const;
+    double eclipseObscuration() const;
+    const std::vector<ChartEclipse>& solarEclipses() const;
+    const std::vector<ChartEclipse>& lunarEclipses() const;
+    // Draws the camera frame over the viewport; true when it drew.
+    bool drawCameraBackground();
+    // Pixels per point (setScreenScale also sizes the symbols) and the nominal symbol size in
+    // pixels, whose half is the tolerance of the hit tests.
+    float screenScale() const { return painter_.scale; }
+    // The highlighted objects' trails take a point in the next frame (see requestTrailStep).
+    bool highlightPathsDirty() const;
+    void setHighlightPathsDirty(bool on);
+    // The reticle's alpha: 1, or for the smart telescope fading as the field nears field 0's.
+    float telescopeReticleAlpha() const;
 
     // Shared vertex buffers of every pass: positions (2 floats), texture coordinates (2) and
     // colours (4) of up to kVertexCapacity vertices, and the polygon points.
@@ -610,12 +827,6 @@ public:
     const float* labelRects() const { return painter_.labels.rects.get(); }
     int labelRectCount() const { return painter_.labels.rectCount; }
     void clearLabelRects() { painter_.labels.rectCount = 0; }
-    // Parts of the view covered by the screen's bars (pixels: left, top, width, height): no label
-    // is drawn where its box would overlap one, so that labels stand in the view less the bars.
-    using ExcludedRect = ChartPainter::ExcludedRect;
-    // New rectangles count as a change of the view.
-    void setLabelExclusionRects(std::vector<ExcludedRect> rects);
-    const std::vector<ExcludedRect>& labelExclusionRects() const { return painter_.labels.exclusions; }
     bool labelClearOfExclusions(float cx, float cy, float halfWidth, float halfHeight) const
     {
         return painter_.labelClearOfExclusions(cx, cy, halfWidth, halfHeight);
@@ -636,10 +847,6 @@ public:
     // The star sprites are drawn anew in the next frame.
     bool starTextureDirty() const;
     void setStarTextureDirty(bool on);
-
-    float getScreenScale() const { return painter_.scale; }
-    // Counted as a change of the view: the symbols and labels take a new size.
-    void setScreenScale(float scale);
     // The painter's drawing operations (ChartPainter.h), as the passes and the screens call them.
     void styleColor(const float* in, float* out) const { painter_.styleColor(in, out); }
     void setColor(float red, float green, float blue, float alpha) { painter_.setColor(red, green, blue, alpha); }
@@ -696,10 +903,6 @@ public:
     {
         painter_.fillEllipseSegmentGL(mirrorX, mirrorY, left, top, width, height, start, sweep);
     }
-
-    // ---- Labels (CSkyChartLabels.cpp): glyph atlases per font and size, measured and drawn
-    // texts, twelve placements around a point, and the frame's occupied label rectangles.
-    static constexpr int kMaxTextAtlases = ChartPainter::kMaxTextAtlases;
     float labelFontSize() const { return painter_.labels.fontSize; }
     int textAtlasCount() const { return painter_.labels.atlasCount; }
     // Labels drawn while set record their rectangle as the selection's label rectangle.
@@ -731,7 +934,6 @@ public:
     {
         return painter_.drawLabelAround(text, first, step, x, y, distance, document_.showStarBayerLetters);
     }
-    const float* getSelectedObjectLabelRect() const { return painter_.labels.selectedRect; }
 
     // ---- Textures and the textured-triangle queue (CSkyChartTextures.cpp).
     void loadTexture(TextureData* record, const char* path);
@@ -754,39 +956,6 @@ public:
     void drawTextureBatch(const TextureBatch* batch);
     void drawFlatTriangles();
     void projectMesh(MeshGrid* grid) const;
-
-    // Observes every GL draw of the flat drawing operations (primitive, vertex count, the
-    // positions drawn, two floats per vertex), so that geometry can be checked without pixels.
-    using DrawHook = ChartPainter::DrawHook;
-    void setDrawHook(DrawHook hook, void* context)
-    {
-        painter_.drawHook = hook;
-        painter_.drawContext = context;
-    }
-
-    // ---- Stars (CSkyChartStars.cpp): the sprite texture and its queue, star colours, the star
-    // pass and its catalogue-region culling.
-    static constexpr int kStarSpriteCells = 14;
-    static constexpr int kNearStarCapacity = 10;
-    // One cell of the sprite texture: its pixel rectangle and magnitude offset.
-    struct StarSprite {
-        float rect[4];  // x, y, width, height
-        float offset;  // +infinity while released
-    };
-    // One step of the star layer's drawing list: a star at its place on the view (pixels), with
-    // or without its label; a binary's orbit (the primary's place, scaled to parsecs when the
-    // distances are known, and the orbit's semi-latus rectum in the same unit); or the end of a
-    // catalogue region, where the queued sprites are drawn.
-    struct PlacedStar {
-        enum Kind : uint8_t { kStar, kBinaryOrbit, kRegionEnd };
-        Kind kind = kStar;
-        bool labelled = false;
-        bool selected = false;
-        float x = 0, y = 0;
-        CStar* star = nullptr;
-        Vector3 orbitCentre = {0, 0, 0};
-        double orbitSemiLatus = 0;
-    };
     // Stars drawn by the last star pass (sprites queued through drawStar).
     uint32_t starsDrawn() const;
 
@@ -816,20 +985,12 @@ public:
                          bool inDiagram);
     // A star's screen place when the star pass draws it (recomputed as the pass would).
     bool chartStarPoint(CStar* star, float* x, float* y);
-
-    // ---- Sky background, horizon, glows and the camera view (CSkyChartSky*.cpp). The ground
-    // colour, the glow ramp shared with the solar-system pass, the panorama and the camera's
-    // horizon mask (rows x columns weights, 0 below the horizon, 1 well above it).
-    static constexpr int kHorizonGridRows = 37;
-    static constexpr int kHorizonGridColumns = 73;
     const TextureData& horizonPanoramaTexture() const;
     // The camera frame's opacity over the sky.
     float cameraOpacity() const;
     void setCameraOpacity(float opacity);
 
     bool isObserverUnderAtmosphere();
-    bool isBelowHorizon(const Vector3* direction);
-    bool isValidHorizonImage(const char* name) const;
     bool horizonGlowColor(CSkyObject* homeBody, float* out) const;
     bool makeGlowTexture(const float* color, TextureData* record, double exponent);
     float starGlowRadius(float magnitude, float* radius) const;
@@ -837,17 +998,11 @@ public:
     bool drawGlowDisc(const float* color, float x, float y, float innerRadius, float outerRadius);
     bool drawBodyGlow(CPlanet* body, float x, float y, float discRadius, float magnitude, float intensity);
     void bodyGlowColor(CPlanet* body, float* color);
-    float** buildHorizonMask(int columns, int rows);
     float horizonMaskAt(float gx, float gy) const;
-    float cameraPixelAlpha(float gx, float gy, float red, float green, float blue) const;
     // The two triangles of a mesh cell with corners a, b, c, d in turn; none when a corner does not
     // project.
     void addMeshCell(const TextureBatch* batch, const MeshVertex& a, const MeshVertex& b, const MeshVertex& c,
                      const MeshVertex& d);
-
-    // ---- Milky Way, drawn by its layer (ChartMilkyWayLayer.cpp): the outline's colour before the
-    // intensity; the particle galaxy seen from afar and its sprite texture.
-    static constexpr float milkyWayColor[3] = {0.5f, 0.5f, 0.5f};
     int buildParticleGalaxy();
     void addSpiralArm(int count, int kind, double start, double sweep, double inner, double outer, double width,
                       double falloff, double largest, double smallest);
@@ -865,11 +1020,6 @@ public:
     void drawMeridian();
     bool placeGridLabel(const char* text, bool previousOnScreen, bool currentOnScreen, float previousX, float previousY,
                         float x, float y);
-    // ---- Solar system: the pass and its draw list are the solar-system layer's
-    // (ChartSolarSystemLayer.cpp); what it asks of the chart: the tests and sizes of bodies
-    // (CSkyChartSolarSystem.cpp), discs, phases, rings and shadows (CSkyChartPlanets.cpp), surface
-    // maps (CSkyChartPlanetTextures.cpp), orbits and object paths (CSkyChartOrbits.cpp).
-    static constexpr int kSatelliteCategoryCount = 256;
     // Element c - 1 for satellite category c.
     bool satelliteCategoryShown(int category) const;
     void setSatelliteCategoryShown(int category, bool shown);
@@ -884,15 +1034,7 @@ public:
     // A catalogue swap that waits for the draw list goes in: the old file released, the new one
     // installed.
     void installPendingSolarSystemData();
-    // Opens a new catalogue; info[1] receives its object count. Null (nothing changed) when it
-    // cannot be opened.
-    CSkyDataFile* reloadSolarSystemData(int32_t* info, const char* path, bool installNow);
     void installSolarSystemData(CSkyDataFile* file);
-    // The body a moon or satellite circles, as the mechanics find it.
-    using CSkyMechanics::primaryBodyOf;
-    bool spacecraftHasOrbit(CSkyObject* object);
-    bool spacecraftOrbitValidAt(CSkyObject* object, double jd);
-    double objectRadiusAU(CSkyObject* object) override;
     double bodyMagnification(CSkyObject* object);
     void bodyColor(CSkyObject* object, float* rgb);
     bool isSolarSystemInView();
@@ -969,7 +1111,6 @@ public:
     void drawTrajectory(CPlanet* spacecraft, int part);
     void drawOrbitMarkers(CPlanet* body);
     void clearTrajectories(CSkyDataFile* file);
-    void setTimeFlowAmount(double days);
     void clearObjectPaths();
     void freePathPoints(ObjectPathCache* path);
     void addPathPoint(CSkyObject* object, ObjectPathCache* path, int coordSystem);
@@ -1061,47 +1202,6 @@ public:
     // the name switches prefer; the designation flag asks for the short form.
     void getObjectLabel(CSkyObject* object, char* buffer, size_t size, int designationFlag);
 
-    // ---- Object information (CSkyChartObjectInfo.cpp): the rows, summaries and page of an
-    // object, built by CObjectInfo with this chart's horizon, orbit mode, name switches and
-    // previous selection. The rows array holds kObjectInfoCapacity rows; freeObjectInfo releases
-    // their texts. Callers that need more of CObjectInfo run it with objectInfo().
-    ObjectInfoSettings objectInfoSettings();
-    CObjectInfo objectInfo();
-    int buildObjectInfo(CSkyObject* object, SkyObjectInfoString* rows, int capacity, bool portrait, int level);
-    static void freeObjectInfo(SkyObjectInfoString* rows, int count);
-    int buildObjectInfoHTML(CSkyObject* object, char* buffer, size_t size, bool nightVision);
-    double getRiseSetTime(CSkyObject* object, int event);
-    int getObjectSummary(CSkyObject* object, char* buffer, size_t size, bool magnitudePrefix, bool abbreviation,
-                         bool riseSetLine);
-    int getObjectSummaryForID(const SkyObjectID* id, char* buffer, size_t size, bool magnitudePrefix, bool abbreviation,
-                              bool riseSetLine);
-    void getObjectLabelForID(const SkyObjectID* id, char* buffer, size_t size, int designationFlag);
-    bool isObjectObservable(const SkyObjectID* id, double minimumAltitude);
-    bool getImagingWindow(const SkyObjectID* id, double* best, double* start, double* end, double minimumAltitude,
-                          double duration, double jd);
-    int getObjectDesignations(CSkyObject* object, char* buffers, int count, size_t size);
-    double getMoonElongation(CSkyObject* moon, char* buffer, size_t size);
-    bool isMoonWellPlaced();
-    void fillSolarSystemBasicInfo(CSkyObject* object, BasicObjectInfo* row, double start, double end);
-    void fillStarBasicInfo(CSkyObject* object, BasicObjectInfo* row);
-
-    // ---- Earth satellites' flares and notification rows (CSkyChartObjectInfo.cpp): CObjectInfo
-    // with this chart's settings. Flares of the database's flare-capable satellites sorted by
-    // time; rows of the bodies, the announced satellites and the brightest flares of the day.
-    int findSatelliteFlares(int maximum, SatelliteFlare* flares, double sunAltitudeLimit, double lowestAltitude,
-                            double faintestMagnitude, double start, double end);
-    int fillNotificationObjectsInfo(BasicObjectInfo* rows, int capacity);
-    int fillSatellitePassInfo(BasicObjectInfo* rows, int capacity);
-
-    // ---- Tonight lists (CSkyChartObjectInfo.cpp): tonight's best objects, the visible planets
-    // and deep-sky objects, the phone-dock highlights and the tonight rows, by CObjectInfo.
-    int getTonightsBestList(int level, SkyObjectID* ids, int capacity, double minimumAltitude);
-    int getVisiblePlanetsList(int level, SkyObjectID* ids, int capacity, double minimumAltitude);
-    int getVisibleDeepSkyList(int level, SkyObjectID* ids, int capacity, double minimumAltitude);
-    int getLumisightHighlightList(int editionMask, SkyObjectID* ids, int capacity);
-    int fillPlanetsTonightInfo(int level, BasicObjectInfo* rows, int capacity);
-    int fillDeepSkyTonightInfo(int level, BasicObjectInfo* rows, int capacity);
-
     // ---- Constellations and asterisms (CSkyChartConstellations.cpp): stick figures, boundaries,
     // names, artwork laid onto the sky and the constellation hit tests.
     void drawConstellationLines(CConstellation* constellation, const float* figureColor, const float* boundaryColor);
@@ -1109,17 +1209,6 @@ public:
     // The constellation's modern figure (the traditional one where it has none of its own) or its
     // traditional figure, with the figure's length.
     static const int16_t* constellationFigure(CConstellation* constellation, bool modern, int* length);
-    // Room for every constellation (89) or asterism (24).
-    static constexpr int kFigureCapacity = 89;
-    // One figure in view: the constellation or asterism (index: its number - 1, or the asterism's
-    // number), whether its lines are drawn and its name placed (pixels).
-    struct PlacedFigure {
-        CConstellation* figure;
-        int index;
-        bool lines;
-        bool named;
-        float x, y;
-    };
     void drawConstellationBoundary(CConstellation* constellation);
     void fillConstellation(CConstellation* constellation);
     void drawAsterismFigure(int index);
@@ -1136,23 +1225,11 @@ public:
     CConstellation* constellationByNumber(int number);
     // Its centre lies within half the field diagonal plus half its size of the display centre.
     bool isConstellationInView(CConstellation* constellation);
-
-    // ---- Sky images, drawn by their layer (ChartSkyImagesLayer.cpp), which owns the single sky
-    // image. Replaces that image; a record that carries a texture is kept and any other freed.
-    // The old image's texture is deleted.
-    void setSkyImage(SkyImageRecord* record);
-    const SkyImageRecord* skyImage() const;
     // The exposure prefix of the deep-sky photographs at the current screen resolution.
     const char* deepSkyImageExposure() const;
 
     // The single image placed in the sky, if any.
     bool hasSkyImage() const;
-
-    // ---- The steps and passes the layers run (ChartLayers.cpp holds their order and conditions).
-    // The chart's layers and its painter.
-    ChartLayers& layers() { return *layers_; }
-    const ChartLayers& layers() const { return *layers_; }
-    ChartPainter& painter() { return painter_; }
     // Tells the frame hook about a step.
     void noteFrameStep(const char* step) const
     {
@@ -1220,95 +1297,6 @@ public:
     // appended to out; and the obscuration of the Sun's disc seen by the observer.
     virtual int findEclipses(int kind, double from, double to, int maximum, std::vector<ChartEclipse>* out);
     virtual double eclipseObscurationAt(double jdDynamical);
-    // What the frame asks of the telescope: present, connected, slewing, protocol identifier.
-    virtual bool telescopeIsOpen() const;
-    virtual bool telescopeIsSlewing() const;
-    virtual int telescopeProtocol() const;
-
-protected:
-    // ---- Telescope on the chart, drawn by the telescope layer (ChartTelescopeLayer.cpp): the
-    // reticle's field indicators, drawn in a frame whose first axis is the field's width and second
-    // its height (angles, radians).
-    void drawFOVCircle(const char* name, bool dashed, int labelAlignment, double ra, double dec, double radius);
-    void drawFieldRectangle(const Matrix3* frame, const char* name, double width, double height, double offsetX,
-                            double offsetY);
-    void drawCameraFieldMarks(const Matrix3* frame, double width, double height, double offsetX, double offsetY);
-    void drawFieldCornerBrackets(const Matrix3* frame, double size);
-    void drawPointingArrow(const Vector3* target, double fieldWidth);
-
-    // Begins the painter's frame: the GL state of the flat drawing, the projection of view
-    // pixels, the view matrix and no labels placed yet.
-    void beginPainting();
-    // Adds what a frame's drawing reads besides the draws' own arguments to the frame's sum.
-    void addFrameInputsToFingerprint();
-    // Resets viewOrientation and turns it by lat about x and lon about -y.
-    void orientView(double lon, double lat);
-    void releaseAllTextures(bool deleteObjects);
-    // A first frame's claim on the GL objects that the records kept once for the process name.
-    void joinProcessGLObjects();
-    bool regionHoldsObject(int fileCode, const CSkyDataRegion* region, const SkyObjectID& id) const;
-    void forgetSelectedObject();
-
-    // Selection and highlights: the candidate searches of the other layers, each appending at
-    // most capacity IDs and returning how many; until a layer provides its search it finds
-    // nothing. The shape test of the selected object's layer, and the horizon test of a tap.
-    virtual int solarSystemCandidatesAt(const float* point, SkyObjectID* ids, int capacity);
-    virtual int deepSkyCandidatesAt(const float* point, int fileCode, SkyObjectID* ids, int capacity);
-    virtual int starCandidatesAt(const float* point, int fileCode, SkyObjectID* ids, int capacity);
-    virtual void sortStarCandidates(SkyObjectID* ids, int count);
-    virtual int constellationCandidateAt(const float* point, SkyObjectID* ids, int capacity);
-    virtual bool tapIsBelowHorizon(const Vector3* direction);
-    virtual bool selectedShapeContains(CSkyObject* object, const float* point, float x, float y, float radius);
-    int highlightedCandidatesAt(const float* point, SkyObjectID* ids, int capacity);
-    // ---- H-R diagram taps (CSkyChartSelection.cpp): whether a tap falls in the shown diagram,
-    // and the stars of files 2, 6 and 100 and the Sun plotted under it.
-    bool tapIsInHRDiagram(const float* point) const;
-    int hrDiagramCandidatesAt(const float* point, SkyObjectID* ids, int capacity);
-    // The label colour and the marker colour of the selected object.
-    void selectionColors(CSkyObject* object, float* label, float* marker);
-    // The meteors' uniform generator.
-    double nextUniform();
-
-public:
-    // ---- The state of the chart and of its layers, grouped by what uses it. The chart keeps
-    // what the screens set and the frame's bookkeeping; each layer keeps its own (ChartLayers.h).
-    struct DrawListDeleter {
-        void operator()(SolarSystemDrawEntry* list) const;
-    };
-    // Switches and sizes the screens set between frames.
-    struct ScreenState {
-        bool chartInMotion = true;
-        bool autoZoom = false;
-        bool showSelectionPointer = false;
-        bool showTelescopeTargetArrow = false;
-        bool scopeDrawWhenDisconnected = false;
-        bool scopeDrawTelrad = false;
-        bool horizonElevationEditing = false;
-        float symbolSize = 16.0f;  // pixels
-    };
-    // The selected object: its ID, the object while selected (owned when not resident), the
-    // locks, the previous selection; where the last frame drew it (pixels, -1 when it was not
-    // drawn); its label's rectangle is the painter's label placer's and its path the path layer's.
-    struct SelectionState {
-        SkyObjectID id;
-        SkyObjectID previousID;
-        CSkyObject* object = nullptr;
-        bool resident = false;
-        bool locked = false;
-        bool homePlanetLocked = false;
-        float screenX = -1, screenY = -1, screenRadius = -1;
-    };
-    // Frame bookkeeping: the sky changed since the last frame, textures are reloaded, GL objects
-    // exist.
-    struct FrameState {
-        bool skyChanged = true;
-        bool reloadTextures = true;
-        bool glObjectsExist = false;
-    };
-    struct Hooks {
-        FrameHook frame = nullptr;
-        void* frameContext = nullptr;
-    };
 
     // A layer's pass run with the pen recording: projection, clipping, colours and label
     // placement happen while it runs, and its GL submissions go to the painter's draw list;
@@ -1316,45 +1304,4 @@ public:
     // a 2-D context, which draws at once.
     void submitPenRecording() { painter_.submitRecording(); }
     bool penRecording() const { return painter_.recording(); }
-
-protected:
-    ScreenState screen_;
-    SelectionState selection_;
-    FrameState frame_;
-    const void* glShareGroup_ = nullptr;
-    Hooks hooks_;
-    // The steps and layers of the frame, with their state, and the painter they draw with.
-    std::unique_ptr<ChartLayers> layers_;
-    ChartPainter painter_;
-
-    char imageDirectory_[kImageDirectorySize];
-    char userImageDirectory_[kUserImageDirectorySize] = "";
-    Matrix3 viewOrientation_;
-    ChartStyle style_;
-    ChartDocument document_;
-    ChartRevision revision_;
-    // While the time is being set: the date places the observer anew, which is no change of place.
-    bool settingTime_ = false;
-    ChartTelescope telescope_;
-    bool telescopeLocked_ = false;
-
-    // Solar system.
-    bool emitRingPart(CPlanet* body, int firstColumn, int endColumn, bool textured);
-
-    CTextAtlas* findOrCreateAtlas(bool glyphs) { return painter_.findOrCreateAtlas(glyphs); }
-    void drawPositions(int primitive, int count, bool colored) { painter_.drawPositions(primitive, count, colored); }
-    void submitPositions(int primitive, int count, bool colored, const float* positions, const float* colors)
-    {
-        painter_.submitPositions(primitive, count, colored, positions, colors);
-    }
-    void penBlend(int source, int destination) { painter_.penBlend(source, destination); }
-    void penBlendOff() { painter_.penBlendOff(); }
-    void useFlatShading() { painter_.useFlatShading(); }
-
-private:
-    // Wall-clock milliseconds of the previous meteor frame, shared by every chart.
-    static double previousMeteorFrameMs_;
-    // A catalogue swap waiting for the next rebuild of the solar-system draw list (main thread only).
-    static CSkyDataFile* pendingOldSolarSystemFile_;
-    static CSkyDataFile* pendingNewSolarSystemFile_;
 };

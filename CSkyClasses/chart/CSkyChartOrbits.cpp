@@ -161,14 +161,15 @@ bool CSkyChart::computeOrbitPoints(CPlanet* body, double jd)
 // Colour, line mode and opacity shared by orbits, trajectories and paths.
 void SetCurveStyle(CSkyChart* chart, const float* rgb)
 {
+    ChartPainter& painter = chart->painter();
     float c[3];
-    chart->styleColor(rgb, c);
-    if (chart->screenScale() > 1) {
-        chart->setThickLines(false);
-        chart->setColor(c[0] * 0.66f, c[1] * 0.66f, c[2] * 0.66f, 1);
+    painter.styleColor(rgb, c);
+    if (painter.scale > 1) {
+        painter.pen.thickLines = false;
+        painter.setColor(c[0] * 0.66f, c[1] * 0.66f, c[2] * 0.66f, 1);
     } else {
-        chart->setThickLines(true);
-        chart->setColor(c[0], c[1], c[2], 0.5f);
+        painter.pen.thickLines = true;
+        painter.setColor(c[0], c[1], c[2], 0.5f);
     }
 }
 

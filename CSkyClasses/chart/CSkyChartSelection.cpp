@@ -352,7 +352,7 @@ void CSkyChart::selectionColors(CSkyObject* object, float* label, float* marker)
     const int type = CSkyObject::getType(object);
     const float g = (document_.deepSkyIntensity + 1) / 2;
     const float grey[3] = {g, g, g};
-    const bool dock = telescope() && telescopeProtocol() == ChartTelescope::kPhoneDock;
+    const bool dock = telescope_.device && telescopeProtocol() == ChartTelescope::kPhoneDock;
     if (dock) {
         memcpy(label, kDockOrange, sizeof kDockOrange);
     } else if (IsStarType(type)) {

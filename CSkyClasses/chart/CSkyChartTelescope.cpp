@@ -48,7 +48,7 @@ int CSkyChart::centerOnTelescope()
     if (!telescope_.device) return 0;
     telescope_.device->getLastRaDec(&telescope_.ra, &telescope_.dec);
     double lon, lat;
-    convertLonLat(kCoordFundamental, getDisplayCoordSystem(), &lon, &lat, telescopeRA(), telescopeDec());
+    convertLonLat(kCoordFundamental, getDisplayCoordSystem(), &lon, &lat, telescope_.ra, telescope_.dec);
     setDisplayCenterLonLatRot(lon, lat, getDisplayRotation());
     return 1;
 }
@@ -63,9 +63,9 @@ bool CSkyChart::selectHighlightedObjectInTelescopeField()
 {
     if (!telescopeIsOpen() || layers_->highlighted.objects.empty()) return false;
     double ra, dec;
-    telescope()->getLastRaDec(&ra, &dec);
+    telescope_.device->getLastRaDec(&ra, &dec);
     const Vector3 aim = UnitVectorCSkyChartTelescope(ra, dec);
-    const double halfWidth = telescope()->telescopeFields[0].width / 2.0;
+    const double halfWidth = telescope_.device->telescopeFields[0].width / 2.0;
     for (int i = 0; i < highlightedCount(); i++) {
         SkyObjectID id;
         getHighlightedObjectID(&id, i);
@@ -95,7 +95,7 @@ bool CSkyChart::selectHighlightedObjectInTelescopeField()
 float CSkyChart::telescopeReticleAlpha() const
 {
     if (telescopeProtocol() != ChartTelescope::kSmartTelescope) return 1.0f;
-    const double width = telescope()->telescopeFields[0].width;
+    const double width = telescope_.device->telescopeFields[0].width;
     if (!(width > 0)) return 1.0f;
     const double t = std::clamp((getDisplayFOV() / width - 1.0) / 3.0, 0.0, 1.0);
     return float(0.2 + 0.8 * t);

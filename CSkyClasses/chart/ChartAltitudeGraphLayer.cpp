@@ -187,7 +187,7 @@ void ChartLayers::AltitudeGraph::plot(CSkyChart& c, ChartPainter& p)
         c.getObjectLabel(object, text, sizeof text, true);
         const bool selected = SkyObjectIDsEqual(&graph.objects[g], &c.selectedObjectID());
         p.setLabelFont(selected ? "Arial-BoldMT" : "Arial", style.starNameFontSize);
-        p.drawLabelAround(text, 0, 1, topX, topY, c.symbolSize() / 2, greek);
+        p.drawLabelAround(text, 0, 1, topX, topY, c.screen().symbolSize / 2, greek);
         if (!resident[g]) delete object;
     }
     p.setLabelFont("Arial", style.starNameFontSize);

@@ -78,7 +78,8 @@ void ChartLayers::DeepSkyObjects::drawLabel(CSkyChart& chart, ChartPainter& pain
     chart.getObjectLabel(object, text, sizeof text, 1);
     if (!text[0]) return;
     if (!selected) {
-        painter.drawLabelAround(text, 1, 1, x, y, chart.symbolSize() * 0.5f + r, chart.document().showStarBayerLetters);
+        painter.drawLabelAround(text, 1, 1, x, y, chart.screen().symbolSize * 0.5f + r,
+                                chart.document().showStarBayerLetters);
         return;
     }
     // The marker sets its own colours and fonts: the pass's are put back for the others.

@@ -301,11 +301,11 @@ void Tick(CSkyChart& chart, ChartPainter& painter, int system, double lon, doubl
     if (draw && shown && chart.isOnScreen(x, y)) {
         const double angle = std::atan2(y - *py, x - *px) + kPiFull / 2;
         const float dx = static_cast<float>(std::cos(angle)), dy = static_cast<float>(std::sin(angle));
-        const float half = chart.symbolSize() / 4;
+        const float half = chart.screen().symbolSize / 4;
         const float tick[1][4] = {{x - dx * half, y - dy * half, x + dx * half, y + dy * half}};
         painter.strokeSegments(tick, 1);
         if (label) {
-            const float d = painter.measureText(label, 0) / 2 + chart.symbolSize();
+            const float d = painter.measureText(label, 0) / 2 + chart.screen().symbolSize;
             painter.drawLabel(label, 0, false, x + dx * d, y + dy * d + painter.labels.fontSize / 2,
                               chart.document().showStarBayerLetters);
         }

@@ -208,7 +208,7 @@ void ChartLayers::HRDiagram::plot(CSkyChart& c, ChartPainter& p)
         stars.textureDirty = stars.textureDirty || savedScale != hr.starScale;
 
         if (hr.selectedStar[2] > 0) {
-            const float r = hr.selectedStar[2], s = c.symbolSize();
+            const float r = hr.selectedStar[2], s = c.screen().symbolSize;
             float rgb[3];
             p.styleColor(document.starNameRGB, rgb);
             p.setColor(rgb[0], rgb[1], rgb[2], 1);

@@ -27,11 +27,12 @@ void ChartLayers::Highlights::drawObjects(CSkyChart& c, ChartPainter& p, bool so
     if (state.objects.empty() || (k.showHighlightedObjectCircles != 1 && k.showHighlightedObjectLabels != 1)) return;
     float color[3];
     p.styleColor(style.highlightColor, color);
-    const bool dock = c.telescope() && c.telescopeProtocol() == ChartTelescope::kPhoneDock;
-    if (c.telescope() && c.telescopeProtocol() == ChartTelescope::kSmartTelescope) SetColorRGB(color, 1, 0.5137255f, 0);
+    const bool dock = c.telescopeState().device && c.telescopeProtocol() == ChartTelescope::kPhoneDock;
+    if (c.telescopeState().device && c.telescopeProtocol() == ChartTelescope::kSmartTelescope)
+        SetColorRGB(color, 1, 0.5137255f, 0);
     p.setLineWidth(p.scale == 2 ? 1.0f : 1.5f);
     p.setLabelFont("Arial", style.starNameFontSize);
-    const float s = c.symbolSize() * 0.5f;
+    const float s = c.screen().symbolSize * 0.5f;
     CSkyDatabase* database = c.database();
 
     for (size_t i = 0; i < state.objects.size(); i++) {

@@ -195,14 +195,14 @@ void ChartLayers::Horizon::record(CSkyChart& c, ChartPainter& p, const Frame& f)
         return;
     }
     const ChartDocument& k = c.document();
-    if (c.getDisplayCoordSystem() != kCoordHorizon || (k.showHorizon != 1 && !c.horizonElevationEditing()) ||
+    if (c.getDisplayCoordSystem() != kCoordHorizon || (k.showHorizon != 1 && !c.screen().horizonElevationEditing) ||
         !c.isObserverNearSurface())
         return;
     if (k.showHorizon == 1 && k.horizonStyle >= 3) {
         c.noteFrameStep("drawHorizonPanorama");
         drawPanorama(c, p);
     }
-    if (k.horizonStyle <= 3 || c.horizonElevationEditing()) {
+    if (k.horizonStyle <= 3 || c.screen().horizonElevationEditing) {
         c.noteFrameStep("drawReferenceLine horizon");
         c.layers().grids.drawReferenceLine(c, p, kCoordHorizon);
     }

@@ -30,67 +30,6 @@ void ChartLayers::EclipseCircumstances::update(CSkyChart& c, ChartPainter&, cons
     c.updateEclipseCircumstances();
 }
 
-namespace {
-
-// The first frame joins the process's GL objects; a reload releases every texture.
-struct TextureReload final : ChartLayers::Layer {
-    TextureReload() : Layer("texture reload", Kind::kStep) {}
-    void update(CSkyChart& c, ChartPainter&, const ChartLayers::Frame&) override { c.reloadTexturesIfAsked(); }
-};
-
-// Where the selection was drawn is not known until a layer draws it.
-struct SelectionPlacement final : ChartLayers::Layer {
-    SelectionPlacement() : Layer("selection placement", Kind::kStep) {}
-    void update(CSkyChart& c, ChartPainter&, const ChartLayers::Frame&) override
-    {
-        c.setSelectedScreenX(-1);
-        c.setSelectedScreenY(-1);
-        c.setSelectedScreenRadius(-1);
-        const float none[4] = {-1, -1, -1, -1};
-        c.setSelectedLabelRect(none);
-    }
-};
-
-// In orbit the viewpoint follows the home object when the sky changed.
-struct OrbitViewpoint final : ChartLayers::Layer {
-    OrbitViewpoint() : Layer("orbit viewpoint", Kind::kStep) {}
-    void update(CSkyChart& c, ChartPainter&, const ChartLayers::Frame&) override
-    {
-        if (!c.skyChanged()) return;
-        c.noteFrameStep("updateOrbitModeViewpoint");
-        c.updateOrbitModeViewpoint();
-    }
-};
-
-// A locked selection stays at the centre.
-struct Centring final : ChartLayers::Layer {
-    Centring() : Layer("centring", Kind::kStep) {}
-    void update(CSkyChart& c, ChartPainter&, const ChartLayers::Frame&) override
-    {
-        if (!c.selectedObjectLocked() || !c.selectedObject()) return;
-        c.noteFrameStep("centerOnObject");
-        const SkyObjectID id = c.selectedObjectID();
-        c.centerOnObject(&id);
-    }
-};
-
-// A camera frame narrows the field to the camera's along the frame's longer side. A frame
-// without a size has no proportions: the field is left alone rather than made infinite.
-struct CameraField final : ChartLayers::Layer {
-    CameraField() : Layer("camera field", Kind::kStep) {}
-    void update(CSkyChart& c, ChartPainter&, const ChartLayers::Frame&) override
-    {
-        const double cameraField = GetCameraImageFOV() * kDegToRad;
-        const float w = static_cast<float>(GetCameraImageWidth()), h = static_cast<float>(GetCameraImageHeight());
-        if (cameraField > 0 && w > 0 && h > 0) {
-            const float ratio = w <= h ? h / w : w / h;
-            c.setFieldOfView(cameraField / ratio);
-        }
-    }
-};
-
-}  // namespace
-
 // ---- The drawing layers that keep state.
 
 bool ChartLayers::MilkyWay::shown(CSkyChart& c, const Frame& f) const
@@ -101,6 +40,61 @@ bool ChartLayers::MilkyWay::shown(CSkyChart& c, const Frame& f) const
 // ---- The drawing layers that keep nothing between frames.
 
 struct ChartLayers::Stateless {
+    // The first frame joins the process's GL objects; a reload releases every texture.
+    struct TextureReload final : ChartLayers::Layer {
+        TextureReload() : Layer("texture reload", Kind::kStep) {}
+        void update(CSkyChart& c, ChartPainter&, const ChartLayers::Frame&) override { c.reloadTexturesIfAsked(); }
+    };
+
+    // Where the selection was drawn is not known until a layer draws it.
+    struct SelectionPlacement final : ChartLayers::Layer {
+        SelectionPlacement() : Layer("selection placement", Kind::kStep) {}
+        void update(CSkyChart& c, ChartPainter&, const ChartLayers::Frame&) override
+        {
+            c.setSelectedScreenPlace(-1, -1, -1);
+            const float none[4] = {-1, -1, -1, -1};
+            std::copy(none, none + 4, c.painter().labels.selectedRect);
+        }
+    };
+
+    // In orbit the viewpoint follows the home object when the sky changed.
+    struct OrbitViewpoint final : ChartLayers::Layer {
+        OrbitViewpoint() : Layer("orbit viewpoint", Kind::kStep) {}
+        void update(CSkyChart& c, ChartPainter&, const ChartLayers::Frame&) override
+        {
+            if (!c.skyChanged()) return;
+            c.noteFrameStep("updateOrbitModeViewpoint");
+            c.updateOrbitModeViewpoint();
+        }
+    };
+
+    // A locked selection stays at the centre.
+    struct Centring final : ChartLayers::Layer {
+        Centring() : Layer("centring", Kind::kStep) {}
+        void update(CSkyChart& c, ChartPainter&, const ChartLayers::Frame&) override
+        {
+            if (!c.selectedObjectLocked() || !c.selectedObject()) return;
+            c.noteFrameStep("centerOnObject");
+            const SkyObjectID id = c.selectedObjectID();
+            c.centerOnObject(&id);
+        }
+    };
+
+    // A camera frame narrows the field to the camera's along the frame's longer side. A frame
+    // without a size has no proportions: the field is left alone rather than made infinite.
+    struct CameraField final : ChartLayers::Layer {
+        CameraField() : Layer("camera field", Kind::kStep) {}
+        void update(CSkyChart& c, ChartPainter&, const ChartLayers::Frame&) override
+        {
+            const double cameraField = GetCameraImageFOV() * kDegToRad;
+            const float w = static_cast<float>(GetCameraImageWidth()), h = static_cast<float>(GetCameraImageHeight());
+            if (cameraField > 0 && w > 0 && h > 0) {
+                const float ratio = w <= h ? h / w : w / h;
+                c.setFieldOfView(cameraField / ratio);
+            }
+        }
+    };
+
     // Horizon style 2 lays the ground under the grids and everything in the sky, with the horizon
     // layer's textures and grid.
     struct GroundUnderTheSky final : PenLayer {

@@ -95,7 +95,7 @@ void ChartLayers::Measurement::drawLine(CSkyChart& c, ChartPainter& p)
     p.setColor(rgb[0], rgb[1], rgb[2], 1);
     p.setLabelFont("Arial", c.style().referenceLabelFontSize);
     const float L = c.style().starNameFontSize * p.scale;
-    x += c.symbolSize() * 0.5f;
+    x += c.screen().symbolSize * 0.5f;
     if (keepB) c.drawLabel(b, 1, false, x, y - 0.5f * L);
     c.drawLabel(separation, 1, false, x, y + 0.5f * L);
     if (distance[0]) c.drawLabel(distance, 1, false, x, y + 1.5f * L);

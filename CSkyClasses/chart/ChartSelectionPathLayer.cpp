@@ -77,7 +77,7 @@ void ChartLayers::SelectedObjectPath::drawPath(CSkyChart& c, ChartPainter& p, CS
     c.formatDateTime(text, sizeof text, format, path->times[0]);
     const float w = p.measureText(text, int(strlen(text)));
     const float spacing = c.angleToScreenDistance(path->maxSeparation);
-    const float room = 2 * c.symbolSize() + w;
+    const float room = 2 * c.screen().symbolSize + w;
     const int every = spacing / 2 > room ? 1 : std::max(1, int(std::floor(room / (spacing / 2))));
     const float lineHeight = p.labels.fontSize;
     float prevX = 0, prevY = 0;
@@ -96,11 +96,12 @@ void ChartLayers::SelectedObjectPath::drawPath(CSkyChart& c, ChartPainter& p, CS
             const double along = std::atan2(y - prevY, x - prevX) + kPiFull / 2;
             const float cx = float(std::cos(along)), cy = float(std::sin(along));
             p.moveToXY(x, y);
-            p.lineToXY(x + cx * c.symbolSize() / 2, y + cy * c.symbolSize() / 2);
+            p.lineToXY(x + cx * c.screen().symbolSize / 2, y + cy * c.screen().symbolSize / 2);
             p.strokePath();
             c.formatDateTime(text, sizeof text, format, path->times[slot]);
             const float tw = p.measureText(text, int(strlen(text)));
-            const float lx = x + cx * (c.symbolSize() + tw / 2), ly = y + cy * (c.symbolSize() + lineHeight / 2);
+            const float lx = x + cx * (c.screen().symbolSize + tw / 2),
+                        ly = y + cy * (c.screen().symbolSize + lineHeight / 2);
             c.drawLabel(text, 0, false, lx, ly + lineHeight / 2);
         }
         prevX = x;

@@ -12,14 +12,14 @@
 #include <algorithm>
 #include <cmath>
 
-bool ChartLayers::SelectionPointer::shown(CSkyChart& c, const Frame&) const { return c.showSelectionPointer(); }
+bool ChartLayers::SelectionPointer::shown(CSkyChart& c, const Frame&) const { return c.screen().showSelectionPointer; }
 
 void ChartLayers::SelectionPointer::record(CSkyChart& c, ChartPainter& p, const Frame&)
 {
-    if (c.telescope() && c.telescopeProtocol() == ChartTelescope::kPhoneDock) {
+    if (c.telescopeState().device && c.telescopeProtocol() == ChartTelescope::kPhoneDock) {
         c.noteFrameStep("drawScopeGuideArrow");
         c.layers().telescope.drawScopeGuideArrow(c, p, c.selectedObject());
-    } else if (!c.chartInMotion()) {
+    } else if (!c.screen().chartInMotion) {
         c.noteFrameStep("drawSelectionPointer");
         drawPointer(c, p, c.selectedObject());
     }
@@ -38,7 +38,7 @@ void ChartLayers::SelectionPointer::drawPointer(CSkyChart& chart, ChartPainter& 
     float x, y;
     if (chart.project(&v, &x, &y) && std::hypot(x - cx, y - cy) < m) {
         // Near the centre the user has found the object: the pointer turns itself off.
-        chart.setShowSelectionPointer(false);
+        chart.screen().showSelectionPointer = false;
         return;
     }
 
@@ -75,7 +75,8 @@ void ChartLayers::SelectionPointer::drawPointer(CSkyChart& chart, ChartPainter& 
     p.setLineWidth(p.scale == 2 ? 1.0f : 1.5f);
 
     const float c = float(std::cos(theta)), sn = float(std::sin(theta));
-    const float tail = m - 2.5f * chart.symbolSize(), base = m - chart.symbolSize(), half = chart.symbolSize() / 2;
+    const float tail = m - 2.5f * chart.screen().symbolSize, base = m - chart.screen().symbolSize,
+                half = chart.screen().symbolSize / 2;
     const float tip[2] = {cx + m * c, cy + m * sn};
     const float left[2] = {cx + base * c - half * sn, cy + base * sn + half * c};
     const float right[2] = {cx + base * c + half * sn, cy + base * sn - half * c};

@@ -259,7 +259,7 @@ void ChartLayers::Stars::drawLabel(CSkyChart& chart, ChartPainter& painter, CSta
         float rgb[3];
         painter.styleColor(document.starNameRGB, rgb);
         painter.setColor(rgb[0], rgb[1], rgb[2], 1);
-        painter.drawLabelAround(text, 1, 1, x, y, chart.symbolSize() * 0.5f + radius,
+        painter.drawLabelAround(text, 1, 1, x, y, chart.screen().symbolSize * 0.5f + radius,
                                 chart.document().showStarBayerLetters);
     }
     chart.beginStarSprites();

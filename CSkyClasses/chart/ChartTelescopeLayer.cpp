@@ -61,27 +61,29 @@ Vector3 RotateAbout(const Vector3& axis, const Vector3& p, double angle)
 
 void ChartLayers::Telescope::telescopeFieldFrame(const CSkyChart& chart, int field, Matrix3* frame)
 {
-    const TelescopeField& f = chart.telescope()->telescopeFields[field];
+    const TelescopeField& f = chart.telescopeState().device->telescopeFields[field];
     bool north = f.rotationCoords == 1;
     if (f.rotationCoords == 0) {
         // Automatic: an equatorial mount (or the smart telescope) turns its camera with the
         // sky; otherwise the field follows the chart's own up direction.
         if (chart.telescopeIsOpen() && (chart.telescopeProtocol() == ChartTelescope::kSmartTelescope ||
-                                        chart.telescope()->mountType < kFirstHorizonMount))
+                                        chart.telescopeState().device->mountType < kFirstHorizonMount))
             north = true;
         else
             north = chart.getDisplayCoordSystem() == kCoordEquatorial;
     }
     if (north) {
-        RotationMatrix(frame, 3, 0, f.rotationAngle, 1, chart.telescopeDec(), 2, chart.telescopeRA());
+        RotationMatrix(frame, 3, 0, f.rotationAngle, 1, chart.telescopeState().dec, 2, chart.telescopeState().ra);
         return;
     }
     double azimuth, altitude;
-    chart.telescope()->j2000ToHorizon(chart.telescopeRA(), chart.telescopeDec(), &azimuth, &altitude);
-    RotationMatrix(frame, 5, 0, f.rotationAngle, 1, altitude, 2, -azimuth, 1, kHalfPi - chart.telescope()->latitude, 2,
-                   chart.telescope()->siderealTime - kPi);
+    chart.telescopeState().device->j2000ToHorizon(chart.telescopeState().ra, chart.telescopeState().dec, &azimuth,
+                                                  &altitude);
+    RotationMatrix(frame, 5, 0, f.rotationAngle, 1, altitude, 2, -azimuth, 1,
+                   kHalfPi - chart.telescopeState().device->latitude, 2,
+                   chart.telescopeState().device->siderealTime - kPi);
     // The zenith frame is built on the equator of date; the chart draws in J2000.
-    MatrixPreMultiplyTransposed(&chart.telescope()->precessionMatrix, frame);
+    MatrixPreMultiplyTransposed(&chart.telescopeState().device->precessionMatrix, frame);
 }
 
 void ChartLayers::Telescope::drawFOVCircle(CSkyChart& chart, ChartPainter& painter, const char* name, bool dashed,
@@ -200,7 +202,7 @@ void ChartLayers::Telescope::drawFieldCornerBrackets(ChartPainter& painter, cons
 void ChartLayers::Telescope::drawTelescopeCrosshairs(CSkyChart& chart, ChartPainter& painter, const Matrix3* frame,
                                                      double across, double along)
 {
-    const TelescopeField* fields = chart.telescope()->telescopeFields;
+    const TelescopeField* fields = chart.telescopeState().device->telescopeFields;
     if (chart.telescopeProtocol() == ChartTelescope::kPhoneDock) {
         // Ticks between the edges of fields 0 and 2 on each side of the centre.
         const double inner = fields[0].width / 2, outer = fields[2].width / 2;
@@ -232,7 +234,7 @@ void ChartLayers::Telescope::drawTelescopeCardinalLetters(CSkyChart& chart, Char
         compass.language = GetEngineLanguage();
     }
     Matrix3 frame;
-    RotationMatrix(&frame, 2, 1, chart.telescopeDec(), 2, chart.telescopeRA());
+    RotationMatrix(&frame, 2, 1, chart.telescopeState().dec, 2, chart.telescopeState().ra);
     const double r = radius + chart.screenDistanceToAngle(s * painter.scale);
     // Each letter at the direction it names: north and south along the frame's second axis,
     // east and west along its first.
@@ -252,18 +254,18 @@ void ChartLayers::Telescope::drawTelradCircles(CSkyChart& chart, ChartPainter& p
     float color[3];
     painter.styleColor(painter.colorStyle == ChartColorStyle::kFullColor ? red : pink, color);
     painter.setColor(color[0], color[1], color[2], 1);
-    const Vector3 centre = UnitVector(chart.telescopeRA(), chart.telescopeDec());
+    const Vector3 centre = UnitVector(chart.telescopeState().ra, chart.telescopeState().dec);
     float x, y;
     if (!chart.project(&centre, &x, &y)) return;
     for (double radius : kFinderRadii)
         if (chart.isOnScreenWithMargin(x, y, chart.screenRadius(&centre, radius)))
-            drawFOVCircle(chart, painter, "", true, 0, chart.telescopeRA(), chart.telescopeDec(), radius);
+            drawFOVCircle(chart, painter, "", true, 0, chart.telescopeState().ra, chart.telescopeState().dec, radius);
 }
 
 void ChartLayers::Telescope::drawTelescopeMarker(CSkyChart& chart, ChartPainter& painter)
 {
-    if (!chart.telescope() || (chart.telescopeRA() == 0 && chart.telescopeDec() == 0)) return;
-    const Vector3 aim = UnitVector(chart.telescopeRA(), chart.telescopeDec());
+    if (!chart.telescopeState().device || (chart.telescopeState().ra == 0 && chart.telescopeState().dec == 0)) return;
+    const Vector3 aim = UnitVector(chart.telescopeState().ra, chart.telescopeState().dec);
     float px, py;
     if (!chart.project(&aim, &px, &py)) return;
     const float alpha = chart.telescopeReticleAlpha();
@@ -275,7 +277,7 @@ void ChartLayers::Telescope::drawTelescopeMarker(CSkyChart& chart, ChartPainter&
     Matrix3 frame;
     MatrixIdentity(&frame);
     for (int i = 0; i < kReticleFields; i++) {
-        const TelescopeField& f = chart.telescope()->telescopeFields[i];
+        const TelescopeField& f = chart.telescopeState().device->telescopeFields[i];
         if (!(f.width > 0)) continue;
         const float own[3] = {f.red, f.green, f.blue};
         const bool hasOwn = f.red != 0 || f.green != 0 || f.blue != 0;
@@ -286,8 +288,8 @@ void ChartLayers::Telescope::drawTelescopeMarker(CSkyChart& chart, ChartPainter&
         if (f.height > 0)
             drawFieldRectangle(chart, painter, &frame, f.label, f.width, f.height, f.offsetX, f.offsetY);
         else
-            drawFOVCircle(chart, painter, f.label, dock && !chart.telescope()->drawCrosshairs, 0, chart.telescopeRA(),
-                          chart.telescopeDec(), f.width / 2.0);
+            drawFOVCircle(chart, painter, f.label, dock && !chart.telescopeState().device->drawCrosshairs, 0,
+                          chart.telescopeState().ra, chart.telescopeState().dec, f.width / 2.0);
         across = std::max(across, double(f.width));
         along = std::max(along, double(f.height > 0 ? f.height : f.width));
         drawn = true;
@@ -299,43 +301,45 @@ void ChartLayers::Telescope::drawTelescopeMarker(CSkyChart& chart, ChartPainter&
     painter.styleColor(chart.style().telescopeColor, color);
     painter.setColor(color[0], color[1], color[2], alpha);
     // Without a field the crosshairs and the brackets take the reticle's smallest size.
-    if (!drawn && (chart.telescope()->drawCrosshairs || chart.telescope()->markerExtra))
+    if (!drawn && (chart.telescopeState().device->drawCrosshairs || chart.telescopeState().device->markerExtra))
         across = along = std::max(chart.screenDistanceToAngle(kReticleMinimumPoints * painter.scale), kDegToRad9);
-    if (chart.telescope()->drawCrosshairs) drawTelescopeCrosshairs(chart, painter, &frame, across, along);
-    if (chart.telescope()->markerExtra) drawFieldCornerBrackets(painter, &frame, std::max(across, along));
-    if (chart.telescope()->drawCardinalDirections && drawn) {
+    if (chart.telescopeState().device->drawCrosshairs) drawTelescopeCrosshairs(chart, painter, &frame, across, along);
+    if (chart.telescopeState().device->markerExtra) drawFieldCornerBrackets(painter, &frame, std::max(across, along));
+    if (chart.telescopeState().device->drawCardinalDirections && drawn) {
         double r = std::max(across, along) / 2;
-        if (chart.scopeDrawTelrad() && r <= kFinderOuterRadius) r = kFinderOuterRadius;
+        if (chart.screen().scopeDrawTelrad && r <= kFinderOuterRadius) r = kFinderOuterRadius;
         if (r > 0) drawTelescopeCardinalLetters(chart, painter, r);
     }
-    if (chart.scopeDrawTelrad()) drawTelradCircles(chart, painter);
+    if (chart.screen().scopeDrawTelrad) drawTelradCircles(chart, painter);
 }
 
 // ---- The GoTo target and the guide arrows
 
 void ChartLayers::Telescope::drawTelescopeTargetCircle(CSkyChart& chart, ChartPainter& painter)
 {
-    if (!chart.telescope() || !(chart.telescope()->targetField.width > 0)) return;
-    if (chart.telescope()->targetRA == 0 && chart.telescope()->targetDec == 0) return;
+    if (!chart.telescopeState().device || !(chart.telescopeState().device->targetField.width > 0)) return;
+    if (chart.telescopeState().device->targetRA == 0 && chart.telescopeState().device->targetDec == 0) return;
     painter.setColor(1, 0, 0, 1);
     painter.setLineWidth(painter.scale == 2 ? 1.0f : 1.5f);
-    drawFOVCircle(chart, painter, chart.telescope()->targetField.label, false, 0, chart.telescope()->targetRA,
-                  chart.telescope()->targetDec, chart.telescope()->targetField.width / 2.0);
+    drawFOVCircle(chart, painter, chart.telescopeState().device->targetField.label, false, 0,
+                  chart.telescopeState().device->targetRA, chart.telescopeState().device->targetDec,
+                  chart.telescopeState().device->targetField.width / 2.0);
 }
 
 void ChartLayers::Telescope::drawTelescopeTargetArrow(CSkyChart& chart, ChartPainter& painter)
 {
-    if (!chart.telescope()) return;
-    const Vector3 target = UnitVector(chart.telescope()->targetRA, chart.telescope()->targetDec);
-    drawPointingArrow(chart, painter, &target, chart.telescope()->targetField.width);
+    if (!chart.telescopeState().device) return;
+    const Vector3 target =
+        UnitVector(chart.telescopeState().device->targetRA, chart.telescopeState().device->targetDec);
+    drawPointingArrow(chart, painter, &target, chart.telescopeState().device->targetField.width);
 }
 
 void ChartLayers::Telescope::drawScopeGuideArrow(CSkyChart& chart, ChartPainter& painter, CSkyObject* object)
 {
-    if (!object || !chart.telescope()) return;
+    if (!object || !chart.telescopeState().device) return;
     Vector3 v;
     object->getPosition(&v.x);
-    drawPointingArrow(chart, painter, &v, chart.telescope()->telescopeFields[2].width);
+    drawPointingArrow(chart, painter, &v, chart.telescopeState().device->telescopeFields[2].width);
 }
 
 void ChartLayers::Telescope::drawPointingArrow(CSkyChart& chart, ChartPainter& painter, const Vector3* target,
@@ -345,7 +349,7 @@ void ChartLayers::Telescope::drawPointingArrow(CSkyChart& chart, ChartPainter& p
     float tx, ty;
     double delta = INFINITY;
     if (chart.project(target, &tx, &ty)) delta = std::hypot(double(tx) - cx, double(ty) - cy);
-    const double size = chart.symbolSize();
+    const double size = chart.screen().symbolSize;
     const double d0 = std::max(chart.angleToScreenDistance(fieldWidth / 2) + size, 2 * size);
     if (!std::isfinite(delta) || delta < d0) return;
     const double theta = Atan2Positive(double(ty) - cy, double(tx) - cx);
@@ -378,19 +382,19 @@ void ChartLayers::Telescope::drawPointingArrow(CSkyChart& chart, ChartPainter& p
 // A disconnected telescope drawn anyway stands where the display points.
 void ChartLayers::Telescope::record(CSkyChart& c, ChartPainter& p, const Frame&)
 {
-    if (c.scopeDrawWhenDisconnected() && c.telescope() && !c.telescopeIsOpen()) {
+    if (c.screen().scopeDrawWhenDisconnected && c.telescopeState().device && !c.telescopeIsOpen()) {
         double lon, lat, ra, dec;
         c.getDisplayCenterLonLat(&lon, &lat);
         c.convertLonLat(c.getDisplayCoordSystem(), kCoordFundamental, &ra, &dec, lon, lat);
         c.setTelescopePosition(ra, dec);
     }
-    if (c.telescope() && (c.telescopeIsOpen() || c.scopeDrawWhenDisconnected())) {
+    if (c.telescopeState().device && (c.telescopeIsOpen() || c.screen().scopeDrawWhenDisconnected)) {
         c.noteFrameStep("drawTelescopeMarker");
         drawTelescopeMarker(c, p);
     }
     c.noteFrameStep("drawTelescopeTargetCircle");
     drawTelescopeTargetCircle(c, p);
-    if (c.showTelescopeTargetArrow()) {
+    if (c.screen().showTelescopeTargetArrow) {
         c.noteFrameStep("drawTelescopeTargetArrow");
         drawTelescopeTargetArrow(c, p);
     }

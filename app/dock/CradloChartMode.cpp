@@ -135,7 +135,7 @@ void CradloChartMode::installCradloViewController()
     if (const std::optional<std::string> model = CradloScopeModelName())
         ApplyCradloScopeFovIndicators(*model, services_.telescope);
     if (services_.scopeButton) services_.scopeButton->stopPulsate();
-    if (fnd::UserDefaults::standard().boolForKey("Unused_AutoZoom")) controller->pSkyChart()->setAutoZoom(true);
+    if (fnd::UserDefaults::standard().boolForKey("Unused_AutoZoom")) controller->pSkyChart()->screen().autoZoom = true;
 }
 
 void CradloChartMode::showCradloViewController(bool show, std::function<void()> completion)
@@ -170,7 +170,7 @@ void CradloChartMode::uninstallCradloViewController()
         settings->preventAutoLock = savedPreventAutoLock_;
         settings->allowRotation = savedAllowRotation_;
     }
-    if (fnd::UserDefaults::standard().boolForKey("Unused_AutoZoom")) controller->pSkyChart()->setAutoZoom(false);
+    if (fnd::UserDefaults::standard().boolForKey("Unused_AutoZoom")) controller->pSkyChart()->screen().autoZoom = false;
     // The user's own indicators replace the dock model's.
     if (Settings* settings = controller->settings()) settings->applyFOVs();
 }
@@ -251,15 +251,16 @@ bool CradloChartMode::highlightCradloObjectList(bool force)
     chart->setHighlightedObjects(nullptr, 0);
     std::vector<SkyObjectID> ids(kHighlightCapacity);
     std::fill(ids.begin(), ids.end(), SkyObjectID{});
-    const int n = services_.recommendedObjects ? services_.recommendedObjects(ids.data(), kHighlightCapacity)
-                                               : chart->getLumisightHighlightList(1, ids.data(), kHighlightCapacity);
+    const int n = services_.recommendedObjects
+                      ? services_.recommendedObjects(ids.data(), kHighlightCapacity)
+                      : chart->objectInfo().getLumisightHighlightList(1, ids.data(), kHighlightCapacity);
     ids.resize(std::clamp(n, 0, kHighlightCapacity));
     for (SkyObjectID& id : ids) {
         bool resident = true;
         CSkyObject* object = database ? database->getSkyObject(&id, &resident) : nullptr;
         if (object) {
             char label[256] = "";
-            chart->getObjectLabel(object, label, sizeof label, 1);
+            chart->objectInfo().getObjectLabel(object, label, sizeof label, 1);
             SafeStrCopy(id.name, label, sizeof id.name);
             if (!resident) delete object;
         } else {
@@ -298,7 +299,7 @@ void CradloChartMode::showLumisightExplorerQuickStart(bool force)
 {
     RunFlags& flags = Flags();
     const long long launches = services_.launchCount ? services_.launchCount() : 0;
-    const bool moonWellPlaced = services_.controller->pSkyChart()->isMoonWellPlaced();
+    const bool moonWellPlaced = services_.controller->pSkyChart()->objectInfo().isMoonWellPlaced();
     if (force || (launches <= 3 && !flags.quickStartShown)) {
         auto* pages = new help::QuickStartViewsController;
         pages->setWindowTitle(Tr("Quick Start"));
@@ -333,7 +334,7 @@ void CradloChartMode::showCradloMenu(QWidget* sender)
     menu->continualPlateSolveChangedHandler = [this](bool on) {
         if (screen_) screen_->setContinualPlateSolve(on);
     };
-    menu->autoZoomChangedHandler = [this](bool on) { services_.controller->pSkyChart()->setAutoZoom(on); };
+    menu->autoZoomChangedHandler = [this](bool on) { services_.controller->pSkyChart()->screen().autoZoom = on; };
     menu->setUnavailableReason(unavailableReason());
     QWidget* parent = sender ? sender->window() : services_.screenHost;
     kit::KVNavigationController::presentModally(
@@ -417,7 +418,7 @@ bool CradloChartMode::selectedObject(double* ra, double* dec) const
 void CradloChartMode::setTelescopeMarker(float red, float green, float blue, bool onTarget, bool positionKnown)
 {
     CSkyChart* chart = services_.controller->pSkyChart();
-    CTelescope* telescope = services_.telescope ? services_.telescope : chart->telescope();
+    CTelescope* telescope = services_.telescope ? services_.telescope : chart->telescopeState().device;
     const float* colour = chart->style().telescopeColor;
     if (!savedMarker_) {
         SavedMarker saved{{colour[0], colour[1], colour[2]}, true, false};
@@ -447,7 +448,7 @@ void CradloChartMode::restoreTelescopeMarker()
     if (!chart) return;
     chart->changeStyle(
         [&saved](ChartStyle& style) { std::copy(saved.colour, saved.colour + 3, style.telescopeColor); });
-    if (CTelescope* telescope = services_.telescope ? services_.telescope : chart->telescope()) {
+    if (CTelescope* telescope = services_.telescope ? services_.telescope : chart->telescopeState().device) {
         telescope->drawCrosshairs = saved.crosshairs;
         telescope->markerExtra = saved.extra;
     }
@@ -456,7 +457,7 @@ void CradloChartMode::restoreTelescopeMarker()
 
 void CradloChartMode::setPushToGuidance(bool on)
 {
-    services_.controller->pSkyChart()->setShowSelectionPointer(on);
+    services_.controller->pSkyChart()->screen().showSelectionPointer = on;
     services_.controller->requestFrame();
 }
 

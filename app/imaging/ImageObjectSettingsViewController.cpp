@@ -201,7 +201,7 @@ void ImageObjectSettingsViewController::rebuildStartTimeSection()
     SkyObjectID id{};
     if (CSkyChart* c = chart(); c && skyObjectDict_ && skyObjectDict_->getSkyObjectIDWithoutValidating(&id)) {
         char summary[1024] = {};
-        c->getObjectSummaryForID(&id, summary, sizeof summary, false, false, true);
+        c->objectInfo().getObjectSummaryForID(&id, summary, sizeof summary, false, false, true);
         const QStringList lines = QString::fromUtf8(summary).split('\n');
         if (lines.size() > 1) riseSet = QStringLiteral("( %1 )").arg(lines[1]);
     }

@@ -95,8 +95,9 @@ bool ImagingTargetSettings::imagingWindow(CSkyChart& chart, double* start, doubl
     SkyObjectID id{};
     if (!entry_.getSkyObjectID(&id)) return false;
     double best = 0;
-    return chart.getImagingWindow(&id, &best, start, end, kMinimumAltitudeDegrees * kDegToRad,
-                                  wantsManualDuration() ? getImageManualDuration() : 0, chart.julianDate());
+    return chart.objectInfo().getImagingWindowForID(&id, &best, start, end, kMinimumAltitudeDegrees * kDegToRad,
+                                                    wantsManualDuration() ? getImageManualDuration() : 0,
+                                                    chart.julianDate());
 }
 
 double ImagingTargetSettings::getImageMinimumAutomaticStartTime(CSkyChart& chart)

@@ -149,7 +149,7 @@ bool GalaxyView::processObject(QPainter* painter, const SkyObjectID& id, int ope
         std::string name = kit::Utility::nameForObject_style(id, 3);
         if (name.empty()) {
             char label[256] = "";
-            sky->getObjectLabelForID(&id, label, sizeof label, 0);
+            sky->objectInfo().getObjectLabelForID(&id, label, sizeof label, 0);
             name = label;
         }
         painter->drawText(QPointF(p.x() + 9, p.y() - 19 + 12), QString::fromStdString(name));

@@ -76,8 +76,8 @@ QString DisplayName(CSkyChart* chart, CSkyObject* object)
     name = name.substr(0, name.find(','));
     if (!name.empty()) return QString::fromStdString(name);
     char* buffers = HeaderNameBuffers();
-    const int n = chart->getObjectDesignations(object, buffers, ObjectInfoViewController::kNameCount,
-                                               ObjectInfoViewController::kNameSize);
+    const int n = chart->objectInfo().getObjectDesignations(object, buffers, ObjectInfoViewController::kNameCount,
+                                                            ObjectInfoViewController::kNameSize);
     for (int i = 0; i < n && i < ObjectInfoViewController::kNameCount; i++) {
         const char* designation = buffers + i * ObjectInfoViewController::kNameSize;
         if (*designation) return QString::fromUtf8(designation);
@@ -276,7 +276,7 @@ bool ObjectInfoViewController::portrait() const { return width() < height(); }
 
 void ObjectInfoViewController::freePairs()
 {
-    if (numPairs_ != 0) CSkyChart::freeObjectInfo(infoPairs_.data(), numPairs_);
+    if (numPairs_ != 0) FreeObjectInfoStrings(infoPairs_.data(), numPairs_);
     numPairs_ = 0;
 }
 
@@ -285,7 +285,7 @@ void ObjectInfoViewController::buildPairs(CSkyChart* sky, bool portrait)
     freePairs();
     CSkyObject* object = sky ? sky->selectedObject() : nullptr;
     if (!object) return;
-    numPairs_ = sky->buildObjectInfo(object, infoPairs_.data(), kMaxPairs, portrait, 1);
+    numPairs_ = sky->objectInfo().buildObjectInfo(object, infoPairs_.data(), kMaxPairs, portrait, 1);
     numPairs_ = std::clamp(numPairs_, 0, kMaxPairs);
 }
 
@@ -339,7 +339,7 @@ void ObjectInfoViewController::fillHeader(CSkyChart* sky, CSkyObject* object)
     objectNameLabel_->setText(name);
     setWindowTitle(name);
     char summary[256] = {};
-    sky->getObjectSummaryForID(&sky->selectedObjectID(), summary, sizeof summary, false, false, false);
+    sky->objectInfo().getObjectSummaryForID(&sky->selectedObjectID(), summary, sizeof summary, false, false, false);
     objectDescriptionLabel_->setText(QString::fromUtf8(summary));
     // The picture, tinted; in night vision redrawn opaque in the tint colour first.
     CObjectInfo objectInfo = sky->objectInfo();

@@ -110,7 +110,7 @@ void ObjectInfoViewController::setUpToolbar()
         goToBtnDoesOther_ = true;
     } else if (connected) {
         goToButton_ = toolbar_->addAction(tr("Slew To"), this, [this] { gotoObject(); });
-        CTelescope* scope = sky->telescope();
+        CTelescope* scope = sky->telescopeState().device;
         goToButton_->setEnabled(scope && (scope->canGoto() || IsPushToMount(scope->mountType)));
         alignButton_ = toolbar_->addAction(tr("Align"), this, [this] { alignOnObject(); });
     }
@@ -223,7 +223,7 @@ void ObjectInfoViewController::gotoObject()
         return;
     }
     app::ChartView* view = ChartViewOf(context_.model);
-    if (sky->telescope() && IsPushToMount(sky->telescope()->mountType)) {
+    if (sky->telescopeState().device && IsPushToMount(sky->telescopeState().device->mountType)) {
         // A push-to mount is moved by hand: the chart follows the telescope instead.
         if (view) view->startPanToTelescope();
     } else {
@@ -272,7 +272,7 @@ void ObjectInfoViewController::addToObservingList()
     const app::SkyObjectDictionary::Ptr entry = app::SkyObjectDictionary::initWithSkyObjectID(id);
     if (list->contains(entry.get())) {
         char name[256] = "";
-        sky->getObjectLabelForID(&id, name, sizeof name, 0);
+        sky->objectInfo().getObjectLabelForID(&id, name, sizeof name, 0);
         kit::Utility::showAlertWithTitle_message(
             tr("Object Already in List"), tr("The object \"%1\" is already in the observing list \"%2\".")
                                               .arg(QString::fromUtf8(name), QString::fromStdString(list->title())));

@@ -231,7 +231,8 @@ void ObjectInfoViewController::findDescription(CSkyChart* sky, CSkyObject* objec
     const std::string kind = descriptionFolderForType(type);
     const int number = type == kSatelliteType ? int(AsSatellite(object) ? AsSatellite(object)->getNumber() : 0) : 0;
     char* names = DescriptionNameBuffers();
-    const int count = std::min(kNameCount, sky->getObjectDesignations(object, names, kNameCount, kNameSize));
+    const int count =
+        std::min(kNameCount, sky->objectInfo().getObjectDesignations(object, names, kNameCount, kNameSize));
     if (count <= 0) return;
     std::string descriptionPath;
     std::string fallbackPage;
@@ -259,7 +260,8 @@ void ObjectInfoViewController::findDescription(CSkyChart* sky, CSkyObject* objec
             if (IsRegularFile(path)) descriptionPath = path.string();
         } else {
             std::vector<char> page(kPageSize, 0);
-            if (sky->buildObjectInfoHTML(object, page.data(), page.size(), kit::AppTheme::isNightVision()) != 0)
+            if (sky->objectInfo().buildObjectInfoHTML(object, page.data(), page.size(),
+                                                      kit::AppTheme::isNightVision()) != 0)
                 fallbackPage.assign(page.data());
         }
     }

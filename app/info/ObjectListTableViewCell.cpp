@@ -114,7 +114,7 @@ void ObjectListTableViewCell::setSkyObjectID(const SkyObjectID* id)
     bool above = true;
     if (chart) {
         char summary[256] = {};
-        above = chart->getObjectSummaryForID(id, summary, sizeof summary, true, true, true) == 1;
+        above = chart->objectInfo().getObjectSummaryForID(id, summary, sizeof summary, true, true, true) == 1;
         const QString text = QString::fromUtf8(summary);
         detailLabel_->setText(text.section('\n', 0, 0));
         riseSetLabel_->setText(text.contains('\n') ? text.section('\n', 1, 1) : QString());

@@ -62,7 +62,7 @@ protected:
         if (!on_ || parent.isValid()) return !parent.isValid();
         CSkyChart* chart = ChartOf(model_);
         const SkyObjectID* id = rows_->objectIDAt(row);
-        return chart && id && chart->isObjectObservable(id, 0);
+        return chart && id && chart->objectInfo().isObservableID(id, 0);
     }
 
 private:

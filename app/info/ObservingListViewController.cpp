@@ -306,7 +306,8 @@ void ObservingListViewController::reloadRows()
             if (row.name.isEmpty()) row.name = QString::fromStdString(entry->getNameForInvalidObject());
             if (chart) {
                 char summary[256] = {};
-                row.aboveHorizon = chart->getObjectSummaryForID(&id, summary, sizeof summary, false, true, false) == 1;
+                row.aboveHorizon =
+                    chart->objectInfo().getObjectSummaryForID(&id, summary, sizeof summary, false, true, false) == 1;
                 row.detail = QString::fromUtf8(summary).section('\n', 0, 0);
                 row.icon = SkyObjectResultsModel::iconFor(chart, &id);
             }
@@ -610,7 +611,7 @@ QMenu* ObservingListViewController::rowMenu(int row)
     menu->addAction(pointing ? tr("Locate Object") : tr("Center Object"), this,
                     [this, row] { centerObjectAtIndexPath(row); });
     if (wantsGoToItem()) {
-        CTelescope* scope = ChartOf(context_.model)->telescope();
+        CTelescope* scope = ChartOf(context_.model)->telescopeState().device;
         const bool pushTo = scope && IsPushToMountObservingListViewController(scope->mountType);
         menu->addAction(pushTo ? tr("Push To Object") : tr("GoTo Object"), this,
                         [this, row] { goToObjectAtIndexPath(row); });

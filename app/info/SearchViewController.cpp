@@ -15,6 +15,8 @@
 #include "NavigationController.h"
 #include "ObjectInfoViewController.h"
 #include "ObjectListViewController.h"
+#include "ObjectSearch.h"
+#include "ObserverState.h"
 #include "RunLoop.h"
 #include "SearchResultsViewController.h"
 #include "Sizing.h"
@@ -171,8 +173,10 @@ std::vector<SkyObjectID> SearchViewController::searchText(CSkyChart* chart, cons
     // A query of its own: a text search is never narrowed by an earlier planner search's criteria.
     room = std::clamp(room, 0, kSearchRoom);
     std::vector<SkyObjectID> ids = database->findByText(SearchQuery(), text.c_str(), room);
-    if (!ids.empty() && chart)
-        CSkyChart::sortSkyObjectIDArray(chart, ids.data(), static_cast<int>(ids.size()), kNumberThenNameSort);
+    if (ids.size() > 1 && chart && chart->database()) {
+        const ObserverState observer(*chart);
+        SortSkyObjectIDs(*chart->database(), &observer, ids.data(), ids.size(), SortOrder{kNumberThenNameSort, 0.0});
+    }
     return ids;
 }
 

@@ -70,7 +70,7 @@ const SkyObjectResultsModel::Row& SkyObjectResultsModel::row(int index) const
     const SkyObjectID* id = &ids_[index];
     if (CSkyChart* chart = ChartOf(model_)) {
         char text[256] = {};
-        chart->getObjectLabelForID(id, text, sizeof text, 0);
+        chart->objectInfo().getObjectLabelForID(id, text, sizeof text, 0);
         made.name = QString::fromUtf8(text);
         char summary[256] = {};
         ObjectInfoSettings settings = chart->objectInfoSettings();

@@ -106,7 +106,7 @@ std::optional<double> Utility::riseSetFor_rtsFlag_alt(int32_t body, int16_t flag
     if (!planet) return std::nullopt;
     double julianDate = INFINITY;
     try {
-        julianDate = altitude == 0 ? chart->getRiseSetTime(planet, flag)
+        julianDate = altitude == 0 ? chart->objectInfo().getRiseSetTime(planet, flag)
                                    : chart->riseSetTime(planet, flag, altitude * kDegToRad);
     } catch (const std::exception& error) {
         std::cerr << "main: Caught " << typeid(error).name() << ": " << error.what() << '\n';

@@ -5,6 +5,8 @@
 #include "CSkyDatabase.h"
 #include "CSkyObject.h"
 #include "EngineStrings.h"
+#include "ObjectSearch.h"
+#include "ObserverState.h"
 #include "SkyObjects.h"
 
 #include <cmath>
@@ -127,7 +129,9 @@ std::optional<std::pair<double, double>> SkyDatabaseCatalogue::position(const Sk
 void SkyDatabaseCatalogue::sort(std::vector<SkyObjectID>& ids, int sortType) const
 {
     if (!chart_ || ids.size() < 2) return;
-    CSkyChart::sortSkyObjectIDArray(chart_, ids.data(), static_cast<int>(ids.size()), sortType);
+    if (!chart_->database()) return;
+    const ObserverState observer(*chart_);
+    SortSkyObjectIDs(*chart_->database(), &observer, ids.data(), ids.size(), SortOrder{sortType, 0.0});
 }
 
 void SkyDatabaseCatalogue::installFor(CSkyDatabase* database, CSkyChart* chart)

@@ -12,12 +12,12 @@ void JoinScopePanelToChart(ScopeControlViewController::ChartHooks& hooks, ChartV
     ChartViewController* chart = &controller;
     hooks.locateGuide = [chart] {
         const CSkyChart* sky = chart->pSkyChart();
-        return sky && sky->showSelectionPointer();
+        return sky && sky->screen().showSelectionPointer;
     };
     hooks.setLocateGuide = [chart](bool on) {
         CSkyChart* sky = chart->pSkyChart();
         if (!sky) return;
-        sky->setShowSelectionPointer(on);
+        sky->screen().showSelectionPointer = on;
         chart->requestFrame();
     };
     hooks.startPanToTelescope = [chart] {

@@ -791,7 +791,8 @@ void TelescopeSession::pollDelivered(int result, double ra, double dec, const Mo
     // unmoved mount differs by the precession of one poll interval: far below what any mount
     // reports, and not worth a frame.
     constexpr double kUnmoved = 1e-9;
-    if (std::fabs(ra - chart_.telescopeRA()) > kUnmoved || std::fabs(dec - chart_.telescopeDec()) > kUnmoved) {
+    if (std::fabs(ra - chart_.telescopeState().ra) > kUnmoved ||
+        std::fabs(dec - chart_.telescopeState().dec) > kUnmoved) {
         chart_.setTelescopePosition(ra, dec);
         updateChartForNewTelescopePositionAsync();
         resendMotion(motion);
@@ -876,7 +877,7 @@ void TelescopeSession::slewScopeWithoutWarning(Completion done)
 void TelescopeSession::goTo(const Vector3* aim, const SkyObjectID* object, Completion done)
 {
     // Without an aim or the chart's telescope nothing reaches the mount.
-    if (!aim || !chart_.telescope()) {
+    if (!aim || !chart_.telescopeState().device) {
         commandResult(-1, false, {});
         if (done) done(-1);
         return;
@@ -1038,7 +1039,7 @@ void TelescopeSession::alignScopeWithConfirm()
     EquipmentSettings::Ptr preset = selectedPreset_ ? selectedPreset_() : nullptr;
     char label[256] = {};
     const SkyObjectID id = chart_.selectedObjectID();
-    chart_.getObjectLabelForID(&id, label, sizeof label, 0);
+    chart_.objectInfo().getObjectLabelForID(&id, label, sizeof label, 0);
     const QString name = QString::fromUtf8(label);
     const int n = telescope_.alignmentPointCount();
     SessionAlert a{TextTelescopeSession("Align Telescope?"), {}, {}};

@@ -274,7 +274,7 @@ ChartView::~ChartView()
 
 void ChartView::cancelDelayed() { fnd::RunLoop::main().cancelPreviousPerformRequests(this); }
 
-bool ChartView::isMoving() const { return chart_->chartInMotion(); }
+bool ChartView::isMoving() const { return chart_->screen().chartInMotion; }
 
 // ---- Drawing ----
 
@@ -559,7 +559,7 @@ void ChartView::releaseKeptImage()
 void ChartView::updateMarkerVisibility()
 {
     // The marker shows the selection (or the arrow toward it) only while the chart is still.
-    if (chart_->showSelectionPointer() || chart_->selectedScreenRadius() >= 0)
+    if (chart_->screen().showSelectionPointer || chart_->selectedScreenRadius() >= 0)
         selectionView_.setHidden(isMoving());
     else
         selectionView_.setHidden(true);
@@ -601,7 +601,7 @@ bool ChartView::labelBelowHorizon(const float* label)
 
 void ChartView::positionOnscreenInfoButton()
 {
-    const float* label = chart_->getSelectedObjectLabelRect();
+    const float* label = chart_->painter().labels.selectedRect;
     ui::Rect frame = kInfoButtonAway;
     if (label[0] != -1 || label[1] != -1 || label[2] != -1 || label[3] != -1) {
         frame = {(label[0] + label[2]) / scale_ + 6, (label[1] + 5 + label[3] * 0.5) / scale_ - kInfoButtonSide / 2,
@@ -613,7 +613,7 @@ void ChartView::positionOnscreenInfoButton()
 
 void ChartView::showOnscreenInfoButton()
 {
-    const float* label = chart_->getSelectedObjectLabelRect();
+    const float* label = chart_->painter().labels.selectedRect;
     const bool hasLabel = label[0] != -1 || label[1] != -1;
     const bool show = InfoButtonWanted() && !(hasLabel && labelBelowHorizon(label));
     infoButton_.setHidden(!show);
@@ -777,8 +777,8 @@ void ChartView::startZoom(int sign)
     if (controller_) controller_->timeFlowStopTimeFlowTimer();
     if (panTimer_) stopPanToSelectedObject(false);
     stopPulseTimer();
-    if (!chart_->chartInMotion()) {
-        chart_->setChartInMotion(true);
+    if (!chart_->screen().chartInMotion) {
+        chart_->screen().chartInMotion = true;
         setNeedsDisplay();
     }
     zoomSign_ = sign;
@@ -797,8 +797,8 @@ void ChartView::stopZoom()
     startPulseTimer();
     if (controller_ && controller_->timeFlowIsFlowing()) controller_->timeFlowStartTimeFlowTimer();
     if (controller_) controller_->tiltTimerStart();
-    if (chart_->chartInMotion()) {
-        chart_->setChartInMotion(false);
+    if (chart_->screen().chartInMotion) {
+        chart_->screen().chartInMotion = false;
         setNeedsDisplay();
     }
     if (controller_ && controller_->realTime()) {
@@ -1086,7 +1086,7 @@ void ChartView::touchesMoved(const ui::TouchEvent& event)
             double fov = std::max(ratio * chart_->getDisplayFOV(), kMinFOV);
             const int projection = chart_->getDisplayProjection();
             if (projection == 3 || projection == 8) fov = std::min(fov, kMaxFOV);
-            chart_->setAutoZoom(false);
+            chart_->screen().autoZoom = false;
             setFOV(chart_->isInOrbitMode() && fov > kMaxOrbitFOV ? kMaxOrbitFOV : fov);
             setNeedsDisplay();
             if (controller_) controller_->fovChanged();
@@ -1510,8 +1510,8 @@ bool ChartView::startPanToTelescopeWithGoalFOV(double goalFOV)
     panStartLat_ = chart_->getDisplayCenterLat();
     chart_->setSelectedObjectLocked(false);
     panHomeObjectID_ = {};
-    double ra = chart_->telescopeRA(), dec = chart_->telescopeDec();
-    if (chart_->telescope()) chart_->telescope()->getLastRaDec(&ra, &dec);
+    double ra = chart_->telescopeState().ra, dec = chart_->telescopeState().dec;
+    if (chart_->telescopeState().device) chart_->telescopeState().device->getLastRaDec(&ra, &dec);
     double goalLon, goalLat;
     chart_->convertLonLat(0, chart_->getDisplayCoordSystem(), &goalLon, &goalLat, ra, dec);
     const double fov = chart_->getDisplayFOV();

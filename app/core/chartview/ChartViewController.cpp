@@ -189,7 +189,7 @@ void ChartViewController::timeDateChanged()
     ++timeChanges_;
     CSkyChart* chart = pSkyChart();
     // A telescope that is not connected shows the chart's time.
-    if (CTelescope* scope = chart ? chart->telescope() : nullptr; scope && !scope->connected)
+    if (CTelescope* scope = chart ? chart->telescopeState().device : nullptr; scope && !scope->connected)
         scope->setJulianDate(chart->julianDate());
     if (screen_) screen_->timeDateChanged();
     // The centre's altitude and azimuth change with the time, followed object or not.
@@ -227,7 +227,7 @@ void ChartViewController::locationChanged()
     // telescope that is not connected takes the place and the civil time zone in effect there.
     if (chart->autoDST()) chart->setDSTRule(DSTRuleForLocation(chart->longitude(), chart->latitude()));
     if (screen_) screen_->locationChanged();
-    if (CTelescope* scope = chart->telescope(); scope && !telescopeConnected())
+    if (CTelescope* scope = chart->telescopeState().device; scope && !telescopeConnected())
         scope->setSite(chart->longitude(), chart->latitude(),
                        chart->timeZone() + (chart->dstInEffect() ? 1.0 / 24 : 0.0));
     requestFrame();

@@ -141,7 +141,7 @@ void ChartViewController::refreshHighlightedList()
     }
     for (SkyObjectID& id : ids) {
         char label[256] = "";
-        chart->getObjectLabelForID(&id, label, sizeof label, 0);
+        chart->objectInfo().getObjectLabelForID(&id, label, sizeof label, 0);
         if (label[0]) std::snprintf(id.name, sizeof id.name, "%s", label);
     }
     if (ids.empty()) return;
@@ -208,7 +208,7 @@ bool ChartViewController::aboveHorizon(const SkyObjectID& id)
     if (!chart) return false;
     if (chart->isInOrbitMode()) return true;
     char summary[256];
-    return chart->getObjectSummaryForID(&id, summary, sizeof summary, true, false, true) == 1;
+    return chart->objectInfo().getObjectSummaryForID(&id, summary, sizeof summary, true, false, true) == 1;
 }
 
 void ChartViewController::selectFromList(const SkyObjectID& id, bool follow)
@@ -358,7 +358,7 @@ bool ChartViewController::addCurrentSelectionToObservingList_silent(ObservingLis
     if (!chart) return false;
     const SkyObjectID id = chart->selectedObjectID();
     char name[256] = "";
-    chart->getObjectLabelForID(&id, name, sizeof name, 0);
+    chart->objectInfo().getObjectLabelForID(&id, name, sizeof name, 0);
     SkyObjectDictionary::Ptr entry = SkyObjectDictionary::initWithSkyObjectID(id);
     const std::string title = list.title();
     std::string heading, text;
@@ -495,7 +495,7 @@ void ChartViewController::createNewObservation(std::function<void(std::shared_pt
         createNewObservationFor(SkyObjectDictionary::initWithSkyObjectID(id));
     if (!observation) return;
     char name[256] = "";
-    chart->getObjectLabelForID(&id, name, sizeof name, 0);
+    chart->objectInfo().getObjectLabelForID(&id, name, sizeof name, 0);
     const std::string objectName = name;
     records::AddRecord(UserProfile::userProfile(), observation,
                        [this, observation, objectName, done](bool ok, const fnd::Error* error) {

@@ -23,7 +23,7 @@ namespace {
 std::string Label(CSkyChart& chart, CSkyObject* object)
 {
     char buffer[256] = "";
-    if (object) chart.getObjectLabel(object, buffer, sizeof buffer, 0);
+    if (object) chart.objectInfo().getObjectLabel(object, buffer, sizeof buffer, 0);
     return buffer;
 }
 

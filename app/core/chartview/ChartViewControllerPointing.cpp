@@ -129,7 +129,7 @@ void ChartViewController::startCompassOrGyro()
 void ChartViewController::stopCompassOrGyro()
 {
     CSkyChart* chart = pSkyChart();
-    if (chart && !lumisightModeActive_) chart->setShowSelectionPointer(false);
+    if (chart && !lumisightModeActive_) chart->screen().showSelectionPointer = false;
     if (motionManager_ && gCompassOrGyroOn && !cradloViewInstalled_) {
         cameraStopSession();
         gCompassOrGyroOn = false;

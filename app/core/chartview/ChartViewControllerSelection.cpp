@@ -32,7 +32,8 @@ void ChartViewController::updateSelectedObject()
     if (!chart) return;
     const SkyObjectID id = chart->selectedObjectID();
     if (chartView_) chartView_->updateSelectedObject();
-    if (lumisightModeActive_ && fnd::UserDefaults::standard().boolForKey("Unused_AutoZoom")) chart->setAutoZoom(true);
+    if (lumisightModeActive_ && fnd::UserDefaults::standard().boolForKey("Unused_AutoZoom"))
+        chart->screen().autoZoom = true;
     if (!doingLiveAdjust_ && !viewSettingsMode_ && !IsSkyObjectIDEmpty(&id)) ListMgr::addSkyObjectIDToHistory(&id);
     // The pronunciation and tour actions reflect the new selection.
     if (delegate_) delegate_->getSoundFilesForSelectedObject();
@@ -49,7 +50,7 @@ void ChartViewController::centerObject_withAnimation(const SkyObjectID& id, bool
     updateSelectedObject();
     if (lumisightModeActive_ || compassOrGyroOn()) {
         // The device decides where the chart looks: an arrow points to the object instead.
-        chart->setShowSelectionPointer(true);
+        chart->screen().showSelectionPointer = true;
         requestFrame();
         return;
     }
@@ -74,9 +75,10 @@ std::string ChartViewController::selectedObjectLabelText() const
     CSkyChart* chart = pSkyChart();
     if (!chart || !chart->selectedObject()) return "No object selected";
     char name[256] = "", summary[256] = "";
-    chart->getObjectLabel(chart->selectedObject(), name, sizeof name, 0);
+    CObjectInfo info = chart->objectInfo();
+    info.getObjectLabel(chart->selectedObject(), name, sizeof name, 0);
     const SkyObjectID id = chart->selectedObjectID();
-    chart->getObjectSummaryForID(&id, summary, sizeof summary, true, !(screen_ && screen_->isWideLayout()), false);
+    info.getObjectSummaryForID(&id, summary, sizeof summary, true, !(screen_ && screen_->isWideLayout()), false);
     return std::string(name) + " - " + summary;
 }
 

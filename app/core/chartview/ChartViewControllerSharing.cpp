@@ -313,7 +313,7 @@ void ChartViewController::updateUIForRelayoState(bool failed)
         b.relayoShown = false;
         // Nobody followed: the followed observer's field and the arrow to it go.
         if (settings_) settings_->applyFOVs();
-        if (CSkyChart* chart = pSkyChart()) chart->setShowTelescopeTargetArrow(false);
+        if (CSkyChart* chart = pSkyChart()) chart->screen().showTelescopeTargetArrow = false;
     }
     setRelayoing(profile.isRelayoing());
     updateSpecialEventButtonPosition();

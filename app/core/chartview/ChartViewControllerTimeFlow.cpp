@@ -63,7 +63,7 @@ void ChartViewController::timeFlowStartTimeFlowTimer()
         chart->getDisplayFOV() < kCentreSelectionFOV)
         chartView_->startPanToSelectedObject_withAnimation(&chart->selectedObjectID(), false);
     chartView_->stopPulseTimer();
-    chart->setChartInMotion(true);
+    chart->screen().chartInMotion = true;
 }
 
 void ChartViewController::timeFlowStopTimeFlowTimer()
@@ -73,7 +73,7 @@ void ChartViewController::timeFlowStopTimeFlowTimer()
     timeFlowTimer_.reset();
     if (!chartView_) return;
     chartView_->startPulseTimer();
-    if (CSkyChart* chart = pSkyChart()) chart->setChartInMotion(false);
+    if (CSkyChart* chart = pSkyChart()) chart->screen().chartInMotion = false;
     chartView_->drawImmediately();
 }
 

@@ -36,10 +36,10 @@ void SelectionMarkerView::drawRect(gfx::Context& context, const ui::Rect&)
     const double s = chartView_->scaleFactor();
     context.save();
     context.scale(1 / s, 1 / s);
-    chart->setCGContext(&context);
+    chart->painter().pen.context = &context;
     chart->drawSelectedObjectMarker(selected, nullptr, chart->selectedScreenX(), chart->selectedScreenY(),
                                     chart->selectedScreenRadius());
-    chart->setCGContext(nullptr);
+    chart->painter().pen.context = nullptr;
     context.restore();
 }
 
@@ -53,7 +53,7 @@ ui::Rect SelectionMarkerView::paintedRect() const
     // The reticle reaches out to twice the symbol's half size beyond the radius (planetary
     // nebulae are marked at twice their radius).
     const double radius = chart->selectedScreenRadius() * (type == kTypePlanetaryNebula ? 2 : 1);
-    const double reach = (chart->symbolSize() + radius + kStrokeMargin) / chartView_->scaleFactor();
+    const double reach = (chart->screen().symbolSize + radius + kStrokeMargin) / chartView_->scaleFactor();
     const double x = chart->selectedScreenX() / chartView_->scaleFactor();
     const double y = chart->selectedScreenY() / chartView_->scaleFactor();
     return {x - reach, y - reach, 2 * reach, 2 * reach};

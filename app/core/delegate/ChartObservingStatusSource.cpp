@@ -55,7 +55,7 @@ void ChartObservingStatusSource::showFollowedStatus(const ObservingStatus* statu
     const nlohmann::json stored = status ? status->objectForKey("observingType") : nlohmann::json();
     const long long type = stored.is_number() ? stored.get<long long>() : 0;
     if (!status || type < 1 || type > 3) {
-        chart_.setShowTelescopeTargetArrow(false);
+        chart_.screen().showTelescopeTargetArrow = false;
     } else {
         if (type == 3) {
             SkyObjectID id{};
@@ -65,7 +65,7 @@ void ChartObservingStatusSource::showFollowedStatus(const ObservingStatus* statu
             chart_.setSelectedObject(&id);
             if (controller_) controller_->updateSelectedObject();
         }
-        chart_.setShowTelescopeTargetArrow(true);
+        chart_.screen().showTelescopeTargetArrow = true;
     }
     // The field goes on (or off) the telescope with the other indicators.
     // The controller cancels its pending calls when it goes.
@@ -81,7 +81,7 @@ double ChartObservingStatusSource::observingStatusInterval() { return RemoteConf
 
 std::pair<double, double> ChartObservingStatusSource::telescopePosition()
 {
-    return {chart_.telescopeRA(), chart_.telescopeDec()};
+    return {chart_.telescopeState().ra, chart_.telescopeState().dec};
 }
 
 double ChartObservingStatusSource::sunAltitude() { return chart_.getSunAltitude(); }

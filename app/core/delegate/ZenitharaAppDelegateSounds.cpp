@@ -151,8 +151,8 @@ void ZenitharaAppDelegate::getSoundFilesForObject(CSkyObject* object)
     CSkyChart* chart = controller ? controller->pSkyChart() : nullptr;
     if (!object || !chart || !Finder()) return;
     char* names = DesignationBuffers();
-    const int count =
-        std::min(kDesignationCount, chart->getObjectDesignations(object, names, kDesignationCount, kDesignationSize));
+    const int count = std::min(kDesignationCount, chart->objectInfo().getObjectDesignations(
+                                                      object, names, kDesignationCount, kDesignationSize));
     for (int i = 0; i < count && (objectAudioTourFilePath_.empty() || objectPronunciationFilePath_.empty()); i++) {
         const char* bytes = names + i * kDesignationSize;
         std::string designation(bytes, strnlen(bytes, kDesignationSize));

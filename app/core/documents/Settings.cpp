@@ -344,7 +344,7 @@ Settings::~Settings() = default;
 
 CTelescope* Settings::telescope() const
 {
-    if (CSkyChart* c = chart()) return c->telescope();
+    if (CSkyChart* c = chart()) return c->telescopeState().device;
     return nullptr;
 }
 
@@ -399,7 +399,7 @@ void Settings::readFromCSettings(const CSettings* list)
         c->setFieldOfView(ReadReal(list, "DisplayFOV", 60, false) * kDegToRadFull);
         c->setStarMagLimit(float(ReadReal(list, "StarMagLimit", 5.4, true)));
         const float scale = float(ReadReal(list, "StarScale", 0.5, true));
-        if (scale != c->document().starScale) c->setStarTextureDirty(true);
+        if (scale != c->document().starScale) c->setStarSymbolsNeedRebuild();
         c->changeDocument([&](ChartDocument& document) {
             document.starNameDensity = float(ReadReal(list, "StarNameDensity", 0.2, true));
             document.starScale = scale;
@@ -466,13 +466,13 @@ float Settings::FontSizeForScale(int32_t index) { return index == 2 ? 16.0f : in
 void Settings::setScopeDrawTelrad(bool on)
 {
     scopeDrawTelrad = on;
-    if (CSkyChart* c = chart()) c->setScopeDrawTelrad(on);
+    if (CSkyChart* c = chart()) c->screen().scopeDrawTelrad = on;
 }
 
 void Settings::setScopeDrawWhenDisconnected(bool on)
 {
     scopeDrawWhenDisconnected = on;
-    if (CSkyChart* c = chart()) c->setScopeDrawWhenDisconnected(on);
+    if (CSkyChart* c = chart()) c->screen().scopeDrawWhenDisconnected = on;
 }
 
 void Settings::setScopeLabelFOVs(bool on)

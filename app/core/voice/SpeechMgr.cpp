@@ -6,6 +6,8 @@
 #include "CSkyChart.h"
 #include "CSkyDatabase.h"
 #include "ListMgr.h"
+#include "ObjectSearch.h"
+#include "ObserverState.h"
 #include "RunLoop.h"
 #include "SkyConstants.h"
 #include "SpokenNamesTable.h"
@@ -485,7 +487,11 @@ int SpeechMgr::searchFor(const std::string& text)
     found_ = sky->findByText(query, name.c_str(), kMaxObjects);
     const int count = static_cast<int>(found_.size());
     CSkyChart* chart = controller_ ? controller_->pSkyChart() : nullptr;
-    if (count > 0 && chart) CSkyChart::sortSkyObjectIDArray(chart, found_.data(), count, kSortNumberThenName);
+    if (count > 1 && chart && chart->database()) {
+        const ObserverState observer(*chart);
+        SortSkyObjectIDs(*chart->database(), &observer, found_.data(), found_.size(),
+                         SortOrder{kSortNumberThenName, 0.0});
+    }
     numObjects_ = count;
     return count;
 }

@@ -8,6 +8,7 @@
 #include "ChartFixtures.h"
 #include "CSkyChart.h"
 #include "HeadlessSurface.h"
+#include "TestChart.h"
 
 #include <benchmark/benchmark.h>
 #include <EGL/egl.h>
@@ -37,7 +38,7 @@ bool MakeLightingContext()
 struct DrawingBench {
     bool context = MakeLightingContext();
     chartfixtures::SkyFolder sky;
-    CSkyChart chart{sky.database(), ""};
+    TestChart chart{sky.database(), ""};
     char names[kObjects][16];
     float x[kObjects], y[kObjects];
     DrawingBench()

@@ -4,6 +4,7 @@
 #include "ChartBench.h"
 #include "ChartFixtures.h"
 #include "CSkyChart.h"
+#include "TestChart.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,7 +21,7 @@ using chartbench::ReportAllocations;
 struct BenchChart {
     bool context = MakeContext();
     chartfixtures::SkyFolder sky;
-    CSkyChart chart{sky.database(), ""};
+    TestChart chart{sky.database(), ""};
     BenchChart()
     {
         chart.setViewport(0, 0, kWidth, kHeight, 0, 0, 0, 0);

@@ -6,6 +6,7 @@
 #include "BasicLighting.h"
 #include "DefaultSky.h"
 #include "HeadlessSurface.h"
+#include "TestChart.h"
 
 #include <benchmark/benchmark.h>
 #include <GLES3/gl3.h>
@@ -64,7 +65,7 @@ void BM_DefaultSkyFrame(benchmark::State& state)
         state.SkipWithError("the default sky data has not been built");
         return;
     }
-    CSkyChart chart(sky.database(), defaultsky::ImageFolder().c_str());
+    TestChart chart(sky.database(), defaultsky::ImageFolder().c_str());
     sky.lookAtOrion(&chart, kWidthChartSkyFrameBench, kHeightChartSkyFrameBench, 90);
     chart.setStarMagLimit(9);
     chart.changeDocument(

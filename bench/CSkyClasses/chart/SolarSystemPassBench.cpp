@@ -4,6 +4,7 @@
 #include "ChartBench.h"
 #include "ChartFixtures.h"
 #include "CSkyChart.h"
+#include "TestChart.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,9 +18,9 @@ using chartbench::kWidth;
 using chartbench::MakeContext;
 using chartbench::ReportAllocations;
 
-struct PassChart : CSkyChart {
-    using CSkyChart::CSkyChart;
-    using CSkyChart::drawSolarSystem;
+struct PassChart : TestChart {
+    using TestChart::drawSolarSystem;
+    using TestChart::TestChart;
 };
 
 struct BenchPass {

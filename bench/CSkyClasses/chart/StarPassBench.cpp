@@ -11,6 +11,7 @@
 #include "StarBatch.h"
 
 #include "../../peers/PeerRounds.h"
+#include "TestChart.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,8 +20,8 @@ namespace {
 constexpr int kWidthStarPassBench = 1920, kHeightStarPassBench = 1080;
 
 // The chart with its star pass's source switchable.
-struct StarLayerChart : CSkyChart {
-    using CSkyChart::CSkyChart;
+struct StarLayerChart : TestChart {
+    using TestChart::TestChart;
     void setStarArrays(bool on) { layers().stars.state.useArrays = on; }
     size_t placedCount() const { return layers().stars.state.placed.size(); }
 };

@@ -4,6 +4,7 @@
 #include "CSkyChart.h"
 #include "CTelescope.h"
 #include "TestBridge.h"
+#include "TestChart.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +19,9 @@ namespace {
 constexpr double kDegCSkyChartFrame = 0.01745329251993889;
 
 // A chart whose frame steps are recorded, with a telescope and eclipses the test controls.
-class RecordingChart : public CSkyChart {
+class RecordingChart : public TestChart {
 public:
-    explicit RecordingChart(CSkyDatabase* database) : CSkyChart(database, "")
+    explicit RecordingChart(CSkyDatabase* database) : TestChart(database, "")
     {
         setFrameHook(
             [](void* context, const char* step) { static_cast<RecordingChart*>(context)->steps.push_back(step); },
@@ -122,7 +123,7 @@ TEST_F(Frame, NothingChangedSkipsTheRecomputations)
 
 TEST_F(Frame, WithoutCataloguesNothingIsDrawn)
 {
-    CSkyChart empty(nullptr, "");
+    TestChart empty(nullptr, "");
     std::vector<std::string> steps;
     empty.setFrameHook([](void* c, const char* s) { static_cast<std::vector<std::string>*>(c)->push_back(s); }, &steps);
     empty.drawSkyChart();
@@ -146,7 +147,7 @@ TEST_F(Frame, TheSkyIsDrawnWithNothingSelected)
     ASSERT_EQ(chart.selectedObject(), nullptr);
     chart.setSelectedObjectLocked(true);
     chart.changeDocument([&](ChartDocument& d) { d.showSelectedObjectPath = 1; });
-    chart.setShowSelectionPointer(true);
+    chart.screen().showSelectionPointer = true;
     chart.setMeasureMode(true);
     chart.frame();
     for (const char* step : {"drawSkyBackground", "drawStars", "drawSolarSystem", "drawCardinalPoints"})
@@ -157,9 +158,9 @@ TEST_F(Frame, TheSkyIsDrawnWithNothingSelected)
 
 TEST_F(Frame, FrameResetsSelectionPlacementAndHighlightPaths)
 {
-    chart.setSelectedScreenX(10);
+    chart.setSelectedScreenPlace(10, chart.selectedScreenY(), chart.selectedScreenRadius());
     const float labelRect[4] = {0, 0, 5, 5};
-    chart.setSelectedLabelRect(labelRect);
+    std::copy(labelRect, labelRect + 4, chart.painter().labels.selectedRect);
     chart.setHighlightPathsDirty(true);
     chart.setLabelRectCount(7);
     // No reference marks and no horizon, so that the frame places no label of its own.
@@ -167,7 +168,7 @@ TEST_F(Frame, FrameResetsSelectionPlacementAndHighlightPaths)
     chart.changeDocument([&](ChartDocument& d) { d.showHorizon = 0; });
     chart.frame();
     EXPECT_EQ(chart.selectedScreenX(), -1);
-    EXPECT_EQ(chart.selectedLabelRect()[2], -1);
+    EXPECT_EQ(chart.painter().labels.selectedRect[2], -1);
     EXPECT_EQ(chart.highlightPathsDirty(), 0);
     EXPECT_EQ(chart.labelRectCount(), 0);
     // The strip left of the viewport is filled in opaque black.
@@ -215,7 +216,7 @@ TEST_F(Frame, HorizonStylesPlaceTheGroundAndTheLine)
     }
     // Editing the horizon altitude shows the line even with style 4 and the horizon off.
     chart.changeDocument([&](ChartDocument& d) { d.showHorizon = 0; });
-    chart.setHorizonElevationEditing(true);
+    chart.screen().horizonElevationEditing = true;
     chart.frame();
     EXPECT_TRUE(chart.ran("drawReferenceLine horizon"));
     EXPECT_FALSE(chart.ran("drawHorizonPanorama"));
@@ -325,10 +326,10 @@ TEST_F(Frame, ColourStyleReloadsTexturesOnlyAcrossFullColour)
 
 TEST_F(Frame, SelectionPointerAndMeasurement)
 {
-    chart.setShowSelectionPointer(true);
+    chart.screen().showSelectionPointer = true;
     chart.frame();  // the chart is in motion after construction
     EXPECT_FALSE(chart.ran("drawSelectionPointer"));
-    chart.setChartInMotion(false);
+    chart.screen().chartInMotion = false;
     chart.setMeasureMode(true);
     chart.frame();
     EXPECT_TRUE(chart.ran("drawSelectionPointer"));
@@ -352,19 +353,19 @@ TEST_F(Frame, TelescopeMarkerAndSkyImage)
     chart.frame();
     EXPECT_FALSE(chart.ran("drawTelescopeMarker"));  // not connected
     chart.open = true;
-    chart.setShowTelescopeTargetArrow(true);
+    chart.screen().showTelescopeTargetArrow = true;
     chart.frame();
     EXPECT_TRUE(chart.ran("drawTelescopeMarker"));
     EXPECT_GT(chart.at("drawTelescopeTargetArrow"), chart.at("drawTelescopeTargetCircle"));
 
     // Drawn while disconnected, the marker stands at the display centre, in J2000.
     chart.open = false;
-    chart.setScopeDrawWhenDisconnected(true);
+    chart.screen().scopeDrawWhenDisconnected = true;
     chart.setDisplayCenterLonLatSystem(kCoordFundamental, 1.25, 0.5);
     chart.frame();
     EXPECT_TRUE(chart.ran("drawTelescopeMarker"));
-    EXPECT_NEAR(chart.telescopeRA(), 1.25, 1e-12);
-    EXPECT_NEAR(chart.telescopeDec(), 0.5, 1e-12);
+    EXPECT_NEAR(chart.telescopeState().ra, 1.25, 1e-12);
+    EXPECT_NEAR(chart.telescopeState().dec, 0.5, 1e-12);
     chart.setTelescope(nullptr);
 }
 

@@ -8,6 +8,7 @@
 #include "Frame.h"
 #include "MissingPeer.h"
 #include "TestBridge.h"
+#include "TestChart.h"
 
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ protected:
         if (!chartgl::MakeCurrent()) SKIP_MISSING_PEER() << "no OpenGL ES context";
         ASSERT_NE(InitBasicLightingProgram(chartgl::SourceShaderFolder().c_str(), false), 0u);
         ASSERT_TRUE(sky.ok());
-        chart = std::make_unique<CSkyChart>(sky.database(), "");
+        chart = std::make_unique<TestChart>(sky.database(), "");
         chart->setViewport(0, 0, chartgl::kSurfaceSize, chartgl::kSurfaceSize, 0, 0, 0, 0);
         SkyObjectID sun;
         MakeSunSkyObjectID(&sun);
@@ -34,7 +35,7 @@ protected:
     void TearDown() override { testbridge::SetCameraFrame(0, 0, 0, nullptr); }
 
     chartfixtures::SkyFolder sky;
-    std::unique_ptr<CSkyChart> chart;
+    std::unique_ptr<TestChart> chart;
 };
 
 TEST_F(HeadlessFrame, EmptySkyDrawsAndReadsBack)
@@ -42,7 +43,7 @@ TEST_F(HeadlessFrame, EmptySkyDrawsAndReadsBack)
     chart->drawSkyChart();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     EXPECT_GT(chart->maxTextureSize(), 0);
-    EXPECT_LE(chart->maxTextureSize(), CSkyChart::kMaxTextureSizeCap);
+    EXPECT_LE(chart->maxTextureSize(), TestChart::kMaxTextureSizeCap);
     EXPECT_TRUE(chart->glObjectsExist());
     EXPECT_FALSE(chart->reloadTextures());
     GLboolean depth = GL_TRUE;

@@ -7,6 +7,7 @@
 #include "CSkyDataFile.h"
 #include "CSkyDataRegion.h"
 #include "TemporaryPaths.h"
+#include "TestChart.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +22,9 @@ namespace {
 constexpr double kDegCSkyChartObject = 0.01745329251993889;
 
 // Counts the texture releases and answers the region test as the test says.
-class CountingChart : public CSkyChart {
+class CountingChart : public TestChart {
 public:
-    using CSkyChart::CSkyChart;
+    using TestChart::TestChart;
     int releases = 0;
     bool everyRegionHidden = false;
     ObjectPathCache& selectedPath() { return *selectedObjectPath(); }
@@ -51,7 +52,7 @@ TEST(ChartObject, ImageFolderReleasesTexturesOnlyWhenItChanges)
 
     std::string longPath(2000, 'u');
     chart.setUserImageDirectory(longPath.c_str());
-    EXPECT_EQ(strlen(chart.userImageDirectory()), CSkyChart::kUserImageDirectorySize - 1);
+    EXPECT_EQ(strlen(chart.userImageDirectory()), TestChart::kUserImageDirectorySize - 1);
     EXPECT_EQ(chart.releases, 5);
 }
 
@@ -68,21 +69,21 @@ TEST(ChartObject, SameDisplaySystemKeepsCachedPaths)
 TEST(ChartObject, AutoZoomKeepsTheSelectionInView)
 {
     chartfixtures::SkyFolder sky;
-    CSkyChart chart(sky.database(), "");
+    TestChart chart(sky.database(), "");
     SkyObjectID sun;
     MakeSunSkyObjectID(&sun);
     chart.setSelectedObject(&sun);
     ASSERT_NE(chart.selectedObject(), nullptr);
     double lon, lat;
     ASSERT_TRUE(chart.getObjectCoordinates(chart.selectedObject(), kCoordEquatorial, &lon, &lat));
-    chart.setAutoZoom(true);
+    chart.screen().autoZoom = true;
     // Separation -> field: three times the separation, at least 10 and at most 60 degrees.
     const double cases[][2] = {{2, 10}, {15, 45}, {25, 60}};
     for (const auto& c : cases) {
         chart.setDisplayCenter(kCoordEquatorial, lon, lat + c[0] * kDegCSkyChartObject, 0);
         EXPECT_NEAR(chart.getDisplayFOV() / kDegCSkyChartObject, c[1], 1e-6) << c[0];
     }
-    chart.setAutoZoom(false);
+    chart.screen().autoZoom = false;
     chart.setFieldOfView(5 * kDegCSkyChartObject);
     chart.setDisplayCenter(kCoordEquatorial, lon, lat + 25 * kDegCSkyChartObject, 0);
     EXPECT_NEAR(chart.getDisplayFOV() / kDegCSkyChartObject, 5, 1e-9);
@@ -91,7 +92,7 @@ TEST(ChartObject, AutoZoomKeepsTheSelectionInView)
 TEST(ChartObject, OrbitModeAndSurface)
 {
     chartfixtures::SkyFolder sky;
-    CSkyChart chart(sky.database(), "");
+    TestChart chart(sky.database(), "");
     for (int system = 0; system <= 5; system++) {
         chart.setDisplayCoordSystem(system);
         EXPECT_FALSE(chart.isInOrbitMode()) << system;
@@ -104,7 +105,7 @@ TEST(ChartObject, OrbitModeAndSurface)
     chart.setDisplayCoordSystem(kCoordEquatorial);
     EXPECT_TRUE(chart.isInOrbitMode());
 
-    CSkyChart earth(nullptr, "");
+    TestChart earth(nullptr, "");
     earth.setLocation(0.1, 0.7, 9999);
     EXPECT_TRUE(earth.isObserverNearSurface());
     earth.setLocation(0.1, 0.7, 10000);
@@ -114,7 +115,7 @@ TEST(ChartObject, OrbitModeAndSurface)
 
 TEST(ChartObject, FramingFieldOfView)
 {
-    CSkyChart chart(nullptr, "");
+    TestChart chart(nullptr, "");
     std::unique_ptr<CSkyObject> nebula(CreateSkyObject(kTypeBrightNebula));
     // The object's own description with a major axis of one degree.
     CSettings* description = new CSettings("Size1", "3600");
@@ -133,7 +134,7 @@ TEST(ChartObject, FramingFieldOfView)
 
 TEST(ChartObject, NullObjectsHaveNoPlace)
 {
-    CSkyChart chart(nullptr, "");
+    TestChart chart(nullptr, "");
     double lon = 7, lat = 7;
     EXPECT_FALSE(chart.getObjectCoordinates(nullptr, kCoordEquatorial, &lon, &lat));
     EXPECT_EQ(chart.getObjectPositionAndDistance(nullptr, &lon, &lat), INFINITY);

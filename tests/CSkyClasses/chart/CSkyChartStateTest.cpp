@@ -5,6 +5,7 @@
 #include "CSettings.h"
 #include "CSkyChart.h"
 #include "LocationDatabase.h"
+#include "TestChart.h"
 
 #include <gtest/gtest.h>
 
@@ -202,7 +203,7 @@ void Flatten(const CSettings* list, const std::string& indent, std::vector<std::
 TEST(ChartState, EmptyDocumentGivesTheReaderDefaults)
 {
     chartfixtures::SkyFolder sky;
-    CSkyChart chart(sky.database(), "");
+    TestChart chart(sky.database(), "");
     // Move everything away from the defaults first, so that reading has to put each back.
     chart.setLocation(1, 0.5, 300);
     chart.setTimeZone(0.25);
@@ -236,7 +237,7 @@ TEST(ChartState, EmptyDocumentGivesTheReaderDefaults)
 }
 
 // A chart with every keyed value away from its default.
-void SetEveryKey(CSkyChart& chart, const chartfixtures::SkyFolder& sky)
+void SetEveryKey(TestChart& chart, const chartfixtures::SkyFolder& sky)
 {
     chart.setLocation(-70.7 * kDegCSkyChartState, -29.25 * kDegCSkyChartState, 2400);
     chart.setTimeZone(-4.0 / 24);
@@ -326,7 +327,7 @@ void SetEveryKey(CSkyChart& chart, const chartfixtures::SkyFolder& sky)
 }
 
 // Writes a chart's document keys (the horizon to the H-R diagram) as "name=value" lines.
-std::vector<std::string> DocumentKeys(CSkyChart& chart)
+std::vector<std::string> DocumentKeys(TestChart& chart)
 {
     Document doc;
     chart.writeToCSettings(doc.list, false, true);
@@ -344,8 +345,8 @@ TEST(ChartState, ANewChartShowsWhatAnEmptyDocumentReads)
     // One list of defaults: a chart that has read no document writes the same document keys as
     // one that was moved away from every default and then read a document without chart keys.
     chartfixtures::SkyFolder sky;
-    CSkyChart fresh(sky.database(), "");
-    CSkyChart reread(sky.database(), "");
+    TestChart fresh(sky.database(), "");
+    TestChart reread(sky.database(), "");
     SetEveryKey(reread, sky);
     if (HasFatalFailure()) return;
     Document empty;
@@ -364,7 +365,7 @@ TEST(ChartState, EveryKeyRoundTripsInWriteOrder)
 
     Document first, second;
     {
-        CSkyChart chart(sky.database(), "");
+        TestChart chart(sky.database(), "");
         SetEveryKey(chart, sky);
         if (HasFatalFailure()) return;
         chart.writeToCSettings(first.list, true, true);
@@ -377,7 +378,7 @@ TEST(ChartState, EveryKeyRoundTripsInWriteOrder)
     SkyObjectID saturnID = sky.bodyID(6);
     bool resident = false;
     static_cast<CPlanet*>(sky.database()->getSkyObject(&saturnID, &resident))->setTextureName(nullptr);
-    CSkyChart reread(sky.database(), "");
+    TestChart reread(sky.database(), "");
     reread.setJupiterGRSLongitudeOverride(123.0f);  // kept by the chart, never read from documents
     reread.readFromCSettings(first.list, true, true);
     reread.writeToCSettings(second.list, true, true);
@@ -400,7 +401,7 @@ TEST(ChartState, EveryKeyRoundTripsInWriteOrder)
 TEST(ChartState, WithoutTheFlagsObjectsAndLocationsStayAsTheyWere)
 {
     chartfixtures::SkyFolder sky;
-    CSkyChart chart(sky.database(), "");
+    TestChart chart(sky.database(), "");
     SkyObjectID venus = sky.bodyID(2);
     chart.setHighlightedObjects(&venus, 1);
     Document doc;
@@ -410,7 +411,7 @@ TEST(ChartState, WithoutTheFlagsObjectsAndLocationsStayAsTheyWere)
         EXPECT_NE(name, "UserLocation");
         EXPECT_NE(name, "ShowHighlightedObjectCircles");
     }
-    CSkyChart other(sky.database(), "");
+    TestChart other(sky.database(), "");
     SkyObjectID mars = sky.bodyID(4);
     other.setHighlightedObjects(&mars, 1);
     bool resident = false;
@@ -428,7 +429,7 @@ TEST(ChartState, WithoutTheFlagsObjectsAndLocationsStayAsTheyWere)
 
 TEST(ChartState, ZoneFormatsAndCoordinateSystem)
 {
-    CSkyChart chart(nullptr, "");
+    TestChart chart(nullptr, "");
     Document doc;
     doc.add("TimeZone", "-5");
     doc.add("RADecFmt", "1");
@@ -471,7 +472,7 @@ TEST(ChartState, DatesAndZonesBeyondEveryRangeReadAsTheDefaults)
     // undefined: such a document sets J2000 and zone 0, and the weekday of any date is one.
     const char* dates[] = {"1e300", "-1e300", "nan", "inf"};
     for (const char* date : dates) {
-        CSkyChart chart(nullptr, "");
+        TestChart chart(nullptr, "");
         chart.setTimeZone(0.25);
         Document doc;
         doc.add("JulianDate", date);
@@ -496,7 +497,7 @@ TEST(ChartState, DatesAndZonesBeyondEveryRangeReadAsTheDefaults)
         Document kept;
         kept.add("JulianDate", b.date);
         kept.add("TimeZone", b.zone);
-        CSkyChart chart(nullptr, "");
+        TestChart chart(nullptr, "");
         chart.setTimeZone(0.25);
         chart.readFromCSettings(kept.list, false, false);
         EXPECT_DOUBLE_EQ(chart.timeZone(), b.zoneHours / 24) << b.zone;
@@ -511,7 +512,7 @@ TEST(ChartState, DatesAndZonesBeyondEveryRangeReadAsTheDefaults)
 TEST(ChartState, UnreadableObjectsFallBackOrAreDropped)
 {
     chartfixtures::SkyFolder sky;
-    CSkyChart chart(sky.database(), "");
+    TestChart chart(sky.database(), "");
     SkyObjectID venus = sky.bodyID(2), mars = sky.bodyID(4);
     Document doc;
     // Records the catalogue does not hold, carrying no name to find them again by.
@@ -547,7 +548,7 @@ TEST(ChartDocument, ConvertingKeysReadAndWriteBack)
     };
     for (const LayerCase& c : cases) {
         SCOPED_TRACE(std::string(c.key) + "=" + c.value);
-        CSkyChart chart(nullptr, "");
+        TestChart chart(nullptr, "");
         Document doc;
         doc.add(c.key, c.value);
         chart.readFromCSettings(doc.list, false, false);
@@ -563,7 +564,7 @@ TEST(ChartDocument, ConvertingKeysReadAndWriteBack)
 
 TEST(ChartDocument, FieldsBehindTheConvertingKeys)
 {
-    CSkyChart chart(nullptr, "");
+    TestChart chart(nullptr, "");
     Document doc;
     doc.add("StarColorIntensity", "255");
     doc.add("ShowGalaxies", "0");
@@ -583,7 +584,7 @@ TEST(ChartDocument, FieldsBehindTheConvertingKeys)
 
 TEST(ChartDocument, StarScaleMarksTheTextureOnlyWhenItChanges)
 {
-    CSkyChart chart(nullptr, "");
+    TestChart chart(nullptr, "");
     Document same, other;
     same.add("StarScale", "0.5");
     other.add("StarScale", "0.75");
@@ -598,7 +599,7 @@ TEST(ChartDocument, StarScaleMarksTheTextureOnlyWhenItChanges)
 
 TEST(ChartDocument, GreatRedSpotOverrideSurvivesReading)
 {
-    CSkyChart chart(nullptr, "");
+    TestChart chart(nullptr, "");
     chart.setJupiterGRSLongitudeOverride(47.0f);
     Document with, without;
     with.add("JupiterGRSLongitudeOverride", "310");
@@ -613,7 +614,7 @@ TEST(ChartDocument, GreatRedSpotOverrideSurvivesReading)
 
 TEST(ChartDocument, MagnitudeLimitsFollowTheField)
 {
-    CSkyChart chart(nullptr, "");
+    TestChart chart(nullptr, "");
     chart.setFieldOfView(1.5707963267945);  // 90 degrees
     chart.setStarMagLimit(6.0f);
     chart.setDeepSkyMagLimit(9.0f);
@@ -625,7 +626,7 @@ TEST(ChartDocument, MagnitudeLimitsFollowTheField)
     EXPECT_EQ(MagLimitForFOV(6, 1, 0), -INFINITY);
     EXPECT_EQ(BaseMagLimitForFOV(6, 1, -1), -INFINITY);
     // A new chart has the limits a document without them gives, each at its own field.
-    CSkyChart fresh(nullptr, ""), reread(nullptr, "");
+    TestChart fresh(nullptr, ""), reread(nullptr, "");
     Document empty;
     reread.readFromCSettings(empty.list, false, false);
     EXPECT_FLOAT_EQ(fresh.getStarMagLimit(), reread.getStarMagLimit());

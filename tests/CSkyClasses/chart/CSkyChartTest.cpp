@@ -1,6 +1,7 @@
 #include "CSkyChart.h"
 #include "CSkyObject.h"
 #include "SkyObjects.h"
+#include "TestChart.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +11,9 @@
 namespace {
 
 // Lets the test place the observer at a home object, as the settings reader will.
-class ChartWithHome : public CSkyChart {
+class ChartWithHome : public TestChart {
 public:
-    using CSkyChart::CSkyChart;
+    using TestChart::TestChart;
     void placeAt(CSkyObject* home) { homeObject_ = home; }
 };
 
@@ -22,7 +23,7 @@ TEST(CSkyChart, ChainDefaultsAndOrbitMode)
     ChartWithHome chart(nullptr, longPath.c_str());
     CSkyTime* time = &chart;
     EXPECT_EQ(time->julianDate(), chart.julianDate());
-    EXPECT_EQ(std::string(chart.imageDirectory()).size(), CSkyChart::kImageDirectorySize - 1);
+    EXPECT_EQ(std::string(chart.imageDirectory()).size(), TestChart::kImageDirectorySize - 1);
     EXPECT_EQ(chart.jupiterGRSLongitudeOverride(), -1.0f);
     EXPECT_TRUE(chart.skyChanged());
     EXPECT_EQ(chart.starFluxFloor(), 0.0);

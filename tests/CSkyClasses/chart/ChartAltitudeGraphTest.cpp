@@ -6,6 +6,7 @@
 #include "DrawingFixture.h"
 #include "FrameImage.h"
 #include "GImage.h"
+#include "TestChart.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ constexpr double kHour = 1.0 / 24;
 
 TEST(AltitudeGraph, TimeControls)
 {
-    CSkyChart chart(nullptr, "");
+    TestChart chart(nullptr, "");
     chart.setGraphRect(10, 20, 300, 100);
     const double jd = 2461000.25;
     chart.setJulianDate(jd);
@@ -61,13 +62,13 @@ TEST(AltitudeGraph, MidnightIsLocalAcrossZonesAndDaylightSaving)
         {day + 1 * kHour, 10, false, day - 10 * kHour},
     };
     for (const Case& c : cases)
-        EXPECT_NEAR(CSkyChart::GraphMidnight(c.jd, c.zoneHours * kHour, c.dst), c.midnight, 1e-9)
+        EXPECT_NEAR(TestChart::GraphMidnight(c.jd, c.zoneHours * kHour, c.dst), c.midnight, 1e-9)
             << c.jd << " " << c.zoneHours << " " << c.dst;
 }
 
 struct GraphChart : drawing::ExposedChart {
-    using CSkyChart::drawAltitudeGraph;
     using drawing::ExposedChart::ExposedChart;
+    using TestChart::drawAltitudeGraph;
 };
 
 class GraphPicture : public drawing::ChartDrawing {
@@ -190,7 +191,7 @@ TEST_F(GraphPicture, DrawingLeavesTheChartsTimePlaceAndObjectsAlone)
     sun->getPosition(before);
 
     struct Seen {
-        CSkyChart* chart;
+        TestChart* chart;
         int draws = 0, moved = 0;
     } seen{chart.get()};
     chart->setDrawHook(

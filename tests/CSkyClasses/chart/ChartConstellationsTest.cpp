@@ -9,6 +9,7 @@
 #include "DrawingFixture.h"
 #include "GImage.h"
 #include "TemporaryPaths.h"
+#include "TestChart.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -38,9 +39,9 @@ void FigurePlace(int k, double* ra, double* dec)
 }
 
 struct ConstellationChart : drawing::ExposedChart {
-    using CSkyChart::drawAsterisms;
-    using CSkyChart::drawConstellations;
     using drawing::ExposedChart::ExposedChart;
+    using TestChart::drawAsterisms;
+    using TestChart::drawConstellations;
 };
 
 class ConstellationPass : public drawing::ChartDrawing {
@@ -215,7 +216,7 @@ TEST_F(ConstellationPass, ZodiacFilterSparesOnlyTheSelection)
     // The figure, and with the chart in motion the marker's outline of the boundary.
     EXPECT_EQ(lineDraws(), 2) << "the selected constellation keeps its figure";
     log.draws.clear();
-    chart->setChartInMotion(false);
+    chart->screen().chartInMotion = false;
     c_->drawConstellations();
     EXPECT_EQ(lineDraws(), 1) << "still, the marker view draws the outline";
 }

@@ -8,6 +8,7 @@
 #include "DefaultSky.h"
 #include "DrawingFixture.h"
 #include "TemporaryPaths.h"
+#include "TestChart.h"
 
 #include <filesystem>
 
@@ -16,8 +17,8 @@ namespace {
 using defaultsky::kDeg;
 
 struct DeepSkyChart : drawing::ExposedChart {
-    using CSkyChart::drawDeepSkyObjects;
     using drawing::ExposedChart::ExposedChart;
+    using TestChart::drawDeepSkyObjects;
     void setDaylight(float d) { layers().sky.state.daylight = d; }
 };
 
@@ -169,7 +170,7 @@ TEST_F(DeepSkyPass, GalaxyEllipseHasAMinimumSizeAndFollowsNorth)
     EXPECT_NEAR(chart->deepSkyRotation(galaxy), chart->screenNorthAngle(&v), 1e-6) << "no position angle";
 
     // The hit test follows the ellipse: long along the major axis, short across it.
-    const float f = chart->symbolSize() + r;
+    const float f = chart->screen().symbolSize + r;
     const double a = chart->deepSkyRotation(galaxy);
     // The symbol's major axis lies along the rotation; the minor axis across it.
     const float along[2] = {float(std::cos(a)), float(std::sin(a))}, across[2] = {-along[1], along[0]};

@@ -9,6 +9,7 @@
 #include "FrameImage.h"
 #include "GImage.h"
 #include "MissingPeer.h"
+#include "TestChart.h"
 
 #include <cstdio>
 
@@ -106,7 +107,7 @@ TEST_F(DefaultSkyFrame, StarArraysDrawThePixelsOfTheObjectWalk)
             SCOPED_TRACE(std::string(scene.name) + (frame ? ", second frame" : ", first frame"));
             pgl::Frame frames[2];
             for (int arrays : {1, 0}) {
-                CSkyChart* c = arrays ? chart.get() : &walk;
+                TestChart* c = arrays ? chart.get() : &walk;
                 if (frame == 0) {
                     c->setJulianDate(scene.jd);
                     c->setProjection(scene.projection);

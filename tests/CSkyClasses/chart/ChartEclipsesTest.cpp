@@ -6,6 +6,7 @@
 #include "ChartFixtures.h"
 #include "CSkyChart.h"
 #include "DefaultSky.h"
+#include "TestChart.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ protected:
         chart.setSelectedObject(&moon);
     }
     chartfixtures::SkyFolder sky;
-    CSkyChart chart;
+    TestChart chart;
 };
 
 TEST_F(ChartEclipses, TotalSolarEclipseSeenFromTheChartsPlace)

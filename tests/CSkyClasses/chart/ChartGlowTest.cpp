@@ -3,6 +3,7 @@
 // Sun glows.
 #include "DefaultSky.h"
 #include "DrawingFixture.h"
+#include "TestChart.h"
 
 #include <cmath>
 
@@ -61,7 +62,7 @@ TEST_F(GlowDisc, OverlapTakesTheMaximumByNightAndAddsByDay)
 
 TEST(GlowSize, StarAndSunGlows)
 {
-    CSkyChart chart(nullptr, "");
+    TestChart chart(nullptr, "");
     chart.setViewport(0, 0, 100, 100, 0, 0, 0, 0);
     chart.setFieldOfView(90 * kDeg);
     chart.setScreenScale(2);
@@ -81,8 +82,8 @@ TEST(GlowSize, StarAndSunGlows)
     struct Case {
         float altitude, degrees;
     } cases[] = {{30, 12}, {18, 12}, {9, 30}, {0, 48}, {-9, 30}, {-18, 12}, {-40, 12}};
-    struct Probe : CSkyChart {
-        using CSkyChart::CSkyChart;
+    struct Probe : TestChart {
+        using TestChart::TestChart;
         void set(float altitude, double obscuration)
         {
             layers().sky.state.sunAltitude = altitude;

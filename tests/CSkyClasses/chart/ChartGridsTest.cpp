@@ -5,6 +5,7 @@
 #include "DefaultSky.h"
 #include "DrawingFixture.h"
 #include "Reductions.h"
+#include "TestChart.h"
 
 #include <algorithm>
 #include <cmath>
@@ -84,7 +85,7 @@ TEST(GridLabels, TextsInEachFormat)
 
 TEST(GridColor, BySystem)
 {
-    CSkyChart chart(nullptr, "");
+    TestChart chart(nullptr, "");
     float rgb[3] = {-1, -1, -1};
     chart.getGridColor(5, rgb);
     EXPECT_EQ(rgb[0], -1);
@@ -96,10 +97,10 @@ TEST(GridColor, BySystem)
 }
 
 struct GridChart : drawing::ExposedChart {
-    using CSkyChart::drawCardinalPoints;
-    using CSkyChart::drawGridsAndReferenceLines;
-    using CSkyChart::drawReferenceLine;
     using drawing::ExposedChart::ExposedChart;
+    using TestChart::drawCardinalPoints;
+    using TestChart::drawGridsAndReferenceLines;
+    using TestChart::drawReferenceLine;
 };
 
 class Grids : public drawing::ChartDrawing {

@@ -99,8 +99,8 @@ TEST_F(LabelScenes, SelectedNebulaKeepsItsPlaceAmongStarLabels)
     ASSERT_NE(m42, nullptr);
     float x, y, r;
     ASSERT_TRUE(chart->deepSkyScreenGeometry(m42, &x, &y, &r));
-    const float e = 0.7071f * (chart->symbolSize() / 2 + r);
-    const float* box = chart->getSelectedObjectLabelRect();
+    const float e = 0.7071f * (chart->screen().symbolSize / 2 + r);
+    const float* box = chart->painter().labels.selectedRect;
     EXPECT_NEAR(box[0], x + e, 1);
     EXPECT_NEAR(box[1] + box[3], y - e, 1);
     EXPECT_GT(chart->labelRectCount(), 10) << "the stars and nebulae around it are labelled too";
@@ -133,7 +133,7 @@ TEST_F(LabelScenes, PlanetAndMoonLabelsStartAtTheUpperRightOfTheirDiscs)
     ASSERT_LT(best, 50);
     // On the diagonal through the upper right, beyond half a symbol from the centre.
     EXPECT_NEAR(left - x, y - bottom, 1);
-    EXPECT_GT(left - x, 0.7071f * chart->symbolSize() / 2);
+    EXPECT_GT(left - x, 0.7071f * chart->screen().symbolSize / 2);
 }
 
 // The full Moon at a field of 0.8 degrees: dozens of feature names over the disc, none over

@@ -3,6 +3,7 @@
 #include "CatalogNumbers.h"
 #include "CTextAtlas.h"
 #include "DrawingFixture.h"
+#include "TestChart.h"
 
 #include <cmath>
 #include <cstring>
@@ -50,7 +51,7 @@ TEST_F(ChartDrawing, AtlasesAreCachedByFontAndWholePixelSize)
         chart->setLabelFont("Arial", float(size));
         chart->getTextAtlas();
     }
-    EXPECT_EQ(chart->textAtlasCount(), CSkyChart::kMaxTextAtlases);
+    EXPECT_EQ(chart->textAtlasCount(), TestChart::kMaxTextAtlases);
     chart->releaseTextAtlases(true);
     EXPECT_EQ(chart->textAtlasCount(), 0);
 }
@@ -117,7 +118,7 @@ TEST_F(ChartDrawing, OverlappingLabelsAreRefusedOrMovedOn)
     chart->clearLabelRects();
     chart->setRecordLabelRect(true);
     ASSERT_TRUE(chart->drawLabelAtPosition("Vega", 1, 100, 100, 8));
-    const float* selected = chart->getSelectedObjectLabelRect();
+    const float* selected = chart->painter().labels.selectedRect;
     const float w = chart->measureText("Vega", 0), f = chart->labelFontSize();
     EXPECT_FLOAT_EQ(selected[2], w);
     EXPECT_FLOAT_EQ(selected[3], f);

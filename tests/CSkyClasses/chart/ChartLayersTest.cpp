@@ -5,6 +5,7 @@
 #include "DefaultSky.h"
 #include "DrawingFixture.h"
 #include "MissingPeer.h"
+#include "TestChart.h"
 
 #include <cstring>
 #include <functional>
@@ -15,16 +16,16 @@ using defaultsky::kDeg;
 constexpr int kSize = 256;
 
 struct LayerChart : drawing::ExposedChart {
-    using CSkyChart::centerOnObject;
-    using CSkyChart::drawGridsAndReferenceLines;
-    using CSkyChart::drawHilitedObjects;
-    using CSkyChart::drawMeasurement;
-    using CSkyChart::drawMilkyWayOutline;
-    using CSkyChart::drawObjectPath;
     using ExposedChart::ExposedChart;
+    using TestChart::centerOnObject;
+    using TestChart::drawGridsAndReferenceLines;
+    using TestChart::drawHilitedObjects;
+    using TestChart::drawMeasurement;
+    using TestChart::drawMilkyWayOutline;
+    using TestChart::drawObjectPath;
 };
 
-ChartLayers::Layer* FindLayer(CSkyChart& chart, const char* name)
+ChartLayers::Layer* FindLayer(TestChart& chart, const char* name)
 {
     ChartLayers& layers = chart.layers();
     for (int i = 0; i < layers.count(); i++)

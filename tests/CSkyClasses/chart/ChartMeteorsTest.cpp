@@ -3,6 +3,7 @@
 #include "CMeteorShower.h"
 #include "CSkyChart.h"
 #include "DrawingFixture.h"
+#include "TestChart.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +29,8 @@ private:
 
 // The chart on a clock the test moves.
 struct MeteorChart : drawing::ExposedChart {
-    using CSkyChart::drawMeteors;
     using drawing::ExposedChart::ExposedChart;
+    using TestChart::drawMeteors;
     double clockMs = 1e6;
     double wallClockMs() const override { return clockMs; }
 };
@@ -47,7 +48,7 @@ protected:
         chart->setDisplayCenter(kCoordEquatorial, 0, 0, 0);
         chart->setFieldOfView(90 * 0.01745329251993889);
         meteors->seedMeteors(12345);
-        CSkyChart::setPreviousMeteorFrameMs(meteors->clockMs);
+        TestChart::setPreviousMeteorFrameMs(meteors->clockMs);
     }
     // Runs frames dtMs apart and returns how many meteors each spawned in all.
     long run(Shower& shower, int frames, double dtMs)
@@ -95,7 +96,7 @@ TEST_F(Meteors, AMeteorLivesHalfASecondPastItsEnd)
     // Velocity 45: from 100 units out to 10 units takes about 2 seconds.
     Shower shower(3, 45);
     meteors->clearMeteors();
-    CSkyChart::Meteor* m = meteors->spawnMeteor(&shower, meteors->clockMs);
+    TestChart::Meteor* m = meteors->spawnMeteor(&shower, meteors->clockMs);
     ASSERT_NE(m, nullptr);
     const double born = m->spawnTime, life = m->lifetime;
     EXPECT_NEAR(life, 2.0, 0.3);
@@ -118,14 +119,14 @@ TEST_F(Meteors, SlotsStayPackedAndFull)
 {
     Shower shower(3, 1);  // slow meteors: none expires during the test
     meteors->clearMeteors();
-    for (int i = 0; i < CSkyChart::kMeteorCapacity; i++) ASSERT_NE(meteors->spawnMeteor(&shower, i), nullptr);
+    for (int i = 0; i < TestChart::kMeteorCapacity; i++) ASSERT_NE(meteors->spawnMeteor(&shower, i), nullptr);
     EXPECT_EQ(meteors->spawnMeteor(&shower, 999), nullptr);
-    EXPECT_EQ(meteors->meteorCount(), CSkyChart::kMeteorCapacity);
+    EXPECT_EQ(meteors->meteorCount(), TestChart::kMeteorCapacity);
     meteors->removeMeteor(5);
-    meteors->removeMeteor(CSkyChart::kMeteorCapacity);  // ignored
-    ASSERT_EQ(meteors->meteorCount(), CSkyChart::kMeteorCapacity - 1);
+    meteors->removeMeteor(TestChart::kMeteorCapacity);  // ignored
+    ASSERT_EQ(meteors->meteorCount(), TestChart::kMeteorCapacity - 1);
     EXPECT_EQ(meteors->meteor(5).spawnTime, 6);
-    EXPECT_EQ(meteors->meteor(CSkyChart::kMeteorCapacity - 2).spawnTime, CSkyChart::kMeteorCapacity - 1);
+    EXPECT_EQ(meteors->meteor(TestChart::kMeteorCapacity - 2).spawnTime, TestChart::kMeteorCapacity - 1);
     meteors->clearMeteors();
     EXPECT_EQ(meteors->meteorCount(), 0);
 }
@@ -133,9 +134,9 @@ TEST_F(Meteors, SlotsStayPackedAndFull)
 TEST(MeteorGenerator, SeededAndUniform)
 {
     chartfixtures::SkyFolder sky;
-    struct Probe : CSkyChart {
-        using CSkyChart::CSkyChart;
-        using CSkyChart::nextUniform;
+    struct Probe : TestChart {
+        using TestChart::nextUniform;
+        using TestChart::TestChart;
     };
     Probe a(sky.database(), ""), b(sky.database(), "");
     a.seedMeteors(7);

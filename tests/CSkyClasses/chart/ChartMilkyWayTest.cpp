@@ -7,6 +7,7 @@
 #include "ImageFixtures.h"
 #include "MilkyWayOutline.h"
 #include "MissingPeer.h"
+#include "TestChart.h"
 
 #include <erfa.h>
 
@@ -19,18 +20,18 @@ namespace {
 using defaultsky::kDeg;
 
 struct MilkyWayChart : drawing::BackgroundChart {
-    using CSkyChart::drawMilkyWayImage;
-    using CSkyChart::drawMilkyWayOutline;
     using drawing::BackgroundChart::BackgroundChart;
+    using TestChart::drawMilkyWayImage;
+    using TestChart::drawMilkyWayOutline;
     void setSkyColor(float r, float g, float b)
     {
         layers().sky.state.color[0] = r;
         layers().sky.state.color[1] = g;
         layers().sky.state.color[2] = b;
     }
-    using CSkyChart::releaseMilkyWayTextures;
+    using TestChart::releaseMilkyWayTextures;
     void markGLObjectsExisting() { frame_.glObjectsExist = true; }
-    using CSkyChart::drawParticleGalaxy;
+    using TestChart::drawParticleGalaxy;
     void placeObserver(const Vector3& parsecs)
     {
         observerPosition_ = {parsecs.x * kAUPerParsec, parsecs.y * kAUPerParsec, parsecs.z * kAUPerParsec};

@@ -6,6 +6,7 @@
 #include "DrawingFixture.h"
 #include "GImage.h"
 #include "TestBridge.h"
+#include "TestChart.h"
 
 #include <chrono>
 #include <thread>
@@ -151,7 +152,7 @@ TEST_F(PlanetMaps, LargerMapsArriveThroughTheDecoder)
     EXPECT_EQ(chart->getPlanetTexture(mars, 256, false, 0, 0, false), large);
 
     // With every slot taken a new request gets nothing.
-    BodyRenderRecord* record = CSkyChart::bodyRecord(mars);
+    BodyRenderRecord* record = TestChart::bodyRecord(mars);
     for (PlanetTextureSlot& slot : record->slots)
         if (!slot.fileName[0]) snprintf(slot.fileName, sizeof slot.fileName, "p64/Other.jpg");
     EXPECT_EQ(chart->getPlanetTexture(mars, 128, false, 0, 0, false), nullptr);
@@ -160,7 +161,7 @@ TEST_F(PlanetMaps, LargerMapsArriveThroughTheDecoder)
 
     // Once the body is no longer drawn, its maps go.
     chart->releaseBody(mars);
-    EXPECT_EQ(CSkyChart::bodyRecord(mars), nullptr);
+    EXPECT_EQ(TestChart::bodyRecord(mars), nullptr);
     ClearPlanetTextureIndex();
 }
 

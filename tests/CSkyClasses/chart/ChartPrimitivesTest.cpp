@@ -4,6 +4,7 @@
 #include "Context.h"
 #include "DefaultSky.h"
 #include "DrawingFixture.h"
+#include "TestChart.h"
 
 #include <cmath>
 
@@ -24,7 +25,7 @@ TEST_F(ChartDrawing, ScreenScaleAndColourStyles)
     chart->setScreenScale(1);
     EXPECT_FALSE(chart->starTextureDirty());
     chart->setScreenScale(2);
-    EXPECT_EQ(chart->symbolSize(), 32.0f);
+    EXPECT_EQ(chart->screen().symbolSize, 32.0f);
     EXPECT_TRUE(chart->starTextureDirty());
     EXPECT_EQ(chart->getScreenScale(), 2.0f);
 
@@ -213,7 +214,7 @@ TEST_F(ChartDrawing, PolygonsAreTessellatedWithNonZeroWinding)
     // Points past the 256th are dropped; a polygon of two points fills nothing.
     chart->beginPolygonXY(0, 0);
     for (int i = 1; i < 300; i++) chart->addPolygonPointXY(float(i), float(i % 7));
-    EXPECT_EQ(chart->polygonCount(), CSkyChart::kPolygonCapacity);
+    EXPECT_EQ(chart->polygonCount(), TestChart::kPolygonCapacity);
     log.draws.clear();
     chart->beginPolygonXY(0, 0);
     chart->addPolygonPointXY(5, 5);
@@ -264,13 +265,13 @@ TEST_F(ChartDrawing, MarkersAndRectangles)
 {
     const struct {
         const char* name;
-        void (*draw)(CSkyChart*);
+        void (*draw)(TestChart*);
         int vertices;
     } cases[] = {
-        {"reticle", [](CSkyChart* c) { c->drawReticle(30, 30, 4, 10); }, 8},
-        {"diamond", [](CSkyChart* c) { c->drawDiamond(30, 30, 5); }, 8},
-        {"plus", [](CSkyChart* c) { c->drawPlus(30, 30, 5); }, 4},
-        {"square", [](CSkyChart* c) { c->drawSquare(30, 30, 5); }, 8},
+        {"reticle", [](TestChart* c) { c->drawReticle(30, 30, 4, 10); }, 8},
+        {"diamond", [](TestChart* c) { c->drawDiamond(30, 30, 5); }, 8},
+        {"plus", [](TestChart* c) { c->drawPlus(30, 30, 5); }, 4},
+        {"square", [](TestChart* c) { c->drawSquare(30, 30, 5); }, 8},
     };
     for (const auto& c : cases) {
         log.draws.clear();

@@ -5,6 +5,7 @@
 #include "ChartFixtures.h"
 #include "CSkyChart.h"
 #include "SkyConstants.h"
+#include "TestChart.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ TEST(ChartRevision, EachSetterMovesItsOwnKind)
     ASSERT_TRUE(sky.ok());
     // Declared before the chart, so that it outlives the chart whose observer writes to it.
     std::vector<unsigned> heard;
-    CSkyChart chart(sky.database(), "");
+    TestChart chart(sky.database(), "");
     chart.setJulianDate(2460848.0);
     chart.setChangeObserver([&heard](unsigned changes) { heard.push_back(changes); });
     const SkyObjectID mars = sky.bodyID(4);
@@ -81,7 +82,7 @@ TEST(ChartRevision, EachSetterMovesItsOwnKind)
     // Taking apart a chart with a selection and highlights tells its observer nothing.
     bool toldWhileTakenApart = false;
     {
-        CSkyChart doomed(sky.database(), "");
+        TestChart doomed(sky.database(), "");
         doomed.setJulianDate(2460848.0);
         doomed.setSelectedObject(&mars);
         doomed.setHighlightedObjects(&mars, 1);

@@ -6,6 +6,7 @@
 #include "DrawingFixture.h"
 #include "MissingPeer.h"
 #include "TemporaryPaths.h"
+#include "TestChart.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +24,9 @@ constexpr int kMarsChartSelection = 4, kJupiterChartSelection = 5, kSaturnChartS
 
 // A chart whose other layers answer a tap with scripted candidates, so that the order and the
 // cycling rules can be followed without those layers.
-class TapChart : public CSkyChart {
+class TapChart : public TestChart {
 public:
-    using CSkyChart::CSkyChart;
+    using TestChart::TestChart;
     std::vector<SkyObjectID> bodies, stars, deepSky, figures;
     int belowHorizon = -1;  // -1: the chart's own horizon test
     std::vector<int> starFiles;
@@ -58,7 +59,7 @@ protected:
     // chart's own brightness order.
     void sortStarCandidates(SkyObjectID* ids, int count) override
     {
-        if (sortStars) CSkyChart::sortStarCandidates(ids, count);
+        if (sortStars) TestChart::sortStarCandidates(ids, count);
     }
 
 public:
@@ -67,7 +68,7 @@ public:
 protected:
     bool tapIsBelowHorizon(const Vector3* direction) override
     {
-        return belowHorizon < 0 ? CSkyChart::tapIsBelowHorizon(direction) : belowHorizon == 1;
+        return belowHorizon < 0 ? TestChart::tapIsBelowHorizon(direction) : belowHorizon == 1;
     }
 };
 
@@ -236,7 +237,7 @@ TEST_F(TapSelection, TheSunsPlotInTheHRDiagramIsACandidate)
     const SkyObjectID mars = sky.bodyID(kMarsChartSelection);
     for (int i = 0; i < n; i++) EXPECT_FALSE(SkyObjectIDsEqual(&out[i], &mars)) << "the scripted body is not asked";
     // Away from its plot (and from any star) nothing is offered.
-    const float empty[2] = {x + 3 * chart->symbolSize(), y + 3 * chart->symbolSize()};
+    const float empty[2] = {x + 3 * chart->screen().symbolSize, y + 3 * chart->screen().symbolSize};
     EXPECT_EQ(chart->selectCandidatesAt(empty, out, 8), 0);
 }
 
@@ -266,10 +267,10 @@ TEST_F(HighlightedBodies, TapNearAHighlightedBodyFindsIt)
     float x, y;
     ASSERT_TRUE(chart->project(&where[0], &x, &y));
     SkyObjectID out[4];
-    const float near[2] = {x + chart->symbolSize() * 0.4f, y};
+    const float near[2] = {x + chart->screen().symbolSize * 0.4f, y};
     ASSERT_EQ(chart->selectCandidatesAt(near, out, 4), 1);
     EXPECT_EQ(out[0].index, kMarsChartSelection);
-    const float away[2] = {x + chart->symbolSize() * 0.6f + 2, y};
+    const float away[2] = {x + chart->screen().symbolSize * 0.6f + 2, y};
     EXPECT_EQ(chart->selectCandidatesAt(away, out, 4), 0);
     // A highlight that the search filter refuses is not a candidate.
     sky.database()->searchQuery().typeMin = sky.database()->searchQuery().typeMax = kTypeStar;
@@ -290,7 +291,7 @@ TEST_F(HighlightedBodies, TapNearAHighlightedBodyFindsIt)
 TEST(Highlights, ListAndBadges)
 {
     chartfixtures::SkyFolder sky;
-    CSkyChart chart(sky.database(), "");
+    TestChart chart(sky.database(), "");
     const SkyObjectID ids[3] = {sky.bodyID(kMarsChartSelection), sky.bodyID(kJupiterChartSelection),
                                 sky.bodyID(kSaturnChartSelection)};
     chart.setHighlightedObjects(ids, 3);
@@ -303,7 +304,7 @@ TEST(Highlights, ListAndBadges)
     EXPECT_TRUE(chart.isHighlighted(kSolarSystemFile, 0, kJupiterChartSelection));
     EXPECT_FALSE(chart.isHighlighted(kStarsFile, 0, kJupiterChartSelection));
 
-    CSkyChart::HighlightBadge badges[2] = {};
+    TestChart::HighlightBadge badges[2] = {};
     memset(badges[0].text, 'x', sizeof badges[0].text);  // not terminated by the caller
     badges[1].value = 7;
     chart.setHighlightedObjectLabels(badges, 2);
@@ -337,7 +338,7 @@ TEST(Measurement, SeparationFormats)
     };
     for (const Case& c : cases) {
         char text[64];
-        CSkyChart::FormatSeparation(text, sizeof text, c.flags, c.degrees);
+        TestChart::FormatSeparation(text, sizeof text, c.flags, c.degrees);
         EXPECT_STREQ(text, c.text) << c.degrees << " flags " << c.flags;
     }
 }
@@ -353,7 +354,7 @@ TEST(Measurement, DistanceTexts)
         {500, "500 AU"},     {63241.077 * 1.5, "1.50 ly"},  {63241.077 * 0.5, "0.500 ly"},
         {3000, "0.0474 ly"}, {63241.077 * 4.37, "4.37 ly"}, {63241.077 * 640, "640 ly"},
     };
-    for (const Case& c : cases) EXPECT_STREQ(CSkyChart::formatDistance(c.au), c.text) << c.au;
+    for (const Case& c : cases) EXPECT_STREQ(TestChart::formatDistance(c.au), c.text) << c.au;
 }
 
 TEST_F(HighlightedBodies, MeasureAnchorFollowsModeAndTarget)
@@ -389,9 +390,9 @@ TEST_F(HighlightedBodies, MeasureAnchorFollowsModeAndTarget)
 // ---- Drawing: the pointer and the highlight passes
 
 struct PointerChart : drawing::ExposedChart {
-    using CSkyChart::drawHilitedObjects;
-    using CSkyChart::drawSelectionPointer;
     using drawing::ExposedChart::ExposedChart;
+    using TestChart::drawHilitedObjects;
+    using TestChart::drawSelectionPointer;
 };
 
 class SelectionDrawing : public drawing::ChartDrawing {
@@ -426,9 +427,9 @@ TEST_F(SelectionDrawing, PointerPointsTowardTheSelectionAndSwitchesOffNearTheCen
     for (bool flipped : {false, true}) {
         chart->setFlippedHoriz(flipped);
         log.draws.clear();
-        chart->setShowSelectionPointer(true);
+        chart->screen().showSelectionPointer = true;
         pointer->drawSelectionPointer(chart->selectedObject());
-        EXPECT_EQ(chart->showSelectionPointer(), 1);
+        EXPECT_EQ(chart->screen().showSelectionPointer, 1);
         ASSERT_GE(log.draws.size(), 2u);
         const drawing::Draw& triangle = log.draws.back();
         ASSERT_GE(triangle.count(), 3);  // the tip first
@@ -445,23 +446,23 @@ TEST_F(SelectionDrawing, PointerPointsTowardTheSelectionAndSwitchesOffNearTheCen
     log.draws.clear();
     chart->setDisplayCenter(kCoordEquatorial, lon - 2 * kDegChartSelection, lat, 0);
     pointer->drawSelectionPointer(chart->selectedObject());
-    EXPECT_EQ(chart->showSelectionPointer(), 0);
+    EXPECT_EQ(chart->screen().showSelectionPointer, 0);
     EXPECT_TRUE(log.draws.empty());
 }
 
 TEST_F(SelectionDrawing, TheFrameDrawsTheReticleOnlyWhileTheChartMoves)
 {
-    const float s = chart->symbolSize() * 0.5f, R = 5;
-    chart->setChartInMotion(false);
+    const float s = chart->screen().symbolSize * 0.5f, R = 5;
+    chart->screen().chartInMotion = false;
     chart->drawSelectedObjectMarker(chart->selectedObject(), "Mars", 100, 90, R);
     // Still: the marker view draws the reticle; the frame keeps its place for it.
     EXPECT_TRUE(log.draws.empty());
     EXPECT_EQ(chart->selectedScreenX(), 100);
     EXPECT_EQ(chart->selectedScreenY(), 90);
     EXPECT_EQ(chart->selectedScreenRadius(), R);
-    EXPECT_GT(chart->selectedLabelRect()[2], 0) << "the label's box is kept for the info button";
+    EXPECT_GT(chart->painter().labels.selectedRect[2], 0) << "the label's box is kept for the info button";
 
-    chart->setChartInMotion(true);
+    chart->screen().chartInMotion = true;
     chart->drawSelectedObjectMarker(chart->selectedObject(), nullptr, 100, 90, R);
     ASSERT_EQ(log.draws.size(), 1u);
     const drawing::Draw& ticks = log.draws[0];
@@ -484,8 +485,8 @@ TEST_F(SelectionDrawing, AHighlightedPlanetIsCircledInTheSecondPass)
     pointer->drawHilitedObjects(true);
     ASSERT_FALSE(log.draws.empty());
     // Every point of the circle lies symbolSize / 2 plus the disc's radius from the planet.
-    const double R =
-        chart->symbolSize() * 0.5 + chart->screenRadius(&mars_, AsPlanet(chart->selectedObject())->getAngularRadius());
+    const double R = chart->screen().symbolSize * 0.5 +
+                     chart->screenRadius(&mars_, AsPlanet(chart->selectedObject())->getAngularRadius());
     for (size_t i = 0; i + 1 < log.draws[0].xy.size(); i += 2)
         EXPECT_NEAR(std::hypot(log.draws[0].xy[i] - 100, log.draws[0].xy[i + 1] - 100), R, 0.5);
 }
@@ -511,7 +512,7 @@ protected:
                                  CSkyDataWriter::Form::kSingleFile));
         database_ = std::make_unique<CSkyDatabase>(folder_.c_str());
         ASSERT_NE(database_->openSolarSystemFile("SolarSystem.skydat", true), nullptr);
-        chart_ = std::make_unique<CSkyChart>(database_.get(), "");
+        chart_ = std::make_unique<TestChart>(database_.get(), "");
         chart_->setJulianDate(2460600.5);
     }
     void TearDown() override
@@ -555,7 +556,7 @@ protected:
 
     std::string folder_;
     std::unique_ptr<CSkyDatabase> database_;
-    std::unique_ptr<CSkyChart> chart_;
+    std::unique_ptr<TestChart> chart_;
 };
 
 // Selecting an asteroid drops the other bodies' integrated tables and keeps its own; a sungrazer

@@ -3,6 +3,7 @@
 // dimming the photographs, and the user images fetched once through the loader.
 #include "DefaultSky.h"
 #include "DrawingFixture.h"
+#include "TestChart.h"
 
 #include <erfa.h>
 
@@ -157,11 +158,11 @@ TEST_F(DeepSkyIndex, OlderEpochsArePrecessedToJ2000)
 }
 
 struct ImageChart : drawing::ExposedChart {
-    using CSkyChart::drawDeepSkyImages;
-    using CSkyChart::drawSkyImage;
-    using CSkyChart::drawUserImages;
-    using CSkyChart::releaseAllTextures;
     using drawing::ExposedChart::ExposedChart;
+    using TestChart::drawDeepSkyImages;
+    using TestChart::drawSkyImage;
+    using TestChart::drawUserImages;
+    using TestChart::releaseAllTextures;
     void setDaylight(float d) { layers().sky.state.daylight = d; }
     void setReload(bool on) { frame_.reloadTextures = on ? 1 : 0; }
 };
@@ -370,7 +371,7 @@ TEST_F(SkyImagePass, TheFrameDrawsTheSkyImageWithoutATelescope)
     const double s = std::fabs(chart->getScaleX());
     chart->changeDocument([&](ChartDocument& d) { d.showHorizon = 0; });
     chart->changeDocument([&](ChartDocument& d) { d.showDaylight = 0; });
-    ASSERT_EQ(chart->telescope(), nullptr);
+    ASSERT_EQ(chart->telescopeState().device, nullptr);
     SkyObjectID sun;
     chart->setSelectedObject(MakeSunSkyObjectID(&sun));  // the frame draws only with a selection
     auto frameCentre = [&] {

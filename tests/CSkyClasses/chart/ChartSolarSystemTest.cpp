@@ -20,6 +20,7 @@
 #include "SatelliteElementSets.h"
 #include "SpacecraftTrajectory.h"
 #include "TemporaryPaths.h"
+#include "TestChart.h"
 
 #include <chrono>
 #include <cstdio>
@@ -87,11 +88,11 @@ std::unique_ptr<CSkyObject> MakeFeature(const FeatureRow& row)
 }
 
 struct SolarChart : drawing::ExposedChart {
-    using CSkyChart::computeObjectPath;
-    using CSkyChart::drawObjectPath;
-    using CSkyChart::drawSkyBackground;
-    using CSkyChart::drawSolarSystem;
     using drawing::ExposedChart::ExposedChart;
+    using TestChart::computeObjectPath;
+    using TestChart::drawObjectPath;
+    using TestChart::drawSkyBackground;
+    using TestChart::drawSolarSystem;
     ObjectPathCache& selectedPath() { return *selectedObjectPath(); }
     ObjectPathCache& trail(int i) { return layers().highlighted.objects[i].path; }
 };
@@ -430,9 +431,7 @@ TEST_F(SolarSystemPass, SelectedBodyLeavesItsPlaceForTheMarker)
     chart->setSelectedObject(&saturn);
     float x, y;
     centreOn(kSaturnChartSolarSystem, 0.015 * kDeg, &x, &y, 256);
-    chart->setSelectedScreenX(-1);
-    chart->setSelectedScreenY(-1);
-    chart->setSelectedScreenRadius(-1);
+    chart->setSelectedScreenPlace(-1, -1, -1);
     picture(256, "saturn-selected");
     EXPECT_NEAR(chart->selectedScreenX(), x, 0.5);
     EXPECT_NEAR(chart->selectedScreenY(), y, 0.5);
@@ -669,7 +668,7 @@ TEST_F(SolarSystemPass, OrbitPointsFollowEccentricityAndPassThroughTheBody)
         chart->computeSolarSystemObject(comet);
         ASSERT_TRUE(chart->prepareBodyRenderRecord(comet));
         ASSERT_TRUE(chart->computeOrbitPoints(comet, chart->dynamicalJulianDate()));
-        const BodyRenderRecord* record = CSkyChart::bodyRecord(comet);
+        const BodyRenderRecord* record = TestChart::bodyRecord(comet);
         EXPECT_EQ(record->orbitPointCount, c.segments) << c.e;
         // The middle point is the comet itself (relative to the Sun).
         double h[3];
@@ -1287,7 +1286,7 @@ TEST_F(SolarSystemPass, TiledMapCoversTheSingleMapWhenZoomedIn)
     EXPECT_GT(blue, 2000);
     EXPECT_LT(green, 500) << "the single map is covered by the tiles";
     int tiles = 0;
-    for (const PlanetTextureSlot& slot : CSkyChart::bodyRecord(moon)->slots) tiles += slot.tiled && slot.size == 2048;
+    for (const PlanetTextureSlot& slot : TestChart::bodyRecord(moon)->slots) tiles += slot.tiled && slot.size == 2048;
     EXPECT_EQ(tiles, 2);
     ClearPlanetTextureIndex();
 }
@@ -1488,7 +1487,7 @@ TEST_F(SolarSystemPass, SatelliteOrbitComesFromItsStateVector)
     chart->computeSolarSystemObject(satellite);
     ASSERT_TRUE(chart->prepareBodyRenderRecord(satellite));
     ASSERT_TRUE(chart->computeOrbitPoints(satellite, chart->dynamicalJulianDate()));
-    const BodyRenderRecord* record = CSkyChart::bodyRecord(satellite);
+    const BodyRenderRecord* record = TestChart::bodyRecord(satellite);
     ASSERT_EQ(record->orbitPointCount, 92);
     constexpr double kKmPerAU = 149597870.7;
     const double n = 15.5 * 2 * M_PI / 86400;
@@ -1556,7 +1555,7 @@ TEST_F(SolarSystemPass, ScheduledModelsFollowTheDateAndTheUserFolderComesFirst)
     chart->setJulianDate(kSwitch + 10);
     chart->modelPathForBody(craft);
     chart->modelForBody(craft);
-    const BodyRenderRecord* record = CSkyChart::bodyRecord(craft);
+    const BodyRenderRecord* record = TestChart::bodyRecord(craft);
     EXPECT_EQ(record->modelUp[0], 0);
     EXPECT_EQ(record->modelUp[1], 1) << "the up vector of the .meta file";
     EXPECT_EQ(record->modelUp[2], 0);

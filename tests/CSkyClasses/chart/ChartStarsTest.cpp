@@ -9,6 +9,7 @@
 #include "FrameImage.h"
 #include "GImage.h"
 #include "TemporaryPaths.h"
+#include "TestChart.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -35,9 +36,9 @@ constexpr StarRow kStars[] = {
 
 // The chart with its star pass reachable.
 struct StarChart : drawing::ExposedChart {
-    using CSkyChart::drawStars;
-    using CSkyChart::placeStars;
     using drawing::ExposedChart::ExposedChart;
+    using TestChart::drawStars;
+    using TestChart::placeStars;
     bool groundEverywhere = false;
     void setStarArrays(bool on) { layers().stars.state.useArrays = on; }
     const std::vector<PlacedStar>& placedStars() const { return layers().stars.state.placed; }
@@ -45,7 +46,7 @@ struct StarChart : drawing::ExposedChart {
 protected:
     bool tapIsBelowHorizon(const Vector3* direction) override
     {
-        return groundEverywhere || CSkyChart::tapIsBelowHorizon(direction);
+        return groundEverywhere || TestChart::tapIsBelowHorizon(direction);
     }
 };
 
@@ -169,7 +170,7 @@ TEST(StarColor, FollowsTheColourIndex)
 
 TEST(StarSprite, SizeAtTheLimit)
 {
-    CSkyChart chart(nullptr, "");
+    TestChart chart(nullptr, "");
     chart.setScreenScale(2);
     chart.changeDocument([&](ChartDocument& d) { d.starScale = 0.5f; });
     float peak, radius, core;
@@ -252,7 +253,7 @@ TEST_F(StarPass, ArraysPlaceWhatTheObjectWalkPlaces)
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
-        std::vector<CSkyChart::PlacedStar> lists[2];
+        std::vector<TestChart::PlacedStar> lists[2];
         int k = 0;
         for (StarChart* c : {stars, &walk}) {
             c->setStarMagLimit(step.limit);
@@ -264,9 +265,9 @@ TEST_F(StarPass, ArraysPlaceWhatTheObjectWalkPlaces)
         ASSERT_EQ(lists[0].size(), lists[1].size());
         int starsPlaced = 0;
         for (size_t i = 0; i < lists[0].size(); i++) {
-            const CSkyChart::PlacedStar &a = lists[0][i], &b = lists[1][i];
+            const TestChart::PlacedStar &a = lists[0][i], &b = lists[1][i];
             ASSERT_EQ(a.kind, b.kind) << i;
-            if (a.kind != CSkyChart::PlacedStar::kStar) continue;
+            if (a.kind != TestChart::PlacedStar::kStar) continue;
             starsPlaced++;
             EXPECT_EQ(a.x, b.x) << i;
             EXPECT_EQ(a.y, b.y) << i;
@@ -337,8 +338,8 @@ TEST_F(StarPass, HitTestFindsStarsWithinTheSymbolSize)
     EXPECT_EQ(chart->findStarsNear(faint.x, faint.y, kStarsFile, nullptr, ids, 4), 0);
 
     // Strictly within symbolSize.
-    EXPECT_TRUE(chart->isNearPoint(0, 0, chart->symbolSize() - 0.01f, 0));
-    EXPECT_FALSE(chart->isNearPoint(0, 0, chart->symbolSize(), 0));
+    EXPECT_TRUE(chart->isNearPoint(0, 0, chart->screen().symbolSize - 0.01f, 0));
+    EXPECT_FALSE(chart->isNearPoint(0, 0, chart->screen().symbolSize, 0));
 }
 
 // The selected star is labelled through the selection marker, which keeps its place; a star
@@ -360,9 +361,7 @@ TEST_F(StarPass, SelectedAndHighlightedStarsAreLabelledByTheirPasses)
     SkyObjectID id;
     database_->fillSkyObjectID(&id, kStarsFile, 0, 0, 0, "", kTypeStar);
     chart->setSelectedObject(&id);
-    chart->setSelectedScreenX(-1);
-    chart->setSelectedScreenY(-1);
-    chart->setSelectedScreenRadius(-1);
+    chart->setSelectedScreenPlace(-1, -1, -1);
     EXPECT_EQ(labelsAfterPass(), 2);
     EXPECT_NEAR(chart->selectedScreenX(), blue.x, 0.01);
     EXPECT_NEAR(chart->selectedScreenY(), blue.y, 0.01);
@@ -407,7 +406,8 @@ TEST_F(StarPass, TapInTheHRDiagramOffersThePlottedStars)
     ASSERT_NEAR(x, hx, 0.01);
     ASSERT_NEAR(y, hy, 0.01);
     const Drawn onChart = place(0, 1);
-    ASSERT_GT(std::hypot(onChart.x - hx, onChart.y - hy), 2 * chart->symbolSize()) << "apart from the chart's star";
+    ASSERT_GT(std::hypot(onChart.x - hx, onChart.y - hy), 2 * chart->screen().symbolSize)
+        << "apart from the chart's star";
 
     SkyObjectID ids[8];
     const float tap[2] = {hx + 2, hy};
@@ -433,7 +433,7 @@ TEST_F(StarPass, TapInTheHRDiagramOffersThePlottedStars)
     EXPECT_EQ(chart->selectCandidatesAt(tap, ids, 8), 0);
     // Shown over part of the view, a tap outside it finds the chart's star.
     chart->changeDocument([&](ChartDocument& d) { d.showHRDiagram = 1; });
-    chart->setHRDiagramRect(true, 0, 0, kSize, onChart.y - chart->symbolSize() - 1);
+    chart->setHRDiagramRect(true, 0, 0, kSize, onChart.y - chart->screen().symbolSize - 1);
     const float star[2] = {onChart.x, onChart.y};
     ASSERT_GE(chart->selectCandidatesAt(star, ids, 8), 1);
     EXPECT_EQ(ids[0].index, 1);
@@ -443,7 +443,7 @@ TEST_F(StarPass, TapInTheHRDiagramOffersThePlottedStars)
 // of the Sun's values (apparent magnitude -26.72 lies above the top).
 TEST(HRDiagramRect, FractionsPixelsAndEdges)
 {
-    CSkyChart chart(nullptr, "");
+    TestChart chart(nullptr, "");
     chart.setViewport(0, 0, 1000, 800, 0, 0, 0, 0);
     chart.setHRDiagramRect(false, 0.5f, 0.5f, 0.5f, 0.5f);
     float l, t, w, h;

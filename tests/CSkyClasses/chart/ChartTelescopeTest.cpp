@@ -11,6 +11,7 @@
 #include "DrawingFixture.h"
 #include "SatelliteElementSets.h"
 #include "TelescopeController.h"
+#include "TestChart.h"
 
 #include <erfa.h>
 #include <gtest/gtest.h>
@@ -41,13 +42,13 @@ void AddStation(CSkyDataWriter& writer)
 }
 
 struct ScopeChart : drawing::ExposedChart {
-    using CSkyChart::drawPointingArrow;
-    using CSkyChart::drawTelescopeMarker;
-    using CSkyChart::drawTelescopeTargetCircle;
     using drawing::ExposedChart::ExposedChart;
+    using TestChart::drawPointingArrow;
+    using TestChart::drawTelescopeMarker;
+    using TestChart::drawTelescopeTargetCircle;
 };
 
-Vector3 PositionOf(CSkyChart& chart, CSkyDatabase* database, const SkyObjectID& id)
+Vector3 PositionOf(TestChart& chart, CSkyDatabase* database, const SkyObjectID& id)
 {
     bool resident = true;
     CSkyObject* object = database->getSkyObject(&id, &resident);
@@ -227,8 +228,8 @@ TEST_F(TelescopeSlews, CentreAndLock)
     scope.lastRA = 1.2;
     scope.lastDec = 0.4;
     EXPECT_EQ(chart->centerOnTelescope(), 1);
-    EXPECT_EQ(chart->telescopeRA(), 1.2);
-    EXPECT_EQ(chart->telescopeDec(), 0.4);
+    EXPECT_EQ(chart->telescopeState().ra, 1.2);
+    EXPECT_EQ(chart->telescopeState().dec, 0.4);
     double lon, lat;
     chart->convertLonLat(kCoordFundamental, kCoordHorizon, &lon, &lat, 1.2, 0.4);
     EXPECT_NEAR(AngularSeparationLonLat(chart->getDisplayCenterLon(), chart->getDisplayCenterLat(), lon, lat), 0, 1e-9);
@@ -474,7 +475,7 @@ TEST_F(TelescopePictures, FinderCirclesAndLetters)
     scope.telescopeFields[0].width = float(2 * kDegChartTelescope);
     scope.drawCrosshairs = false;
     scope.drawCardinalDirections = true;
-    chart->setScopeDrawTelrad(true);
+    chart->screen().scopeDrawTelrad = true;
     const pgl::Frame frame = drawing::DrawPicture(kSize, kSize, "telescope-finder", [&] { c().drawTelescopeMarker(); });
     float x, y, east[2], north[2];
     centre(&x, &y);
@@ -523,7 +524,7 @@ TEST_F(TelescopePictures, TargetCircleAndChevronTrail)
     for (float t = 0.3f; t < 0.8f; t += 0.05f) along += Near(frame, x + dx * t, y + dy * t, Any);
     EXPECT_GE(along, 3);
     for (float t = 0.3f; t < 0.8f; t += 0.05f) EXPECT_FALSE(Near(frame, x - dx * t, y - dy * t, Any));
-    EXPECT_GT(len, 2 * chart->symbolSize());
+    EXPECT_GT(len, 2 * chart->screen().symbolSize);
 
     // A target inside the field circle around the centre draws no trail.
     const pgl::Frame inside = drawing::DrawPicture(kSize, kSize, "telescope-no-trail",

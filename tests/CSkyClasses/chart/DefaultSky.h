@@ -11,6 +11,7 @@
 #include "CSkyDataRegion.h"
 #include "DefaultSkyDatabase.h"
 #include "SkyObjects.h"
+#include "TestChart.h"
 
 #include <memory>
 #include <string>
@@ -52,7 +53,7 @@ public:
 
     // Orion at the centre of a dark equatorial chart of the given size and field, with figures,
     // boundaries, names and deep-sky labels on; Messier 42 selected.
-    void lookAtOrion(CSkyChart* chart, int width, int height, double fovDegrees) const
+    void lookAtOrion(TestChart* chart, int width, int height, double fovDegrees) const
     {
         chart->setViewport(0, 0, float(width), float(height), 0, 0, 0, 0);
         chart->setLocation(0.0, 40 * kDeg, 100);

@@ -12,6 +12,7 @@
 #include "FrameImage.h"
 #include "GImage.h"
 #include "MissingPeer.h"
+#include "TestChart.h"
 
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
@@ -93,19 +94,19 @@ pgl::Frame DrawPicture(int width, int height, const std::string& name, DrawFunct
 }
 
 // The chart with the operations the frame calls reachable for the tests.
-struct ExposedChart : CSkyChart {
-    using CSkyChart::applyNightVisionFilter;
-    using CSkyChart::CSkyChart;
-    using CSkyChart::invertChartColors;
-    using CSkyChart::releaseTextAtlases;
+struct ExposedChart : TestChart {
+    using TestChart::applyNightVisionFilter;
+    using TestChart::invertChartColors;
+    using TestChart::releaseTextAtlases;
+    using TestChart::TestChart;
 };
 
 // The chart with the background and horizon passes reachable and their frame inputs settable.
 struct BackgroundChart : ExposedChart {
-    using CSkyChart::drawHorizonPanorama;
-    using CSkyChart::drawSkyBackground;
-    using CSkyChart::fillSkyBackground;
     using ExposedChart::ExposedChart;
+    using TestChart::drawHorizonPanorama;
+    using TestChart::drawSkyBackground;
+    using TestChart::fillSkyBackground;
     void setObscuration(double e) { layers().eclipses.state.obscuration = e; }
     void setMaxTextureSize(int size) { painter().maxTextureSize = size; }
     void setDaylight(float d) { layers().sky.state.daylight = d; }

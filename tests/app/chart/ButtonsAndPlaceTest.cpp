@@ -162,7 +162,7 @@ TEST_F(ChartScreenFixture, HintsCircleTheObjectAtTheCentreWhereItIsDrawn)
     // The Sun just off the centre, large enough that the centre falls on it: once centred, the
     // marks circle it in the middle rather than the square below.
     controller->setDisplayCenterLon_lat(lon + 0.5 * kDegree, lat);
-    chart()->setSymbolSize(600);
+    chart()->screen().symbolSize = 600;
     controller->settings()->showAnimation = false;
     std::vector<app::CoachMark> marks = screen->coachMarks();
     ASSERT_EQ(chart()->selectedObject(), sky.database()->getSun());
@@ -176,7 +176,7 @@ TEST_F(ChartScreenFixture, HintsCircleTheObjectAtTheCentreWhereItIsDrawn)
     none.file = 4000;
     none.region = none.index = 0;
     chart()->setSelectedObject(&none);
-    chart()->setSymbolSize(1);
+    chart()->screen().symbolSize = 1;
     // Toward the north ecliptic pole, far from every body of the solar system.
     controller->setDisplayCenterLon_lat(270 * kDegree, 66.56 * kDegree);
     marks = screen->coachMarks();

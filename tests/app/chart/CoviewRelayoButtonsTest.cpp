@@ -175,7 +175,7 @@ TEST_F(CoviewRelayoButtons, TheRelayoButtonShowsEachStateByDayAndInNightVision)
                 EXPECT_GT(border.green(), border.red()) << name;
         }
     }
-    EXPECT_FALSE(chart()->showTelescopeTargetArrow()) << "idle: the arrow to a followed field is off";
+    EXPECT_FALSE(chart()->screen().showTelescopeTargetArrow) << "idle: the arrow to a followed field is off";
 }
 
 // Coview on, as its first statistics leave it: the badge over the button, the observed objects

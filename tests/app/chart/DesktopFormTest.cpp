@@ -407,8 +407,8 @@ TEST_F(ChartScreenFixture, LabelsStandClearOfTheBars)
         controller->setDisplayFOV(120);
         controller->setDisplayCenterLon_lat(lon * kDegree, 0);
         view->drawImmediately(true);
-        const float* label = chart()->labelRects();
-        for (int i = 0; i < chart()->labelRectCount(); ++i, label += 4) {
+        const float* label = chart()->painter().labels.rects.get();
+        for (int i = 0; i < chart()->painter().labels.rectCount; ++i, label += 4) {
             ++placed;
             for (const CSkyChart::ExcludedRect& bar : bars) underBars += Overlaps(label, bar);
         }
@@ -423,8 +423,8 @@ TEST_F(ChartScreenFixture, LabelsStandClearOfTheBars)
     for (double lon = 0; lon < 360; lon += 15) {
         controller->setDisplayCenterLon_lat(lon * kDegree, 0);
         view->drawImmediately(true);
-        const float* label = chart()->labelRects();
-        for (int i = 0; i < chart()->labelRectCount(); ++i, label += 4)
+        const float* label = chart()->painter().labels.rects.get();
+        for (int i = 0; i < chart()->painter().labels.rectCount; ++i, label += 4)
             for (const CSkyChart::ExcludedRect& bar : bars) wouldBeUnder += Overlaps(label, bar);
     }
     EXPECT_GT(wouldBeUnder, 0);

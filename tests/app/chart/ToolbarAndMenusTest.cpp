@@ -167,7 +167,7 @@ TEST_F(ChartScreenFixture, ATapOnTheChartClosesTheMainMenuAndSelectsNothing)
     double lon, lat;
     ASSERT_TRUE(chart()->getObjectCoordinates(sky.database()->getSun(), kCoordEquatorial, &lon, &lat));
     controller->setDisplayCenterLon_lat(lon, lat);
-    chart()->setSymbolSize(600);
+    chart()->screen().symbolSize = 600;
     showAt(900, 600);
     screen->showMainMenu();
     const auto tap = [&] {

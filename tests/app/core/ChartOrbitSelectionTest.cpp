@@ -302,12 +302,12 @@ TEST_F(OrbitAndSelection, CentringInCompassModePointsInsteadOfMoving)
     const double lon = chart()->getDisplayCenterLon();
     select(kMars);
     controller->centerSelectedObject();
-    EXPECT_EQ(chart()->showSelectionPointer(), 1);
+    EXPECT_EQ(chart()->screen().showSelectionPointer, 1);
     EXPECT_EQ(chart()->getDisplayCenterLon(), lon);
     EXPECT_FALSE(view->panningInProgress());
     // Stopping the mode takes the pointer away.
     controller->stopCompassOrGyro();
-    EXPECT_EQ(chart()->showSelectionPointer(), 0);
+    EXPECT_EQ(chart()->screen().showSelectionPointer, 0);
 }
 
 TEST_F(OrbitAndSelection, ABuiltInListIsHighlightedAndSteppedThrough)

@@ -47,10 +47,8 @@ protected:
     // Where a drawing pass leaves the selection's marker and label (pixels).
     void markSelection(float x, float y, float radius, const float (&label)[4])
     {
-        chart()->setSelectedScreenX(x);
-        chart()->setSelectedScreenY(y);
-        chart()->setSelectedScreenRadius(radius);
-        chart()->setSelectedLabelRect(label);
+        chart()->setSelectedScreenPlace(x, y, radius);
+        std::copy(label, label + 4, chart()->painter().labels.selectedRect);
     }
     pgl::Frame frame()
     {
@@ -84,7 +82,7 @@ TEST_F(ChartViewControls, TheMarkerIsPaintedWhereTheFrameLeftTheSelection)
     const pgl::Frame marked = composed();
 
     // The reticle's ticks run from s + r to 2 s + r beside the object (s: half the symbol).
-    const float s = chart()->symbolSize() / 2, mid = 1.5f * s + r;
+    const float s = chart()->screen().symbolSize / 2, mid = 1.5f * s + r;
     for (auto [dx, dy] : {std::pair{mid, 0.0f}, {-mid, 0.0f}, {0.0f, mid}, {0.0f, -mid}}) {
         const int px = int(std::lround(x + dx)), py = int(std::lround(y + dy));
         EXPECT_GT(Brightness(marked, px, py, 1), 100) << "no tick at " << px << "," << py;

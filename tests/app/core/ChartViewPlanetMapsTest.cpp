@@ -8,6 +8,7 @@
 #include "ChartSolarSystem.h"
 #include "CPlanetTextureLoader.h"
 #include "GImage.h"
+#include "TestChart.h"
 
 #include <algorithm>
 #include <atomic>
@@ -42,7 +43,7 @@ void WriteMap(const std::string& path, int w, uint8_t red)
 std::vector<std::string> LoadedMaps(CSkyObject* body)
 {
     std::vector<std::string> names;
-    if (BodyRenderRecord* record = CSkyChart::bodyRecord(body))
+    if (BodyRenderRecord* record = TestChart::bodyRecord(body))
         for (const PlanetTextureSlot& slot : record->slots)
             if (slot.fileName[0] && TextureIsLoaded(&slot.texture)) names.push_back(slot.fileName);
     return names;

@@ -28,7 +28,7 @@ protected:
         const SkyObjectID ids[4] = {sky.bodyID(0), sky.bodyID(1), sky.bodyID(2), sky.bodyID(4)};
         chart()->setHighlightedObjects(ids, 4);
         // Circles wide enough that the middle of the view lies inside every one of them.
-        chart()->setSymbolSize(600);
+        chart()->screen().symbolSize = 600;
     }
     uint16_t tapAndWait(ui::Point p)
     {
@@ -57,7 +57,7 @@ TEST_F(ChartViewTaps, ADragOrATapOnEmptySkySelectsNothing)
     drag({{200, 150}, {220, 150}, {240, 150}, {260, 150}});
     fnd::RunLoop::main().runFor(0.6);
     EXPECT_TRUE(IsSkyObjectIDEmpty(&chart()->selectedObjectID()));
-    chart()->setSymbolSize(16);
+    chart()->screen().symbolSize = 16;
     tapAndWait({5, 5});
     EXPECT_TRUE(IsSkyObjectIDEmpty(&chart()->selectedObjectID()));
 }

@@ -337,7 +337,7 @@ TEST_F(ChartViewFixture, APanToTheTelescopeEndsOnItsLastPosition)
         EXPECT_DOUBLE_EQ(view->panLengthSeconds(), c.seconds);
         fnd::RunLoop::main().runFor(c.seconds + 0.05);
         EXPECT_FALSE(view->panningInProgress());
-        EXPECT_NEAR(chart()->getDisplayCenterLon(), chart()->telescopeRA(), 1e-9);
+        EXPECT_NEAR(chart()->getDisplayCenterLon(), chart()->telescopeState().ra, 1e-9);
         EXPECT_NEAR(chart()->getDisplayCenterLat(), 0.3, 1e-9);
         EXPECT_NEAR(fovDegrees(), 60, 1e-6);
     }
@@ -357,7 +357,7 @@ TEST_F(ChartViewFixture, APanToTheTelescopeLocksTheChartOnItUntilADrag)
     fnd::RunLoop::main().runFor(view->panLengthSeconds() + 0.05);
     EXPECT_FALSE(view->panningInProgress());
     EXPECT_TRUE(chart()->telescopeLocked());
-    EXPECT_EQ(chart()->telescopeRA(), scope.lastRA);
+    EXPECT_EQ(chart()->telescopeState().ra, scope.lastRA);
     EXPECT_NEAR(chart()->getDisplayCenterLon(), scope.lastRA, 1e-9);
     EXPECT_NEAR(chart()->getDisplayCenterLat(), 0.25, 1e-9);
     drag({{200, 150}, {220, 150}, {240, 150}, {260, 150}});

@@ -295,8 +295,8 @@ TEST_F(SettingsDocument, SettersReachTheChartTheTelescopeAndTheScreen)
 
     settings().setScopeDrawTelrad(true);
     settings().setScopeDrawWhenDisconnected(true);
-    EXPECT_TRUE(chart()->scopeDrawTelrad());
-    EXPECT_TRUE(chart()->scopeDrawWhenDisconnected());
+    EXPECT_TRUE(chart()->screen().scopeDrawTelrad);
+    EXPECT_TRUE(chart()->screen().scopeDrawWhenDisconnected);
 
     // The telescope marker's switches stay as they are while a settings preview is shown.
     settings().setScopeDrawCardinalDirections(false);

@@ -230,7 +230,7 @@ TEST_F(Startup, TheChartBorrowsTheTelescopeAndFollowsItWhileLocked)
     }
     CSkyChart* chart = delegate.chartView()->chart();
     ASSERT_NE(delegate.telescope(), nullptr);
-    EXPECT_EQ(chart->telescope(), delegate.telescope());
+    EXPECT_EQ(chart->telescopeState().device, delegate.telescope());
     EXPECT_EQ(ListMgr::skyDatabase(), delegate.skyData());
     delegate.chartViewController()->setDisplayCoordSystem(0);
 
@@ -608,8 +608,8 @@ TEST_F(Startup, EveryKeyOfADocumentTakesEffect)
          [&] { return !controller.realTime() && std::fabs(chart.julianDate() - 2451545.0) < 1e-9; }},
         {"ScopeDrawCrosshairs=0\n", [&] { return !scope.drawCrosshairs; }},
         {"ScopeDrawCardinalDirections=1\n", [&] { return scope.drawCardinalDirections; }},
-        {"ScopeDrawTelrad=1\n", [&] { return chart.scopeDrawTelrad(); }},
-        {"ScopeDrawWhenDisconnected=1\n", [&] { return chart.scopeDrawWhenDisconnected(); }},
+        {"ScopeDrawTelrad=1\n", [&] { return chart.screen().scopeDrawTelrad; }},
+        {"ScopeDrawWhenDisconnected=1\n", [&] { return chart.screen().scopeDrawWhenDisconnected; }},
         {"ScreenBrightness=0.4\n",
          [&] { return delegate.screenDimmerView() && std::fabs(delegate.screenDimmerView()->alpha() - 0.6) < 1e-6; }},
         {"PreventSleep=1\n", [&] { return delegate.idleTimerDisabled(); }},

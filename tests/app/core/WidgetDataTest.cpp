@@ -104,7 +104,7 @@ TEST_F(WidgetDocument, TheLiveChartNeverMovesWhileTheyAreComputed)
     ASSERT_GE(planetRows, 2);
     chart()->setJulianDate(Now());
     BasicObjectInfo moved[20];
-    ASSERT_EQ(chart()->fillNotificationObjectsInfo(moved, 20), planetRows);
+    ASSERT_EQ(chart()->objectInfo().fillNotificationObjectsInfo(moved, 20), planetRows);
     for (int i = 0; i < planetRows; i++) {
         SCOPED_TRACE(i);
         EXPECT_STREQ(planets[i].rise, moved[i].rise);

@@ -228,7 +228,9 @@ TEST_F(CradloDockFlow, FromThePanelThroughTheAssistantToTracking)
     })) << "the dock telescope reports the solved place";
     EXPECT_TRUE(mediatest::Pump([&] {
         fnd::RunLoop::main().runFor(app::CradloViewController::kMotionInterval);
-        return AngularSeparationLonLat(chart()->telescopeRA(), chart()->telescopeDec(), targetRA, targetDec) / kDeg <
+        return AngularSeparationLonLat(chart()->telescopeState().ra, chart()->telescopeState().dec, targetRA,
+                                       targetDec) /
+                   kDeg <
                0.1;
     })) << "the chart's telescope is on the target";
     chart()->centerOnTelescope();

@@ -644,7 +644,7 @@ TEST_F(CradloScreen, QuickStartAndMoonWarningAtMostOncePerRun)
     for (QWidget* w : QApplication::topLevelWidgets())
         quickStartAgain |= w->objectName() == "CradloQuickStart" && w->isVisible();
     EXPECT_FALSE(quickStartAgain);
-    const bool moonUp = chart()->isMoonWellPlaced();
+    const bool moonUp = chart()->objectInfo().isMoonWellPlaced();
     EXPECT_EQ(app::CradloChartMode::moonWarningShownInRun(), moonUp);
     fnd::RunLoop::main().runUntilIdle();
     EXPECT_EQ(visibleAlert() != nullptr, moonUp);

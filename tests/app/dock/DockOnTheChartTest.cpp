@@ -49,7 +49,7 @@ TEST_F(DockOnTheChart, FirstPanReticleColoursAndGuideArrow)
     engine.processMotionWithRotationMatrix(attitude, still);
     const double ra = engine.telescopeRA(), dec = engine.telescopeDec();
     ASSERT_TRUE(std::isfinite(ra) && std::isfinite(dec));
-    EXPECT_DOUBLE_EQ(chart()->telescopeRA(), ra);
+    EXPECT_DOUBLE_EQ(chart()->telescopeState().ra, ra);
     EXPECT_TRUE(view->panningInProgress()) << "the first reading pans the chart to the telescope";
     // Unsolved: red, neither on target nor with a known position.
     EXPECT_EQ(chart()->style().telescopeColor[0], 1.0f);
@@ -104,13 +104,13 @@ TEST_F(DockOnTheChart, FirstPanReticleColoursAndGuideArrow)
     controller->setDisplayCenterLon_lat(sunRA + 15 * kDegreeOnChart / std::cos(sunDec), sunDec);
     const pgl::Frame unguided = drawFrame();
     mode->setPushToGuidance(true);
-    EXPECT_TRUE(chart()->showSelectionPointer());
+    EXPECT_TRUE(chart()->screen().showSelectionPointer);
     const pgl::Frame guided = drawFrame();
     EXPECT_GT(reticletest::CountInFrame(guided, reticletest::IsOrange),
               reticletest::CountInFrame(unguided, reticletest::IsOrange) + 20)
         << "the dock's guide arrow";
     mode->setPushToGuidance(false);
-    EXPECT_FALSE(chart()->showSelectionPointer());
+    EXPECT_FALSE(chart()->screen().showSelectionPointer);
 
     // The dock preset's GoTo on the telescope panel, joined to the chart as the program joins it,
     // toggles the same guide.
@@ -122,12 +122,12 @@ TEST_F(DockOnTheChart, FirstPanReticleColoursAndGuideArrow)
     panel.updateScopeController();
     ASSERT_TRUE(panel.goToButton()->isEnabled());
     panel.goToButton()->click();
-    EXPECT_TRUE(chart()->showSelectionPointer());
+    EXPECT_TRUE(chart()->screen().showSelectionPointer);
     EXPECT_GT(reticletest::CountInFrame(drawFrame(), reticletest::IsOrange),
               reticletest::CountInFrame(unguided, reticletest::IsOrange) + 20)
         << "the guide arrow from GoTo";
     panel.goToButton()->click();
-    EXPECT_FALSE(chart()->showSelectionPointer());
+    EXPECT_FALSE(chart()->screen().showSelectionPointer);
 
     // The mode's end gives the chart its own reticle back.
     owned.reset();

@@ -111,7 +111,7 @@ TEST_F(ScopeDisplay, AnInvalidIndicatorCannotBeSwitchedOnAndAValidOneReachesTheC
 
     list->fieldOnOffToggled(1, 1, true);
     EXPECT_TRUE(valid->fovOn());
-    const TelescopeField& field = controller->pSkyChart()->telescope()->telescopeFields[0];
+    const TelescopeField& field = controller->pSkyChart()->telescopeState().device->telescopeFields[0];
     EXPECT_NEAR(field.width, 2.0 * M_PI / 180, 1e-6);
 }
 

@@ -631,7 +631,8 @@ TEST_F(ObservingListEditing, TheCellShowsTheSmartTelescopesImagingStates)
     for (const char* text : {"Vega", "Sirius"}) {
         const SkyObjectID id = find(text);
         char summary[256];
-        const bool above = chart()->getObjectSummaryForID(&id, summary, sizeof summary, true, true, true) == 1;
+        const bool above =
+            chart()->objectInfo().getObjectSummaryForID(&id, summary, sizeof summary, true, true, true) == 1;
         cell.setSkyObjectID(&id);
         EXPECT_DOUBLE_EQ(cell.labelAlpha(), above ? 1.0 : 0.5) << text;
     }

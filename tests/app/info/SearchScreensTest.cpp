@@ -150,7 +150,8 @@ TEST_F(InfoScreenTest, ResultRowsDimBelowTheHorizonAndVoiceChoiceBecomesEntryZer
     info::SkyObjectResultsModel* model = results.model();
     for (int row = 0; row < 3; row++) {
         char summary[256] = {};
-        const bool above = chart()->getObjectSummaryForID(&ids[row], summary, sizeof summary, true, true, true) != 0;
+        const bool above =
+            chart()->objectInfo().getObjectSummaryForID(&ids[row], summary, sizeof summary, true, true, true) != 0;
         const QModelIndex index = model->index(row);
         EXPECT_EQ(index.data(info::SkyObjectResultsModel::kAboveHorizonRole).toBool(), above);
         EXPECT_EQ(index.data(info::SkyObjectResultsModel::kDetailRole).toString(),

@@ -217,11 +217,11 @@ TEST_F(ProgramWiring, PushToGoToPansTheChartAndDrawsTheLocateGuide)
     program->delegate().skyData()->fillSkyObjectID(&sun, kSolarSystemFile, 0, 0, 0, "", 0);
     chart().setSelectedObject(&sun);
     controller().updateSelectedObject();
-    ASSERT_FALSE(chart().showSelectionPointer());
+    ASSERT_FALSE(chart().screen().showSelectionPointer);
 
     // GoTo: the guide is on and the program's chart pans to the telescope, where it ends locked.
     panel->goToButton()->click();
-    EXPECT_TRUE(chart().showSelectionPointer()) << "the program installed the locate guide";
+    EXPECT_TRUE(chart().screen().showSelectionPointer) << "the program installed the locate guide";
     EXPECT_TRUE(controller().chartView()->panningInProgress()) << "the chart pans to the telescope";
     panel->updateScopeController();
     EXPECT_EQ(panel->goToButton()->text(), "Stop");
@@ -233,7 +233,7 @@ TEST_F(ProgramWiring, PushToGoToPansTheChartAndDrawsTheLocateGuide)
 
     // GoTo again: the guide goes, and with it the pointer's pixels.
     panel->goToButton()->click();
-    EXPECT_FALSE(chart().showSelectionPointer());
+    EXPECT_FALSE(chart().screen().showSelectionPointer);
     panel->updateScopeController();
     EXPECT_EQ(panel->goToButton()->text(), "Locate");
     const pgl::Frame plain = drawFrame();
@@ -321,7 +321,7 @@ TEST_F(ProgramWiring, DockPresetMarksTheTelescopeAndGuidesOnTheProgramsChart)
     engine.processMotionWithRotationMatrix(attitude, still);
     const double ra = engine.telescopeRA(), dec = engine.telescopeDec();
     ASSERT_TRUE(std::isfinite(ra) && std::isfinite(dec));
-    EXPECT_DOUBLE_EQ(chart().telescopeRA(), ra);
+    EXPECT_DOUBLE_EQ(chart().telescopeState().ra, ra);
     EXPECT_TRUE(controller().chartView()->panningInProgress()) << "the first reading pans the chart";
     EXPECT_FALSE(telescope.drawCrosshairs);
     EXPECT_FALSE(telescope.markerExtra);
@@ -379,18 +379,18 @@ TEST_F(ProgramWiring, DockPresetMarksTheTelescopeAndGuidesOnTheProgramsChart)
     controller().setDisplayCenterLon_lat(sunRA + 15 * sessiontest::kDegree / std::cos(sunDec), sunDec);
     const int orangeBefore = reticletest::CountInFrame(drawFrame(), reticletest::IsOrange);
     mode->setPushToGuidance(true);
-    EXPECT_TRUE(chart().showSelectionPointer());
+    EXPECT_TRUE(chart().screen().showSelectionPointer);
     EXPECT_GT(reticletest::CountInFrame(drawFrame(), reticletest::IsOrange), orangeBefore + 20) << "the guide arrow";
     mode->setPushToGuidance(false);
-    EXPECT_FALSE(chart().showSelectionPointer());
+    EXPECT_FALSE(chart().screen().showSelectionPointer);
     panel->updateScopeController();
     ASSERT_TRUE(panel->goToButton()->isEnabled());
     panel->goToButton()->click();
-    EXPECT_TRUE(chart().showSelectionPointer());
+    EXPECT_TRUE(chart().screen().showSelectionPointer);
     EXPECT_GT(reticletest::CountInFrame(drawFrame(), reticletest::IsOrange), orangeBefore + 20)
         << "the guide arrow from the panel's GoTo";
     panel->goToButton()->click();
-    EXPECT_FALSE(chart().showSelectionPointer());
+    EXPECT_FALSE(chart().screen().showSelectionPointer);
     session.disconnectScope();
 }
 

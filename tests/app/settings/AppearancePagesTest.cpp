@@ -270,14 +270,14 @@ TEST_F(ProgramPagesTest, ScopeDisplayShowsWhenDisconnectedAtOnceAndTheRestOnLeav
     settings().scopeDrawWhenDisconnected = false;
     settings().scopeLabelFOVs = false;
     settings().scopeDrawCardinalDirections = false;
-    chart()->setScopeDrawWhenDisconnected(false);
+    chart()->screen().scopeDrawWhenDisconnected = false;
     auto* page = open<settings::FOVIndicatorsSettingsViewController>();
     for (kit::CheckboxTableViewCell* cell :
          {page->cardinalDirectionsCell(), page->labelsCell(), page->whenDisconnectedCell()}) {
         EXPECT_FALSE(cell->checked());
         QTest::mouseClick(cell->checkbox(), Qt::LeftButton);
     }
-    EXPECT_TRUE(chart()->scopeDrawWhenDisconnected());
+    EXPECT_TRUE(chart()->screen().scopeDrawWhenDisconnected);
     EXPECT_TRUE(settings().scopeDrawWhenDisconnected);
     EXPECT_FALSE(settings().scopeLabelFOVs);
     EXPECT_FALSE(settings().scopeDrawCardinalDirections);

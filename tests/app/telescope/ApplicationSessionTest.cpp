@@ -100,7 +100,7 @@ protected:
 TEST_F(ApplicationSession, ConnectsToTheSelectedPresetAndShowsTheReticle)
 {
     CSkyChart* chart = delegate.chartView()->chart();
-    EXPECT_EQ(chart->telescope(), delegate.telescope()) << "the session drives the chart's telescope";
+    EXPECT_EQ(chart->telescopeState().device, delegate.telescope()) << "the session drives the chart's telescope";
     double ra = 0, dec = 0;
     ErfaOfDate(chart->julianDate(), kM31Ra, kM31Dec, &ra, &dec);
     mount.setPosition(ra, dec);
@@ -116,7 +116,7 @@ TEST_F(ApplicationSession, ConnectsToTheSelectedPresetAndShowsTheReticle)
     session->updateScope();
     ASSERT_TRUE(fnd::RunLoop::main().runUntil([this] { return !session->pollPending(); }, 30));
     fnd::RunLoop::main().runUntilIdle();
-    EXPECT_LT(eraSeps(chart->telescopeRA(), chart->telescopeDec(), kM31Ra, kM31Dec), 1 * kArcminute);
+    EXPECT_LT(eraSeps(chart->telescopeState().ra, chart->telescopeState().dec, kM31Ra, kM31Dec), 1 * kArcminute);
     EXPECT_GT(reticlePixelsNear(kM31Ra, kM31Dec, "application-telescope-reticle.png"), 20);
 }
 

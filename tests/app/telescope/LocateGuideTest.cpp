@@ -57,7 +57,7 @@ TEST_F(LocateGuide, PushToGoToPansAndDrawsTheGuideOnTheChart)
 
     // GoTo: the guide is on and the chart pans to the telescope, where the pan ends locked.
     panel->goToButton()->click();
-    EXPECT_TRUE(chart()->showSelectionPointer());
+    EXPECT_TRUE(chart()->screen().showSelectionPointer);
     EXPECT_TRUE(view->panningInProgress());
     panel->updateScopeController();
     EXPECT_EQ(panel->goToButton()->text(), "Stop");
@@ -72,11 +72,11 @@ TEST_F(LocateGuide, PushToGoToPansAndDrawsTheGuideOnTheChart)
     sky.database()->fillSkyObjectID(&sun, kSolarSystemFile, 0, 0, 0, "", 0);
     chart()->setSelectedObject(&sun);
     const pgl::Frame guided = drawFrame();
-    EXPECT_TRUE(chart()->showSelectionPointer());
+    EXPECT_TRUE(chart()->screen().showSelectionPointer);
 
     // GoTo again: the guide goes, and with it the pointer's pixels.
     panel->goToButton()->click();
-    EXPECT_FALSE(chart()->showSelectionPointer());
+    EXPECT_FALSE(chart()->screen().showSelectionPointer);
     EXPECT_EQ(panel->goToButton()->text(), "Locate");
     const pgl::Frame plain = drawFrame();
     EXPECT_GT(reticletest::ChangedPixels(guided, plain), 15) << "the guide's pointer was drawn";

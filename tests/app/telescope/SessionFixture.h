@@ -175,7 +175,7 @@ protected:
         fnd::RunLoop::main().runUntil([this] { return !session->pollPending(); }, 30);
         fnd::RunLoop::main().runUntilIdle();
     }
-    std::pair<double, double> reticle() const { return {chart()->telescopeRA(), chart()->telescopeDec()}; }
+    std::pair<double, double> reticle() const { return {chart()->telescopeState().ra, chart()->telescopeState().dec}; }
     // Pixels of the reticle's colour within radius of the J2000 direction's place in a new frame.
     int reticlePixelsNear(double ra, double dec, const char* picture, int radius = 12)
     {

@@ -286,8 +286,8 @@ TEST_F(TonightRowsTest, RowColoursOfTheSolarSystem)
     // A row of Saturn takes its colours through the database lookup of its reference.
     BasicObjectInfo saturn;
     chart->setJulianDate(2461390.9583333335);
-    chart->fillSolarSystemBasicInfo(database->findPlanetByNumber(6), &saturn, chart->julianDate(),
-                                    chart->julianDate() + 1);
+    chart->objectInfo().fillSolarSystemBasicInfo(database->findPlanetByNumber(6), &saturn, chart->julianDate(),
+                                                 chart->julianDate() + 1);
     EXPECT_EQ(TonightRows::rowFor(*chart, saturn).gradient.right, "#d9c681");
 }
 

@@ -10,6 +10,7 @@
 #include "EventsFinder.h"
 #include "MissingPeer.h"
 #include "ObserverState.h"
+#include "TestChart.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ TEST(ObserverThreads, SearchesLeaveTheChartAloneWhileItDraws)
     ASSERT_NE(InitBasicLightingProgram(chartgl::SourceShaderFolder().c_str(), false), 0u);
     chartfixtures::SkyFolder sky;
     ASSERT_TRUE(sky.ok());
-    CSkyChart chart(sky.database(), "");
+    TestChart chart(sky.database(), "");
     chart.setViewport(0, 0, chartgl::kSurfaceSize, chartgl::kSurfaceSize, 0, 0, 0, 0);
     SkyObjectID sun;
     MakeSunSkyObjectID(&sun);

@@ -134,7 +134,7 @@ TEST_F(FollowerChart, TheFollowedFieldMovesWithEachSaveOfASecondProcess)
         picture("save-" + std::to_string(saves));
         EXPECT_GT(RedRing(frame, x, y, fieldRadius()), 0.8) << line;
         EXPECT_EQ(std::string(scope.targetField.label), "Relayoer") << "the sharer has no screen name";
-        EXPECT_TRUE(chart()->showTelescopeTargetArrow());
+        EXPECT_TRUE(chart()->screen().showTelescopeTargetArrow);
         if (saves > 1) {
             EXPECT_GT(std::hypot(x - lastX, y - lastY), 4 * fieldRadius()) << "the telescope slewed between saves";
             EXPECT_LT(RedRing(frame, lastX, lastY, fieldRadius()), 0.3) << "the field left the last place";
@@ -150,7 +150,7 @@ TEST_F(FollowerChart, TheFollowedFieldMovesWithEachSaveOfASecondProcess)
     fnd::RunLoop::main().runFor(0.3);
     EXPECT_EQ(alerttest::TakeAlert().first, "Relayo Stopped");
     EXPECT_EQ(alerttest::TakeAlert().first, "");
-    EXPECT_FALSE(chart()->showTelescopeTargetArrow());
+    EXPECT_FALSE(chart()->screen().showTelescopeTargetArrow);
     const pgl::Frame frame = showChartFrame();
     picture("stopped");
     EXPECT_LT(RedRing(frame, lastX, lastY, fieldRadius()), 0.3);

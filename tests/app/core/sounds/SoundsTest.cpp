@@ -82,7 +82,7 @@ protected:
     std::vector<std::string> designations()
     {
         std::vector<char> buffers(16 * 256);
-        const int n = chart()->getObjectDesignations(chart()->selectedObject(), buffers.data(), 16, 256);
+        const int n = chart()->objectInfo().getObjectDesignations(chart()->selectedObject(), buffers.data(), 16, 256);
         std::vector<std::string> names;
         for (int i = 0; i < n; i++) names.emplace_back(buffers.data() + i * 256);
         return names;
