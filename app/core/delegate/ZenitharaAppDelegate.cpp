@@ -97,14 +97,6 @@ public:
 };
 }  // namespace
 
-double ZenitharaAppDelegate::systemStandardTimeZoneHours()
-{
-    using namespace std::chrono;
-    const double now = duration<double>(system_clock::now().time_since_epoch()).count();
-    const fnd::TimeZone zone = fnd::TimeZone::local();
-    return (zone.offsetAt(now) - (zone.isDaylightSavingTime(now) ? 3600 : 0)) / 3600.0;
-}
-
 int ZenitharaAppDelegate::EngineLanguageForLocale(const std::string& identifier)
 {
     static const char* const kLanguages[] = {"en", "es",    "fr",      "de", "it", "ru", "ja",

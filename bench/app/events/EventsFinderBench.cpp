@@ -10,6 +10,7 @@
 //     (goal: no pass over 16 ms; on a busy machine the wall time also holds other processes' turns).
 #include "AppBridge.h"
 #include "ChartView.h"
+#include "ChartModel.h"
 #include "ChartViewController.h"
 #include "CSkyChart.h"
 #include "DefaultSkyDatabase.h"
@@ -49,12 +50,14 @@ struct MainChart {
         view = std::make_unique<app::ChartView>(database.get(), &window->surface(), 1.0);
         controller = std::make_unique<app::ChartViewController>(view.get());
         controller->setRealTime(false);
+        model.attach(controller.get());
         CSkyChart* chart = view->chart();
         chart->setLocation(2.35 * kDegree, 48.85 * kDegree, 35);
         chart->setJulianDate(k2025);
     }
     ~MainChart()
     {
+        model.attach(nullptr);
         controller.reset();
         view.reset();
     }
@@ -64,6 +67,7 @@ struct MainChart {
     std::unique_ptr<ui::Window> window;
     std::unique_ptr<app::ChartView> view;
     std::unique_ptr<app::ChartViewController> controller;
+    app::ChartModel model;
 };
 
 // Made by main once the Qt application exists, and gone before it ends.
@@ -160,7 +164,7 @@ void ScreenBench(benchmark::State& state, double days, bool everyCategory)
         return;
     }
     everyCategory ? EveryCategoryOn() : FreshInstallFilters();
-    events::EventsFinderViewController finder([] { return Chart().view->chart(); }, nullptr);
+    events::EventsFinderViewController finder(&Chart().model, [] { return Chart().view->chart(); }, nullptr);
     finder.resize(480, 720);
     finder.show();
     ListRange(finder, k2025, k2025 + 1, nullptr);  // the window drawn once before
