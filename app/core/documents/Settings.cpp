@@ -1,4 +1,5 @@
 #include "Settings.h"
+#include "ChartState.h"
 
 #include "AngleFormats.h"
 #include "AppTheme.h"
@@ -390,6 +391,9 @@ void Settings::readFromCSettings(const CSettings* list)
         reportReadProblem(std::string("The settings were written by a newer version (") + version +
                           "): what this version knows is read, and the rest is kept.");
     CSkyChart* c = chart();
+    // The document sets the time, the place and the view one after another: what follows the
+    // chart hears of them once, when the document has been read.
+    ChartState::Batch batch(chartViewController_ ? chartViewController_->chartState() : nullptr);
     if (c) {
         c->readFromCSettings(list, false, chartViewController_->viewSettingsMode());
         c->setTimeFormat(CSettings::getString(list, "TimeFmtStr", 0, "%H:%M"));
@@ -727,9 +731,6 @@ void Settings::updateUIAfterReadingSettings(bool wantsLocation)
     ChartViewController* controller = chartViewController_;
     if (!controller) return;
     if (wantsLocation && locationName == kCurrentLocation) controller->requestDeviceLocation();
-    controller->timeDateChanged();
-    controller->locationChanged();
-    controller->updateHUD();
     controller->updateBottomButtonsForOrbitMode();
     controller->requestFrame();
     if (timeFlowLoopAtJD != 0 && timeFlowLoopToJD != 0) controller->setJulianDate(timeFlowLoopToJD);
@@ -751,13 +752,14 @@ void Settings::useLocation(double longitudeDegrees, double latitudeDegrees, doub
 {
     CSkyChart* c = chart();
     if (!c) return;
+    // The place's name is set before the chart's change is heard.
+    ChartState::Batch batch(chartViewController_->chartState());
     c->setLocation(longitudeDegrees * kDegToRadFull, latitudeDegrees * kDegToRadFull, altitudeMetres);
     const double zone = timeZoneHours.value_or(ZenitharaAppDelegate::systemStandardTimeZoneHours()) / 24.0;
     c->setTimeZone(zone);
     if (CTelescope* scope = telescope())
         scope->setSite(longitudeDegrees * kDegToRadFull, latitudeDegrees * kDegToRadFull, zone);
     locationName = kCurrentLocation;
-    chartViewController_->locationChanged();
 }
 
 // Saved copies.
