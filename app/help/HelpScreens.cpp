@@ -19,9 +19,10 @@ namespace help {
 
 void JoinScreens(app::ScreenDirectory& screens, const app::ScreenContext& context)
 {
-    screens.setOpener("help", [&model = context.model, &delegate = context.delegate](QWidget* from) {
-        HelpListViewController::showHelp(from, model, delegate);
-    });
+    screens.setOpener(
+        "help", [&model = context.model, &delegate = context.delegate, &defaults = context.defaults](QWidget* from) {
+            HelpListViewController::showHelp(from, model, delegate, defaults);
+        });
     screens.setOpener("apolloMissions", [&defaults = context.defaults](QWidget* from) {
         ShowScreen(from, new ApolloMissionsViewController(defaults));
     });
