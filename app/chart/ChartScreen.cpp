@@ -4,6 +4,7 @@
 #include "ChartArtwork.h"
 #include "ChartScreenToolbar.h"
 #include "ChartScreenVoice.h"
+#include "ChartState.h"
 #include "ChartView.h"
 #include "ChartViewController.h"
 #include "CSkyChart.h"
@@ -226,6 +227,11 @@ void ChartScreen::setController(ChartViewController* controller)
     speedPanel_.reset();
     controller_ = controller;
     if (controller_) controller_->setScreen(this);
+    // The place's read-out follows the chart's place (after the controller, which takes the
+    // place's daylight-saving rule first).
+    disconnect(placeConnection_);
+    if (ChartState* state = controller_ ? controller_->chartState() : nullptr)
+        placeConnection_ = connect(state, &ChartState::placeChanged, this, [this] { locationChanged(); });
     timeFlowView_->timeLabel()->setChartViewController(controller_);
     timeFlowView_->timeFlowChanged();
     if (controller_ && controller_->settings()->timeFlowVisible) timeFlowView_->showTimeFlow(true);
@@ -812,7 +818,6 @@ void ChartScreen::reCenterOnScope()
         if (!chart) return;
         chart->setTelescopeLocked(true);
         chart->centerOnTelescope();
-        controller_->centerCoordsChanged();
         controller_->requestFrame();
     });
 }
@@ -910,7 +915,6 @@ std::vector<CoachMark> ChartScreen::coachMarks()
     if (chart && controller_->chartView()) {
         const double s = controller_->chartView()->scaleFactor();
         if (chart->selectObjectAtPoint(true, float(W / 2 * s), float(H / 2 * s))) {
-            controller_->updateSelectedObject();
             if (HintsMayCentreSelection(chart)) controller_->centerSelectedObject();
             float x = 0, y = 0;
             if (chart->selectedObjectScreenPosition(&x, &y) && x > 20 && y > 20)

@@ -270,6 +270,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QMetaObject::Connection placeConnection_;
+
     kit::KVToolbarButton* addToolbarButton(int tag, const char* directoryKey);
     void updateZoomButtons();
     void layoutSpeedPanels();

@@ -242,7 +242,11 @@ void ChartScreen::orbitModeChanged()
     updateZoomButtons();
     compassButton_->setHidden(controller_->shouldHideCompassARButtons());
     currentListButton_->setHidden(controller_->currentListButtonHidden() || ChartViewController::compassOrGyroOn());
-    if (orbit) controller_->updateOrbitModePositionInfo();
+    // In orbit the place's read-out shows the position; back on the ground, the place again.
+    if (orbit)
+        controller_->updateOrbitModePositionInfo();
+    else
+        locationChanged();
 }
 
 void ChartScreen::showOrbitPositionText(const std::string& text)

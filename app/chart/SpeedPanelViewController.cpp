@@ -271,14 +271,12 @@ void SpeedPanelViewController::segControlChanged(kit::KVSegmentedControl* contro
     } else if (control == wideFovSegControl_ && segment >= 0 && segment <= 3) {
         static constexpr double kFields[] = {180, 90, 45, 20};
         controller_->setDisplayFOV(kFields[segment]);
-        controller_->fovChanged();
     } else if (control == narrowFovSegControl_ && segment >= 0) {
         if (segment == 0) {
             controller_->setDisplayFOV(10);
         } else if (const FOVIndicator::Ptr fov = indicator(segment - 1)) {
             controller_->setDisplayFOV(fov->getFOV());
         }
-        controller_->fovChanged();
     } else if (control == flipSegControl_ && segment >= 0) {
         chart->setFlippedHoriz(segment == 1 || segment == 3);
         chart->setFlippedVert(segment == 2 || segment == 3);

@@ -287,7 +287,6 @@ bool CradloChartMode::highlightCradloObjectList(bool force)
         if (!resident) delete object;
         if (sunOrMoon) continue;
         chart->setSelectedObject(&id);
-        services_.controller->updateSelectedObject();
         return true;
     }
     return false;
@@ -383,7 +382,6 @@ void CradloChartMode::centreOnTelescope(double) { services_.controller->pSkyChar
 bool CradloChartMode::selectHighlightedObject(double, double, double)
 {
     if (!services_.controller->pSkyChart()->selectHighlightedObjectInTelescopeField()) return false;
-    services_.controller->updateSelectedObject();
     return true;
 }
 

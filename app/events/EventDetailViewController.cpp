@@ -4,6 +4,7 @@
 #include "AppTheme.h"
 #include "Calendars.h"
 #include "ChartModel.h"
+#include "ChartState.h"
 #include "ChartView.h"
 #include "ChartViewController.h"
 #include "CSkyChart.h"
@@ -287,9 +288,8 @@ void EventDetailViewController::buildPreview()
         preview->chartView()->setChartXOffset(0);
         preview->chartView()->setChartYOffset(0);
         preview->setDoingLiveAdjust(true);
-        timeObserver_ = fnd::NotificationCenter::defaultCenter().addObserver(
-            this, app::ChartViewController::kTimeDateChangedNotification, nullptr,
-            [this](const fnd::Notification&) { updateCurrentDateTime(); });
+        timeConnection_ =
+            connect(preview->chartState(), &app::ChartState::timeChanged, this, [this] { updateCurrentDateTime(); });
         readEventAndUpdateUI();
     };
     skyViewContainer_->layout()->addWidget(preview_);
@@ -298,8 +298,7 @@ void EventDetailViewController::buildPreview()
 void EventDetailViewController::tearDownPreview()
 {
     if (!preview_) return;
-    fnd::NotificationCenter::defaultCenter().removeObserver(timeObserver_);
-    timeObserver_ = 0;
+    disconnect(timeConnection_);
     if (app::ChartViewController* preview = chartViewController()) {
         if (!eventKMLFilePath_.empty() && preview->pSkyChart()) preview->pSkyChart()->kmlOverlay().clear();
         preview->timeFlowStopTapped();
@@ -367,7 +366,7 @@ void EventDetailViewController::readFromEvent()
     }
     endLabel_->setText(Tr("End Time (%1)").arg(Tr("Local")));
     playbackControls_->setSelectedSegmentIndex(kStop);
-    preview->timeDateChanged();
+    updateCurrentDateTime();
     const bool lasts = durationSeconds() > 0;
     for (QWidget* control : {static_cast<QWidget*>(timeStepSizeButton_), static_cast<QWidget*>(playbackControls_)}) {
         control->setEnabled(lasts);

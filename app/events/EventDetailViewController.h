@@ -170,7 +170,7 @@ private:
     std::string eventSkySetData_, eventKMLFilePath_, eventDescriptiveHTMLURL_;
     kit::KVSegmentedControl* playbackControls_;
     QMenu* timeStepMenu_ = nullptr;
-    fnd::NotificationCenter::ObserverId timeObserver_ = 0;
+    QMetaObject::Connection timeConnection_;
 };
 
 }  // namespace events

@@ -255,15 +255,15 @@ ClubEventsLoader::~ClubEventsLoader()
     if (state_->thread.joinable()) state_->thread.detach();
 }
 
-std::string ClubEventsHosts::serviceHost()
+std::string ClubEventsHosts::serviceHost(const fnd::UserDefaults& defaults)
 {
-    const std::optional<std::string> set = fnd::UserDefaults::standard().stringForKey(kServiceHostKey);
+    const std::optional<std::string> set = defaults.stringForKey(kServiceHostKey);
     return set && !set->empty() ? *set : kDefaultServiceHost;
 }
 
-std::string ClubEventsHosts::mapHost()
+std::string ClubEventsHosts::mapHost(const fnd::UserDefaults& defaults)
 {
-    const std::optional<std::string> set = fnd::UserDefaults::standard().stringForKey(kMapHostKey);
+    const std::optional<std::string> set = defaults.stringForKey(kMapHostKey);
     return set && !set->empty() ? *set : kDefaultMapHost;
 }
 

@@ -16,6 +16,10 @@
 #include <string_view>
 #include <vector>
 
+namespace fnd {
+class UserDefaults;
+}
+
 namespace help {
 
 struct NSNEvent {
@@ -91,15 +95,15 @@ private:
     std::shared_ptr<State> state_;
 };
 
-// The club events service's host and the map search host: settings with placeholders that serve
-// nothing.
+// The club events service's host and the map search host, read from the settings store: settings
+// with placeholders that serve nothing.
 struct ClubEventsHosts {
     static constexpr const char* kServiceHostKey = "ClubEventsHost";
     static constexpr const char* kDefaultServiceHost = "https://clubevents.zenithara.example";
     static constexpr const char* kMapHostKey = "MapSearchHost";
     static constexpr const char* kDefaultMapHost = "https://maps.zenithara.example";
-    static std::string serviceHost();
-    static std::string mapHost();
+    static std::string serviceHost(const fnd::UserDefaults& defaults);
+    static std::string mapHost(const fnd::UserDefaults& defaults);
 };
 
 // The event's page: every field of the feed escaped; the description keeps only simple text

@@ -124,8 +124,9 @@ QString HelpListViewController::versionHeader()
     return app::Localized(kProductName) + ", " + app::ZenitharaAppDelegate::kShortVersion + " (" + version + ")";
 }
 
-HelpListViewController::HelpListViewController(double siteLongitudeDegrees, double siteLatitudeDegrees,
-                                               app::ZenitharaAppDelegate* delegate, QWidget* parent)
+HelpListViewController::HelpListViewController(fnd::UserDefaults& defaults, double siteLongitudeDegrees,
+                                               double siteLatitudeDegrees, app::ZenitharaAppDelegate* delegate,
+                                               QWidget* parent)
     : HelpTopicListViewController(parent)
 {
     setObjectName("HelpListView");
@@ -150,11 +151,10 @@ HelpListViewController::HelpListViewController(double siteLongitudeDegrees, doub
     general.rows.push_back(
         push(app::Localized("Basic Concepts"), [] { return new HelpBasicConceptsListViewController; }));
     if (siteCountry(siteLongitudeDegrees, siteLatitudeDegrees) == "US")
-        general.rows.push_back(
-            push(app::Localized("Local Astronomy Events"), [siteLongitudeDegrees, siteLatitudeDegrees] {
-                auto* events = new NightSkyNetworkViewController;
-                events->setRequest(
-                    NightSkyNetworkViewController::requestForSite(siteLongitudeDegrees, siteLatitudeDegrees));
+        general.rows.push_back(push(
+            app::Localized("Local Astronomy Events"), [store = &defaults, siteLongitudeDegrees, siteLatitudeDegrees] {
+                auto* events = new NightSkyNetworkViewController(*store);
+                events->setRequest(events->requestForSite(siteLongitudeDegrees, siteLatitudeDegrees));
                 return events;
             }));
     general.rows.push_back(push(app::Localized("Links"), [] { return new LinksViewController; }));
@@ -192,10 +192,12 @@ HelpListViewController::HelpListViewController(double siteLongitudeDegrees, doub
 }
 
 HelpListViewController* HelpListViewController::showHelp(QWidget* from, const app::ChartModel& model,
-                                                         app::ZenitharaAppDelegate& delegate)
+                                                         app::ZenitharaAppDelegate& delegate,
+                                                         fnd::UserDefaults& defaults)
 {
     const app::ChartModel::Place site = model.place();
-    auto* hub = new HelpListViewController(site.longitude / kDegToRadFull, site.latitude / kDegToRadFull, &delegate);
+    auto* hub =
+        new HelpListViewController(defaults, site.longitude / kDegToRadFull, site.latitude / kDegToRadFull, &delegate);
     kit::KVNavigationController::presentModally(
         hub, from ? from->window() : nullptr, "helpStack", [hub] { hub->doneTouched(); }, QSize(640, 720));
     return hub;

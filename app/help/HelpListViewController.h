@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+namespace fnd {
+class UserDefaults;
+}
+
 namespace app {
 class ChartModel;
 class ZenitharaAppDelegate;
@@ -65,14 +69,15 @@ class HelpListViewController : public HelpTopicListViewController {
 public:
     // The hub for the chart's site (degrees, east positive); the club events row shows when the
     // atlas's city nearest to it is in the United States. The store and web rows go through the
-    // delegate (they do nothing without one).
-    HelpListViewController(double siteLongitudeDegrees, double siteLatitudeDegrees,
+    // delegate (they do nothing without one); the club events read their hosts from the settings
+    // store (borrowed).
+    HelpListViewController(fnd::UserDefaults& defaults, double siteLongitudeDegrees, double siteLatitudeDegrees,
                            app::ZenitharaAppDelegate* delegate = nullptr, QWidget* parent = nullptr);
 
     // Presents the hub for the model's site over the screen in a stack of its own with a Done
     // button.
     static HelpListViewController* showHelp(QWidget* from, const app::ChartModel& model,
-                                            app::ZenitharaAppDelegate& delegate);
+                                            app::ZenitharaAppDelegate& delegate, fnd::UserDefaults& defaults);
     // The two-letter country of the atlas's city nearest to the place ("" when none).
     static std::string siteCountry(double longitudeDegrees, double latitudeDegrees);
     // "Zenithara 7, <version> (<build>)".

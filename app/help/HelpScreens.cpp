@@ -19,10 +19,13 @@ namespace help {
 
 void JoinScreens(app::ScreenDirectory& screens, const app::ScreenContext& context)
 {
-    screens.setOpener("help", [&model = context.model, &delegate = context.delegate](QWidget* from) {
-        HelpListViewController::showHelp(from, model, delegate);
+    screens.setOpener(
+        "help", [&model = context.model, &delegate = context.delegate, &defaults = context.defaults](QWidget* from) {
+            HelpListViewController::showHelp(from, model, delegate, defaults);
+        });
+    screens.setOpener("apolloMissions", [&defaults = context.defaults](QWidget* from) {
+        ShowScreen(from, new ApolloMissionsViewController(defaults));
     });
-    screens.setOpener("apolloMissions", [](QWidget* from) { ShowScreen(from, new ApolloMissionsViewController); });
     kit::KVViewController::setHelpOpener([](kit::KVViewController* screen, const std::string& page) {
         auto* item = new HelpItemViewController;
         item->setContentPathInit(page);
@@ -31,7 +34,9 @@ void JoinScreens(app::ScreenDirectory& screens, const app::ScreenContext& contex
         ShowScreen(screen, item);
     });
     settings::SettingsViewController::setPageFactory(
-        "On-Demand Data", [](app::ChartModel&) { return static_cast<QWidget*>(new OnDemandDataViewController); });
+        "On-Demand Data", [&defaults = context.defaults](app::ChartModel&) {
+            return static_cast<QWidget*>(new OnDemandDataViewController(defaults));
+        });
     // The pages' pictures open in the delegate's viewer; the links list leads with the delegate's
     // announcement when there is one.
     app::ZenitharaAppDelegate& delegate = context.delegate;

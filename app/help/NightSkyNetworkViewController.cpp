@@ -23,8 +23,9 @@
 
 namespace help {
 
-NightSkyNetworkViewController::NightSkyNetworkViewController(QWidget* parent)
+NightSkyNetworkViewController::NightSkyNetworkViewController(fnd::UserDefaults& defaults, QWidget* parent)
     : kit::KVViewController(parent),
+      defaults_(defaults),
       table_(new kit::KVTableView(this)),
       model_(new equipment::SectionedRowsModel(this)),
       activity_(new QLabel(app::Localized("Loading events…"), this))
@@ -47,10 +48,10 @@ NightSkyNetworkViewController::NightSkyNetworkViewController(QWidget* parent)
 
 NightSkyNetworkViewController::~NightSkyNetworkViewController() = default;
 
-ClubEventsRequest NightSkyNetworkViewController::requestForSite(double longitudeDegrees, double latitudeDegrees)
+ClubEventsRequest NightSkyNetworkViewController::requestForSite(double longitudeDegrees, double latitudeDegrees) const
 {
     ClubEventsRequest request;
-    request.host = ClubEventsHosts::serviceHost();
+    request.host = ClubEventsHosts::serviceHost(defaults_);
     request.latitudeDegrees = latitudeDegrees;
     request.longitudeDegrees = longitudeDegrees;
     const QDate today = QDate::currentDate();
@@ -146,11 +147,11 @@ void NightSkyNetworkViewController::selectFlatRow(int flat)
     if (const NSNEvent* event = feed_->eventAt(row->section, row->row)) showEventPage(*event);
 }
 
-std::string NightSkyNetworkViewController::pageForEvent(const NSNEvent& event)
+std::string NightSkyNetworkViewController::pageForEvent(const NSNEvent& event) const
 {
     const int theme = kit::AppTheme::appTheme();
     const char* sheet = theme == 2 ? "Onyx" : theme == 3 ? "NightVision" : "Classic";
-    return ClubEventPage(event, std::string("./") + sheet + ".css", ClubEventsHosts::mapHost());
+    return ClubEventPage(event, std::string("./") + sheet + ".css", ClubEventsHosts::mapHost(defaults_));
 }
 
 void NightSkyNetworkViewController::showEventPage(const NSNEvent& event)

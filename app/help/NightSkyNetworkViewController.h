@@ -20,18 +20,23 @@ namespace kit {
 class KVTableView;
 }
 
+namespace fnd {
+class UserDefaults;
+}
+
 namespace help {
 
 class NightSkyNetworkViewController : public kit::KVViewController {
 public:
-    explicit NightSkyNetworkViewController(QWidget* parent = nullptr);
+    // The hosts come from the settings store the screen is handed (borrowed).
+    explicit NightSkyNetworkViewController(fnd::UserDefaults& defaults, QWidget* parent = nullptr);
     ~NightSkyNetworkViewController() override;
 
     // The place, date and host to read (today at the service's host, with no site, when not set);
     // set before the screen is first shown.
     void setRequest(ClubEventsRequest request) { request_ = std::move(request); }
     // Today's events around the site (degrees, east and north positive) at the service's host.
-    static ClubEventsRequest requestForSite(double longitudeDegrees, double latitudeDegrees);
+    ClubEventsRequest requestForSite(double longitudeDegrees, double latitudeDegrees) const;
 
     // The feed once both months are read (null before).
     const ClubEventsFeed* feed() const { return feed_.get(); }
@@ -52,12 +57,13 @@ public:
     void doneTouched();
 
     // The page of an event for the current theme.
-    static std::string pageForEvent(const NSNEvent& event);
+    std::string pageForEvent(const NSNEvent& event) const;
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    fnd::UserDefaults& defaults_;
     void loadEvents();
     void finishLoadEvents(std::shared_ptr<const ClubEventsFeed> feed);
 

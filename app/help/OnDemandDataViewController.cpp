@@ -36,7 +36,8 @@ QString ProgressText(int64_t received, int64_t total)
 
 }  // namespace
 
-OnDemandDataViewController::OnDemandDataViewController(QWidget* parent) : settings::SettingsSubviewController(parent)
+OnDemandDataViewController::OnDemandDataViewController(fnd::UserDefaults& defaults, QWidget* parent)
+    : settings::SettingsSubviewController(parent), defaults_(defaults)
 {
     setObjectName("OnDemandDataView");
     setWindowTitle(app::Localized("On-Demand Data"));
@@ -150,24 +151,24 @@ void OnDemandDataViewController::finishDownload(int index, bool installed, const
 
 void OnDemandDataViewController::showApollo()
 {
-    auto* page = new ApolloMissionsViewController;
+    auto* page = new ApolloMissionsViewController(defaults_);
     if (auto* stack = StackOf(this))
         stack->pushViewController(page);
     else
         ShowScreen(this, page);
 }
 
-std::string ApolloMissionsViewController::siteURL()
+std::string ApolloMissionsViewController::siteURL() const
 {
-    const std::optional<std::string> set = fnd::UserDefaults::standard().stringForKey(kSiteHostKey);
+    const std::optional<std::string> set = defaults_.stringForKey(kSiteHostKey);
     if (set && !set->empty()) return *set + "/index.html";
     const QString page = QString::fromStdString(fnd::Paths::bundleDirectory() + "/" + kBundledPage);
     if (!QFileInfo(page).isFile()) return {};
     return QUrl::fromLocalFile(page).toString().toStdString();
 }
 
-ApolloMissionsViewController::ApolloMissionsViewController(QWidget* parent)
-    : settings::SettingsSubviewController(parent)
+ApolloMissionsViewController::ApolloMissionsViewController(fnd::UserDefaults& defaults, QWidget* parent)
+    : settings::SettingsSubviewController(parent), defaults_(defaults)
 {
     setObjectName("ApolloMissionsView");
     setWindowTitle(app::Localized("Apollo Lunar Missions"));

@@ -19,11 +19,16 @@ namespace kit {
 class KVTableViewCell;
 }
 
+namespace fnd {
+class UserDefaults;
+}
+
 namespace help {
 
 class OnDemandDataViewController : public settings::SettingsSubviewController {
 public:
-    explicit OnDemandDataViewController(QWidget* parent = nullptr);
+    // The Apollo page it opens reads the settings store it is handed (borrowed).
+    explicit OnDemandDataViewController(fnd::UserDefaults& defaults, QWidget* parent = nullptr);
 
     // The package rows, in table order.
     struct PackageRow {
@@ -45,6 +50,7 @@ public:
     void updateDownloadProgessWithStatus_andFractionCompleted_forRow(const QString& status, float fraction, int row);
 
 private:
+    fnd::UserDefaults& defaults_;
     void loadOnDemandDataDictionary();
     void styleRow(int row);
     DataPackageDownload::Callbacks callbacksForRow(int row);
@@ -62,11 +68,12 @@ public:
     static constexpr const char* kSiteHostKey = "ApolloMissionsHost";
     // The bundle's missions page.
     static constexpr const char* kBundledPage = "html/apollo/index.html";
-    // The configured site's "/index.html", else the bundled page's file address; empty when
-    // neither is there.
-    static std::string siteURL();
+    // The site configured in the settings store (kSiteHostKey) with "/index.html", else the
+    // bundled page's file address; empty when neither is there.
+    std::string siteURL() const;
 
-    explicit ApolloMissionsViewController(QWidget* parent = nullptr);
+    // The page reads the site from the settings store it is handed (borrowed).
+    explicit ApolloMissionsViewController(fnd::UserDefaults& defaults, QWidget* parent = nullptr);
     // Opens the missions site (the page's button).
     void viewMissions();
     QAbstractButton* actionButton() const { return button_; }
@@ -74,6 +81,7 @@ public:
     QLabel* installedLabel() const { return installed_; }
 
 private:
+    fnd::UserDefaults& defaults_;
     QLabel* installed_;
     QLabel* description_;
     QAbstractButton* button_;

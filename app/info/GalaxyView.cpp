@@ -350,7 +350,6 @@ void GalaxyView::tap(QPointF point)
         sky->getHighlightedObjectID(&id, i);
         if (!processObject(nullptr, id, 1)) continue;
         sky->setSelectedObject(&id);
-        if (app::ChartViewController* controller = model_.controller()) controller->updateSelectedObject();
         break;
     }
     redrawBoth();

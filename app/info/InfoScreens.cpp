@@ -74,7 +74,6 @@ ObjectInfoViewController* ShowObjectInfo(const InfoContext& context, QWidget* pa
 {
     if (app::ChartViewController* controller = context.model.controller()) {
         if (CSkyChart* chart = controller->pSkyChart()) chart->setSelectedObject(&id);
-        if (app::ChartView* view = controller->chartView()) view->updateSelectedObject();
     }
     ObjectInfoViewController* screen = ObjectInfoViewController::create(context);
     screen->setObjectID(id);
@@ -218,10 +217,9 @@ ObjectInfoViewController* PushObjectInfo(const InfoContext& context, QWidget* fr
     ObjectInfoViewController* screen = ObjectInfoViewController::create(context);
     screen->setObservingListToEdit(observingListToEdit);
     screen->setChoosingObjectForNewObservation(choosingObjectForNewObservation);
-    // Selects the object on the chart, which restarts its selection pulse.
+    // Selects the object on the chart; the chart screen hears the new selection (its pulse
+    // restarts).
     screen->setObjectID(id);
-    if (app::ChartViewController* controller = context.model.controller())
-        if (controller->chartView()) controller->chartView()->updateSelectedObject();
     if (ui::NavigationController* stack = NavigationControllerOf(from)) {
         stack->pushViewController(screen);
     } else {

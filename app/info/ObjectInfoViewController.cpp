@@ -1,6 +1,7 @@
 #include "ObjectInfoViewController.h"
 
 #include "AppTheme.h"
+#include "ChartModel.h"
 #include "ChartView.h"
 #include "ChartViewController.h"
 #include "CSkyChart.h"
@@ -237,11 +238,12 @@ ObjectInfoViewController::ObjectInfoViewController(const InfoContext& context, Q
     setUpToolbar();
     ClearSkyObjectID(&currentObjID_);
     loadObjectInfo(true);
-    // The chart's time changes reach the screen on view.
-    fnd::NotificationCenter::defaultCenter().addObserver(this, app::ChartViewController::kTimeDateChangedNotification,
-                                                         nullptr, [this](const fnd::Notification&) {
-                                                             if (gCurrent == this) timeDateChanged();
-                                                         });
+    // The chart's changes of time and place reach the screen on view.
+    const auto follow = [this] {
+        if (gCurrent == this) timeDateChanged();
+    };
+    connect(&context_.model, &app::ChartModel::timeChanged, this, follow);
+    connect(&context_.model, &app::ChartModel::placeChanged, this, follow);
 }
 
 ObjectInfoViewController::~ObjectInfoViewController()

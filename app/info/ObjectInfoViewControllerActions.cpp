@@ -335,7 +335,6 @@ void ObjectInfoViewController::setToInfoJDAndCenterObject(double jd)
     if (app::ChartViewController* controller = context_.model.controller()) {
         controller->setRealTime(false);
         controller->setJulianDate(jd);
-        controller->timeDateChanged();
     }
     centerObject();
 }

@@ -501,7 +501,6 @@ void ObservingListViewController::selectObjectForIndexPath(int row)
     app::ChartViewController* controller = context_.model.controller();
     if (!entryID(row, &id) || !controller || !controller->pSkyChart()) return;
     controller->pSkyChart()->setSelectedObject(&id);
-    controller->updateSelectedObject();
 }
 
 void ObservingListViewController::showInfoForObjectAtIndexPath(int row)
@@ -539,7 +538,6 @@ void ObservingListViewController::goToObjectAtIndexPath(int row)
         CSkyChart* chart = controller ? controller->pSkyChart() : nullptr;
         if (!chart) return;
         chart->setSelectedObject(&id);
-        controller->updateSelectedObject();
         controller->slewScope();
     });
     doneTouched();

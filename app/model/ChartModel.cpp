@@ -72,8 +72,8 @@ void ChartModel::setPlace(const Place& place)
 {
     CSkyChart* sky = editableChart();
     if (!sky) return;
+    // The controller hears the new place from the chart.
     sky->setLocation(place.longitude, place.latitude, place.elevation);
-    controller_->locationChanged();
 }
 
 double ChartModel::timeZoneHours() const

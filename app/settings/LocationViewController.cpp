@@ -1,5 +1,6 @@
 #include "LocationViewController.h"
 #include "ChartModel.h"
+#include "ChartState.h"
 
 #include "AngleFormats.h"
 #include "AtlasPlaces.h"
@@ -319,11 +320,12 @@ void LocationViewController::saveToSettingsOrSite()
                                       : values.name;
     // The chart's place setter marks its positions for recomputing; the view stays on the same
     // part of the sky.
+    // The place, its zone and its name are heard together once they are all set.
+    app::ChartState::Batch batch(controller->chartState());
     app::ChartViewController::movePlaceKeepingTheView(*chart, values.longitude * kDegToRadFull,
                                                       values.latitude * kDegToRadFull, values.elevation);
     controller->setTimeZone(values.timeZone);
     UpdateSettingsViewController();
-    controller->locationChanged();
     model_.requestFrame();
 }
 

@@ -443,9 +443,8 @@ TonightAtAGlanceViewController::TonightAtAGlanceViewController(const info::InfoC
     applyTheme();
     // The chart moved to another date (a time picker, "View in SkyChart"): the title and the
     // night's rows follow it.
-    timeObserver_ = fnd::NotificationCenter::defaultCenter().addObserver(
-        this, app::ChartViewController::kTimeDateChangedNotification, nullptr,
-        [this](const fnd::Notification&) { followChartDate(); });
+    connect(&context_.model, &app::ChartModel::timeChanged, this, [this] { followChartDate(); });
+    connect(&context_.model, &app::ChartModel::placeChanged, this, [this] { followChartDate(); });
     // Everything from outside starts once, here, in this order.
     downloadCalendar();
     downloadArticle();
@@ -454,11 +453,7 @@ TonightAtAGlanceViewController::TonightAtAGlanceViewController(const info::InfoC
     downloadAstroWeather();
 }
 
-TonightAtAGlanceViewController::~TonightAtAGlanceViewController()
-{
-    *alive_ = false;
-    fnd::NotificationCenter::defaultCenter().removeObserver(timeObserver_);
-}
+TonightAtAGlanceViewController::~TonightAtAGlanceViewController() { *alive_ = false; }
 
 void TonightAtAGlanceViewController::followChartDate()
 {
@@ -1145,7 +1140,6 @@ void TonightAtAGlanceViewController::selectObject(const SkyObjectID& id)
     QWidget* chartWindow = window() && window()->parentWidget() ? window()->parentWidget()->window() : nullptr;
     doneTouched();
     chart->setSelectedObject(&selected);
-    controller->updateSelectedObject();
     app::ScreenDirectory::shared().open("objectInfo", chartWindow);
 }
 

@@ -219,7 +219,6 @@ private:
     info::InfoContext context_;
     std::shared_ptr<bool> alive_;
     // Follows the main chart's date changes (kTimeDateChangedNotification).
-    uint64_t timeObserver_ = 0;
     void followChartDate();
 
     std::unique_ptr<nlohmann::json> pictureOfTheDayObject_;

@@ -23,6 +23,22 @@ public:
     CSkyChart& chart() const { return chart_; }
     // The chart's revision: it moves with every change announced here.
     uint64_t revision() const;
+    // Holds the announcements while it lives: the chart's changes made meanwhile (a settings
+    // document read, which sets the time, the place and the view one after another) are
+    // announced once, together, when the outermost batch ends, so that nothing that follows the
+    // chart sees it half changed.
+    // A null state holds nothing.
+    class Batch {
+    public:
+        explicit Batch(ChartState* state);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        ChartState* state_;
+    };
+
     // Asks the chart view for a frame, for a change of what the chart shows that the revision
     // does not count (a camera picture, a highlighted list, the device's motion): the view hears
     // frameRequested on the thread that asks. Any thread.
@@ -42,6 +58,8 @@ private:
     void announce(unsigned changes);
 
     CSkyChart& chart_;
+    int batches_ = 0;
+    unsigned held_ = 0;
 };
 
 }  // namespace app

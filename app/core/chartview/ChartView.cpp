@@ -372,7 +372,8 @@ void ChartView::drawImmediately(bool force)
         return;
     }
     // The read-outs follow what the frame shows: the field once the viewport takes the window's
-    // shape, and the centre once the chart has moved it (to a followed object, say).
+    // shape, and the centre once the chart has moved it (to a followed object, say, which the
+    // chart does not announce).
     bool viewMoved = false;
     {
         std::lock_guard<std::mutex> lock(drawLock_);
@@ -702,13 +703,10 @@ void ChartView::updateChart()
     const double sinceDrawn = (now - clock.drawnJulianDate) * 86400;
     clock.tickUnseen = !keepSky && chartFramesDrawn_ > 0 && std::fabs(sinceDrawn) < kLongestUnseenTicks &&
                        SkyShiftPixels(*chart_, sinceDrawn) < 0.5;
+    // The controller hears the new time (and the centre kept on its star) from the chart.
     chart_->setJulianDate(now);
     clock.tickUnseen = false;
-    if (keepSky) {
-        chart_->setDisplayCenterVector(&centre);
-        if (controller_) controller_->updateHUD();
-    }
-    if (controller_) controller_->timeDateChanged();
+    if (keepSky) chart_->setDisplayCenterVector(&centre);
 }
 
 void ChartView::startPulseTimer()
@@ -1089,7 +1087,6 @@ void ChartView::touchesMoved(const ui::TouchEvent& event)
             chart_->screen().autoZoom = false;
             setFOV(chart_->isInOrbitMode() && fov > kMaxOrbitFOV ? kMaxOrbitFOV : fov);
             setNeedsDisplay();
-            if (controller_) controller_->fovChanged();
             didZoom_ = true;
         }
         oldTouchPoint1_ = a;
@@ -1207,6 +1204,7 @@ void ChartView::touchesEnded(const ui::TouchEvent& event)
         fnd::RunLoop::main().performAfter(kSelectDelay, this, kSelectorSelect, [this] {
             // A repeated tap on the same spot cycles to the next object under it.
             int hit;
+            const uint64_t selections = chart_->revision().of(ChartRevision::kSelection);
             {
                 std::lock_guard<std::mutex> lock(drawLock_);
                 hit = chart_->selectObjectAtPoint(false, float(oldTouchPoint1_.x * scale_),
@@ -1214,9 +1212,11 @@ void ChartView::touchesEnded(const ui::TouchEvent& event)
             }
             if (hit) {
                 setNeedsDisplay();
-                // The chart screen follows every change of the selection (history, menus).
+                // The chart screen follows every change of the selection (history, menus): a
+                // new one it heard from the chart, the same object tapped again it is told of.
                 if (controller_) {
-                    controller_->updateSelectedObject();
+                    if (chart_->revision().of(ChartRevision::kSelection) == selections)
+                        controller_->updateSelectedObject();
                     playSelectedObjectSound(controller_->delegate());
                 }
             }
@@ -1495,10 +1495,7 @@ void ChartView::stopPanToSelectedObject(bool finished)
     }
     clearPanFields();
     stopZoom();
-    if (controller_) {
-        controller_->centerCoordsChanged();
-        controller_->updateBottomButtonsForOrbitMode();
-    }
+    if (controller_) controller_->updateBottomButtonsForOrbitMode();
 }
 
 bool ChartView::startPanToTelescope() { return startPanToTelescopeWithGoalFOV(chart_->getDisplayFOV()); }
@@ -1562,7 +1559,6 @@ void ChartView::stopPanToTelescope()
     chart_->setTelescopeLocked(true);
     clearPanFields();
     stopZoom();
-    if (controller_) controller_->centerCoordsChanged();
 }
 
 }  // namespace app

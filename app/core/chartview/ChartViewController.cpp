@@ -37,6 +37,25 @@ ChartViewController::ChartViewController(ChartView* view, bool viewSettingsMode)
     if (chartView_) {
         chartView_->setChartViewController(this);
         chartView_->adjustColorScheme();
+        // The chart announces its own changes: the read-outs, the telescope and the screens that
+        // show times follow them, whoever made them.
+        ChartState& state = chartView_->state();
+        seenView_ = seenView();
+        chartListener_ = std::make_unique<QObject>();
+        QObject* listener = chartListener_.get();
+        QObject::connect(&state, &ChartState::timeChanged, listener, [this] { timeDateChanged(); });
+        QObject::connect(&state, &ChartState::placeChanged, listener, [this] { locationChanged(); });
+        QObject::connect(&state, &ChartState::viewChanged, listener, [this] { chartViewChanged(); });
+        // A new selected object; its lock and the highlights change the selection's state too,
+        // which the screen reads when it needs it.
+        const CSkyChart* chart = pSkyChart();
+        QObject::connect(&state, &ChartState::selectionChanged, listener,
+                         [this, seen = chart ? chart->selectedObjectID() : SkyObjectID{}]() mutable {
+                             const CSkyChart* sky = pSkyChart();
+                             if (!sky || SkyObjectIDsEqual(&sky->selectedObjectID(), &seen)) return;
+                             seen = sky->selectedObjectID();
+                             updateSelectedObject();
+                         });
     }
     themeObserver_ = fnd::NotificationCenter::defaultCenter().addObserver(
         this, kit::AppTheme::kDidChangeNotification, nullptr,
@@ -46,6 +65,7 @@ ChartViewController::ChartViewController(ChartView* view, bool viewSettingsMode)
 
 ChartViewController::~ChartViewController()
 {
+    chartListener_.reset();
     fnd::NotificationCenter::defaultCenter().removeObserver(themeObserver_);
     listenToProfile(false);
     if (timeFlowTimer_) timeFlowTimer_->invalidate();
@@ -96,7 +116,6 @@ void ChartViewController::setDisplayCenterLon_lat(double lon, double lat)
     CSkyChart* chart = pSkyChart();
     if (!chart) return;
     chart->setDisplayCenterLonLat(lon, lat);
-    centerCoordsChanged();
 }
 
 void ChartViewController::setDisplayCenterLon_lat_rot(double lon, double lat, double rotation)
@@ -104,7 +123,6 @@ void ChartViewController::setDisplayCenterLon_lat_rot(double lon, double lat, do
     CSkyChart* chart = pSkyChart();
     if (!chart) return;
     chart->setDisplayCenterLonLatRot(lon, lat, rotation);
-    centerCoordsChanged();
 }
 
 void ChartViewController::setDisplayCenterLon_lat_coordinateSystem(double lon, double lat, int code)
@@ -112,7 +130,6 @@ void ChartViewController::setDisplayCenterLon_lat_coordinateSystem(double lon, d
     CSkyChart* chart = pSkyChart();
     if (!chart) return;
     chart->setDisplayCenterLonLatSystem(code, lon, lat);
-    centerCoordsChanged();
 }
 
 void ChartViewController::setDisplayCoordSystem(int code)
@@ -120,7 +137,6 @@ void ChartViewController::setDisplayCoordSystem(int code)
     CSkyChart* chart = pSkyChart();
     if (!chart || chart->getDisplayCoordSystem() == code) return;
     chart->setDisplayCoordSystem(code);
-    displayCoordSystemChanged();
 }
 
 void ChartViewController::setDisplayFOV(double degrees) { setFieldOfView(degrees * kDegToRadFull); }
@@ -130,7 +146,6 @@ void ChartViewController::setFieldOfView(double radians)
     CSkyChart* chart = pSkyChart();
     if (!chart) return;
     chart->setFieldOfView(radians);
-    fovChanged();
 }
 
 void ChartViewController::drawImageInSkyChart_widthRadians_heightRadians_positionAngle_ra_dec(
@@ -152,7 +167,6 @@ void ChartViewController::setJulianDate(double jd)
     CSkyChart* chart = pSkyChart();
     if (!chart) return;
     chart->setJulianDate(jd);
-    timeDateChanged();
 }
 
 void ChartViewController::setTimeZone(double hours)
@@ -160,7 +174,6 @@ void ChartViewController::setTimeZone(double hours)
     CSkyChart* chart = pSkyChart();
     if (!chart) return;
     chart->setTimeZone(hours / 24.0);
-    timeDateChanged();
 }
 
 void ChartViewController::setAutoDST(bool on)
@@ -170,6 +183,32 @@ void ChartViewController::setAutoDST(bool on)
     chart->setAutoDST(on);
     requestFrame();
     timeDateChanged();
+}
+
+ChartState* ChartViewController::chartState() const { return chartView_ ? &chartView_->state() : nullptr; }
+
+ChartViewController::SeenView ChartViewController::seenView() const
+{
+    const CSkyChart* chart = pSkyChart();
+    if (!chart) return {};
+    return {chart->getDisplayCenterLon(), chart->getDisplayCenterLat(), chart->getDisplayFOV(),
+            chart->getFieldWidth(),       chart->getFieldHeight(),      chart->getDisplayCoordSystem()};
+}
+
+void ChartViewController::chartViewChanged()
+{
+    // The view's changes include the labels' rectangles, which frames set: only a new centre,
+    // field (the viewport's shape among it) or display system reaches the read-outs.
+    const SeenView was = seenView_;
+    seenView_ = seenView();
+    if (seenView_ == was) return;
+    if (seenView_.fov != was.fov) fovChanged();
+    if (seenView_.system != was.system)
+        displayCoordSystemChanged();
+    else if (seenView_.lon != was.lon || seenView_.lat != was.lat)
+        centerCoordsChanged();
+    else
+        updateHUD();
 }
 
 void ChartViewController::centerCoordsChanged()
@@ -226,7 +265,6 @@ void ChartViewController::locationChanged()
     // The daylight-saving rule follows the new place, the place label is rewritten, and a
     // telescope that is not connected takes the place and the civil time zone in effect there.
     if (chart->autoDST()) chart->setDSTRule(DSTRuleForLocation(chart->longitude(), chart->latitude()));
-    if (screen_) screen_->locationChanged();
     if (CTelescope* scope = chart->telescopeState().device; scope && !telescopeConnected())
         scope->setSite(chart->longitude(), chart->latitude(),
                        chart->timeZone() + (chart->dstInEffect() ? 1.0 / 24 : 0.0));

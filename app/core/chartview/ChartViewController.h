@@ -36,9 +36,12 @@ namespace ui {
 class Button;
 }
 
+class QObject;
+
 namespace app {
 
 class CameraSource;
+class ChartState;
 class ChartView;
 class ObservingList;
 class ObservingSession;
@@ -50,10 +53,10 @@ class ChartHost;
 
 class ChartViewController {
 public:
-    // Borrows the view and becomes the current controller; the view routes its changes here.
-    // Writes the user default "DisplayOnscreenInfoButton" as on when it is absent. A controller
-    // made in view-settings mode (a second chart showing one settings document) never becomes
-    // the current controller and never writes the current settings document.
+    // Borrows the view, whose chart's changes it follows, and gives new sessions its chart's
+    // time and place. Writes the user default "DisplayOnscreenInfoButton" as on when it is
+    // absent. A controller made in view-settings mode (a second chart showing one settings
+    // document) never gives sessions their place and never writes the current settings document.
     explicit ChartViewController(ChartView* view, bool viewSettingsMode = false);
     ~ChartViewController();
     ChartViewController(const ChartViewController&) = delete;
@@ -65,6 +68,8 @@ public:
     void setScreen(ChartScreenHooks* screen) { screen_ = screen; }
 
     ChartView* chartView() const { return chartView_; }
+    // The chart view's state, which announces the chart's changes (null without a view).
+    ChartState* chartState() const;
     CSkyChart* pSkyChart() const;
     // Asks the chart view for a frame through its chart state (ChartState::requestFrame), for a
     // change the chart's revision does not count. Any thread.
@@ -108,7 +113,10 @@ public:
     void setTimeZone(double hours);
     void setAutoDST(bool on);
 
-    // Hooks the chart view calls.
+    // What follows a change of the chart. The controller hears its chart's changes (the chart
+    // view's ChartState) and calls these itself: a new time, a new place, a new centre, field or
+    // display system, a new selection. Called by hand only for what the chart does not count (a
+    // telescope's new position, a screen shown again).
     void centerCoordsChanged();
     void displayCoordSystemChanged() { updateHUD(); }
     void fovChanged();
@@ -474,7 +482,20 @@ private:
     void timeFlowTapped(int sign);
     void timeStepTapped(int sign);
 
+    // Follows the chart's view: the centre, the field and the display system last seen, and
+    // calls the hooks of what moved.
+    void chartViewChanged();
+    struct SeenView {
+        double lon = 0, lat = 0, fov = 0, width = 0, height = 0;
+        int system = -1;
+        bool operator==(const SeenView&) const = default;
+    };
+    SeenView seenView() const;
+
     ChartView* chartView_;
+    // The context of the connections to the chart view's state: they go with it.
+    std::unique_ptr<QObject> chartListener_;
+    SeenView seenView_;
     ChartScreenHooks* screen_ = nullptr;
     ChartHost* delegate_ = nullptr;
     // Registered with the user profile for the controller's life (weakly held there).

@@ -147,6 +147,9 @@ void ChartViewController::transitionOrbitMode(bool entering)
         }
         orbitMode_ = false;
         updateSelectedObject();
+        timeDateChanged();
+        locationChanged();
+        updateHUD();
         settings_->updateUIAfterReadingSettings(false);
     }
     if (screen_) screen_->orbitModeChanged();

@@ -6,6 +6,7 @@
 
 #include "AppTheme.h"
 #include "ChartHost.h"
+#include "ChartState.h"
 #include "ChartViewController.h"
 #include "CSkyChart.h"
 #include "CTelescope.h"
@@ -25,6 +26,11 @@ void Settings::readFromPath(const std::string& path, bool wantsLocation)
 {
     SettingsBase::readFromPath(path);
     if (chartViewController_) updateUIAfterReadingSettings(wantsLocation);
+}
+
+std::shared_ptr<void> Settings::holdChartAnnouncements() const
+{
+    return std::make_shared<ChartState::Batch>(chartViewController_ ? chartViewController_->chartState() : nullptr);
 }
 
 ChartHost* Settings::delegate() const { return chartViewController_ ? chartViewController_->delegate() : nullptr; }
@@ -149,9 +155,6 @@ void Settings::updateUIAfterReadingSettings(bool wantsLocation)
     ChartViewController* controller = chartViewController_;
     if (!controller) return;
     if (wantsLocation && locationName == kCurrentLocation) controller->requestDeviceLocation();
-    controller->timeDateChanged();
-    controller->locationChanged();
-    controller->updateHUD();
     controller->updateBottomButtonsForOrbitMode();
     controller->requestFrame();
     if (timeFlowLoopAtJD != 0 && timeFlowLoopToJD != 0) controller->setJulianDate(timeFlowLoopToJD);
@@ -173,13 +176,14 @@ void Settings::useLocation(double longitudeDegrees, double latitudeDegrees, doub
 {
     CSkyChart* c = chart();
     if (!c) return;
+    // The place's name is set before the chart's change is heard.
+    ChartState::Batch batch(chartViewController_->chartState());
     c->setLocation(longitudeDegrees * kDegToRadFull, latitudeDegrees * kDegToRadFull, altitudeMetres);
     const double zone = timeZoneHours.value_or(LocationService::systemStandardTimeZoneHours()) / 24.0;
     c->setTimeZone(zone);
     if (CTelescope* scope = telescope())
         scope->setSite(longitudeDegrees * kDegToRadFull, latitudeDegrees * kDegToRadFull, zone);
     locationName = kCurrentLocation;
-    chartViewController_->locationChanged();
 }
 
 bool Settings::viewSettingsMode() const { return chartViewController_ && chartViewController_->viewSettingsMode(); }

@@ -305,10 +305,8 @@ void ZenitharaAppDelegate::launch(ui::Window& window, const LaunchOptions& optio
     applyOptions(*chartView_, options);
     // A fixed time from the command line is not the present: the clock stays still.
     if (options.julianDate) controller_->settings()->setRealTime(false);
-    controller_->locationChanged();
     startUserImages(window.scale());
     window.setRootView(chartView_.get());
-    controller_->centerCoordsChanged();
     initialized_ = true;
     filePresenter_->addFilePresenter();
     startMotion();
@@ -500,8 +498,6 @@ void ZenitharaAppDelegate::applyLaunchOptions(const LaunchOptions& options)
     if (!chartView_) return;
     applyOptions(*chartView_, options);
     if (options.julianDate) controller_->settings()->setRealTime(false);
-    controller_->centerCoordsChanged();
-    controller_->locationChanged();
     chartView_->state().requestFrame();
     openFromOptions(options);
 }
@@ -1212,6 +1208,8 @@ void ZenitharaAppDelegate::forceInitialDraw()
 void ZenitharaAppDelegate::applyOptions(ChartView& view, const LaunchOptions& options)
 {
     CSkyChart* chart = view.chart();
+    // The options' time, place, field and centre are heard together, with the place's name.
+    ChartState::Batch batch(&view.state());
     if (options.julianDate) chart->setJulianDate(*options.julianDate);
     ChartViewController* controller = view.chartViewController();
     if (options.latitude || options.longitude) {

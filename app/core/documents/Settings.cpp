@@ -376,6 +376,9 @@ void Settings::readFromCSettings(const CSettings* list)
         reportReadProblem(std::string("The settings were written by a newer version (") + version +
                           "): what this version knows is read, and the rest is kept.");
     CSkyChart* c = chart();
+    // The document sets the time, the place and the view one after another: what follows the
+    // chart hears of them once, when the document has been read.
+    const std::shared_ptr<void> hold = holdChartAnnouncements();
     if (c) {
         c->readFromCSettings(list, false, viewSettingsMode());
         c->setTimeFormat(CSettings::getString(list, "TimeFmtStr", 0, "%H:%M"));

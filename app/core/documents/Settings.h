@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <memory>
 #include <string>
 
 class CSkyChart;
@@ -172,6 +173,10 @@ public:
 
 private:
     CSkyChart* chart() const;
+    // Holds the chart screen's announcements of the chart's changes until the returned hold is
+    // released, so that what follows the chart hears of a whole document once (nothing without a
+    // screen).
+    std::shared_ptr<void> holdChartAnnouncements() const;
     // Whether the chart screen shows view settings (false without one), and the sky catalogues
     // of its application (none without one).
     bool viewSettingsMode() const;

@@ -505,7 +505,6 @@ void SpeechMgr::handleSingleSkyObjectID()
     CSkyChart* chart = controller_ ? controller_->pSkyChart() : nullptr;
     auto select = [&] {
         if (chart && !found_.empty()) chart->setSelectedObject(&found_[0]);
-        if (controller_) controller_->updateSelectedObject();
     };
     auto label = [&] {
         if (controller_) controller_->showStatusObjectInfo();

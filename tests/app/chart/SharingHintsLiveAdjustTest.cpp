@@ -196,7 +196,7 @@ TEST_F(ChartScreenFixture, Pictures)
     fnd::UserDefaults::standard().setBool("DisplayZoomButtons", true);
     delegate->setToolbarIconTags({106, 100, 118, 112, 111, 101, 102, 113, 120, 103, 104});
     controller->settings()->locationName = "Paris";
-    controller->locationChanged();
+    screen->locationChanged();
     const struct {
         const char* name;
         int w, h;

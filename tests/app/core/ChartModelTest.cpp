@@ -1,12 +1,21 @@
 // The chart model the screens are handed: each typed setter changes the chart and announces its
 // group, a change made on the chart behind the model's back is announced the same way, and a
-// model not yet attached reads defaults and changes nothing.
+// model not yet attached reads defaults and changes nothing. The chart screen's controller
+// follows the chart's announcements itself, and a batch announces its changes once, at its end.
 #include "AppCoreFixture.h"
 #include "ChartModel.h"
+#include "ChartState.h"
+#include "ChartViewController.h"
 #include "CSkyChart.h"
+#include "LocationDatabase.h"
 #include "RunLoop.h"
+#include "Settings.h"
+#include "SkyConstants.h"
+#include "TemporaryPaths.h"
 
 #include <QSignalSpy>
+
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -125,6 +134,90 @@ TEST_F(ChartModelTest, DetachedModelReadsDefaultsAndChangesNothing)
     EXPECT_EQ(model->chart(), nullptr);
     EXPECT_EQ(model->revision(), 0u);
     EXPECT_EQ(chart()->julianDate(), jd + 5);
+}
+
+// Changes made on the chart directly, as the chart view's gestures and the screens make them: the
+// controller hears each and does what follows it (the place's daylight-saving rule, the
+// read-outs' hooks), once; a change of the view that every frame makes (the labels' rectangles)
+// reaches no hook.
+TEST_F(ChartModelTest, TheControllerFollowsTheChartsOwnChanges)
+{
+    const double degree = kDegToRadFull;
+    chart()->setAutoDST(true);
+    struct Counts {
+        int time, place, centre, fov;
+    };
+    const auto counts = [this] {
+        return Counts{controller->timeChanges(), controller->locationChanges(), controller->centerChanges(),
+                      controller->fovChanges()};
+    };
+    const struct {
+        const char* what;
+        std::function<void(CSkyChart&)> change;
+        Counts added;
+    } cases[] = {
+        {"time", [](CSkyChart& c) { c.setJulianDate(c.julianDate() + 0.5); }, {1, 0, 0, 0}},
+        // A new place takes its rule and tells the times (the local time depends on the rule).
+        {"place", [degree](CSkyChart& c) { c.setLocation(-74.0 * degree, 40.7 * degree, 10); }, {1, 1, 0, 0}},
+        {"centre", [](CSkyChart& c) { c.setDisplayCenterLonLat(2.0, -0.2); }, {0, 0, 1, 0}},
+        {"field", [degree](CSkyChart& c) { c.setFieldOfView(20 * degree); }, {0, 0, 0, 1}},
+        {"labels",
+         [](CSkyChart& c) {
+             c.setLabelExclusionRects({{0, 0, 10, 10}});
+         },
+         {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Counts before = counts();
+        c.change(*chart());
+        const Counts after = counts();
+        EXPECT_EQ(after.time - before.time, c.added.time);
+        EXPECT_EQ(after.place - before.place, c.added.place);
+        EXPECT_EQ(after.centre - before.centre, c.added.centre);
+        EXPECT_EQ(after.fov - before.fov, c.added.fov);
+    }
+    EXPECT_EQ(chart()->dstRule(), DSTRuleForLocation(-74.0 * degree, 40.7 * degree));
+}
+
+// A settings document sets the time, the zone, the place and the view one after another: the
+// model hears the time once, when the whole document has been read; nested batches announce
+// at the outermost end, what changed in them together.
+TEST_F(ChartModelTest, ABatchAnnouncesItsChangesOnceAtItsEnd)
+{
+    const std::string folder = testpaths::MakeTemporaryFolder("zenithara-chart-batch");
+    ASSERT_FALSE(folder.empty());
+    const std::string document = folder + "/evening.skyset";
+    chart()->setJulianDate(2460676.25);
+    chart()->setLocation(0.3, 0.8, 100);
+    ASSERT_TRUE(controller->settings()->saveToPath(document));
+    chart()->setJulianDate(2460000.5);
+    chart()->setLocation(-1.0, -0.5, 0);
+
+    QSignalSpy time(model.get(), &app::ChartModel::timeChanged);
+    QSignalSpy place(model.get(), &app::ChartModel::placeChanged);
+    controller->settings()->readFromPath(document, false);
+    EXPECT_EQ(time.count(), 1);
+    EXPECT_EQ(place.count(), 1);
+    EXPECT_DOUBLE_EQ(chart()->julianDate(), 2460676.25);
+
+    QSignalSpy changed(model.get(), &app::ChartModel::changed);
+    {
+        app::ChartState::Batch outer(controller->chartState());
+        {
+            app::ChartState::Batch inner(controller->chartState());
+            chart()->setJulianDate(2460700.5);
+        }
+        chart()->setFieldOfView(0.5);
+        EXPECT_EQ(changed.count(), 0) << "held while a batch lives";
+    }
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0).at(0).toUInt(), unsigned(ChartRevision::kTime | ChartRevision::kView));
+    // A batch on no state holds nothing.
+    app::ChartState::Batch none(nullptr);
+    chart()->setJulianDate(2460701.5);
+    EXPECT_EQ(changed.count(), 2);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

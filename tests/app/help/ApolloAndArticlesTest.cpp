@@ -31,7 +31,7 @@ TEST(ApolloMissions, OpensTheMissionsSiteInTheBrowser)
         response.set_content("<h1>Apollo 11</h1>", "text/html");
     });
     fnd::UserDefaults::standard().setString(ApolloMissionsViewController::kSiteHostKey, site.base());
-    auto* data = new help::OnDemandDataViewController;
+    auto* data = new help::OnDemandDataViewController(fnd::UserDefaults::standard());
     QPointer<QWidget> stack = kit::KVNavigationController::presentModally(data, nullptr, "apollo", {}, QSize(480, 640));
     data->showApollo();
     auto* navigation = static_cast<kit::KVNavigationController*>(stack.data());
@@ -57,7 +57,7 @@ TEST(ApolloMissions, WithoutASiteTheBundledPagesShowTheMissions)
     appfixture::QtTestApplication();
     fnd::RunLoop::main().useVirtualClock();
     fnd::UserDefaults::standard().removeObjectForKey(ApolloMissionsViewController::kSiteHostKey);
-    auto* data = new help::OnDemandDataViewController;
+    auto* data = new help::OnDemandDataViewController(fnd::UserDefaults::standard());
     QPointer<QWidget> stack = kit::KVNavigationController::presentModally(data, nullptr, "apollo", {}, QSize(480, 640));
     auto* navigation = static_cast<kit::KVNavigationController*>(stack.data());
     data->showApollo();
@@ -86,7 +86,7 @@ TEST(ApolloMissions, WithoutASiteTheBundledPagesShowTheMissions)
     std::filesystem::create_directories(empty);
     fnd::Paths::setBundleDirectory(empty.string());
     {
-        ApolloMissionsViewController page;
+        ApolloMissionsViewController page(fnd::UserDefaults::standard());
         EXPECT_TRUE(page.installedLabel()->text().startsWith("Not Installed"));
         EXPECT_FALSE(page.actionButton()->isEnabled());
     }

@@ -9,6 +9,7 @@
 #include "KVTableViewCellDelegate.h"
 #include "NightSkyNetworkViewController.h"
 #include "QtTestApplication.h"
+#include "UserDefaults.h"
 #include "VisibleAlert.h"
 #include "WebBrowserViewController.h"
 
@@ -142,7 +143,7 @@ protected:
     void TearDown() override { delete stack.data(); }
     help::NightSkyNetworkViewController& open(const ClubEventsRequest& request)
     {
-        auto* screen = new help::NightSkyNetworkViewController;
+        auto* screen = new help::NightSkyNetworkViewController(fnd::UserDefaults::standard());
         screen->setRequest(request);
         stack = kit::KVNavigationController::presentModally(screen, nullptr, "clubEvents", {}, QSize(480, 640));
         EXPECT_TRUE(RunUntil([&] { return screen->finished(); }));

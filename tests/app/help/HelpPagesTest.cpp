@@ -172,11 +172,11 @@ TEST_F(HelpScreens, TheHubListsClubEventsOnlyForSitesInTheUnitedStates)
 {
     ASSERT_TRUE(InitLocationDatabase(true));
     EXPECT_EQ(HelpListViewController::siteCountry(-87.63, 41.88), "US");
-    const HelpListViewController chicago(-87.63, 41.88);
+    const HelpListViewController chicago(fnd::UserDefaults::standard(), -87.63, 41.88);
     ASSERT_EQ(chicago.sectionHeader(0), "General");
     EXPECT_EQ(chicago.numberOfRowsInSection(0), 6);
     EXPECT_EQ(chicago.rowTitle(0, 4), "Local Astronomy Events");
-    const HelpListViewController paris(2.35, 48.86);
+    const HelpListViewController paris(fnd::UserDefaults::standard(), 2.35, 48.86);
     EXPECT_EQ(paris.numberOfRowsInSection(0), 5);
     EXPECT_EQ(paris.rowTitle(0, 4), "Links");
     EXPECT_EQ(paris.numberOfRowsInSection(1), 10);
@@ -186,7 +186,7 @@ TEST_F(HelpScreens, TheHubListsClubEventsOnlyForSitesInTheUnitedStates)
 TEST_F(HelpScreens, QuickStartClosesTheHelpBeforeTheCoachMarks)
 {
     ASSERT_TRUE(InitLocationDatabase(true));
-    auto* hub = new HelpListViewController(2.35, 48.86);
+    auto* hub = new HelpListViewController(fnd::UserDefaults::standard(), 2.35, 48.86);
     present(hub);
     bool helpOpenAtCoachMarks = true;
     int coachMarks = 0;
@@ -209,7 +209,7 @@ TEST_F(HelpScreens, PicturesOfTheHubAndAPageByDayAndNight)
         kit::AppTheme::setAppTheme(theme);
         kit::KVTableViewCell::appThemeChanged();
         const bool night = theme == kit::AppTheme::kNightVision;
-        auto* hub = new HelpListViewController(-87.63, 41.88);
+        auto* hub = new HelpListViewController(fnd::UserDefaults::standard(), -87.63, 41.88);
         present(hub, QSize(520, 1000));
         picture(night ? "hub-night.png" : "hub-day.png");
         if (night) {

@@ -262,7 +262,7 @@ TEST_F(OnDemandData, RefusesAWrongChecksumAndAPathOutOfItsFolder)
 
 TEST_F(OnDemandData, ThePageShowsTheProgressAndTheEnd)
 {
-    help::OnDemandDataViewController page;
+    help::OnDemandDataViewController page(fnd::UserDefaults::standard());
     ASSERT_EQ(page.packageRows().size(), 1u);
     const auto& row = page.packageRows()[0];
     EXPECT_EQ(row.button->text(), "Download");
