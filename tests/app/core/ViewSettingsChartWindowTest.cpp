@@ -90,9 +90,9 @@ TEST_F(ViewSettingsChartWindow, APreviewShowsTheDocumentAndLeavesTheMainChartAlo
     ASSERT_TRUE(mainSettings.saveToPath(document));
     mainSettings.readFromPath(before, true);
     std::filesystem::remove(before);
-    ASSERT_NEAR(mainSky.getDisplayFOV() / kDegree, 60, 1e-6);
+    ASSERT_NEAR(mainSky.mechanics().getDisplayFOV() / kDegree, 60, 1e-6);
     ASSERT_TRUE(mainSky.document().showConstellationNames);
-    const double mainLatitude = mainSky.latitude();
+    const double mainLatitude = mainSky.mechanics().latitude();
 
     const std::string current = mainSettings.defaultsPath();
     ASSERT_TRUE(main->saveDefaultSettings());
@@ -120,13 +120,13 @@ TEST_F(ViewSettingsChartWindow, APreviewShowsTheDocumentAndLeavesTheMainChartAlo
     CSkyChart& previewSky = *second->pSkyChart();
     EXPECT_TRUE(second->viewSettingsMode());
     EXPECT_NE(&previewSky, &mainSky);
-    EXPECT_NEAR(previewSky.getDisplayFOV() / kDegree, 20, 1e-6);
-    EXPECT_NEAR(previewSky.latitude() / kDegree, -33.87, 1e-3);
+    EXPECT_NEAR(previewSky.mechanics().getDisplayFOV() / kDegree, 20, 1e-6);
+    EXPECT_NEAR(previewSky.mechanics().latitude() / kDegree, -33.87, 1e-3);
     EXPECT_FALSE(previewSky.document().showConstellationNames);
     // The main chart and its screen are untouched.
     EXPECT_EQ(app::ChartViewController::currentController(), main);
-    EXPECT_NEAR(mainSky.getDisplayFOV() / kDegree, 60, 1e-6);
-    EXPECT_EQ(mainSky.latitude(), mainLatitude);
+    EXPECT_NEAR(mainSky.mechanics().getDisplayFOV() / kDegree, 60, 1e-6);
+    EXPECT_EQ(mainSky.mechanics().latitude(), mainLatitude);
     EXPECT_TRUE(mainSky.document().showConstellationNames);
     // The preview never writes the current settings document, not even in night vision.
     EXPECT_FALSE(second->saveDefaultSettings());
@@ -156,7 +156,7 @@ TEST_F(ViewSettingsChartWindow, APreviewShowsTheDocumentAndLeavesTheMainChartAlo
     EXPECT_EQ(app::ChartViewController::currentController(), main);
     main->pSkyChart()->setSkyChanged(true);
     delegate().chartView()->drawImmediately(true);
-    EXPECT_NEAR(mainSky.getDisplayFOV() / kDegree, 60, 1e-6);
+    EXPECT_NEAR(mainSky.mechanics().getDisplayFOV() / kDegree, 60, 1e-6);
 }
 
 // Pixels of a picture well above the night sky: stars, lines and labels.

@@ -204,7 +204,7 @@ TEST_F(InfoScreenTest, ClockButtonMovesTheChartToTheRowsInstant)
     ASSERT_TRUE(std::isfinite(jd));
     QTest::mouseClick(timed->accessoryButton(), Qt::LeftButton);
     EXPECT_FALSE(controller->realTime());
-    EXPECT_NEAR(chart()->julianDate(), jd, 1e-9);
+    EXPECT_NEAR(chart()->mechanics().julianDate(), jd, 1e-9);
     EXPECT_TRUE(view->panningInProgress() || !screen->isVisible()) << "the object is centred and the screen closes";
 }
 
