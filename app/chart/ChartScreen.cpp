@@ -325,7 +325,10 @@ void ChartScreen::setButtonsImages()
     }
 }
 
-ZenitharaAppDelegate* ChartScreen::delegate() const { return controller_ ? controller_->delegate() : nullptr; }
+ZenitharaAppDelegate* ChartScreen::delegate() const
+{
+    return controller_ ? dynamic_cast<ZenitharaAppDelegate*>(controller_->delegate()) : nullptr;
+}
 
 void ChartScreen::layoutToolbarIcons()
 {

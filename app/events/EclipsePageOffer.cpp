@@ -31,9 +31,10 @@ std::shared_ptr<app::StaticSavedSkyEvent> SavedSkyEventForFoundEvent(const SkyEv
     return record;
 }
 
-EclipseViewController* ShowEclipsePage(QWidget* from, std::shared_ptr<app::SavedSkyEvent> event)
+EclipseViewController* ShowEclipsePage(app::ChartModel* mainChart, QWidget* from,
+                                       std::shared_ptr<app::SavedSkyEvent> event)
 {
-    EclipseViewController* page = EclipseViewController::showEclipse(from);
+    EclipseViewController* page = EclipseViewController::showEclipse(mainChart, from);
     if (event) {
         page->setGeocentricSkyEvent(std::move(event));
         page->updateUIForEvent();
@@ -41,26 +42,27 @@ EclipseViewController* ShowEclipsePage(QWidget* from, std::shared_ptr<app::Saved
     return page;
 }
 
-void OfferEclipsePage(QAbstractItemView* list, QWidget* from,
+void OfferEclipsePage(QAbstractItemView* list, QWidget* from, std::function<app::ChartModel*()> mainChart,
                       std::function<std::shared_ptr<app::SavedSkyEvent>(int row)> eclipseAt)
 {
     list->setContextMenuPolicy(Qt::CustomContextMenu);
     QPointer<QWidget> over(from);
-    QObject::connect(list, &QWidget::customContextMenuRequested, list, [list, over, eclipseAt](const QPoint& point) {
-        QModelIndex index = list->indexAt(point);
-        if (!index.isValid()) index = list->currentIndex();
-        std::shared_ptr<app::SavedSkyEvent> event = index.isValid() ? eclipseAt(index.row()) : nullptr;
-        if (!event) return;
-        auto* menu = new QMenu(list);
-        menu->setObjectName("eclipsePageMenu");
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        QAction* open = menu->addAction(QCoreApplication::translate("EclipsePageOffer", "Eclipse Page…"));
-        open->setObjectName("eclipsePageAction");
-        QObject::connect(open, &QAction::triggered, list, [over, event] {
-            if (over) ShowEclipsePage(over, event);
+    QObject::connect(
+        list, &QWidget::customContextMenuRequested, list, [list, over, mainChart, eclipseAt](const QPoint& point) {
+            QModelIndex index = list->indexAt(point);
+            if (!index.isValid()) index = list->currentIndex();
+            std::shared_ptr<app::SavedSkyEvent> event = index.isValid() ? eclipseAt(index.row()) : nullptr;
+            if (!event) return;
+            auto* menu = new QMenu(list);
+            menu->setObjectName("eclipsePageMenu");
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            QAction* open = menu->addAction(QCoreApplication::translate("EclipsePageOffer", "Eclipse Page…"));
+            open->setObjectName("eclipsePageAction");
+            QObject::connect(open, &QAction::triggered, list, [over, mainChart, event] {
+                if (over) ShowEclipsePage(mainChart(), over, event);
+            });
+            menu->popup(list->viewport()->mapToGlobal(point));
         });
-        menu->popup(list->viewport()->mapToGlobal(point));
-    });
 }
 
 }  // namespace events

@@ -12,6 +12,7 @@ class QWidget;
 struct SkyEvent;
 
 namespace app {
+class ChartModel;
 class SavedSkyEvent;
 class StaticSavedSkyEvent;
 }  // namespace app
@@ -24,11 +25,14 @@ class EclipseViewController;
 bool IsSolarEclipseKind(uint64_t type, uint64_t subType);
 // An unsaved record of a found event for the eclipse page: its name, kind and contact times.
 std::shared_ptr<app::StaticSavedSkyEvent> SavedSkyEventForFoundEvent(const SkyEvent& event);
-// The eclipse page for the record (the page's own record when null) over from.
-EclipseViewController* ShowEclipsePage(QWidget* from, std::shared_ptr<app::SavedSkyEvent> event);
+// The eclipse page for the record (the page's own record when null) over from, on the main
+// chart's model.
+EclipseViewController* ShowEclipsePage(app::ChartModel* mainChart, QWidget* from,
+                                       std::shared_ptr<app::SavedSkyEvent> event);
 // Gives the list the context menu; eclipseAt answers the record of a row that is a solar eclipse,
-// null for any other row. The page opens over from.
-void OfferEclipsePage(QAbstractItemView* list, QWidget* from,
+// null for any other row. The page opens over from, on the main chart's model that mainChart
+// gives when the page opens.
+void OfferEclipsePage(QAbstractItemView* list, QWidget* from, std::function<app::ChartModel*()> mainChart,
                       std::function<std::shared_ptr<app::SavedSkyEvent>(int row)> eclipseAt);
 
 }  // namespace events

@@ -2,6 +2,7 @@
 
 #include "AppIcons.h"
 #include "AppTheme.h"
+#include "ChartModel.h"
 #include "EventCountdown.h"
 #include "EventScreens.h"
 #include "KVRoundedBorderedButton.h"
@@ -152,12 +153,15 @@ std::shared_ptr<app::StaticSavedSkyEvent> EclipseViewController::create2024Eclip
     return event;
 }
 
-EclipseViewController* EclipseViewController::showEclipse(QWidget* from)
+EclipseViewController* EclipseViewController::showEclipse(app::ChartModel* mainChart, QWidget* from)
 {
     auto* screen = new EclipseViewController;
+    screen->setMainChart(mainChart);
     PushOrPresent(screen, from, "eclipseStack");
     return screen;
 }
+
+void EclipseViewController::setMainChart(app::ChartModel* model) { mainChart_ = model; }
 
 void EclipseViewController::updateUIForEvent()
 {
@@ -198,6 +202,7 @@ void EclipseViewController::doneTouched() { DismissStackOf(this); }
 void EclipseViewController::showInteractiveEclipseGuideTapped()
 {
     auto* screen = new SavedSkyEventViewController;
+    screen->setMainChart(mainChart_);
     screen->setGeocentricSkyEvent(event_);
     PushOrPresent(screen, this, "savedSkyEventStack");
 }

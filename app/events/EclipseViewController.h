@@ -10,10 +10,16 @@
 
 #include <KVViewController.h>
 
+#include <QPointer>
+
 #include <memory>
 #include <string>
 
 class QPushButton;
+
+namespace app {
+class ChartModel;
+}
 
 namespace fnd {
 class Timer;
@@ -47,8 +53,12 @@ public:
     static gfx::Bitmap eclipse2024Picture(int side);
     static QImage eclipseIcon(int side);
 
-    // Opens the page inside a new navigation stack over the window of from.
-    static EclipseViewController* showEclipse(QWidget* from);
+    // Opens the page inside a new navigation stack over the window of from, on the main chart's
+    // model.
+    static EclipseViewController* showEclipse(app::ChartModel* mainChart, QWidget* from);
+    // The main chart's model, handed to the event detail screens opened from here (borrowed;
+    // null: they open without a preview).
+    void setMainChart(app::ChartModel* model);
 
     const std::shared_ptr<app::SavedSkyEvent>& geocentricSkyEvent() const { return event_; }
     void setGeocentricSkyEvent(std::shared_ptr<app::SavedSkyEvent> event) { event_ = std::move(event); }
@@ -81,6 +91,7 @@ private:
     void openArticle(const char* path, bool showSettingsFiles);
 
     std::shared_ptr<app::SavedSkyEvent> event_;
+    QPointer<app::ChartModel> mainChart_;
     EventCountdown* countdown_;
     kit::KVRoundedBorderedButton* buttons_[5];
     std::shared_ptr<fnd::Timer> timer_;

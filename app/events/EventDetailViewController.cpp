@@ -3,6 +3,7 @@
 
 #include "AppTheme.h"
 #include "Calendars.h"
+#include "ChartModel.h"
 #include "ChartView.h"
 #include "ChartViewController.h"
 #include "CSkyChart.h"
@@ -53,8 +54,6 @@ constexpr double kSecondsPerDay = 86400;
 
 QString Tr(const char* text) { return QCoreApplication::translate("EventDetailViewController", text); }
 
-app::ChartViewController* MainController() { return app::ChartViewController::currentController(); }
-
 EventDetailViewController::LinkSharer& Sharer()
 {
     static EventDetailViewController::LinkSharer sharer = &EventDetailViewController::showShareSheet;
@@ -93,13 +92,15 @@ kit::KVView* DateBox(QWidget* parent, kit::KVLabel* caption, kit::KVLabel* date,
 
 }  // namespace
 
-EventDetailViewController::EventDetailViewController(const SkyEvent& event, QWidget* parent)
-    : EventDetailViewController(event, MaximumOrStart(event), parent)
+EventDetailViewController::EventDetailViewController(app::ChartModel* mainChart, const SkyEvent& event, QWidget* parent)
+    : EventDetailViewController(mainChart, event, MaximumOrStart(event), parent)
 {}
 
-EventDetailViewController::EventDetailViewController(const SkyEvent& event, double julianDate, QWidget* parent)
+EventDetailViewController::EventDetailViewController(app::ChartModel* mainChart, const SkyEvent& event,
+                                                     double julianDate, QWidget* parent)
     : kit::KVViewController(parent),
       event_(event),
+      mainChart_(mainChart),
       initialJD_(julianDate),
       skyViewContainer_(new QWidget(this)),
       startLabel_(MakeLabel(this, "startLabel")),
@@ -168,28 +169,28 @@ EventDetailViewController::EventDetailViewController(const SkyEvent& event, doub
 EventDetailViewController::~EventDetailViewController() { tearDownPreview(); }
 
 EventDetailViewController* EventDetailViewController::initWithSavedSkyEvent(
-    const std::shared_ptr<app::SavedSkyEvent>& record, QWidget* parent)
+    app::ChartModel* mainChart, const std::shared_ptr<app::SavedSkyEvent>& record, QWidget* parent)
 {
     SkyEvent event;
     if (!record) {
         event.jdStart = event.jdEnd = event.jdMax = event.jdStartTotal = event.jdEndTotal = 0;
         event.jdStartPartial = event.jdEndPartial = 0;
         event.lonMax = event.latMax = event.elevationMax = 0;
-        return new EventDetailViewController(event, 0.0, parent);
+        return new EventDetailViewController(mainChart, event, 0.0, parent);
     }
-    app::ChartViewController* main = MainController();
-    const double now = main && main->pSkyChart() ? main->pSkyChart()->mechanics().julianDate() : CurrentJulianDate();
+    const double now = mainChart && mainChart->chart() ? mainChart->julianDate() : CurrentJulianDate();
     event = record->getNativeSkyEvent(true, now);
-    auto* screen = new EventDetailViewController(event, event.jdMax, parent);
+    auto* screen = new EventDetailViewController(mainChart, event, event.jdMax, parent);
     screen->setEventSkySetData(record->skysetData());
     screen->setEventKMLFilePath(record->kmlFilePath());
     screen->setEventDescriptiveHTMLURL(record->descriptiveHTMLURL());
     return screen;
 }
 
-EventDetailViewController* EventDetailViewController::showEvent_parent(const SkyEvent& event, QWidget* parent)
+EventDetailViewController* EventDetailViewController::showEvent_parent(app::ChartModel* mainChart,
+                                                                       const SkyEvent& event, QWidget* parent)
 {
-    auto* screen = new EventDetailViewController(event);
+    auto* screen = new EventDetailViewController(mainChart, event);
     if (ui::NavigationController* stack = StackHolding(parent)) {
         stack->pushViewController(screen);
         return screen;
@@ -259,7 +260,7 @@ void EventDetailViewController::buildPreview()
     setDateBoxesShown(true);
     viewFromOrbitButton_->setVisible(isSolarEclipse() || !eventSkySetData_.empty());
     viewEventDescriptiveHTMLButton_->setVisible(hasViewingGuide());
-    app::ChartViewController* main = MainController();
+    app::ChartViewController* main = mainChart_ ? mainChart_->controller() : nullptr;
     if (!main || !main->settings() || !main->chartView()) return;
 
     // The main chart's settings, saved under the name "Event" with the title as description; the
@@ -464,7 +465,7 @@ void EventDetailViewController::updateCurrentDateTime()
 
 void EventDetailViewController::viewInSkyChart()
 {
-    app::ChartViewController* main = MainController();
+    app::ChartViewController* main = mainChart_ ? mainChart_->controller() : nullptr;
     app::ChartViewController* preview = chartViewController();
     if (main && preview && main->pSkyChart()) {
         const SkyObjectID selected = preview->pSkyChart()->selectedObjectID();

@@ -12,6 +12,7 @@
 #include "KVViewController.h"
 #include "NotificationCenter.h"
 
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -31,6 +32,7 @@ class KVView;
 }  // namespace kit
 
 namespace app {
+class ChartModel;
 class SavedSkyEvent;
 class ChartViewController;
 class ViewSettingsChartScreen;
@@ -44,14 +46,18 @@ public:
     enum Segment { kStepBackward = 0, kRunBackward, kStop, kRunForward, kStepForward };
     enum TimeStep { kOneHour = 3, kOneMinute = 4, kOneSecond = 5, kTenSeconds = 101 };
 
-    // The screen opens the preview at julianDate (UT).
-    EventDetailViewController(const SkyEvent& event, double julianDate, QWidget* parent = nullptr);
+    // The screen opens the preview at julianDate (UT). The main chart's model (borrowed, null
+    // for none) gives the preview its settings and is what "View in SkyChart" moves; without it
+    // the screen shows the event's times and no preview.
+    EventDetailViewController(app::ChartModel* mainChart, const SkyEvent& event, double julianDate,
+                              QWidget* parent = nullptr);
     // At the event's maximum, or its start when the maximum is not known.
-    explicit EventDetailViewController(const SkyEvent& event, QWidget* parent = nullptr);
+    EventDetailViewController(app::ChartModel* mainChart, const SkyEvent& event, QWidget* parent = nullptr);
     // A saved sky event at its maximum, with its settings document, map and viewing guide; the
-    // event's objects are checked against the catalogues first. A null record gives an event
-    // whose times and place are all 0.
-    static EventDetailViewController* initWithSavedSkyEvent(const std::shared_ptr<app::SavedSkyEvent>& record,
+    // event's objects are checked against the catalogues first (at the main chart's date, or
+    // now without one). A null record gives an event whose times and place are all 0.
+    static EventDetailViewController* initWithSavedSkyEvent(app::ChartModel* mainChart,
+                                                            const std::shared_ptr<app::SavedSkyEvent>& record,
                                                             QWidget* parent = nullptr);
     ~EventDetailViewController() override;
 
@@ -66,7 +72,8 @@ public:
 
     // Shows a copy of the event: pushed onto the parent's navigation stack when it is in one,
     // otherwise as the root of a new stack presented over the parent.
-    static EventDetailViewController* showEvent_parent(const SkyEvent& event, QWidget* parent);
+    static EventDetailViewController* showEvent_parent(app::ChartModel* mainChart, const SkyEvent& event,
+                                                       QWidget* parent);
 
     const SkyEvent& event() const { return event_; }
     double initialJD() const { return initialJD_; }
@@ -146,6 +153,8 @@ private:
     void returnToGround();
 
     SkyEvent event_;
+    // The main chart's model, while it lasts.
+    QPointer<app::ChartModel> mainChart_;
     double initialJD_;
     std::string savedInitialSettingsPath_;
     app::ViewSettingsChartScreen* preview_ = nullptr;

@@ -1,6 +1,7 @@
 #include "EventsFinderViewController.h"
 
 #include "AppTheme.h"
+#include "ChartModel.h"
 #include "ChartViewController.h"
 #include "CSkyChart.h"
 #include "DispatchQueue.h"
@@ -84,11 +85,12 @@ double JulianDateOf(const QDateTime& dateTime)
 
 }  // namespace
 
-EventsFinderViewController::EventsFinderViewController(Chart chart, app::ZenitharaAppDelegate* delegate,
-                                                       QWidget* parent)
+EventsFinderViewController::EventsFinderViewController(app::ChartModel* mainChart, Chart chart,
+                                                       app::ZenitharaAppDelegate* delegate, QWidget* parent)
     : kit::KVViewController(parent),
       chart_(std::move(chart)),
       delegate_(delegate),
+      mainChart_(mainChart),
       alive_(std::make_shared<EventsFinderViewController*>(this))
 {
     setObjectName("EventsFinderViewController");
@@ -136,11 +138,13 @@ EventsFinderViewController::EventsFinderViewController(Chart chart, app::Zenitha
     connect(mainTable_, &QListView::activated, this,
             [this](const QModelIndex& index) { tableView_didSelectRowAtIndexPath(index.row()); });
     // A solar eclipse's row also opens the eclipse page, counting down to that eclipse.
-    OfferEclipsePage(mainTable_, this, [this](int row) -> std::shared_ptr<app::SavedSkyEvent> {
-        const SkyEvent* event = model_->eventAt(row);
-        if (!event || !IsSolarEclipseKind(event->type, event->subType)) return nullptr;
-        return SavedSkyEventForFoundEvent(*event);
-    });
+    OfferEclipsePage(
+        mainTable_, this, [this] { return mainChart_.data(); },
+        [this](int row) -> std::shared_ptr<app::SavedSkyEvent> {
+            const SkyEvent* event = model_->eventAt(row);
+            if (!event || !IsSolarEclipseKind(event->type, event->subType)) return nullptr;
+            return SavedSkyEventForFoundEvent(*event);
+        });
 
     filter_ = new QAction(TrEventsFinderViewController("Filter"), this);
     filter_->setObjectName("filterButton");
@@ -171,10 +175,11 @@ EventsFinderViewController::~EventsFinderViewController()
     cancelSearch();
 }
 
-EventsFinderViewController* EventsFinderViewController::showEventsFinder(QWidget* from, Chart chart,
+EventsFinderViewController* EventsFinderViewController::showEventsFinder(QWidget* from, app::ChartModel* mainChart,
+                                                                         Chart chart,
                                                                          app::ZenitharaAppDelegate* delegate)
 {
-    auto* screen = new EventsFinderViewController(std::move(chart), delegate);
+    auto* screen = new EventsFinderViewController(mainChart, std::move(chart), delegate);
     if (ui::NavigationController* stack = StackHoldingEventsFinderViewController(from)) {
         stack->pushViewController(screen);
         return screen;
@@ -380,7 +385,7 @@ void EventsFinderViewController::tableView_didSelectRowAtIndexPath(int row)
     if (delegate_)
         delegate_->showEvent_parent(copy, this);
     else
-        EventDetailViewController::showEvent_parent(copy, this);
+        EventDetailViewController::showEvent_parent(mainChart_, copy, this);
 }
 
 void EventsFinderViewController::applyTheme()

@@ -13,6 +13,8 @@
 #include "EventsFinder.h"
 #include "KVViewController.h"
 
+#include <QPointer>
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -26,8 +28,9 @@ class QProgressBar;
 class QFrame;
 
 namespace app {
+class ChartModel;
 class ZenitharaAppDelegate;
-}
+}  // namespace app
 
 namespace kit {
 class KVDatePicker;
@@ -45,15 +48,17 @@ public:
     static constexpr double kDefaultRangeSeconds = 604800.0;
 
     // The finder of the events of the chart the function gives (null: none, nothing is found); a
-    // picked event opens through the delegate (null: the event screen opens on its own).
+    // picked event opens through the delegate (null: the event screen opens on its own, on the
+    // main chart's model, borrowed, as the eclipse page does).
     using Chart = std::function<CSkyChart*()>;
-    EventsFinderViewController(Chart chart, app::ZenitharaAppDelegate* delegate, QWidget* parent = nullptr);
+    EventsFinderViewController(app::ChartModel* mainChart, Chart chart, app::ZenitharaAppDelegate* delegate,
+                               QWidget* parent = nullptr);
     ~EventsFinderViewController() override;
 
     // Opens the finder: pushed on the navigation stack that holds from, else as the root of a
     // new stack presented over from's window (over the chart screen when from is a menu that
     // closes by itself).
-    static EventsFinderViewController* showEventsFinder(QWidget* from, Chart chart,
+    static EventsFinderViewController* showEventsFinder(QWidget* from, app::ChartModel* mainChart, Chart chart,
                                                         app::ZenitharaAppDelegate* delegate);
 
     // The searches of the chart's observer (none without a chart), run at once on the calling
@@ -109,6 +114,7 @@ private:
 
     Chart chart_;
     app::ZenitharaAppDelegate* delegate_;
+    QPointer<app::ChartModel> mainChart_;
     QListView* mainTable_ = nullptr;
     EventsFinderModel* model_ = nullptr;
     kit::KVDatePicker *startDateTime_ = nullptr, *endDateTime_ = nullptr;

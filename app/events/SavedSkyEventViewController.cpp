@@ -3,6 +3,7 @@
 
 #include "AppTheme.h"
 #include "Calendars.h"
+#include "ChartModel.h"
 #include "ChartViewController.h"
 #include "CSkyChart.h"
 #include "EventCountdown.h"
@@ -259,14 +260,18 @@ void SavedSkyEventViewController::buildMapSection()
     content_->addWidget(mapTableViewCell_);
 }
 
-SavedSkyEventViewController* SavedSkyEventViewController::showSavedSkyEvent(std::shared_ptr<app::SavedSkyEvent> event,
+SavedSkyEventViewController* SavedSkyEventViewController::showSavedSkyEvent(app::ChartModel* mainChart,
+                                                                            std::shared_ptr<app::SavedSkyEvent> event,
                                                                             QWidget* from)
 {
     auto* screen = new SavedSkyEventViewController;
+    screen->setMainChart(mainChart);
     screen->setGeocentricSkyEvent(std::move(event));
     PushOrPresent(screen, from, "savedSkyEventStack", QSize(520, 820));
     return screen;
 }
+
+void SavedSkyEventViewController::setMainChart(app::ChartModel* model) { mainChart_ = model; }
 
 void SavedSkyEventViewController::setGeocentricSkyEvent(std::shared_ptr<app::SavedSkyEvent> event)
 {
@@ -429,7 +434,7 @@ void SavedSkyEventViewController::openTimeRow(int row)
     event.elevationMax = 1;
     const double jd = eventJulianDateForRow(row);
     timesView_->clearSelection();
-    auto* detail = new EventDetailViewController(event, jd);
+    auto* detail = new EventDetailViewController(mainChart_, event, jd);
     if (event_) {
         detail->setEventKMLFilePath(event_->kmlFilePath());
         detail->setEventSkySetData(event_->skysetData());

@@ -17,6 +17,7 @@
 #include <KVViewController.h>
 
 #include <QAbstractListModel>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -28,8 +29,9 @@ class QScrollArea;
 class QVBoxLayout;
 
 namespace app {
+class ChartModel;
 class LocalNotifications;
-}
+}  // namespace app
 
 namespace dev {
 class UserNotificationCenter;
@@ -98,8 +100,13 @@ public:
     explicit SavedSkyEventViewController(QWidget* parent = nullptr);
     ~SavedSkyEventViewController() override;
 
-    // Opens the screen for the event inside a navigation stack (from's, or a new one).
-    static SavedSkyEventViewController* showSavedSkyEvent(std::shared_ptr<app::SavedSkyEvent> event, QWidget* from);
+    // Opens the screen for the event inside a navigation stack (from's, or a new one), on the
+    // main chart's model.
+    static SavedSkyEventViewController* showSavedSkyEvent(app::ChartModel* mainChart,
+                                                          std::shared_ptr<app::SavedSkyEvent> event, QWidget* from);
+    // The main chart's model, handed to the event detail screens opened from here (borrowed;
+    // null: they open without a preview).
+    void setMainChart(app::ChartModel* model);
 
     void setGeocentricSkyEvent(std::shared_ptr<app::SavedSkyEvent> event);
     const std::shared_ptr<app::SavedSkyEvent>& geocentricSkyEvent() const { return event_; }
@@ -172,6 +179,7 @@ private:
     void applyNightTint();
 
     std::shared_ptr<app::SavedSkyEvent> event_;
+    QPointer<app::ChartModel> mainChart_;
     SkyEvent local_;
     std::optional<ObserverState> observer_;
     double observerLatitude_ = 0, observerLongitude_ = 0, observerTimeZone_ = 0;

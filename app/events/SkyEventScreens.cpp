@@ -1,5 +1,6 @@
 #include "SkyEventScreens.h"
 
+#include "ChartModel.h"
 #include "CSkyChart.h"
 #include "DeviceLocator.h"
 #include "EclipseViewController.h"
@@ -33,22 +34,23 @@ void FeaturedEvent(std::function<void(std::shared_ptr<app::SavedSkyEvent>)> bloc
         [block](const nlohmann::json& record, const fnd::Error*) { block(EventFromRecord(record)); });
 }
 
-void ShowEventScreen(QWidget* from, const std::shared_ptr<app::SavedSkyEvent>& event)
+void ShowEventScreen(app::ChartModel* mainChart, QWidget* from, const std::shared_ptr<app::SavedSkyEvent>& event)
 {
     if (!event->kmlFilePath().empty())
-        SavedSkyEventViewController::showSavedSkyEvent(event, from);
+        SavedSkyEventViewController::showSavedSkyEvent(mainChart, event, from);
     else
-        PushOrPresent(EventDetailViewController::initWithSavedSkyEvent(event), from, "eventDetailStack");
+        PushOrPresent(EventDetailViewController::initWithSavedSkyEvent(mainChart, event), from, "eventDetailStack");
 }
 
 }  // namespace
 
-void JoinSkyEventScreens(app::ScreenDirectory& screens)
+void JoinSkyEventScreens(app::ScreenDirectory& screens, app::ChartModel* mainChart)
 {
-    screens.setOpener("specialEvents",
-                      [](QWidget* from) { StaticSavedSkyEventsViewController::showSpecialEvents(from); });
-    screens.setOpener("featuredEvent", [](QWidget* from) { ShowFeaturedEventInItsOwnView(from); });
-    screens.setOpener("eclipse", [](QWidget* from) { EclipseViewController::showEclipse(from); });
+    screens.setOpener("specialEvents", [mainChart](QWidget* from) {
+        StaticSavedSkyEventsViewController::showSpecialEvents(mainChart, from);
+    });
+    screens.setOpener("featuredEvent", [mainChart](QWidget* from) { ShowFeaturedEventInItsOwnView(mainChart, from); });
+    screens.setOpener("eclipse", [mainChart](QWidget* from) { EclipseViewController::showEclipse(mainChart, from); });
 }
 
 void JoinDeviceLocation(app::DeviceLocator* locator)
@@ -82,20 +84,23 @@ void JoinEventSources(std::function<CSkyChart*()> chart, app::ZenitharaAppDelega
         });
 }
 
-void ShowSavedSkyEvent(QWidget* from, std::shared_ptr<app::SavedSkyEvent> event)
+void ShowSavedSkyEvent(app::ChartModel* mainChart, QWidget* from, std::shared_ptr<app::SavedSkyEvent> event)
 {
     if (!event) {
-        StaticSavedSkyEventsViewController::showSpecialEvents(from);
+        StaticSavedSkyEventsViewController::showSpecialEvents(mainChart, from);
         return;
     }
-    ShowEventScreen(from, event);
+    ShowEventScreen(mainChart, from, event);
 }
 
-void ShowFeaturedEvent(QWidget* from, const std::string& identifier)
+void ShowFeaturedEvent(app::ChartModel* mainChart, QWidget* from, const std::string& identifier)
 {
     // The screen that asked may be gone when the answer comes: the event then opens over nothing.
     QPointer<QWidget> parent(from);
-    auto show = [parent](std::shared_ptr<app::SavedSkyEvent> event) { ShowSavedSkyEvent(parent.data(), event); };
+    QPointer<app::ChartModel> chart(mainChart);
+    auto show = [parent, chart](std::shared_ptr<app::SavedSkyEvent> event) {
+        ShowSavedSkyEvent(chart.data(), parent.data(), event);
+    };
     if (identifier.empty()) {
         FeaturedEvent(show);
         return;
@@ -109,11 +114,13 @@ void ShowFeaturedEvent(QWidget* from, const std::string& identifier)
     });
 }
 
-void ShowFeaturedEventInItsOwnView(QWidget* from)
+void ShowFeaturedEventInItsOwnView(app::ChartModel* mainChart, QWidget* from)
 {
     QPointer<QWidget> parent(from);
-    FeaturedEvent([parent](std::shared_ptr<app::SavedSkyEvent> event) {
-        ShowEventScreen(parent.data(), event ? event : EclipseViewController::createMostRecentEclipseSavedSkyEvent());
+    QPointer<app::ChartModel> chart(mainChart);
+    FeaturedEvent([parent, chart](std::shared_ptr<app::SavedSkyEvent> event) {
+        ShowEventScreen(chart.data(), parent.data(),
+                        event ? event : EclipseViewController::createMostRecentEclipseSavedSkyEvent());
     });
 }
 

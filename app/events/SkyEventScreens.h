@@ -11,6 +11,7 @@ class CSkyChart;
 class QWidget;
 
 namespace app {
+class ChartModel;
 class DeviceLocator;
 class ZenitharaAppDelegate;
 class SavedSkyEvent;
@@ -19,7 +20,8 @@ class ScreenDirectory;
 
 namespace events {
 
-void JoinSkyEventScreens(app::ScreenDirectory& screens);
+// The screens open event screens on the main chart's model (borrowed).
+void JoinSkyEventScreens(app::ScreenDirectory& screens, app::ChartModel* mainChart);
 // "Use Device Location" of the saved event screens made from now on asks the locator for the
 // machine's position (disabled with the locator's reason when it has none); null lets go.
 void JoinDeviceLocation(app::DeviceLocator* locator);
@@ -30,12 +32,12 @@ void JoinEventSources(std::function<CSkyChart*()> chart, app::ZenitharaAppDelega
 
 // The event's own screen over from: the saved sky event screen for an event with a map, the event
 // detail screen for any other, and the special events list without an event.
-void ShowSavedSkyEvent(QWidget* from, std::shared_ptr<app::SavedSkyEvent> event);
+void ShowSavedSkyEvent(app::ChartModel* mainChart, QWidget* from, std::shared_ptr<app::SavedSkyEvent> event);
 // Reads the published event of the identifier, or the featured event when the identifier is
 // empty, and shows it as ShowSavedSkyEvent does; an unknown record, no featured event or a failed
 // read ends in the special events list. Returns at once; the screen opens on the main loop.
-void ShowFeaturedEvent(QWidget* from, const std::string& identifier);
+void ShowFeaturedEvent(app::ChartModel* mainChart, QWidget* from, const std::string& identifier);
 // The featured event, or the built-in most recent eclipse when there is none; never the list.
-void ShowFeaturedEventInItsOwnView(QWidget* from);
+void ShowFeaturedEventInItsOwnView(app::ChartModel* mainChart, QWidget* from);
 
 }  // namespace events

@@ -1,6 +1,7 @@
 #include "StaticSavedSkyEventsViewController.h"
 
 #include "AppTheme.h"
+#include "ChartModel.h"
 #include "EclipsePageOffer.h"
 #include "EclipseViewController.h"
 #include "EventDetailViewController.h"
@@ -151,24 +152,30 @@ StaticSavedSkyEventsViewController::StaticSavedSkyEventsViewController(QWidget* 
     connect(table_, &QListView::clicked, this,
             [this](const QModelIndex& index) { tableView_didSelectRowAtIndexPath(index.row()); });
     // A solar eclipse's record also opens the eclipse page, counting down to that eclipse.
-    OfferEclipsePage(table_, this, [this](int row) -> std::shared_ptr<app::SavedSkyEvent> {
-        const auto& events = model_->events();
-        if (row < 0 || size_t(row) >= events.size() || !events[size_t(row)]) return nullptr;
-        const std::shared_ptr<app::SavedSkyEvent>& event = events[size_t(row)];
-        return IsSolarEclipseKind(event->type(), event->subType()) ? event : nullptr;
-    });
+    OfferEclipsePage(
+        table_, this, [this] { return mainChart_.data(); },
+        [this](int row) -> std::shared_ptr<app::SavedSkyEvent> {
+            const auto& events = model_->events();
+            if (row < 0 || size_t(row) >= events.size() || !events[size_t(row)]) return nullptr;
+            const std::shared_ptr<app::SavedSkyEvent>& event = events[size_t(row)];
+            return IsSolarEclipseKind(event->type(), event->subType()) ? event : nullptr;
+        });
     app::StaticSavedSkyEvent::load();
     applyTheme();
 }
 
 StaticSavedSkyEventsViewController::~StaticSavedSkyEventsViewController() { *alive_ = false; }
 
-StaticSavedSkyEventsViewController* StaticSavedSkyEventsViewController::showSpecialEvents(QWidget* from)
+StaticSavedSkyEventsViewController* StaticSavedSkyEventsViewController::showSpecialEvents(app::ChartModel* mainChart,
+                                                                                          QWidget* from)
 {
     auto* screen = new StaticSavedSkyEventsViewController;
+    screen->setMainChart(mainChart);
     PushOrPresent(screen, from, "specialEventsStack", QSize(480, 720));
     return screen;
 }
+
+void StaticSavedSkyEventsViewController::setMainChart(app::ChartModel* model) { mainChart_ = model; }
 
 void StaticSavedSkyEventsViewController::refreshEvents()
 {
@@ -222,10 +229,10 @@ void StaticSavedSkyEventsViewController::tableView_didSelectRowAtIndexPath(int r
     std::shared_ptr<app::SavedSkyEvent> event = model_->events()[size_t(row)];
     if (!event) return;
     if (!event->kmlFilePath().empty()) {
-        SavedSkyEventViewController::showSavedSkyEvent(event, this);
+        SavedSkyEventViewController::showSavedSkyEvent(mainChart_, event, this);
         return;
     }
-    auto* detail = EventDetailViewController::initWithSavedSkyEvent(event);
+    auto* detail = EventDetailViewController::initWithSavedSkyEvent(mainChart_, event);
     PushOrPresent(detail, this, "eventDetailStack");
 }
 

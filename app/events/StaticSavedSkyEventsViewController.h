@@ -10,11 +10,16 @@
 #include <KVViewController.h>
 
 #include <QAbstractListModel>
+#include <QPointer>
 
 #include <memory>
 #include <vector>
 
 class QListView;
+
+namespace app {
+class ChartModel;
+}
 
 namespace events {
 
@@ -42,8 +47,12 @@ public:
     explicit StaticSavedSkyEventsViewController(QWidget* parent = nullptr);
     ~StaticSavedSkyEventsViewController() override;
 
-    // Opens the list inside a navigation stack (from's, or a new one over its window).
-    static StaticSavedSkyEventsViewController* showSpecialEvents(QWidget* from);
+    // Opens the list inside a navigation stack (from's, or a new one over its window), on the
+    // main chart's model.
+    static StaticSavedSkyEventsViewController* showSpecialEvents(app::ChartModel* mainChart, QWidget* from);
+    // The main chart's model, handed to the event detail screens opened from here (borrowed;
+    // null: they open without a preview).
+    void setMainChart(app::ChartModel* model);
 
     // Queries the published events (in the background); the list changes when they arrive.
     void refreshEvents();
@@ -65,6 +74,7 @@ private:
     void finish(const std::vector<std::shared_ptr<app::SavedSkyEvent>>& read, bool failed);
 
     StaticSavedSkyEventsModel* model_;
+    QPointer<app::ChartModel> mainChart_;
     QListView* table_;
     int refreshing_ = 0;
     std::shared_ptr<bool> alive_;

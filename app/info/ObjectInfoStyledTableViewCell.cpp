@@ -3,17 +3,10 @@
 #include "AppTheme.h"
 #include "KVColor.h"
 #include "KVUtility.h"
-#include "ObjectInfoViewController.h"
-#include "RunLoop.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QToolButton>
-
-#include <cmath>
 
 namespace info {
 
@@ -50,8 +43,8 @@ QIcon ClockIcon()
 ObjectInfoStyledTableViewCell::ObjectInfoStyledTableViewCell(QWidget* parent)
     : KVTableViewCell(CellStyle::Default, parent)
 {
-    // Made in the body, the pointers null until then: a label's construction already sends the
-    // cell's event filter events, which compare the watched object with both.
+    // Made in the body, the pointers null until then: a label's construction already lays out
+    // the cell.
     labelTextLabel_ = new QLabel(contentView());
     mainTextLabel_ = new QLabel(contentView());
     setBackgroundColor(kit::KVColor::white8());
@@ -70,7 +63,6 @@ ObjectInfoStyledTableViewCell::ObjectInfoStyledTableViewCell(QWidget* parent)
     mainTextLabel_->setTextFormat(Qt::PlainText);
     mainTextLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     SetTextColor(mainTextLabel_, night ? QColor::fromRgbF(0.9f, 0, 0) : QColor(Qt::white));
-    mainTextLabel_->installEventFilter(this);
     textLabel()->hide();
     detailTextLabel()->hide();
     layoutSubviews();
@@ -99,54 +91,22 @@ void ObjectInfoStyledTableViewCell::setMainText(const QString& text)
     layoutSubviews();
 }
 
-void ObjectInfoStyledTableViewCell::addTimeButtonWithJD_forObjectInfoController(double jd,
-                                                                                ObjectInfoViewController* controller)
+void ObjectInfoStyledTableViewCell::setShowsClock(bool shows)
 {
-    infoJulianDate_ = jd;
-    objectInfoViewController_ = controller;
-    auto* button = new QToolButton;
-    button->setObjectName("timeButton");
-    button->setIcon(ClockIcon());
-    button->setIconSize(QSize(kTimeButtonSize, kTimeButtonSize));
-    button->setFixedSize(kTimeButtonSize, kTimeButtonSize);
-    button->setAutoRaise(true);
-    button->setToolTip(QObject::tr("Show the chart at this time"));
-    QObject::connect(button, &QToolButton::clicked, this, [this] { accessoryButtonTapped(); });
-    accessoryButton_ = button;
-    // The new button replaces (and deletes) the earlier one.
-    setAccessoryView(button);
-    layoutSubviews();
-}
-
-void ObjectInfoStyledTableViewCell::accessoryButtonTapped()
-{
-    if (objectInfoViewController_ && std::isfinite(infoJulianDate_))
-        objectInfoViewController_->setToInfoJDAndCenterObject(infoJulianDate_);
-}
-
-void ObjectInfoStyledTableViewCell::textPressed(QWidget* pressed, bool ended)
-{
-    auto* label = qobject_cast<QLabel*>(pressed);
-    if (!ended || !label) return;
-    QApplication::clipboard()->setText(label->text());
-    ObjectInfoViewController::showMessage(QObject::tr("Copied to Pasteboard"), QString(), 2.0);
-}
-
-bool ObjectInfoStyledTableViewCell::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == mainTextLabel_) {
-        const double now = fnd::RunLoop::main().now();
-        if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            pressStarted_ = now;
-        } else if (event->type() == QEvent::MouseButtonRelease && pressStarted_ >= 0) {
-            const bool held = now - pressStarted_ >= kLongPressSeconds;
-            const bool inside = mainTextLabel_->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint());
-            pressStarted_ = -1;
-            // A short click, or a press dragged off the label, is no long press.
-            if (held) textPressed(mainTextLabel_, inside);
-        }
+    if (shows && !accessoryButton_) {
+        auto* button = new QToolButton;
+        button->setObjectName("timeButton");
+        button->setIcon(ClockIcon());
+        button->setIconSize(QSize(kTimeButtonSize, kTimeButtonSize));
+        button->setFixedSize(kTimeButtonSize, kTimeButtonSize);
+        button->setAutoRaise(true);
+        accessoryButton_ = button;
+        setAccessoryView(button);
+    } else if (!shows && accessoryButton_) {
+        accessoryButton_ = nullptr;
+        setAccessoryView(nullptr);
     }
-    return KVTableViewCell::eventFilter(watched, event);
+    layoutSubviews();
 }
 
 void ObjectInfoStyledTableViewCell::layoutSubviews()

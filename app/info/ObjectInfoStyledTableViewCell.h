@@ -1,20 +1,16 @@
-// The row of one label and value pair on the object information screen: the label as a small
-// grey caption on the left, the value in white beside it. A value that refers to an instant gets
-// a clock button that moves the chart to that instant and centres the object; a long press on
-// the value copies its text to the clipboard. The class also gives the two fonts the screen
-// measures its rows with and styles its header with.
+// The picture of one label and value pair on the object information screen: the label as a
+// small grey caption on the left, the value in white beside it, and a clock at the right end of a
+// value that refers to an instant. ObjectInfoRowDelegate draws every pair row with one such cell
+// and answers the clock and the long press on the value. The class also gives the two fonts the
+// screen measures its rows with and styles its header with.
 #pragma once
 
 #include "KVTableViewCell.h"
-
-#include <QPointer>
 
 class QLabel;
 class QToolButton;
 
 namespace info {
-
-class ObjectInfoViewController;
 
 class ObjectInfoStyledTableViewCell : public kit::KVTableViewCell {
 public:
@@ -23,9 +19,6 @@ public:
     static constexpr int kValueMargin = 16;
     static constexpr int kTimeButtonRoom = 19;
     static constexpr int kTimeButtonSize = 17;
-    // How long the value must be held down before it is copied (seconds).
-    static constexpr double kLongPressSeconds = 0.5;
-
     explicit ObjectInfoStyledTableViewCell(QWidget* parent = nullptr);
 
     // 12-point semibold: values and the measure of every row; 14-point: captions.
@@ -37,27 +30,17 @@ public:
     QLabel* labelTextLabel() const { return labelTextLabel_; }
     QLabel* mainTextLabel() const { return mainTextLabel_; }
 
-    // Replaces any earlier clock button by a new one for this instant and screen.
-    void addTimeButtonWithJD_forObjectInfoController(double jd, ObjectInfoViewController* controller);
+    // Shows the clock (a value that refers to an instant) or hides it.
+    void setShowsClock(bool shows);
     QToolButton* accessoryButton() const { return accessoryButton_; }
-    double infoJulianDate() const { return infoJulianDate_; }
-    // The clock button's action: the screen (when it still exists) moves the chart to the instant.
-    void accessoryButtonTapped();
-    // The long press on the value ended over the label: its text goes to the clipboard and the
-    // application says so. A press that did not end (cancelled) copies nothing.
-    void textPressed(QWidget* pressed, bool ended);
 
 protected:
     void layoutSubviews() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QLabel* labelTextLabel_ = nullptr;
     QLabel* mainTextLabel_ = nullptr;
     QToolButton* accessoryButton_ = nullptr;
-    QPointer<ObjectInfoViewController> objectInfoViewController_;
-    double infoJulianDate_ = 0;
-    double pressStarted_ = -1;
 };
 
 }  // namespace info

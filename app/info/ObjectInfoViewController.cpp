@@ -10,9 +10,9 @@
 #include "KVLabel.h"
 #include "KVTableView.h"
 #include "NotificationCenter.h"
+#include "ObjectInfoRowDelegate.h"
 #include "ObjectInfoStyledTableViewCell.h"
 #include "RunLoop.h"
-#include "SectionTitleTableViewCell.h"
 #include "Sizing.h"
 #include "UserDefaults.h"
 #include "Utility.h"
@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStandardItemModel>
 #include <QTextBrowser>
 #include <QToolBar>
 
@@ -184,6 +185,13 @@ ObjectInfoViewController::ObjectInfoViewController(const InfoContext& context, Q
     mainTableView_ = new kit::KVTableView(mainTableViewContainer_);
     mainTableView_->setObjectName("mainTableView");
     mainTableView_->setShowGrid(false);
+    rows_ = new QStandardItemModel(this);
+    mainTableView_->setModel(rows_);
+    rowDelegate_ = new ObjectInfoRowDelegate(mainTableView_->viewport(), this);
+    rowDelegate_->setClockHandler([self = QPointer<ObjectInfoViewController>(this)](double jd) {
+        if (self) self->setToInfoJDAndCenterObject(jd);
+    });
+    mainTableView_->setItemDelegate(rowDelegate_);
     // The rows lie on the theme's view background.
     QPalette tablePalette = mainTableView_->palette();
     tablePalette.setColor(QPalette::Base, kit::AppTheme::viewBackgroundColor());
@@ -396,25 +404,25 @@ int ObjectInfoViewController::tableView_numberOfRowsInSection(int section) const
 void ObjectInfoViewController::reloadData()
 {
     const int scroll = mainTableView_->verticalScrollBar() ? mainTableView_->verticalScrollBar()->value() : 0;
-    mainTableView_->removeAllRows();
+    rows_->clear();
+    rowDelegate_->renewPictures();
+    const auto add = [this](QStandardItem* row, int height) {
+        rows_->appendRow(row);
+        mainTableView_->setRowHeight(rows_->rowCount() - 1, height);
+    };
     for (int s = 0; s < numSections_; s++) {
         const int rows = tableView_numberOfRowsInSection(s);
         if (rows == 0) continue;
-        const int gap = mainTableView_->addSectionHeader(QString());
-        mainTableView_->setRowHeight(gap, kSectionHeaderHeight);
+        add(ObjectInfoRowDelegate::gapRow(), kSectionHeaderHeight);
         const int start = sectionStarts_[s];
-        kit::SectionTitleTableViewCell* title = kit::KVTableViewCell::titleCellWithLabel_forTableView(
-            QString::fromUtf8(infoPairs_[start].pValue ? infoPairs_[start].pValue : ""), mainTableView_);
-        title->sectionTitleLabel()->setTextFormat(Qt::PlainText);
-        title->setBackgroundColor(kit::KVColor::white8());
-        mainTableView_->setRowHeight(mainTableView_->addCell(title), kTitleRowHeight);
+        add(ObjectInfoRowDelegate::titleRow(
+                QString::fromUtf8(infoPairs_[start].pValue ? infoPairs_[start].pValue : "")),
+            kTitleRowHeight);
         for (int r = 1; r < rows; r++) {
             const SkyObjectInfoString& pair = infoPairs_[start + r];
-            auto* cell = new ObjectInfoStyledTableViewCell;
-            cell->setLabelText(QString::fromUtf8(pair.pLabel));
-            cell->setMainText(QString::fromUtf8(pair.pValue ? pair.pValue : ""));
-            if (std::isfinite(pair.jd)) cell->addTimeButtonWithJD_forObjectInfoController(pair.jd, this);
-            mainTableView_->setRowHeight(mainTableView_->addCell(cell), int(rowHeights_[start + r]));
+            add(ObjectInfoRowDelegate::pairRow(QString::fromUtf8(pair.pLabel),
+                                               QString::fromUtf8(pair.pValue ? pair.pValue : ""), pair.jd),
+                int(rowHeights_[start + r]));
         }
     }
     if (mainTableView_->verticalScrollBar()) mainTableView_->verticalScrollBar()->setValue(scroll);

@@ -35,6 +35,7 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QStackedWidget;
+class QStandardItemModel;
 class QTextBrowser;
 class QToolBar;
 
@@ -43,6 +44,8 @@ class KVTableView;
 }
 
 namespace info {
+
+class ObjectInfoRowDelegate;
 
 class ObjectInfoViewController : public kit::KVViewController, public dev::AudioPlayer::Delegate {
 public:
@@ -98,6 +101,7 @@ public:
     float measuredRowHeight(const char* value, bool hasTime) const;
     const std::map<std::string, std::string>& infoPairsDictionary() const { return infoPairsDictionary_; }
     kit::KVTableView* mainTableView() const { return mainTableView_; }
+    ObjectInfoRowDelegate* rowDelegate() const { return rowDelegate_; }
 
     // Header.
     QLabel* objectNameLabel() const { return objectNameLabel_; }
@@ -274,6 +278,8 @@ private:
     QTextBrowser* descriptionWebView_ = nullptr;
     QWidget* mainTableViewContainer_ = nullptr;
     kit::KVTableView* mainTableView_ = nullptr;
+    QStandardItemModel* rows_ = nullptr;
+    ObjectInfoRowDelegate* rowDelegate_ = nullptr;
     QPushButton* backOnePageButton_ = nullptr;
     QPushButton* forwardOnePageButton_ = nullptr;
     QLabel* objectNameLabel_ = nullptr;

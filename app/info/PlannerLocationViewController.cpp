@@ -1,17 +1,21 @@
 #include "PlannerLocationViewController.h"
 
+#include "KVChoiceRowDelegate.h"
 #include "KVTableView.h"
 #include "ObservingSite.h"
 #include "PlannerViewController.h"
-#include "RadioButtonTableViewCell.h"
 #include "UserProfile.h"
 
 #include <QBoxLayout>
+#include <QStandardItemModel>
 
 namespace info {
 
 PlannerLocationViewController::PlannerLocationViewController(QWidget* parent)
-    : KVViewController(parent), mainTable_(new kit::KVTableView(this))
+    : KVViewController(parent),
+      mainTable_(new kit::KVTableView(this)),
+      rows_(new QStandardItemModel(this)),
+      rowDelegate_(new kit::KVChoiceRowDelegate(mainTable_))
 {
     setObjectName("PlannerLocationViewController");
     setWindowTitle(tr("Selected Location"));
@@ -19,7 +23,8 @@ PlannerLocationViewController::PlannerLocationViewController(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(mainTable_);
     mainTable_->setShowGrid(false);
-    mainTable_->setRowSelectedHandler([this](int row) {
+    mainTable_->setModel(rows_);
+    rowDelegate_->setPickHandler([this](int row) {
         // Rows: header, current, any, header, then the sites.
         if (row == 1 || row == 2) didSelect({0, row - 1});
         if (row >= 4) didSelect({1, row - 4});
@@ -52,10 +57,16 @@ void PlannerLocationViewController::initToSite(const std::shared_ptr<app::Observ
     reloadData();
 }
 
-kit::RadioButtonTableViewCell* PlannerLocationViewController::cellAt(const IndexPath& path) const
+int PlannerLocationViewController::rowOf(const IndexPath& path) const
 {
-    if (path.section == 0) return path.row == 0 ? currentLocationCell_ : path.row == 1 ? anyLocationCell_ : nullptr;
-    return path.row >= 0 && path.row < int(siteCells_.size()) ? siteCells_[size_t(path.row)] : nullptr;
+    if (path.section == 0) return path.row == 0 || path.row == 1 ? 1 + path.row : -1;
+    return path.section == 1 && path.row >= 0 && path.row < int(sites_.size()) ? 4 + path.row : -1;
+}
+
+bool PlannerLocationViewController::isChecked(const IndexPath& path) const
+{
+    const int row = rowOf(path);
+    return row >= 0 && row < rows_->rowCount() && rows_->index(row, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked;
 }
 
 void PlannerLocationViewController::didSelect(const IndexPath& path)
@@ -74,23 +85,22 @@ void PlannerLocationViewController::reloadData()
 {
     // The rows are rebuilt from the profile, so sites added or removed elsewhere show.
     sites_ = observingSites();
-    mainTable_->removeAllRows();
-    siteCells_.clear();
-    mainTable_->addSectionHeader(tr("Location"));
-    currentLocationCell_ = kit::RadioButtonTableViewCell::cellWithText_checked(tr("Current Location"), false);
-    anyLocationCell_ = kit::RadioButtonTableViewCell::cellWithText_checked(tr("Any Location"), true);
-    mainTable_->addCell(currentLocationCell_);
-    mainTable_->addCell(anyLocationCell_);
-    mainTable_->addSectionHeader(tr("My Observing Sites"));
-    for (const auto& site : sites_) {
-        siteCells_.push_back(
-            kit::RadioButtonTableViewCell::cellWithText_checked(QString::fromStdString(site->name()), false));
-        mainTable_->addCell(siteCells_.back());
-    }
-    currentLocationCell_->setChecked(selectedIndexPath_ == IndexPath{0, 0});
-    anyLocationCell_->setChecked(selectedIndexPath_ == IndexPath{0, 1});
-    for (size_t i = 0; i < siteCells_.size(); ++i)
-        siteCells_[i]->setChecked(selectedIndexPath_ == IndexPath{1, int(i)});
+    rows_->clear();
+    rowDelegate_->renewPicture();
+    const auto add = [this](QStandardItem* row, int height) {
+        rows_->appendRow(row);
+        mainTable_->setRowHeight(rows_->rowCount() - 1, height);
+    };
+    const int choiceHeight = rowDelegate_->choiceRowHeight();
+    add(kit::KVChoiceRowDelegate::headerRow(tr("Location")), kit::KVChoiceRowDelegate::headerRowHeight());
+    add(kit::KVChoiceRowDelegate::choiceRow(tr("Current Location"), selectedIndexPath_ == IndexPath{0, 0}),
+        choiceHeight);
+    add(kit::KVChoiceRowDelegate::choiceRow(tr("Any Location"), selectedIndexPath_ == IndexPath{0, 1}), choiceHeight);
+    add(kit::KVChoiceRowDelegate::headerRow(tr("My Observing Sites")), kit::KVChoiceRowDelegate::headerRowHeight());
+    for (size_t i = 0; i < sites_.size(); ++i)
+        add(kit::KVChoiceRowDelegate::choiceRow(QString::fromStdString(sites_[i]->name()),
+                                                selectedIndexPath_ == IndexPath{1, int(i)}),
+            choiceHeight);
 }
 
 void PlannerLocationViewController::showEvent(QShowEvent* event)

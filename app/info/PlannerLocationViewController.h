@@ -1,6 +1,7 @@
 // The planner's site: the chart's current location, any location (no altitude or azimuth test),
 // or one of the user's observing sites, read from the profile each time the rows are built.
-// Every choice goes to the planner at once.
+// Every choice goes to the planner at once. The rows are an item model drawn by a choice
+// delegate.
 #pragma once
 
 #include "KVViewController.h"
@@ -13,9 +14,11 @@ namespace app {
 class ObservingSite;
 }
 
+class QStandardItemModel;
+
 namespace kit {
+class KVChoiceRowDelegate;
 class KVTableView;
-class RadioButtonTableViewCell;
 }  // namespace kit
 
 namespace info {
@@ -44,9 +47,11 @@ public:
     kit::KVTableView* mainTable() const { return mainTable_; }
     // The user's sites as the rows of section 1.
     static std::vector<std::shared_ptr<app::ObservingSite>> observingSites();
-    // The checked choice's cell and the number of site rows, as last built.
-    int siteRowCount() const { return int(siteCells_.size()); }
-    kit::RadioButtonTableViewCell* cellAt(const IndexPath& path) const;
+    // The number of site rows and whether a choice's row is checked, as last built.
+    int siteRowCount() const { return int(sites_.size()); }
+    bool isChecked(const IndexPath& path) const;
+    // The table's row of a choice (-1: none).
+    int rowOf(const IndexPath& path) const;
 
     void didSelect(const IndexPath& path);
     void reloadData();
@@ -58,9 +63,8 @@ private:
     QPointer<PlannerViewController> plannerView_;
     IndexPath selectedIndexPath_;
     kit::KVTableView* mainTable_;
-    kit::RadioButtonTableViewCell* currentLocationCell_ = nullptr;
-    kit::RadioButtonTableViewCell* anyLocationCell_ = nullptr;
-    std::vector<kit::RadioButtonTableViewCell*> siteCells_;
+    QStandardItemModel* rows_;
+    kit::KVChoiceRowDelegate* rowDelegate_;
     std::vector<std::shared_ptr<app::ObservingSite>> sites_;
 };
 

@@ -1,10 +1,13 @@
 #include "KVWidgetStampDelegate.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QHelpEvent>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QToolTip>
 
 namespace kit {
 
@@ -54,15 +57,13 @@ void KVWidgetStampDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
 void KVWidgetStampDelegate::paintBackdrop(QPainter* painter, const QStyleOptionViewItem& option,
                                           const QModelIndex& index) const
 {
-    if (backdrop_)
-        backdrop_->paint(painter, option, index);
-    else
-        QStyledItemDelegate::paint(painter, option, index);
+    if (backdrop_) backdrop_->paint(painter, option, index);
 }
 
 QSize KVWidgetStampDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    return backdrop_ ? backdrop_->sizeHint(option, index) : QStyledItemDelegate::sizeHint(option, index);
+    if (backdrop_) return backdrop_->sizeHint(option, index);
+    return stamp_ ? stamp_->sizeHint() : QStyledItemDelegate::sizeHint(option, index);
 }
 
 QAbstractButton* KVWidgetStampDelegate::buttonAt(const QRect& row, const QPoint& pos) const
@@ -89,6 +90,22 @@ bool KVWidgetStampDelegate::editorEvent(QEvent* event, QAbstractItemModel* model
     if (type == QEvent::MouseButtonRelease)
         QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
     return true;
+}
+
+bool KVWidgetStampDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                      const QModelIndex& index)
+{
+    if (event->type() != QEvent::ToolTip || !stamp_ || !option.rect.contains(event->pos()))
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    layOut(option.rect.size());
+    for (QWidget* w = stamp_->childAt(event->pos() - option.rect.topLeft()); w; w = w->parentWidget()) {
+        if (!w->toolTip().isEmpty()) {
+            QToolTip::showText(event->globalPos(), w->toolTip(), view);
+            return true;
+        }
+        if (w == stamp_) break;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 }  // namespace kit

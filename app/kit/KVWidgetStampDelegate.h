@@ -2,7 +2,8 @@
 // paints the row, then the widget, laid out at the row's size, is drawn over it with its
 // children (its own background only where it paints one). The widget never shows by itself: one
 // widget serves as the picture of its row however often the rows are made anew. A click on a
-// button drawn in the row clicks that button, when it is shown and enabled.
+// button drawn in the row clicks that button, when it is shown and enabled; the pointer resting
+// on a drawn widget shows its tool tip.
 #pragma once
 
 #include <QPointer>
@@ -14,7 +15,8 @@ namespace kit {
 
 class KVWidgetStampDelegate : public QStyledItemDelegate {
 public:
-    // backdrop paints the row and gives its size; the stamp stays hidden.
+    // backdrop paints the row and gives its size (without one the widget alone is drawn, at its
+    // own size hint); the stamp stays hidden.
     KVWidgetStampDelegate(QWidget* stamp, QAbstractItemDelegate* backdrop, QObject* parent = nullptr);
 
     QWidget* stamp() const { return stamp_; }
@@ -27,6 +29,8 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
 
 private:
     void layOut(const QSize& size) const;

@@ -1,21 +1,25 @@
 #include "RadioButtonTableViewController.h"
 
+#include "KVChoiceRowDelegate.h"
 #include "KVTableView.h"
 #include "KVTableViewCell.h"
 #include "NavigationController.h"
-#include "RadioButtonTableViewCell.h"
 #include "Utility.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QStandardItemModel>
 
 namespace kit {
 
 RadioButtonTableViewController::RadioButtonTableViewController(QWidget* parent) : SettingsSubviewTableController(parent)
 {
-    tableView()->setRowSelectedHandler([this](int row) { didSelectRow(row); });
+    rows_ = new QStandardItemModel(this);
+    tableView()->setModel(rows_);
+    rowDelegate_ = new KVChoiceRowDelegate(tableView());
+    rowDelegate_->setPickHandler([this](int row) { didSelectRow(row); });
 }
 
 RadioButtonTableViewController::~RadioButtonTableViewController() = default;
@@ -44,19 +48,17 @@ void RadioButtonTableViewController::setFooterView(QWidget* view)
 
 void RadioButtonTableViewController::reloadData()
 {
-    KVTableView* table = tableView();
-    table->removeAllRows();
+    rows_->clear();
+    rowDelegate_->renewPicture();
     for (int row = 0; row < tableItems_.size(); ++row) {
-        auto* cell = RadioButtonTableViewCell::cellWithText_checked(tableItems_[row], selected_ == row);
-        cell->textLabel()->setWordWrap(true);
-        table->addCell(cell);
-        if (rowHeight > 0) table->setRowHeight(row, int(rowHeight));
+        rows_->appendRow(KVChoiceRowDelegate::choiceRow(tableItems_[row], selected_ == row));
+        tableView()->setRowHeight(row, rowHeight > 0 ? int(rowHeight) : rowDelegate_->choiceRowHeight());
     }
 }
 
-RadioButtonTableViewCell* RadioButtonTableViewController::cellAtRow(int row) const
+bool RadioButtonTableViewController::isChecked(int row) const
 {
-    return dynamic_cast<RadioButtonTableViewCell*>(tableView()->cellAtRow(row));
+    return row >= 0 && row < rows_->rowCount() && rows_->index(row, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked;
 }
 
 void RadioButtonTableViewController::didSelectRow(int row)

@@ -1,4 +1,5 @@
-// A ready-made single-choice list: one radio row per item, the chosen one marked. Picking a row
+// A ready-made single-choice list: one radio row per item, the chosen one marked, drawn from an
+// item model by a choice delegate. Picking a row (a click, or Space or Return on the current row)
 // marks it, tells the delegate and, with autoBack, returns to the previous screen. A Done or a
 // Cancel action can stand at the right of the bar.
 #pragma once
@@ -10,11 +11,12 @@
 #include <optional>
 
 class QAction;
+class QStandardItemModel;
 
 namespace kit {
 
+class KVChoiceRowDelegate;
 class KVTableView;
-class RadioButtonTableViewCell;
 
 class RadioButtonTableDelegate {
 public:
@@ -49,7 +51,8 @@ public:
 
     // Rebuilds the rows from tableItems and the selection.
     void reloadData();
-    RadioButtonTableViewCell* cellAtRow(int row) const;
+    // Whether the row shows the mark, as last built.
+    bool isChecked(int row) const;
     // What a tap on a row does.
     void didSelectRow(int row);
     // Closes the screen.
@@ -67,6 +70,8 @@ private:
     std::optional<int> selected_;
     QWidget* footer_ = nullptr;
     QAction* right_ = nullptr;
+    QStandardItemModel* rows_ = nullptr;
+    KVChoiceRowDelegate* rowDelegate_ = nullptr;
 };
 
 }  // namespace kit

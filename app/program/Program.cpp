@@ -176,7 +176,9 @@ void Program::joinScreens()
     delegate_ = std::make_unique<ZenitharaAppDelegate>();
     ZenitharaAppDelegate& delegate = *delegate_;
     // "Current Location" at start and "Use Device Location" of the saved event screens.
-    deviceLocator_->installAsLocationService([&delegate] { return delegate.chartViewController(); });
+    deviceLocator_->installAsLocationService([&delegate] {
+        if (ChartViewController* controller = delegate.chartViewController()) controller->deviceLocationCame();
+    });
     events::JoinDeviceLocation(deviceLocator_.get());
     delegate.setNavigator(navigator_.get());
     delegate.setConnectingScopeQuery([&delegate] {
@@ -225,15 +227,17 @@ void Program::joinScreens()
         ImageImport::showImportDialog(from, [&delegate](bool shown) { delegate.showActivity(shown); });
     });
     // Sky events open in the event detail screen.
-    delegate.setEventOpener(&events::EventDetailViewController::showEvent_parent);
+    delegate.setEventOpener([model = model_.get()](const SkyEvent& event, QWidget* parent) {
+        events::EventDetailViewController::showEvent_parent(model, event, parent);
+    });
     // The events finder: the Observe menu, the Events quick action and the tonight events link.
-    screens.setOpener("eventsFinder", [d = &delegate, chart = chartHooks_.chart](QWidget* from) {
-        events::EventsFinderViewController::showEventsFinder(from, chart, d);
+    screens.setOpener("eventsFinder", [d = &delegate, model = model_.get(), chart = chartHooks_.chart](QWidget* from) {
+        events::EventsFinderViewController::showEventsFinder(from, model, chart, d);
     });
     // The saved event screens compute for the chart's observer and time sounds with the delegate.
     events::JoinEventSources(chartHooks_.chart, &delegate);
     // Published sky events: the main and Observe menus' special events and the eclipse page.
-    events::JoinSkyEventScreens(screens);
+    events::JoinSkyEventScreens(screens, model_.get());
     // The user's images (the toolbar's Gallery) and the imaging schedules, whose targets open
     // their imaging settings.
     JoinImagingScreens(
@@ -251,7 +255,9 @@ void Program::joinScreens()
         ask->open();
     });
     // URL commands name a published event, or ask for the featured one.
-    navigator_->setFeaturedEventOpener(&events::ShowFeaturedEvent);
+    navigator_->setFeaturedEventOpener([model = model_.get()](QWidget* from, const std::string& identifier) {
+        events::ShowFeaturedEvent(model, from, identifier);
+    });
     // Observing conditions: the Observe menu's weather pages.
     tonight::JoinObservingConditions(screens);
     tonight::JoinWebServices([model = model_.get()] { return model->chart(); }, delegate);

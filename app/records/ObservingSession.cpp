@@ -78,10 +78,15 @@ bool ObservingSession::takesObservationAt(UserProfile& profile, double julianDat
 
 void ObservingSession::setChartPlaceProvider(ChartPlaceProvider installed) { provider() = std::move(installed); }
 
+std::optional<ObservingSession::ChartPlace> ObservingSession::chartPlace()
+{
+    return provider() ? provider()() : std::nullopt;
+}
+
 std::shared_ptr<ObservingSession> ObservingSession::createObservingSessionNamed(const std::string& name,
                                                                                 UserProfile& profile)
 {
-    std::optional<ChartPlace> place = provider() ? provider()() : std::nullopt;
+    std::optional<ChartPlace> place = chartPlace();
     if (!place) return nullptr;
     auto session = std::static_pointer_cast<ObservingSession>(ZNPFObject::object(kClassName));
     if (cloud::User::Ptr user = cloud::User::currentUser()) session->setPointer("user", user);

@@ -35,6 +35,8 @@ public:
     using ChartPlaceProvider = std::function<std::optional<ChartPlace>()>;
     // The chart screen installs its chart's answer.
     static void setChartPlaceProvider(ChartPlaceProvider provider);
+    // The installed provider's answer (none without one).
+    static std::optional<ChartPlace> chartPlace();
 
     ObservingSession() : ZNPFObject(kClassName) {}
 

@@ -404,7 +404,11 @@ void SavedSettingsEditViewController::saveCurrentSettingsTouched()
         L("The current application settings have been copied to \"%1\".").arg(QString::fromStdString(title)));
 }
 
-void SavedSettingsEditViewController::viewSettings() { app::ZenitharaAppDelegate::showSettings_parent(entry_, this); }
+void SavedSettingsEditViewController::viewSettings()
+{
+    if (app::ZenitharaAppDelegate* delegate = list_ ? list_->appDelegate() : nullptr)
+        delegate->showSettings_parent(entry_, this);
+}
 
 void SavedSettingsEditViewController::applySettings()
 {

@@ -49,6 +49,8 @@ public:
     QAction* editButton() const { return edit_; }
     QProgressBar* refreshControl() const { return refreshControl_; }
     bool isRefreshing() const { return refreshing_; }
+    // The application delegate the list was handed (null: none).
+    app::ZenitharaAppDelegate* appDelegate() const { return appDelegate_; }
     // The rows' model and their delegate.
     QAbstractItemModel* model() const;
     kit::KVEditableRowDelegate* rowDelegate() const { return delegate_; }

@@ -20,6 +20,7 @@
 #include "KVColor.h"
 #include "KVNavigationController.h"
 #include "KVTableView.h"
+#include "KVWidgetStampDelegate.h"
 #include "ListMgr.h"
 #include "Localized.h"
 #include "NavigationController.h"
@@ -575,10 +576,25 @@ void TonightAtAGlanceViewController::reloadTable()
 
 void TonightAtAGlanceViewController::reloadSection(Section) { reloadTable(); }
 
+void TonightAtAGlanceViewController::stampRow(int row, QWidget* picture)
+{
+    picture->setParent(mainTable_->viewport());
+    mainTable_->setItemDelegateForRow(row,
+                                      new kit::KVWidgetStampDelegate(picture, mainTable_->itemDelegate(), picture));
+    stampedRows_.push_back(row);
+    rowPictures_.emplace_back(picture);
+}
+
 void TonightAtAGlanceViewController::makeHeaderWidgets()
 {
     for (HeaderButtons& h : headers_) h.title = h.viewAll = nullptr;
     sunAndMoonCell_ = nullptr;
+    for (int row : stampedRows_) mainTable_->setItemDelegateForRow(row, nullptr);
+    stampedRows_.clear();
+    // Later: a header's button may be what made the rows anew.
+    for (const QPointer<QWidget>& picture : rowPictures_)
+        if (picture) picture->deleteLater();
+    rowPictures_.clear();
     const auto& entries = model_->entries();
     for (size_t i = 0; i < entries.size(); ++i) {
         const TonightTableModel::Entry& e = entries[i];
@@ -588,7 +604,7 @@ void TonightAtAGlanceViewController::makeHeaderWidgets()
             cell->setCard(sunAndMoonCard());
             connect(cell->sunButton(), &QAbstractButton::clicked, this, [this] { sunCellTapped(); });
             connect(cell->moonButton(), &QAbstractButton::clicked, this, [this] { moonCellTapped(); });
-            mainTable_->setIndexWidget(index, cell);
+            stampRow(index.row(), cell);
             sunAndMoonCell_ = cell;
             continue;
         }
@@ -632,7 +648,7 @@ void TonightAtAGlanceViewController::makeHeaderWidgets()
         connect(viewAll, &QPushButton::clicked, this, [this, section] { viewAllButtonTapped(section); });
         headers_[int(section)].title = title;
         headers_[int(section)].viewAll = viewAll;
-        mainTable_->setIndexWidget(index, header);
+        stampRow(index.row(), header);
     }
 }
 
@@ -971,7 +987,7 @@ void TonightAtAGlanceViewController::makeFeaturedCells()
 
 void TonightAtAGlanceViewController::openFeaturedSkyEvent()
 {
-    OpenFeaturedSkyEvent(featuredSkyEvent_, info::NavigationControllerOf(this));
+    OpenFeaturedSkyEvent(context_.model, featuredSkyEvent_, info::NavigationControllerOf(this));
 }
 
 void TonightAtAGlanceViewController::openArticle()

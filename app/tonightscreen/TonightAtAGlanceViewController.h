@@ -192,7 +192,11 @@ private:
     // The chart the screen's model is attached to (null before).
     CSkyChart* mainChart() const;
 
+    // The section headers and the Sun and Moon card: widgets that picture their rows, drawn into
+    // them by a stamp delegate each (their buttons take the clicks on the row); those of the
+    // previous rows go.
     void makeHeaderWidgets();
+    void stampRow(int row, QWidget* picture);
     void makeFeaturedCells();
     QWidget* featuredCellFor(Section section);
     void fillFeaturedCell(Section section);
@@ -210,6 +214,8 @@ private:
         QPointer<QAbstractButton> title, viewAll;
     };
     HeaderButtons headers_[kSectionCount];
+    std::vector<int> stampedRows_;
+    std::vector<QPointer<QWidget>> rowPictures_;
     info::InfoContext context_;
     std::shared_ptr<bool> alive_;
     // Follows the main chart's date changes (kTimeDateChangedNotification).

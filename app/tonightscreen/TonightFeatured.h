@@ -70,8 +70,10 @@ constexpr size_t kMaxFeaturedPictureBytes = 16u << 20;
 // The featured event of a configuration's record (the published class), or the most recent
 // eclipse when there is none.
 std::shared_ptr<app::SavedSkyEvent> FeaturedSkyEventFromRecord(const nlohmann::json& record);
-// Pushes the saved event screen for a record with a map, the event detail screen otherwise.
-void OpenFeaturedSkyEvent(const std::shared_ptr<app::SavedSkyEvent>& event, ui::NavigationController* stack);
+// Pushes the saved event screen for a record with a map, the event detail screen otherwise, on
+// the main chart's model.
+void OpenFeaturedSkyEvent(app::ChartModel& mainChart, const std::shared_ptr<app::SavedSkyEvent>& event,
+                          ui::NavigationController* stack);
 // A decoded picture as a Qt image (straight alpha).
 QImage ImageOfBitmap(const gfx::Bitmap& bitmap);
 

@@ -27,16 +27,18 @@ std::shared_ptr<app::SavedSkyEvent> FeaturedSkyEventFromRecord(const nlohmann::j
     return event ? event : events::EclipseViewController::createMostRecentEclipseSavedSkyEvent();
 }
 
-void OpenFeaturedSkyEvent(const std::shared_ptr<app::SavedSkyEvent>& event, ui::NavigationController* stack)
+void OpenFeaturedSkyEvent(app::ChartModel& mainChart, const std::shared_ptr<app::SavedSkyEvent>& event,
+                          ui::NavigationController* stack)
 {
     if (!event || !stack) return;
     if (!event->kmlFilePath().empty()) {
         auto* screen = new events::SavedSkyEventViewController;
+        screen->setMainChart(&mainChart);
         screen->setGeocentricSkyEvent(event);
         stack->pushViewController(screen);
         return;
     }
-    if (auto* detail = events::EventDetailViewController::initWithSavedSkyEvent(event))
+    if (auto* detail = events::EventDetailViewController::initWithSavedSkyEvent(&mainChart, event))
         stack->pushViewController(detail);
 }
 

@@ -2,7 +2,9 @@
 
 #include "CPlanetTextureLoader.h"
 
+#include "AppTheme.h"
 #include "BasicLighting.h"
+#include "ChartHost.h"
 #include "ChartState.h"
 #include "ChartViewController.h"
 #include "Context.h"
@@ -26,7 +28,6 @@
 #include "SkyObjects.h"
 #include "Timer.h"
 #include "UserDefaults.h"
-#include "ZenitharaAppDelegate.h"
 
 #include <GLES3/gl32.h>
 
@@ -417,7 +418,7 @@ void ChartView::drawImmediately(bool force)
     // Compass and gyroscope modes follow the device once per drawn frame: through the
     // application's motion step for its chart view, else through the controller's own.
     if (controller_ && ChartViewController::compassOrGyroOn()) {
-        ZenitharaAppDelegate* delegate = controller_->delegate();
+        ChartHost* delegate = controller_->delegate();
         if (delegate && delegate->chartView() == this)
             delegate->readMotion();
         else
@@ -640,8 +641,9 @@ void ChartView::hideOnscreenInfoButton()
 void ChartView::adjustColorScheme()
 {
     // In night vision the button takes the theme's tint; otherwise it is nearly white.
-    const ui::Color tint = ZenitharaAppDelegate::appTheme() == ZenitharaAppDelegate::kThemeNightVision
-                               ? ZenitharaAppDelegate::defaultTintColor()
+    const QColor night = kit::AppTheme::defaultTintColor();
+    const ui::Color tint = kit::AppTheme::isNightVision()
+                               ? ui::Color{night.redF(), night.greenF(), night.blueF(), night.alphaF()}
                                : ui::Color{0.92, 0.92, 0.92, 1};
     infoButton_.setImage(InfoImage(int(std::lround(kInfoButtonSide * scale_))));
     infoButton_.setTintColor(tint);
@@ -756,7 +758,7 @@ void ChartView::updateSelectedObject()
 
 // ---- Interactions ----
 
-int ChartView::playSelectedObjectSound(ZenitharaAppDelegate* delegate)
+int ChartView::playSelectedObjectSound(ChartHost* delegate)
 {
     if (!delegate) return 0;
     static std::minstd_rand random{std::random_device{}()};

@@ -37,7 +37,7 @@ namespace app {
 // Declared only: its header brings Qt's keywords, which engine headers use as names.
 class ChartState;
 class ChartViewController;
-class ZenitharaAppDelegate;
+class ChartHost;
 
 class ChartView : public ui::View {
 public:
@@ -152,7 +152,7 @@ public:
     void startZoom(int sign);
     // The selection sound: one of six pitches drawn at random, never the one drawn last in this
     // process, through the application delegate. Returns the pitch's number (0 without a delegate).
-    static int playSelectedObjectSound(ZenitharaAppDelegate* delegate);
+    static int playSelectedObjectSound(ChartHost* delegate);
     void stopZoom();
     void zoomIn();
     void zoomOut();

@@ -2,6 +2,7 @@
 
 #include "AppTheme.h"
 #include "Bitmap.h"
+#include "ChartHost.h"
 #include "ChartState.h"
 #include "ChartView.h"
 #include "CSkyChart.h"
@@ -9,24 +10,25 @@
 #include "LocationDatabase.h"
 #include "LocationService.h"
 #include "NotificationCenter.h"
+#include "ObservingSession.h"
 #include "Settings.h"
 #include "SkyConstants.h"
 #include "Timer.h"
 #include "UserDefaults.h"
 #include "UserImages.h"
-#include "ZenitharaAppDelegate.h"
 
 namespace app {
 
 namespace {
-ChartViewController* gCurrent = nullptr;
+// The controller whose chart gives new sessions their time and place.
+const ChartViewController* gPlaceProviderOwner = nullptr;
 }  // namespace
 
 ChartViewController::ChartViewController(ChartView* view, bool viewSettingsMode)
     : chartView_(view), settings_(std::make_unique<Settings>(this)), viewSettingsMode_(viewSettingsMode)
 {
     if (!viewSettingsMode_) {
-        gCurrent = this;
+        gPlaceProviderOwner = this;
         installChartPlaceProvider();
     }
     fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
@@ -49,10 +51,11 @@ ChartViewController::~ChartViewController()
     if (timeFlowTimer_) timeFlowTimer_->invalidate();
     endPointing();
     if (chartView_) chartView_->setChartViewController(nullptr);
-    if (gCurrent == this) gCurrent = nullptr;
+    if (gPlaceProviderOwner == this) {
+        gPlaceProviderOwner = nullptr;
+        ObservingSession::setChartPlaceProvider(nullptr);
+    }
 }
-
-ChartViewController* ChartViewController::currentController() { return gCurrent; }
 
 void ChartViewController::adjustColorScheme()
 {
@@ -74,6 +77,11 @@ void ChartViewController::requestDeviceLocation()
 {
     if (std::optional<LocationFix> fix = LocationService::currentLocation())
         settings_->useLocation(fix->longitude, fix->latitude, fix->altitude, fix->timeZoneHours);
+}
+
+void ChartViewController::deviceLocationCame()
+{
+    if (settings_ && settings_->locationName == Settings::kCurrentLocation) requestDeviceLocation();
 }
 
 CSkyChart* ChartViewController::pSkyChart() const { return chartView_ ? chartView_->chart() : nullptr; }

@@ -46,7 +46,7 @@ class Settings;
 class SkyObjectDictionary;
 class SkyObjectObservation;
 class UserProfile;
-class ZenitharaAppDelegate;
+class ChartHost;
 
 class ChartViewController {
 public:
@@ -59,9 +59,6 @@ public:
     ChartViewController(const ChartViewController&) = delete;
     ChartViewController& operator=(const ChartViewController&) = delete;
 
-    // The one main chart screen, or null.
-    static ChartViewController* currentController();
-
     // The widgets laid over the chart (read-outs, toolbar, menus), installed by the program; the
     // hooks below are passed on to it. Null until a screen is installed.
     ChartScreenHooks* screen() const { return screen_; }
@@ -73,10 +70,11 @@ public:
     // change the chart's revision does not count. Any thread.
     void requestFrame() const;
 
-    // The application delegate whose sounds, messages and screen state this chart screen uses,
-    // handed in by whoever made the screen; null for a chart on its own (no sounds, no messages).
-    ZenitharaAppDelegate* delegate() const { return delegate_; }
-    void setDelegate(ZenitharaAppDelegate* delegate) { delegate_ = delegate; }
+    // The application (its delegate) whose sounds, messages and screen state this chart screen
+    // uses, handed in by whoever made the screen; null for a chart on its own (no sounds, no
+    // messages).
+    ChartHost* delegate() const { return delegate_; }
+    void setDelegate(ChartHost* delegate) { delegate_ = delegate; }
 
     // The settings document of this screen, which it owns.
     Settings* settings() const { return settings_.get(); }
@@ -87,6 +85,8 @@ public:
     bool saveDefaultSettings();
     // The place for "Current Location": the location service's, applied through the settings.
     void requestDeviceLocation();
+    // A device fix came that was waited for: taken while the settings name "Current Location".
+    void deviceLocationCame();
 
     // Display operations: angles in radians, the field of view in degrees (setDisplayFOV) or in
     // radians (setFieldOfView, the one path every zoom takes to the chart).
@@ -405,9 +405,9 @@ public:
     // The user's session that ended last at or before the chart's date (sessions marked deleted
     // and those ending at Julian date 0 or before never count; of equal ends the first wins).
     std::shared_ptr<ObservingSession> mostRecentSession() const;
-    // New sessions take the current controller's chart time and place (installed by the
-    // constructor of a controller that can become the current one).
-    static void installChartPlaceProvider();
+    // New sessions take this controller's chart time and place (installed by the constructor of
+    // a controller not in view-settings mode; the last made wins until it goes).
+    void installChartPlaceProvider();
     // The random positions of "Surprise Me" (a seam for tests; the default is seeded once).
     void setRandomSource(std::function<int()> source) { randomSource_ = std::move(source); }
     // ---- end of device pointing, orbit mode, selection and list highlights ------------------
@@ -476,7 +476,7 @@ private:
 
     ChartView* chartView_;
     ChartScreenHooks* screen_ = nullptr;
-    ZenitharaAppDelegate* delegate_ = nullptr;
+    ChartHost* delegate_ = nullptr;
     // Registered with the user profile for the controller's life (weakly held there).
     class DataListener;
     std::shared_ptr<DataListener> dataListener_;

@@ -390,10 +390,9 @@ std::shared_ptr<SkyObjectObservation> ChartViewController::createNewObservationF
 
 void ChartViewController::installChartPlaceProvider()
 {
-    // New sessions are made at the current chart screen's time and place.
-    ObservingSession::setChartPlaceProvider([]() -> std::optional<ObservingSession::ChartPlace> {
-        ChartViewController* controller = currentController();
-        CSkyChart* chart = controller ? controller->pSkyChart() : nullptr;
+    // New sessions are made at this chart screen's time and place.
+    ObservingSession::setChartPlaceProvider([this]() -> std::optional<ObservingSession::ChartPlace> {
+        CSkyChart* chart = pSkyChart();
         if (!chart) return std::nullopt;
         ObservingSession::ChartPlace place;
         place.julianDate = chart->mechanics().julianDate();
@@ -401,7 +400,7 @@ void ChartViewController::installChartPlaceProvider()
         place.longitude = chart->mechanics().longitude() / kDegToRadFull;
         place.elevation = float(chart->mechanics().CSkyCoordinates::altitude());
         place.timeZoneDays = chart->mechanics().timeZone();
-        place.locationName = controller->settings()->locationName;
+        place.locationName = settings()->locationName;
         char text[64] = "";
         chart->mechanics().formatLat(text, sizeof text, chart->mechanics().latitude());
         place.latitudeText = text;

@@ -3,6 +3,7 @@
 // selection menu and the toolbar's selection menu.
 #include "ChartViewController.h"
 
+#include "ChartHost.h"
 #include "ChartView.h"
 #include "CSkyChart.h"
 #include "HalcyonCachedValues.h"
@@ -10,7 +11,6 @@
 #include "Settings.h"
 #include "UserDefaults.h"
 #include "Utility.h"
-#include "ZenitharaAppDelegate.h"
 
 namespace app {
 
@@ -109,7 +109,7 @@ std::vector<ChartViewController::SelectionAction> ChartViewController::selectedO
         {kGalaxy, "Galaxy View", "v7-Galaxy"},
         {kShowObservationsAction, "Show Observations", "v7-Observations"},
     };
-    ZenitharaAppDelegate* delegate = delegate_;
+    ChartHost* delegate = delegate_;
     if (delegate) delegate->getSoundFilesForSelectedObject();
     if (hasPronunciationForCurrentObject()) actions.push_back({kPronounce, "Pronounce Object", "v7-Pronounce"});
     if (hasAudioTourForCurrentObject()) {
@@ -195,7 +195,7 @@ void ChartViewController::playPronunciation()
 
 void ChartViewController::playAudioTour()
 {
-    ZenitharaAppDelegate* delegate = delegate_;
+    ChartHost* delegate = delegate_;
     CSkyChart* chart = pSkyChart();
     if (!delegate || !chart) return;
     const SkyObjectID selected = chart->selectedObjectID();

@@ -4,13 +4,13 @@
 // answers on the main loop.
 #include "ChartViewController.h"
 
+#include "ChartHost.h"
 #include "CSkyChart.h"
 #include "ObservingList.h"
 #include "ObservingStatus.h"
 #include "ObservingStatusStatistics.h"
 #include "Settings.h"
 #include "UserProfile.h"
-#include "ZenitharaAppDelegate.h"
 
 #include <Calendars.h>
 #include <RunLoop.h>
@@ -27,10 +27,10 @@ constexpr const char* kProductName = "Zenithara 7";
 UserProfile& Profile() { return UserProfile::userProfile(); }
 
 // Without a delegate (a chart on its own) the connection is taken to be there.
-bool InternetConnected(const ZenitharaAppDelegate* delegate) { return !delegate || delegate->internetConnected(); }
+bool InternetConnected(const ChartHost* delegate) { return !delegate || delegate->internetConnected(); }
 
 // Coview and Relayo need the internet and the cloud server; without them the user is told why.
-bool CloudReachable(const ZenitharaAppDelegate* delegate, UserProfile& profile,
+bool CloudReachable(const ChartHost* delegate, UserProfile& profile,
                     const std::function<void(const std::string&, const std::string&)>& alert)
 {
     if (!InternetConnected(delegate)) {
@@ -186,7 +186,7 @@ void ChartViewController::makeCoviewIntoObservingList()
     if (auto entries = statistics->activeSkyObjects())
         for (const SkyObjectDictionary::Ptr& entry : *entries)
             if (entry) list->addSkyObject_saveImmediately(entry->copy(), false);
-    ZenitharaAppDelegate* delegate = delegate_;
+    ChartHost* delegate = delegate_;
     if (delegate) delegate->showActivity(true, false);
     Profile().addObservingList_withBlock(list, [this, title, delegate](bool success, const fnd::Error* error) {
         if (delegate) delegate->showActivity(false, false);

@@ -1,11 +1,15 @@
 #include "ChartViewToolbar.h"
 
-#include "ZenitharaAppDelegate.h"
+#include "AppTheme.h"
 
 namespace app {
 
 ChartViewToolbar::ChartViewToolbar(ui::Rect frame) : ui::View(frame) { adjustColorScheme(); }
 
-void ChartViewToolbar::adjustColorScheme() { setBackgroundColor(ZenitharaAppDelegate::controlBackgroundColor()); }
+void ChartViewToolbar::adjustColorScheme()
+{
+    const QColor background = kit::AppTheme::controlBackgroundColor();
+    setBackgroundColor({background.redF(), background.greenF(), background.blueF(), background.alphaF()});
+}
 
 }  // namespace app

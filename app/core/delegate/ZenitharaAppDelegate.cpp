@@ -97,16 +97,6 @@ public:
 };
 }  // namespace
 
-ZenitharaAppDelegate* ZenitharaAppDelegate::instance() { return gInstance; }
-
-double ZenitharaAppDelegate::systemStandardTimeZoneHours()
-{
-    using namespace std::chrono;
-    const double now = duration<double>(system_clock::now().time_since_epoch()).count();
-    const fnd::TimeZone zone = fnd::TimeZone::local();
-    return (zone.offsetAt(now) - (zone.isDaylightSavingTime(now) ? 3600 : 0)) / 3600.0;
-}
-
 int ZenitharaAppDelegate::EngineLanguageForLocale(const std::string& identifier)
 {
     static const char* const kLanguages[] = {"en", "es",    "fr",      "de", "it", "ru", "ja",
@@ -212,6 +202,13 @@ ZenitharaAppDelegate::~ZenitharaAppDelegate()
         profile.setAppHooks({});
         OrbitraUserAccount::Hooks hooks = OrbitraUserAccount::hooks();
         hooks.restartPFUserSynchronizeTimer = nullptr;
+        OrbitraUserAccount::setHooks(std::move(hooks));
+    }
+    if (accountHooksInstalled_) {
+        OrbitraUserAccount::Hooks hooks = OrbitraUserAccount::hooks();
+        hooks.doSignUpAlert = nullptr;
+        hooks.showActivity = nullptr;
+        hooks.openURL = nullptr;
         OrbitraUserAccount::setHooks(std::move(hooks));
     }
     SkyDatabaseCatalogue::installFor(nullptr);
@@ -429,9 +426,8 @@ void ZenitharaAppDelegate::installAccountHooks()
     // The account's alerts, its activity and its links reach the user in the window: a lost or
     // damaged credential is said in an alert that offers a mail to support.
     OrbitraUserAccount::Hooks hooks = OrbitraUserAccount::hooks();
-    hooks.doSignUpAlert = [] {
-        if (ZenitharaAppDelegate* delegate = instance()) delegate->doSignUpAlert();
-    };
+    // The delegate's own hooks go with it (the destructor lets go of them).
+    hooks.doSignUpAlert = [this] { doSignUpAlert(); };
     hooks.showAlert = [](const std::string& title, const std::string& message, std::function<void()> handler) {
         showAlert(title, message, {"OK"}, [handler](const std::string&) {
             if (handler) handler();
@@ -443,12 +439,9 @@ void ZenitharaAppDelegate::installAccountHooks()
             if (chosen == mailTitle && mail) mail();
         });
     };
-    hooks.showActivity = [](bool show) {
-        if (ZenitharaAppDelegate* delegate = instance()) delegate->showActivity(show);
-    };
-    hooks.openURL = [](const std::string& url) {
-        if (ZenitharaAppDelegate* delegate = instance()) delegate->openURL(url);
-    };
+    hooks.showActivity = [this](bool show) { showActivity(show); };
+    hooks.openURL = [this](const std::string& url) { openURL(url); };
+    accountHooksInstalled_ = true;
     // The settings screens present the log-in screen (and report whether it shows); without
     // them an account that must sign in again is told so.
     if (!hooks.loginViewControllerIsActive) hooks.loginViewControllerIsActive = [] { return false; };

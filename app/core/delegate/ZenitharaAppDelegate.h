@@ -6,6 +6,7 @@
 #include "AnnouncementChecker.h"
 #include "AstroImageView.h"
 #include "AudioPlayer.h"
+#include "ChartHost.h"
 #include "ChartView.h"
 #include "ChartViewController.h"
 #include "Color.h"
@@ -65,15 +66,15 @@ public:
 
 class ZenitharaAppDelegate : public URLCommands::Target,
                              public AnnouncementChecker::Delegate,
-                             public dev::AudioPlayer::Delegate {
+                             public dev::AudioPlayer::Delegate,
+                             public ChartHost {
 public:
-    // Registers the default values of the user defaults; the first delegate made is the
-    // process's one (instance) until it goes.
+    // Registers the default values of the user defaults; the first delegate made restores the
+    // saved theme.
     ZenitharaAppDelegate();
     ~ZenitharaAppDelegate() override;
     ZenitharaAppDelegate(const ZenitharaAppDelegate&) = delete;
     ZenitharaAppDelegate& operator=(const ZenitharaAppDelegate&) = delete;
-    static ZenitharaAppDelegate* instance();
 
     // Life cycle. The window shown again after being minimised or hidden is the return to the
     // foreground; minimised or hidden is the background, which saves the settings document; quit
@@ -102,7 +103,7 @@ public:
     void loadToolbarIconOrdering();
     void saveToolbarIconOrdering() const;
 
-    CSkyDatabase* skyData() const { return pSkyData_.get(); }
+    CSkyDatabase* skyData() const override { return pSkyData_.get(); }
     // The one telescope of the application, made at launch and lent to the chart.
     CTelescope* telescope() const { return pTelCon_.get(); }
     // The telescope session, which connects, polls and commands the telescope for every screen.
@@ -124,7 +125,7 @@ public:
     // port or a device URL. The telescope layer answers whether a connection is being made.
     bool isPossiblyATelescopeNetworkConnection() const;
     void setConnectingScopeQuery(std::function<bool()> query) { connectingScope_ = std::move(query); }
-    bool connectingScope() const { return connectingScope_ && connectingScope_(); }
+    bool connectingScope() const override { return connectingScope_ && connectingScope_(); }
     // After a new telescope position: re-centres a chart locked on the telescope, tells the chart
     // screen and asks for a frame, on the next pass of the main run loop.
     void updateChartForNewTelescopePositionAsync();
@@ -134,7 +135,7 @@ public:
     // The next pass after launch: the silent sound plays once, so the first audible interface
     // sound finds its output ready.
     void initSound();
-    ChartView* chartView() const { return chartView_.get(); }
+    ChartView* chartView() const override { return chartView_.get(); }
     // The chart screen whose chart, settings and colours the delegate's sounds, saved settings
     // and theme follow: the one buildChartScreen makes, or one made elsewhere and handed in
     // (which the delegate tells to use it). Null before either.
@@ -185,7 +186,7 @@ public:
     // The busy overlay: a cover over the chart that, when blocking, swallows its input. Requests
     // are counted and may come from any thread; the count changes on the main run loop, in the
     // order asked. showActivity(false) takes a request back 0.2 s later.
-    void showActivity(bool show, bool fullScreenBlocked = true);
+    void showActivity(bool show, bool fullScreenBlocked = true) override;
     void hideActivity();
     int activityCount() const { return activityCount_; }
     ui::View* activityView() const { return activityView_.get(); }
@@ -231,14 +232,14 @@ public:
     double startMotionTime() const { return startMotionTime_; }
     // After a frame: the chart screen reads one sample once 0.25 s have passed since the start,
     // else the chart view is asked for another frame to try again.
-    void readMotion();
+    void readMotion() override;
 
     // The network path: monitored while the application is active (a second start does
     // nothing); the flags keep their last values while it is stopped. Every change asks the
     // user profile to check the cloud server, on the main run loop.
     void startNetworkConnectionMonitoring();
     void stopNetworkConnectionMonitoring();
-    bool internetConnected() const { return network_->connected.load(); }
+    bool internetConnected() const override { return network_->connected.load(); }
     bool internetConnectedCellularOnly() const { return network_->cellularOnly.load(); }
     bool isOffline() const { return !internetConnected(); }
     bool isMonitoringNetwork() const { return networkMonitor_ != nullptr; }
@@ -326,7 +327,7 @@ public:
                                                                                                const std::string& name);
     static void applySettings(const std::shared_ptr<SavedSettingsListEntry>& record,
                               const std::function<Settings*()>& settingsOf);
-    static void showSettings_parent(const std::shared_ptr<SavedSettingsListEntry>& record, QWidget* parent);
+    void showSettings_parent(const std::shared_ptr<SavedSettingsListEntry>& record, QWidget* parent);
     // One sky event shown in the event detail screen over parent (a copy of the event is kept).
     // The screen belongs to the events layer above this one: the program's entry joins it here;
     // without an opener nothing opens.
@@ -385,15 +386,13 @@ public:
 
     // The current settings document in the Documents folder.
     static std::string currentSettingsPath();
-    // The system time zone's standard offset from UT, hours east.
-    static double systemStandardTimeZoneHours();
 
     // ---- Sounds, on the main thread. Volumes are linear, 0 to 1.
     // Interface sounds: a name of the bundle's "Sounds" folder or a full path ("/..."); an empty
     // name plays nothing. Unless forced they are silent while the current chart's settings have
     // sound effects off. One plays at a time: each new one cuts the one before off. True when
     // playing started.
-    bool playInterfaceSound_volume(const std::string& name, float volume)
+    bool playInterfaceSound_volume(const std::string& name, float volume) override
     {
         return playInterfaceSound_volume_force(name, volume, false);
     }
@@ -402,7 +401,7 @@ public:
     // The ambient sound, looped: a name of the bundle's "AmbientSounds" folder or a full path;
     // empty stops it (the player stays). The previous ambient sound goes first. The sound-effects
     // switch does not apply. True when playing started.
-    bool playAmbientSound_volume(const std::string& name, float volume);
+    bool playAmbientSound_volume(const std::string& name, float volume) override;
     // Lowers the ambient sound to a third while a tour speaks, and gives it its volume back.
     void hushAmbientAudio();
     void resumeAmbientAudioVolume();
@@ -416,31 +415,31 @@ public:
     // (the object information screen's rules, joined at program entry); without one, no object
     // has sound files.
     static void setSoundFileFinder(SoundFileFinder finder);
-    void getSoundFilesForSelectedObject();
+    void getSoundFilesForSelectedObject() override;
     void getSoundFilesForObject(CSkyObject* object);
-    bool hasPronunciationForCurrentObject() const { return !objectPronunciationFilePath_.empty(); }
-    bool hasAudioTourForCurrentObject() const { return !objectAudioTourFilePath_.empty(); }
+    bool hasPronunciationForCurrentObject() const override { return !objectPronunciationFilePath_.empty(); }
+    bool hasAudioTourForCurrentObject() const override { return !objectAudioTourFilePath_.empty(); }
     const std::string& objectPronunciationFilePath() const { return objectPronunciationFilePath_; }
     const std::string& objectAudioTourFilePath() const { return objectAudioTourFilePath_; }
     const SkyObjectID& objectIDForAudioTour() const { return objectIDForAudioTour_; }
     // The pronunciation, at full volume, also with sound effects off.
-    bool playPronunciationForCurrentObject();
+    bool playPronunciationForCurrentObject() override;
     void clearValuesForAudioTour();
     // Audio tour: ready (a tour file) -> playing -> paused -> playing; stopping or its end goes
     // back to the current selection's files. The delegate is told when the tour ends (the object
     // information screen takes the part while it is shown); by default it is this delegate.
-    bool playAudioTour() { return playAudioTourWithDelegate(this); }
+    bool playAudioTour() override { return playAudioTourWithDelegate(this); }
     bool playAudioTourWithDelegate(dev::AudioPlayer::Delegate* delegate);
-    bool isPlayingAudioTour() const;
-    bool isCurrentAudioForObject(const SkyObjectID* id) const;
+    bool isPlayingAudioTour() const override;
+    bool isCurrentAudioForObject(const SkyObjectID* id) const override;
     bool isPlayingAudioTourForObject(const SkyObjectID* id) const
     {
         return isCurrentAudioForObject(id) && isPlayingAudioTour();
     }
-    bool pauseAudioTour();
-    bool resumePlayingAudioTour();
-    void stopAudioTour();
-    bool isAudioTourPaused() const;
+    bool pauseAudioTour() override;
+    bool resumePlayingAudioTour() override;
+    void stopAudioTour() override;
+    bool isAudioTourPaused() const override;
     void setAudioTourPlayerDelegate(dev::AudioPlayer::Delegate* delegate);
     void audioPlayerDidFinishPlaying_successfully(dev::AudioPlayer& player, bool successfully) override;
     dev::AudioPlayer* uxAudioPlayer() const { return uxAudioPlayer_.get(); }
@@ -450,10 +449,10 @@ public:
     // Services the settings apply. The screen dimmer: a black cover over the chart whose opacity
     // is 1 - brightness while it is used. The idle timer: whether the desktop's screen saver
     // should be held off.
-    void useScreenDimmer(bool on);
-    void setScreenBrightness(float brightness);
+    void useScreenDimmer(bool on) override;
+    void setScreenBrightness(float brightness) override;
     ui::View* screenDimmerView() const { return screenDimmerView_.get(); }
-    void setIdleTimerDisabled(bool disabled) { idleTimerDisabled_ = disabled; }
+    void setIdleTimerDisabled(bool disabled) override { idleTimerDisabled_ = disabled; }
     bool idleTimerDisabled() const { return idleTimerDisabled_; }
     // Time, place, field and centre from the command line onto the chart.
     static void applyOptions(ChartView& view, const LaunchOptions& options);
@@ -536,6 +535,7 @@ private:
     ui::Window* launchWindow_ = nullptr;
     std::shared_ptr<PFUserSynchronizeTimer> pFUserSync_;
     bool cloudConfigured_ = false;
+    bool accountHooksInstalled_ = false;
     std::unique_ptr<dev::AudioPlayer> uxAudioPlayer_;
     std::unique_ptr<dev::AudioPlayer> ambientAudioPlayer_;
     std::unique_ptr<dev::AudioPlayer> audioTourPlayer_;

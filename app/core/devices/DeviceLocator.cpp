@@ -1,10 +1,8 @@
 #include "DeviceLocator.h"
 
 #include "AtlasPlaces.h"
-#include "ChartViewController.h"
 #include "LocationService.h"
 #include "RunLoop.h"
-#include "Settings.h"
 
 #include <chrono>
 #include <cstdio>
@@ -82,10 +80,10 @@ void DeviceLocator::finish()
     }
 }
 
-void DeviceLocator::installAsLocationService(std::function<ChartViewController*()> chart)
+void DeviceLocator::installAsLocationService(std::function<void()> fixCame)
 {
     installed_ = true;
-    LocationService::setProvider([this, chart]() -> std::optional<LocationFix> {
+    LocationService::setProvider([this, fixCame]() -> std::optional<LocationFix> {
         if (mostRecent_) {
             LocationFix fix;
             fix.latitude = mostRecent_->latitude;
@@ -97,11 +95,8 @@ void DeviceLocator::installAsLocationService(std::function<ChartViewController*(
             return fix;
         }
         if (!locating())
-            locate([chart](const dev::DeviceLocation&) {
-                ChartViewController* controller = chart ? chart() : nullptr;
-                if (controller && controller->settings() &&
-                    controller->settings()->locationName == Settings::kCurrentLocation)
-                    controller->requestDeviceLocation();
+            locate([fixCame](const dev::DeviceLocation&) {
+                if (fixCame) fixCame();
             });
         return std::nullopt;
     });

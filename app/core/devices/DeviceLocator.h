@@ -15,8 +15,6 @@
 
 namespace app {
 
-class ChartViewController;
-
 class DeviceLocator : public dev::LocationManagerDelegate {
 public:
     using Found = std::function<void(const dev::DeviceLocation&)>;
@@ -36,8 +34,9 @@ public:
 
     // The settings' "Current Location": the location service answers with the most recent fix
     // and, while it has none, asks for one and answers with the time zone's city meanwhile; the
-    // fix, when it comes, goes to the chart whose settings still name "Current Location".
-    void installAsLocationService(std::function<ChartViewController*()> chart);
+    // fix, when it comes, is announced through fixCame (the program hands it to its chart, which
+    // takes it while its settings still name "Current Location").
+    void installAsLocationService(std::function<void()> fixCame);
     void uninstallLocationService();
 
     void locationManagerDidChangeAuthorization(dev::LocationManager* manager) override;

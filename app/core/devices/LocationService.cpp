@@ -93,4 +93,12 @@ std::optional<LocationFix> LocationService::cityOfTimeZone(const std::string& id
     return fix;
 }
 
+double LocationService::systemStandardTimeZoneHours()
+{
+    using namespace std::chrono;
+    const double now = duration<double>(system_clock::now().time_since_epoch()).count();
+    const fnd::TimeZone zone = fnd::TimeZone::local();
+    return (zone.offsetAt(now) - (zone.isDaylightSavingTime(now) ? 3600 : 0)) / 3600.0;
+}
+
 }  // namespace app

@@ -34,6 +34,8 @@ public:
     // The atlas city that a time-zone identifier names, with the zone's standard offset; the
     // atlas must be set up (InitLocationDatabase).
     static std::optional<LocationFix> cityOfTimeZone(const std::string& identifier);
+    // The system time zone's standard offset from UT now, hours east (daylight saving left out).
+    static double systemStandardTimeZoneHours();
 };
 
 }  // namespace app

@@ -5,24 +5,18 @@
 #include "Calendars.h"
 #include "CatalogNumbers.h"
 #include "CConstellation.h"
-#include "ChartView.h"
-#include "ChartViewController.h"
 #include "Constellations.h"
 #include "CSettings.h"
 #include "CSkyChart.h"
 #include "CSkyDatabase.h"
 #include "CTelescope.h"
 #include "EngineStrings.h"
-#include "FOVIndicator.h"
 #include "LegacyImport.h"
 #include "ListMgr.h"
 #include "Paths.h"
-#include "ProfileCollections.h"
 #include "ProfileLegacyImportSink.h"
 #include "SkyConstants.h"
 #include "SkyObjects.h"
-#include "UserProfile.h"
-#include "ZenitharaAppDelegate.h"
 
 #include <chrono>
 #include <cmath>
@@ -348,8 +342,6 @@ Settings::Settings(ChartViewController* controller) : chartViewController_(contr
 
 Settings::~Settings() = default;
 
-CSkyChart* Settings::chart() const { return chartViewController_ ? chartViewController_->pSkyChart() : nullptr; }
-
 CTelescope* Settings::telescope() const
 {
     if (CSkyChart* c = chart()) return c->telescopeState().device;
@@ -360,12 +352,6 @@ std::string Settings::defaultsPath() const
 {
     return fnd::Paths::join(fnd::Paths::documentsDirectory(),
                             isGuideSettings_ ? "[GuideSettings].skyset" : "[CurrentSettings].skyset");
-}
-
-void Settings::readFromPath(const std::string& path, bool wantsLocation)
-{
-    SettingsBase::readFromPath(path);
-    if (chartViewController_) updateUIAfterReadingSettings(wantsLocation);
 }
 
 CSettings* Settings::saveToCSettings() const
@@ -391,7 +377,7 @@ void Settings::readFromCSettings(const CSettings* list)
                           "): what this version knows is read, and the rest is kept.");
     CSkyChart* c = chart();
     if (c) {
-        c->readFromCSettings(list, false, chartViewController_->viewSettingsMode());
+        c->readFromCSettings(list, false, viewSettingsMode());
         c->editableMechanics().setTimeFormat(CSettings::getString(list, "TimeFmtStr", 0, "%H:%M"));
         int v = CSettings::getInt(list, "RADecFmt", 0, 2);
         c->editableMechanics().setRADecFormat(v);
@@ -475,81 +461,7 @@ std::string Settings::AmbientSoundPath(const std::string& name)
     return fnd::Paths::childPath(fnd::Paths::documentsDirectory(), file).value_or("");
 }
 
-ZenitharaAppDelegate* Settings::delegate() const
-{
-    return chartViewController_ ? chartViewController_->delegate() : nullptr;
-}
-
-void Settings::setAmbientSound(const std::string& name)
-{
-    ambientSound = name;
-    if (ZenitharaAppDelegate* delegate = this->delegate())
-        delegate->playAmbientSound_volume(name.empty() ? std::string() : AmbientSoundPath(name), 0.3f);
-}
-
 float Settings::FontSizeForScale(int32_t index) { return index == 2 ? 16.0f : index == 3 ? 18.0f : 14.0f; }
-
-void Settings::setFontScale(int32_t index)
-{
-    fontScale = index;
-    CSkyChart* c = chart();
-    if (!c) return;
-    const float points = FontSizeForScale(index);
-    c->changeStyle([points](ChartStyle& style) {
-        style.planetLabelFontSize = points;
-        style.starNameFontSize = points;
-        style.deepSkyNameFontSize = points;
-        style.gridLabelFontSize = points;
-        style.referenceLabelFontSize = points;
-    });
-    chartViewController_->setFPSLabelFontSize(points + 2);
-}
-
-void Settings::setRealTime(bool on)
-{
-    realTime = on;
-    if (!chartViewController_) return;
-    if (on) chartViewController_->setJulianDate(CurrentJulianDate());
-    chartViewController_->setRealTime(on);
-}
-
-void Settings::setShowHUDAlways(bool on)
-{
-    showHUDAlways = on;
-    if (chartViewController_) chartViewController_->showHUDIndicator(on);
-}
-
-void Settings::setColorStyle(int32_t style)
-{
-    colorStyle = style;
-    CSkyChart* c = chart();
-    if (!c) return;
-    if (kit::AppTheme::isNightVision())
-        c->setColorStyle(style == 2 ? 4 : 3);
-    else if (style >= 0 && style <= 2)
-        c->setColorStyle(style);
-    // The main chart's style decides the interface's tint and the read-outs' colour (black over
-    // the inverted chart).
-    if (!chartViewController_->viewSettingsMode()) kit::AppTheme::setChartColorStyle(style);
-    chartViewController_->adjustColorScheme();
-    chartViewController_->requestFrame();
-}
-
-void Settings::setScopeDrawCrosshairs(bool on)
-{
-    scopeDrawCrosshairs = on;
-    if (!chartViewController_ || chartViewController_->viewSettingsMode() || chartViewController_->doingLiveAdjust())
-        return;
-    if (CTelescope* scope = telescope()) scope->drawCrosshairs = on;
-}
-
-void Settings::setScopeDrawCardinalDirections(bool on)
-{
-    scopeDrawCardinalDirections = on;
-    if (!chartViewController_ || chartViewController_->viewSettingsMode() || chartViewController_->doingLiveAdjust())
-        return;
-    if (CTelescope* scope = telescope()) scope->drawCardinalDirections = on;
-}
 
 void Settings::setScopeDrawTelrad(bool on)
 {
@@ -568,54 +480,6 @@ void Settings::setScopeLabelFOVs(bool on)
     if (on == scopeLabelFOVs) return;
     scopeLabelFOVs = on;
     if (chartViewController_) applyFOVs();
-}
-
-void Settings::setScreenBrightness(float brightness)
-{
-    screenBrightness = brightness;
-    if (ZenitharaAppDelegate* delegate = this->delegate()) {
-        delegate->useScreenDimmer(brightness != 1.0f);
-        delegate->setScreenBrightness(brightness);
-    }
-}
-
-void Settings::setPreventAutoLock(bool on)
-{
-    preventAutoLock = on;
-    if (ZenitharaAppDelegate* delegate = this->delegate()) delegate->setIdleTimerDisabled(on);
-}
-
-// Field-of-view indicators.
-
-void Settings::applyFOVs()
-{
-    CTelescope* scope = telescope();
-    if (!scope) return;
-    // The selected preset's protocol and mount type go to the telescope, but never under a link
-    // that is open or opening: its driver was chosen by the protocol it has.
-    const ZenitharaAppDelegate* delegate = this->delegate();
-    if (!scope->connected && !(delegate && delegate->connectingScope())) {
-        const auto selected = chartViewController_ && chartViewController_->selectedScopeProtocolAndMount
-                                  ? chartViewController_->selectedScopeProtocolAndMount()
-                                  : std::nullopt;
-        scope->scopeId = static_cast<uint16_t>(selected ? selected->first : 0);
-        scope->mountType = static_cast<uint16_t>(selected ? selected->second : 0);
-    }
-    std::vector<FOVIndicator::Ptr> indicators;
-    for (const auto& record : records::FOVIndicators(UserProfile::userProfile()))
-        if (auto indicator = std::dynamic_pointer_cast<FOVIndicator>(record)) indicators.push_back(indicator);
-    FOVIndicator::applyToTelescopeFields(indicators, scope->telescopeFields, scopeLabelFOVs);
-    // The field of the observer the user follows, or none.
-    scope->targetField = TelescopeField{};
-    UserProfile::FollowedField followed;
-    double ra = 0, dec = 0;
-    if (UserProfile::userProfile().isFollowingAndGetFOV_ra_dec(&followed, &ra, &dec)) {
-        scope->targetField.width = followed.width;
-        SafeStrCopy(scope->targetField.label, followed.label.c_str(), sizeof scope->targetField.label);
-        scope->targetRA = ra;
-        scope->targetDec = dec;
-    }
-    if (chartViewController_) chartViewController_->requestFrame();
 }
 
 // Orbit mode.
@@ -720,46 +584,6 @@ double Settings::timeFlowAmt()
     return unit * timeFlowMultiplier;
 }
 
-// After reading.
-
-void Settings::updateUIAfterReadingSettings(bool wantsLocation)
-{
-    ChartViewController* controller = chartViewController_;
-    if (!controller) return;
-    if (wantsLocation && locationName == kCurrentLocation) controller->requestDeviceLocation();
-    controller->timeDateChanged();
-    controller->locationChanged();
-    controller->updateHUD();
-    controller->updateBottomButtonsForOrbitMode();
-    controller->requestFrame();
-    if (timeFlowLoopAtJD != 0 && timeFlowLoopToJD != 0) controller->setJulianDate(timeFlowLoopToJD);
-    controller->setTimeFlowSign(timeFlowSignStartup);
-    if (timeFlowSignStartup != 0) setRealTime(false);
-    controller->timeFlowAmtChanged();
-    if (timeFlowSignStartup != 0)
-        controller->timeFlowStartTimeFlowTimer();
-    else
-        controller->timeFlowStopTimeFlowTimer();
-    if (CSkyChart* c = chart()) {
-        c->setMeasureMode(false);
-        c->setProjection(3);
-    }
-}
-
-void Settings::useLocation(double longitudeDegrees, double latitudeDegrees, double altitudeMetres,
-                           std::optional<double> timeZoneHours)
-{
-    CSkyChart* c = chart();
-    if (!c) return;
-    c->setLocation(longitudeDegrees * kDegToRadFull, latitudeDegrees * kDegToRadFull, altitudeMetres);
-    const double zone = timeZoneHours.value_or(ZenitharaAppDelegate::systemStandardTimeZoneHours()) / 24.0;
-    c->setTimeZone(zone);
-    if (CTelescope* scope = telescope())
-        scope->setSite(longitudeDegrees * kDegToRadFull, latitudeDegrees * kDegToRadFull, zone);
-    locationName = kCurrentLocation;
-    chartViewController_->locationChanged();
-}
-
 // Saved copies.
 
 std::string Settings::generateDefaultName(const std::function<bool(const std::string&)>& takenName) const
@@ -823,8 +647,7 @@ std::string Settings::generateDefaultDescription() const
             Vector3 direction;
             c->mechanics().getDisplayCenterVector(&direction);
             const int number = GetConstellationAtPosition(&direction);
-            const ZenitharaAppDelegate* delegate = this->delegate();
-            CSkyDatabase* database = delegate ? delegate->skyData() : nullptr;
+            CSkyDatabase* database = this->database();
             CConstellation* constellation = database ? database->findConstellationByNumber(number) : nullptr;
             if (constellation)
                 text += format("toward %s at R.A. %s, ", constellation->getLocalizedName(), ra);

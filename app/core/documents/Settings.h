@@ -19,12 +19,13 @@
 #include <string>
 
 class CSkyChart;
+class CSkyDatabase;
 class CTelescope;
 
 namespace app {
 
 class ChartViewController;
-class ZenitharaAppDelegate;
+class ChartHost;
 
 class Settings : public SettingsBase {
 public:
@@ -55,9 +56,9 @@ public:
 
     ChartViewController* chartViewController() const { return chartViewController_; }
     void setChartViewController(ChartViewController* controller) { chartViewController_ = controller; }
-    // The application delegate of the chart screen this document belongs to; null for a document
-    // of no screen, whose sounds, brightness and lock setting stay in the document.
-    ZenitharaAppDelegate* delegate() const;
+    // The application (its delegate) around the chart screen this document belongs to; null for
+    // a document of no screen, whose sounds, brightness and lock setting stay in the document.
+    ChartHost* delegate() const;
     bool isGuideSettings() const { return isGuideSettings_; }
     void setIsGuideSettings(bool guide) { isGuideSettings_ = guide; }
 
@@ -171,6 +172,10 @@ public:
 
 private:
     CSkyChart* chart() const;
+    // Whether the chart screen shows view settings (false without one), and the sky catalogues
+    // of its application (none without one).
+    bool viewSettingsMode() const;
+    CSkyDatabase* database() const;
     CTelescope* telescope() const;
     void saveZNLocationAndHorizon();
     void restoreZNLocationAndHorizon();

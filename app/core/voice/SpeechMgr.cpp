@@ -1,5 +1,6 @@
 #include "SpeechMgr.h"
 
+#include "ChartHost.h"
 #include "ChartView.h"
 #include "ChartViewController.h"
 #include "CSkyChart.h"
@@ -11,7 +12,6 @@
 #include "SkyConstants.h"
 #include "SpokenNamesTable.h"
 #include "VoiceControlTarget.h"
-#include "ZenitharaAppDelegate.h"
 
 #include <algorithm>
 #include <cctype>
@@ -168,7 +168,7 @@ void SpeechMgr::log(const std::string& line) const
 CSkyDatabase* SpeechMgr::database() const
 {
     if (database_) return database_;
-    const ZenitharaAppDelegate* delegate = controller_ ? controller_->delegate() : nullptr;
+    const ChartHost* delegate = controller_ ? controller_->delegate() : nullptr;
     return delegate ? delegate->skyData() : nullptr;
 }
 

@@ -155,7 +155,7 @@ TEST_F(ElementsDownloaderTest, DamagedOrFailedDownloadsLeaveTheOldCatalogue)
 
 TEST(ElementsDownloader, WithoutAChartNothingStarts)
 {
-    ASSERT_EQ(app::ChartViewController::currentController(), nullptr);
+    app::ElementsDownloader::setChart(nullptr);
     app::ElementsDownloader::doUpdateOrbitData(true);
     EXPECT_FALSE(app::ElementsDownloader::updatingOrbitData());
     EXPECT_EQ(app::ElementsDownloader::lastUpdateKey(), "LastOrbitUpdateTime-2048");

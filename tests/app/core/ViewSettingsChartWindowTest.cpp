@@ -15,6 +15,7 @@
 #include "MainWindow.h"
 #include "MissingPeer.h"
 #include "NightVisionPicture.h"
+#include "ObservingSession.h"
 #include "RunLoop.h"
 #include "ScreenPicture.h"
 #include "Settings.h"
@@ -124,7 +125,8 @@ TEST_F(ViewSettingsChartWindow, APreviewShowsTheDocumentAndLeavesTheMainChartAlo
     EXPECT_NEAR(previewSky.mechanics().latitude() / kDegree, -33.87, 1e-3);
     EXPECT_FALSE(previewSky.document().showConstellationNames);
     // The main chart and its screen are untouched.
-    EXPECT_EQ(app::ChartViewController::currentController(), main);
+    EXPECT_NEAR(app::ObservingSession::chartPlace().value().latitude * kDegree, mainSky.mechanics().latitude(), 1e-9)
+        << "new sessions keep the main chart's place";
     EXPECT_NEAR(mainSky.mechanics().getDisplayFOV() / kDegree, 60, 1e-6);
     EXPECT_EQ(mainSky.mechanics().latitude(), mainLatitude);
     EXPECT_TRUE(mainSky.document().showConstellationNames);
@@ -153,7 +155,8 @@ TEST_F(ViewSettingsChartWindow, APreviewShowsTheDocumentAndLeavesTheMainChartAlo
     done->trigger();
     EXPECT_EQ(preview->chartViewController(), nullptr) << "the chart goes with Done";
     EXPECT_TRUE(QTest::qWaitFor([&] { return preview.isNull(); }, 5000)) << "the stack closes and goes";
-    EXPECT_EQ(app::ChartViewController::currentController(), main);
+    EXPECT_NEAR(app::ObservingSession::chartPlace().value().latitude * kDegree, mainSky.mechanics().latitude(), 1e-9)
+        << "new sessions keep the main chart's place";
     main->pSkyChart()->setSkyChanged(true);
     delegate().chartView()->drawImmediately(true);
     EXPECT_NEAR(mainSky.mechanics().getDisplayFOV() / kDegree, 60, 1e-6);

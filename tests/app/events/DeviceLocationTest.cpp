@@ -67,7 +67,10 @@ protected:
         setenv("ZENITHARA_NMEA_FILE", source.c_str(), 1);
         program.delegate = std::make_unique<app::ZenitharaAppDelegate>();
         locator = std::make_unique<app::DeviceLocator>();
-        locator->installAsLocationService([this] { return program.delegate->chartViewController(); });
+        locator->installAsLocationService([this] {
+            if (app::ChartViewController* controller = program.delegate->chartViewController())
+                controller->deviceLocationCame();
+        });
         events::JoinDeviceLocation(locator.get());
         ASSERT_NO_FATAL_FAILURE(program.launch({"--time", "2024-04-01T12:00Z", "--lat", "48.85", "--lon", "2.35"}));
         events::JoinEventSources([this] { return program.delegate->chartViewController()->pSkyChart(); },
@@ -86,7 +89,7 @@ protected:
     static events::SavedSkyEventViewController* openEclipse(QWidget* over)
     {
         events::SavedSkyEventViewController::showSavedSkyEvent(
-            events::EclipseViewController::create2024EclipseSavedSkyEvent(), over);
+            nullptr, events::EclipseViewController::create2024EclipseSavedSkyEvent(), over);
         return screenlookup::FindScreen<events::SavedSkyEventViewController>();
     }
 

@@ -4,6 +4,7 @@
 // navigator as the program joins them. A row that is no solar eclipse offers no page. Skips
 // without a display.
 #include "AppTheme.h"
+#include "ChartModel.h"
 #include "ChartWindow.h"
 #include "EclipsePage.h"
 #include "EclipseViewController.h"
@@ -56,12 +57,14 @@ protected:
         navigator = std::make_unique<app::ScreenNavigator>(directory(), [this] { return program.window.get(); });
         program.delegate = std::make_unique<app::ZenitharaAppDelegate>();
         program.delegate->setNavigator(navigator.get());
-        events::JoinSkyEventScreens(directory());
+        events::JoinSkyEventScreens(directory(), &model);
         directory().setOpener("eventsFinder", [this](QWidget* from) {
             events::EventsFinderViewController::showEventsFinder(
-                from, [this] { return program.delegate->chartViewController()->pSkyChart(); }, program.delegate.get());
+                from, &model, [this] { return program.delegate->chartViewController()->pSkyChart(); },
+                program.delegate.get());
         });
         ASSERT_NO_FATAL_FAILURE(program.launch({"--time", "2024-04-01T12:00Z", "--lat", "48.85", "--lon", "2.35"}));
+        model.attach(program.delegate->chartViewController());
     }
     void TearDown() override
     {
@@ -72,12 +75,14 @@ protected:
             directory().setOpener(key, nullptr);
         events::EventsFinderViewController::waitUntilSearchesEnd();
         if (program.delegate) program.delegate->setNavigator(nullptr);
+        model.attach(nullptr);
         program.delegate.reset();
         program.window.reset();
     }
     static app::ScreenDirectory& directory() { return app::ScreenDirectory::shared(); }
 
     appfixture::ChartWindow program;
+    app::ChartModel model;
     std::unique_ptr<app::ScreenNavigator> navigator;
 };
 

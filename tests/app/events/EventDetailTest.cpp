@@ -5,6 +5,7 @@
 // its path. Pictures by day and in night vision go to build/pictures/event-detail/. Skips without a
 // display.
 #include "AppTheme.h"
+#include "ChartModel.h"
 #include "ChartView.h"
 #include "ChartViewController.h"
 #include "ChartWindow.h"
@@ -23,6 +24,7 @@
 #include "KVView.h"
 #include "MissingPeer.h"
 #include "NightVisionPicture.h"
+#include "ObservingSession.h"
 #include "RunLoop.h"
 #include "SavedSettingsListEntry.h"
 #include "ScreenPicture.h"
@@ -76,8 +78,10 @@ protected:
         kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
         ASSERT_NO_FATAL_FAILURE(program.open(800, 500));
         ASSERT_NO_FATAL_FAILURE(program.launch({"--time", "2026-12-14T22:00Z", "--lat", "48.85", "--lon", "2.35"}));
+        // As the program hands them: the screens work on the main chart's model.
+        model.attach(delegate->chartViewController());
         delegate->setEventOpener([this](const SkyEvent& event, QWidget* parent) {
-            screen = events::EventDetailViewController::showEvent_parent(event, parent);
+            screen = events::EventDetailViewController::showEvent_parent(&model, event, parent);
         });
         ASSERT_EQ(delegate->skyData()->searchByText("Mars", &mars, 1), 1);
     }
@@ -86,6 +90,7 @@ protected:
         kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
         events::EventDetailViewController::setLinkSharer(nullptr);
         delete screen.data();
+        model.attach(nullptr);
         program.delegate.reset();
         program.window.reset();
     }
@@ -129,7 +134,7 @@ protected:
                                                  const std::string& guide)
     {
         delete screen.data();
-        auto* page = new events::EventDetailViewController(event);
+        auto* page = new events::EventDetailViewController(&model, event);
         page->setEventSkySetData(skyset);
         page->setEventDescriptiveHTMLURL(guide);
         return present(page);
@@ -169,6 +174,7 @@ protected:
     appfixture::ChartWindow program;
     std::unique_ptr<ui::MainWindow>& window = program.window;
     std::unique_ptr<app::ZenitharaAppDelegate>& delegate = program.delegate;
+    app::ChartModel model;
     QPointer<events::EventDetailViewController> screen;
     SkyObjectID mars{};
 };
@@ -210,7 +216,8 @@ TEST_F(EventDetail, ThePreviewReplaysTheEventWhereItHappens)
     CSkyChart& sky = *preview->pSkyChart();
     EXPECT_NE(&sky, &mainSky());
     EXPECT_TRUE(preview->viewSettingsMode());
-    EXPECT_EQ(app::ChartViewController::currentController(), delegate->chartViewController());
+    EXPECT_DOUBLE_EQ(app::ObservingSession::chartPlace().value().julianDate, mainSky().mechanics().julianDate())
+        << "new sessions keep the main chart's time";
     EXPECT_DOUBLE_EQ(sky.mechanics().julianDate(), kEvening + 10 * kMinute) << "opens at the maximum";
     EXPECT_FALSE(preview->realTime());
     // Mars selected and centred from the Earth's surface, never travelled to.
@@ -368,7 +375,7 @@ TEST_F(EventDetail, TheBuiltInEclipseIsSeenFromTheMoonsSideWithItsPath)
     auto record = events::EclipseViewController::create2024EclipseSavedSkyEvent();
     ASSERT_EQ(record->skysetData().rfind("ZenitharaSettingsVersion=", 0), 0u) << "the build's document, found";
     events::EventDetailViewController& page =
-        present(events::EventDetailViewController::initWithSavedSkyEvent(record, nullptr));
+        present(events::EventDetailViewController::initWithSavedSkyEvent(&model, record, nullptr));
     ASSERT_TRUE(page.viewFromOrbitButton()->isVisibleTo(&page));
     app::ChartViewController* preview = page.chartViewController();
     CSkyChart& sky = *preview->pSkyChart();

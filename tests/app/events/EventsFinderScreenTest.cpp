@@ -5,6 +5,7 @@
 // are toggled, and the range kept through them and for the next opening. Pictures by day and in night vision go to build/pictures/events-finder/.
 // Skips without a display.
 #include "AppTheme.h"
+#include "ChartModel.h"
 #include "ChartViewController.h"
 #include "ChartWindow.h"
 #include "CheckboxTableViewCell.h"
@@ -91,11 +92,15 @@ protected:
         for (const char* key : events::EventSearchConfiguration::resetKeys()) defaults.removeObjectForKey(key);
         ASSERT_NO_FATAL_FAILURE(program.open(800, 500));
         ASSERT_NO_FATAL_FAILURE(program.launch({"--time", "2024-04-01T12:00Z", "--lat", "48.85", "--lon", "2.35"}));
-        program.delegate->setEventOpener(&events::EventDetailViewController::showEvent_parent);
-        // As the program joins it.
+        // As the program joins them, on the main chart's model.
+        model.attach(program.delegate->chartViewController());
+        program.delegate->setEventOpener([this](const SkyEvent& event, QWidget* parent) {
+            events::EventDetailViewController::showEvent_parent(&model, event, parent);
+        });
         app::ScreenDirectory::shared().setOpener("eventsFinder", [this](QWidget* from) {
             events::EventsFinderViewController::showEventsFinder(
-                from, [this] { return program.delegate->chartViewController()->pSkyChart(); }, program.delegate.get());
+                from, &model, [this] { return program.delegate->chartViewController()->pSkyChart(); },
+                program.delegate.get());
         });
     }
     void TearDown() override
@@ -104,6 +109,7 @@ protected:
         app::ScreenDirectory::shared().setOpener("eventsFinder", nullptr);
         delete menu.data();
         events::EventsFinderViewController::waitUntilSearchesEnd();
+        model.attach(nullptr);
         program.delegate.reset();
         program.window.reset();
     }
@@ -147,6 +153,7 @@ protected:
     }
 
     appfixture::ChartWindow program;
+    app::ChartModel model;
     QPointer<QDialog> menu;
 };
 
@@ -369,7 +376,7 @@ TEST_F(EventsFinderScreen, WindowsShowingTheEventScreensDeletedDirectly)
         ui::NavigationController* stack = StackOf(finder);
         ASSERT_NE(stack, nullptr);
         if (top == Top::Detail) {
-            events::EventDetailViewController::showEvent_parent(eclipse, finder);
+            events::EventDetailViewController::showEvent_parent(&model, eclipse, finder);
             EXPECT_TRUE(QTest::qWaitFor([stack] { return stack->depth() == 2; }, 5000));
         } else if (top == Top::Filters) {
             finder->filterAction()->trigger();
@@ -377,6 +384,7 @@ TEST_F(EventsFinderScreen, WindowsShowingTheEventScreensDeletedDirectly)
         QApplication::processEvents();
         QPointer<QWidget> window(finder->window());
         if (top == Top::ProgramWindow) {
+            model.attach(nullptr);
             program.delegate.reset();
             program.window.reset();
         } else {
@@ -391,8 +399,9 @@ TEST_F(EventsFinderScreen, WindowsShowingTheEventScreensDeletedDirectly)
     // The detail screen in a window of its own.
     ASSERT_NO_FATAL_FAILURE(program.open(800, 500));
     ASSERT_NO_FATAL_FAILURE(program.launch({"--time", "2024-04-01T12:00Z", "--lat", "48.85", "--lon", "2.35"}));
+    model.attach(program.delegate->chartViewController());
     QPointer<events::EventDetailViewController> detail =
-        events::EventDetailViewController::showEvent_parent(eclipse, program.window.get());
+        events::EventDetailViewController::showEvent_parent(&model, eclipse, program.window.get());
     ASSERT_TRUE(detail);
     EXPECT_TRUE(QTest::qWaitForWindowExposed(detail->window()));
     delete detail->window();

@@ -68,7 +68,7 @@ TEST(SavedSkyEventInProgram, TheChartKeepsItsPlaceZoneAndDocument)
 
     // The built-in eclipse, as the special events list opens it when offline.
     events::SavedSkyEventViewController::showSavedSkyEvent(
-        events::EclipseViewController::create2024EclipseSavedSkyEvent(), program.window.get());
+        nullptr, events::EclipseViewController::create2024EclipseSavedSkyEvent(), program.window.get());
     auto* screen = Find<events::SavedSkyEventViewController>();
     ASSERT_TRUE(screen);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(screen->window()));

@@ -293,7 +293,7 @@ TEST_F(SkyEventScreens, DetailScreenOfASavedEventCarriesItsDocumentMapAndGuide)
     auto record = events::EclipseViewController::create2024EclipseSavedSkyEvent();
     record->setObject("skysetData", "ZenitharaSettingsVersion=3.0\n");
     std::unique_ptr<events::EventDetailViewController> detail(
-        events::EventDetailViewController::initWithSavedSkyEvent(record));
+        events::EventDetailViewController::initWithSavedSkyEvent(nullptr, record));
     EXPECT_EQ(detail->event().title, "2024 Total Eclipse");
     EXPECT_DOUBLE_EQ(detail->initialJD(), 2460409.26204);
     EXPECT_EQ(detail->event().skyObjectIds.size(), 2u);
@@ -303,7 +303,7 @@ TEST_F(SkyEventScreens, DetailScreenOfASavedEventCarriesItsDocumentMapAndGuide)
     EXPECT_TRUE(detail->isSolarEclipse());
     // No record: an event whose times and place are all 0.
     std::unique_ptr<events::EventDetailViewController> none(
-        events::EventDetailViewController::initWithSavedSkyEvent(nullptr));
+        events::EventDetailViewController::initWithSavedSkyEvent(nullptr, nullptr));
     EXPECT_EQ(none->event().jdStart, 0);
     EXPECT_EQ(none->event().jdMax, 0);
     EXPECT_EQ(none->event().lonMax, 0);

@@ -4,6 +4,7 @@
 #include "InfoTestFixture.h"
 
 #include "KVTableView.h"
+#include "ObjectInfoRowDelegate.h"
 #include "ObjectInfoStyledTableViewCell.h"
 
 #include <QClipboard>
@@ -189,66 +190,81 @@ TEST_F(InfoScreenTest, ToolbarFitsTheObject)
     }
 }
 
-TEST_F(InfoScreenTest, ClockButtonMovesTheChartToTheRowsInstant)
+// The rows are painted from the table's model: none holds a widget. A click on a row's clock moves
+// the chart to the row's instant; a press held half a second on a value copies it.
+TEST_F(InfoScreenTest, RowsArePaintedAndTheirClockAndValueAnswerTheMouse)
 {
     auto screen = OpenScreen(context(), find("Jupiter"));
-    controller->setRealTime(true);
-    // The first row with an instant.
-    ObjectInfoStyledTableViewCell* timed = nullptr;
-    for (int r = 0; r < screen->mainTableView()->rowCount() && !timed; r++) {
-        auto* cell = dynamic_cast<ObjectInfoStyledTableViewCell*>(screen->mainTableView()->cellAtRow(r));
-        if (cell && cell->accessoryButton()) timed = cell;
+    screen->forwardOnePage();
+    kit::KVTableView* table = screen->mainTableView();
+    info::ObjectInfoRowDelegate* rows = screen->rowDelegate();
+    ASSERT_GT(table->model()->rowCount(), 10);
+    for (int r = 0; r < table->model()->rowCount(); r++)
+        EXPECT_EQ(table->indexWidget(table->model()->index(r, 0)), nullptr) << r;
+    // The first row with an instant, and the first without one.
+    QModelIndex timed, untimed;
+    for (int r = 0; r < table->model()->rowCount(); r++) {
+        const QModelIndex index = table->model()->index(r, 0);
+        if (index.data(info::ObjectInfoRowDelegate::KindRole).toInt() != int(info::ObjectInfoRowDelegate::Kind::Pair))
+            continue;
+        const bool hasTime = std::isfinite(index.data(info::ObjectInfoRowDelegate::JulianDateRole).toDouble());
+        if (hasTime && !timed.isValid()) timed = index;
+        if (!hasTime && !untimed.isValid()) untimed = index;
     }
-    ASSERT_NE(timed, nullptr);
-    const double jd = timed->infoJulianDate();
-    ASSERT_TRUE(std::isfinite(jd));
-    QTest::mouseClick(timed->accessoryButton(), Qt::LeftButton);
+    ASSERT_TRUE(timed.isValid());
+    ASSERT_TRUE(untimed.isValid());
+    EXPECT_TRUE(rows->clockRect(untimed, table->visualRect(untimed)).isEmpty());
+
+    // A long press copies the value under it; a click does not.
+    QStringList messages;
+    ObjectInfoViewController::setMessageHandler([&](const QString& title, const QString&, double seconds) {
+        messages << title + " " + QString::number(seconds);
+    });
+    table->scrollTo(untimed);
+    const QPoint value = rows->valueRect(untimed, table->visualRect(untimed)).center();
+    QApplication::clipboard()->setText("before");
+    QTest::mousePress(table->viewport(), Qt::LeftButton, {}, value);
+    fnd::RunLoop::main().runFor(0.1);
+    QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, value);
+    EXPECT_EQ(QApplication::clipboard()->text(), "before");
+    QTest::mousePress(table->viewport(), Qt::LeftButton, {}, value);
+    fnd::RunLoop::main().runFor(0.6);
+    QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, value);
+    EXPECT_EQ(QApplication::clipboard()->text(), untimed.data().toString());
+    EXPECT_EQ(messages, QStringList({"Copied to Pasteboard 2"}));
+    // A press held on the caption copies nothing.
+    const QRect row = table->visualRect(untimed);
+    QTest::mousePress(table->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 20, value.y()));
+    fnd::RunLoop::main().runFor(0.6);
+    QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 20, value.y()));
+    EXPECT_EQ(messages.size(), 1);
+    ObjectInfoViewController::setMessageHandler(nullptr);
+
+    controller->setRealTime(true);
+    const double jd = timed.data(info::ObjectInfoRowDelegate::JulianDateRole).toDouble();
+    table->scrollTo(timed);
+    const QRect clock = rows->clockRect(timed, table->visualRect(timed));
+    ASSERT_FALSE(clock.isEmpty());
+    ASSERT_TRUE(table->viewport()->rect().contains(clock));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, clock.center());
+    QApplication::processEvents();
     EXPECT_FALSE(controller->realTime());
     EXPECT_NEAR(chart()->mechanics().julianDate(), jd, 1e-9);
     EXPECT_TRUE(view->panningInProgress() || !screen->isVisible()) << "the object is centred and the screen closes";
 }
 
-TEST(InfoRowCell, ClockButtonAndCopy)
+TEST(InfoRowCell, ShowsOneClockAndPlainText)
 {
     appfixture::QtTestApplication();
-    fnd::RunLoop::main().useVirtualClock();
     ObjectInfoStyledTableViewCell cell;
     cell.resize(400, 36);
-    // Two buttons in a row leave one, with the later date; a tap without a screen does nothing.
-    cell.addTimeButtonWithJD_forObjectInfoController(2451545.0, nullptr);
-    cell.addTimeButtonWithJD_forObjectInfoController(2451546.0, nullptr);
+    // Shown twice, one clock; hidden, none.
+    cell.setShowsClock(true);
+    cell.setShowsClock(true);
     EXPECT_EQ(cell.findChildren<QToolButton*>("timeButton").size(), 1);
-    EXPECT_EQ(cell.infoJulianDate(), 2451546.0);
-    cell.accessoryButtonTapped();
+    cell.setShowsClock(false);
+    EXPECT_EQ(cell.findChildren<QToolButton*>("timeButton").size(), 0);
     // Values are plain text, whatever they hold.
     cell.setMainText("<b>Vega</b>");
     EXPECT_EQ(cell.mainTextLabel()->textFormat(), Qt::PlainText);
-
-    QStringList messages;
-    ObjectInfoViewController::setMessageHandler([&](const QString& title, const QString&, double seconds) {
-        messages << title + " " + QString::number(seconds);
-    });
-    QApplication::clipboard()->setText("before");
-    QLabel* value = cell.mainTextLabel();
-    cell.show();
-    // A click copies nothing; a press held half a second does; so does the press of an empty value.
-    QTest::mousePress(value, Qt::LeftButton);
-    fnd::RunLoop::main().runFor(0.1);
-    QTest::mouseRelease(value, Qt::LeftButton);
-    EXPECT_EQ(QApplication::clipboard()->text(), "before");
-    QTest::mousePress(value, Qt::LeftButton);
-    fnd::RunLoop::main().runFor(0.6);
-    QTest::mouseRelease(value, Qt::LeftButton);
-    EXPECT_EQ(QApplication::clipboard()->text(), "<b>Vega</b>");
-    cell.setMainText("");
-    cell.textPressed(value, true);
-    EXPECT_EQ(QApplication::clipboard()->text(), "");
-    EXPECT_EQ(messages, QStringList({"Copied to Pasteboard 2", "Copied to Pasteboard 2"}));
-    // A cancelled press and a long press on the caption copy nothing.
-    cell.textPressed(value, false);
-    QTest::mousePress(cell.labelTextLabel(), Qt::LeftButton);
-    fnd::RunLoop::main().runFor(0.6);
-    QTest::mouseRelease(cell.labelTextLabel(), Qt::LeftButton);
-    EXPECT_EQ(messages.size(), 2);
-    ObjectInfoViewController::setMessageHandler(nullptr);
 }

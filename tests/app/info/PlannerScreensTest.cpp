@@ -28,6 +28,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <nlohmann/json.hpp>
 
@@ -43,20 +44,14 @@ using infotest::InfoScreenTest;
 namespace {
 
 struct PlannerStack {
-    // The planner on the chart model of the test's chart screen controller (the current one).
-    static PlannerViewController* Made(app::ChartModel& model)
-    {
-        model.attach(app::ChartViewController::currentController());
-        return new PlannerViewController(info::InfoContext{model});
-    }
-    app::ChartModel model;
-    PlannerViewController* planner = Made(model);
-    ui::NavigationController stack{planner};
-    PlannerStack()
+    // The planner on the chart model of the test's chart screen controller.
+    explicit PlannerStack(app::ChartModel& model) : planner(new PlannerViewController(info::InfoContext{model}))
     {
         stack.resize(480, 900);
         stack.show();
     }
+    PlannerViewController* planner;
+    ui::NavigationController stack{planner};
     void select(const char* category)
     {
         for (const auto& c : planner->categories())
@@ -95,7 +90,7 @@ protected:
 
 TEST_F(PlannerScreensTest, AFreshPlannerSearchesNothingWithoutACategory)
 {
-    PlannerStack s;
+    PlannerStack s{*model};
     // Tonight from the current location; every category off.
     EXPECT_TRUE(s.planner->useCurrentLocation());
     EXPECT_TRUE(s.planner->useTonightAsDateRange());
@@ -111,7 +106,7 @@ TEST_F(PlannerScreensTest, AFreshPlannerSearchesNothingWithoutACategory)
 
 TEST_F(PlannerScreensTest, TheFormBecomesTheSearchsCriteria)
 {
-    PlannerStack s;
+    PlannerStack s{*model};
     s.planner->rangeManager(PlannerViewController::kMagnitude)->setSelectedMin_max(-20, 39.9f);
     s.planner->rangeManager(PlannerViewController::kDistance)->setSelectedMin_max(0, 100);
     s.planner->constellationPicker()->setCurrentIndex(1);
@@ -151,7 +146,7 @@ TEST_F(PlannerScreensTest, TheFormBecomesTheSearchsCriteria)
 
 TEST_F(PlannerScreensTest, StarsOnAnyDateOpenTheirResultsAndLeaveTheChartAlone)
 {
-    PlannerStack s;
+    PlannerStack s{*model};
     const ObserverState before(chart()->mechanics());
     s.select("Stars");
     s.planner->setTimeRangeToAnyDate();
@@ -173,7 +168,7 @@ TEST_F(PlannerScreensTest, StarsOnAnyDateOpenTheirResultsAndLeaveTheChartAlone)
 
 TEST_F(PlannerScreensTest, ALongSearchCanBeCancelled)
 {
-    PlannerStack s;
+    PlannerStack s{*model};
     for (const auto& c : s.planner->categories()) c->setSelected(true);
     const double now = ObserverState(chart()->mechanics()).julianDate();
     s.planner->setTimeRangeToStart_end(now, now + 30);
@@ -190,7 +185,7 @@ TEST_F(PlannerScreensTest, ALongSearchCanBeCancelled)
 
 TEST_F(PlannerScreensTest, TheTimeRangeScreenHandsItsChoiceToThePlanner)
 {
-    PlannerStack s;
+    PlannerStack s{*model};
     const auto tonight = s.planner->tonight();
     ASSERT_TRUE(tonight);
     s.planner->setTimeRangeToAnyDate();
@@ -223,7 +218,7 @@ TEST_F(PlannerScreensTest, WithoutAstronomicalNightTonightAsksForAnotherRange)
 {
     // Oslo at midsummer: the Sun stays above -18 degrees all night.
     controller->setJulianDate(2461212.5);  // 2026 June 21, 0h UT
-    PlannerStack s;
+    PlannerStack s{*model};
     auto site = app::UserObservingSite::create();
     site->initWithLatitudeDegrees_longitudeDegrees_andName(59.91, 10.75, "Oslo");
     s.planner->setSiteForPlanner(site);
@@ -260,7 +255,7 @@ TEST_F(PlannerScreensTest, TonightsPlanetsRiseAndSetInTheNightAndLeaveTheEarthOu
         sky->setLocation(place["longitude"].get<double>() * M_PI / 180, place["latitude"].get<double>() * M_PI / 180,
                          0);
         controller->setJulianDate(place["noon"].get<double>());
-        PlannerStack s;
+        PlannerStack s{*model};
         s.select("Planets");
         s.planner->searchBtn()->click();
         s.finish();
@@ -305,7 +300,7 @@ TEST_F(PlannerScreensTest, TonightsPlanetsRiseAndSetInTheNightAndLeaveTheEarthOu
     EXPECT_GE(compared, 10) << "most of the table's planets are among tonight's";
 
     // Nor is the Earth found from any location, where no altitude leaves it out.
-    PlannerStack s;
+    PlannerStack s{*model};
     s.select("Planets");
     s.planner->setSiteToAnyLocation();
     s.planner->searchBtn()->click();
@@ -321,16 +316,16 @@ TEST_F(PlannerScreensTest, TheLocationScreenFindsTheSiteByIdentityThenName)
 {
     {
         // No sites: the two fixed choices alone.
-        PlannerStack s;
+        PlannerStack s{*model};
         s.planner->showLocationScreen();
         auto* screen = dynamic_cast<PlannerLocationViewController*>(s.stack.topViewController());
         ASSERT_NE(screen, nullptr);
         EXPECT_EQ(screen->siteRowCount(), 0);
-        EXPECT_TRUE(screen->cellAt({0, 0})->checked());
+        EXPECT_TRUE(screen->isChecked({0, 0}));
     }
     auto paris = addSite("Paris", 48.85, 2.35);
     auto lima = addSite("Lima", -12.05, -77.04);
-    PlannerStack s;
+    PlannerStack s{*model};
     s.planner->setSiteForPlanner(lima);
     lima->setObject("name", std::string("Lima Observatory"));  // renamed since it was chosen
     s.planner->showLocationScreen();
@@ -338,7 +333,9 @@ TEST_F(PlannerScreensTest, TheLocationScreenFindsTheSiteByIdentityThenName)
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->siteRowCount(), 2);
     EXPECT_EQ(screen->selectedIndexPath(), (PlannerLocationViewController::IndexPath{1, 1}));
-    EXPECT_TRUE(screen->cellAt({1, 1})->checked());
+    EXPECT_TRUE(screen->isChecked({1, 1}));
+    EXPECT_FALSE(screen->isChecked({1, 0}));
+    EXPECT_FALSE(screen->isChecked({0, 1}));
     // A copy of the same name (a record loaded again) is found by its name.
     auto copy = app::UserObservingSite::create();
     copy->initWithLatitudeDegrees_longitudeDegrees_andName(48.85, 2.35, "Paris");
@@ -350,12 +347,26 @@ TEST_F(PlannerScreensTest, TheLocationScreenFindsTheSiteByIdentityThenName)
     screen->initToSite(gone);
     EXPECT_EQ(screen->selectedIndexPath(), (PlannerLocationViewController::IndexPath{1, 0}));
 
-    // Choices reach the planner at once.
-    screen->didSelect({1, 0});
+    // Choices reach the planner at once: a click on a site's row, Return on the current row; a
+    // click on a header picks nothing. The rows are drawn, none holds a widget.
+    kit::KVTableView* table = screen->mainTable();
+    for (int row = 0; row < table->model()->rowCount(); row++)
+        EXPECT_EQ(table->indexWidget(table->model()->index(row, 0)), nullptr) << row;
+    const auto clickRow = [table](int row) {
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          table->visualRect(table->model()->index(row, 0)).center());
+    };
+    clickRow(screen->rowOf({1, 0}));
     EXPECT_EQ(s.planner->siteForPlanner(), paris);
     EXPECT_FALSE(s.planner->useCurrentLocation());
-    screen->didSelect({0, 1});
+    EXPECT_TRUE(screen->isChecked({1, 0}));
+    EXPECT_FALSE(screen->isChecked({1, 1}));
+    clickRow(0);
+    EXPECT_EQ(screen->selectedIndexPath(), (PlannerLocationViewController::IndexPath{1, 0}));
+    table->setCurrentIndex(table->model()->index(screen->rowOf({0, 1}), 0));
+    QTest::keyClick(table, Qt::Key_Return);
     EXPECT_EQ(s.planner->siteForPlanner(), nullptr);
+    EXPECT_TRUE(screen->isChecked({0, 1}));
     // The current location is the chart's place of the moment.
     controller->pSkyChart()->setLocation(-1.0, 0.5, 100);
     screen->didSelect({0, 0});
@@ -374,7 +385,7 @@ TEST_F(PlannerScreensTest, Pictures)
     addSite("Paris", 48.85, 2.35);
     for (bool night : {false, true}) {
         setTheme(night ? kit::AppTheme::kNightVision : kit::AppTheme::kDefault);
-        PlannerStack s;
+        PlannerStack s{*model};
         s.select("Galaxies");
         s.select("Open Clusters");
         s.planner->moreFewerRangesButtonTapped();

@@ -490,18 +490,25 @@ TEST_F(TablesAndCells, SingleChoiceListKeepsOneMarkAndTellsItsDelegate)
     navigation.pushViewController(list);
     navigation.resize(360, 400);
     navigation.show();
-    EXPECT_TRUE(list->cellAtRow(1)->checked());
+    EXPECT_TRUE(list->isChecked(1));
+    for (int row = 0; row < 3; row++)
+        EXPECT_EQ(list->tableView()->indexWidget(list->tableView()->model()->index(row, 0)), nullptr)
+            << "the rows are drawn";
 
     list->didSelectRow(2);
     list->didSelectRow(2);
     EXPECT_EQ(picker.picked, (std::vector<int>{2, 2})) << "picking the chosen row reports it again";
-    EXPECT_FALSE(list->cellAtRow(1)->checked());
-    EXPECT_TRUE(list->cellAtRow(2)->checked());
+    EXPECT_FALSE(list->isChecked(1));
+    EXPECT_TRUE(list->isChecked(2));
 
-    // A click on a row of the table.
+    // A click on a row of the table; Space on the current row.
     const QRect first = list->tableView()->visualRect(list->tableView()->model()->index(0, 0));
     QTest::mouseClick(list->tableView()->viewport(), Qt::LeftButton, {}, first.center());
     EXPECT_EQ(picker.picked.back(), 0);
+    EXPECT_TRUE(list->isChecked(0));
+    list->tableView()->setCurrentIndex(list->tableView()->model()->index(1, 0));
+    QTest::keyClick(list->tableView(), Qt::Key_Space);
+    EXPECT_EQ(picker.picked.back(), 1);
 
     struct Case {
         bool done;

@@ -403,7 +403,7 @@ TEST_F(ProgramWiring, UseDeviceLocationTakesTheFixOfTheNmeaLog)
     setenv("ZENITHARA_NMEA_FILE", log.c_str(), 1);
     ASSERT_NO_FATAL_FAILURE(assemble());
     events::SavedSkyEventViewController::showSavedSkyEvent(
-        events::EclipseViewController::create2024EclipseSavedSkyEvent(), &program->screen());
+        &program->model(), events::EclipseViewController::create2024EclipseSavedSkyEvent(), &program->screen());
     auto* page = screenlookup::FindScreen<events::SavedSkyEventViewController>();
     ASSERT_TRUE(page);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(page->window()));

@@ -19,6 +19,7 @@
 #include "KVTableView.h"
 #include "KVThemeStyle.h"
 #include "KVToolbarButton.h"
+#include "KVWidgetStampDelegate.h"
 #include "MissingPeer.h"
 #include "NavigationController.h"
 #include "NightVisionPicture.h"
@@ -66,6 +67,28 @@ ui::NavigationController* StackOf(QWidget* screen)
     for (QWidget* up = screen ? screen->parentWidget() : nullptr; up; up = up->parentWidget())
         if (auto* stack = dynamic_cast<ui::NavigationController*>(up)) return stack;
     return nullptr;
+}
+
+// Clicks a button where the table draws it: in the row whose picture holds it, as the user would
+// (the rows hold no widgets; the button takes the click once the table is done with it).
+void ClickDrawnButton(QTableView* table, QAbstractButton* button)
+{
+    ASSERT_NE(button, nullptr);
+    for (int r = 0; r < table->model()->rowCount(); ++r) {
+        auto* stamp = dynamic_cast<kit::KVWidgetStampDelegate*>(table->itemDelegateForRow(r));
+        if (!stamp || !stamp->stamp() || !stamp->stamp()->isAncestorOf(button)) continue;
+        const QModelIndex index = table->model()->index(r, 0);
+        table->scrollTo(index);
+        QCoreApplication::processEvents();
+        const QRect row = table->visualRect(index);
+        stamp->buttonAt(row, row.center());  // lays the picture out at the row's size
+        const QPoint at = row.topLeft() + button->mapTo(stamp->stamp(), button->rect().center());
+        ASSERT_EQ(stamp->buttonAt(row, at), button);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
+        QCoreApplication::processEvents();
+        return;
+    }
+    ADD_FAILURE() << "no row of the table draws " << button->text().toStdString();
 }
 
 void Settle()
@@ -221,7 +244,7 @@ TEST_F(TonightScreenWindow, OpensFromTheToolbarReordersAndShowsTheSun)
     // The Sun's button: the panel closes, the Sun is selected and its information shown.
     QPointer<QWidget> closing = tonight->window();
     ASSERT_NE(tonight->sunAndMoonCell(), nullptr);
-    tonight->sunAndMoonCell()->sunButton()->click();
+    ClickDrawnButton(tonight->mainTable(), tonight->sunAndMoonCell()->sunButton());
     Settle();
     EXPECT_TRUE(closing.isNull() || !closing->isVisible());
     SkyObjectID sun;
@@ -315,7 +338,7 @@ TEST_F(TonightScreenWindow, CalendarAtTheTopObjectRowsAndViewAll)
     // The calendar's "View All": the calendar page in the browser, on the screen's stack.
     defaults.setString(CalendarFeed::kWebHostKey, server.base());
     ASSERT_NE(tonight->viewAllHeaderButton(Section::Calendar), nullptr);
-    tonight->viewAllHeaderButton(Section::Calendar)->click();
+    ClickDrawnButton(tonight->mainTable(), tonight->viewAllHeaderButton(Section::Calendar));
     Settle();
     auto* page = dynamic_cast<tonight::WebBrowserViewController*>(StackOf(tonight)->topViewController());
     ASSERT_NE(page, nullptr);
@@ -340,7 +363,7 @@ TEST_F(TonightScreenWindow, CalendarAtTheTopObjectRowsAndViewAll)
 
     // The deep sky's "View All": tonight's objects of the best deep-sky list, on the same stack.
     ASSERT_NE(tonight->viewAllHeaderButton(Section::DeepSky), nullptr);
-    tonight->viewAllHeaderButton(Section::DeepSky)->click();
+    ClickDrawnButton(tonight->mainTable(), tonight->viewAllHeaderButton(Section::DeepSky));
     Settle();
     auto* list = dynamic_cast<info::ObjectListViewController*>(StackOf(tonight)->topViewController());
     ASSERT_NE(list, nullptr);
@@ -350,7 +373,9 @@ TEST_F(TonightScreenWindow, CalendarAtTheTopObjectRowsAndViewAll)
     // Back on the screen, an event's row opens the event's detail screen.
     StackOf(tonight)->popViewController();
     Settle();
-    program.delegate->setEventOpener(&events::EventDetailViewController::showEvent_parent);
+    program.delegate->setEventOpener([this](const SkyEvent& event, QWidget* parent) {
+        events::EventDetailViewController::showEvent_parent(&model, event, parent);
+    });
     ASSERT_FALSE(tonight->events().empty());
     const int event = tonight->modelRow(tonight->sections().positionOf(Section::Events), 0);
     const QModelIndex eventIndex = tonight->mainTable()->model()->index(event, 0);

@@ -177,7 +177,11 @@ TEST_F(TonightSectionsTest, HiddenSectionsKeepTheirPlaceWithoutRows)
         footers += model->index(r, 0).data(Qt::SizeHintRole).toSize().height() == 16;
     EXPECT_EQ(footers, 10) << "only footers are 16 points high";
     EXPECT_NE(screen.headerButton(Section::Events), nullptr);
-    EXPECT_FALSE(screen.viewAllHeaderButton(Section::Events)->isVisibleTo(screen.mainTable()));
+    EXPECT_TRUE(screen.viewAllHeaderButton(Section::Events)->isHidden());
+    for (int r = 0; r < model->rowCount(); ++r)
+        if (model->index(r, 0).data(Qt::SizeHintRole).toSize().height() != 16) {
+            EXPECT_EQ(screen.mainTable()->indexWidget(model->index(r, 0)), nullptr) << "row " << r << " is drawn";
+        }
     EXPECT_EQ(screen.headerButton(Section::Calendar), nullptr);
 
     // The events section follows its own switch too (the section page offers it).

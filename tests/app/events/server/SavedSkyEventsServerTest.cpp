@@ -180,7 +180,8 @@ TEST_F(SavedSkyEventsServer, TheFeaturedEventCommandOpensTheNamedOrFeaturedEvent
     ASSERT_FALSE(shower.empty());
     QWidget chartScreen;
     app::ScreenNavigator navigator(app::ScreenDirectory::shared(), [&] { return &chartScreen; });
-    navigator.setFeaturedEventOpener(&events::ShowFeaturedEvent);
+    navigator.setFeaturedEventOpener(
+        [](QWidget* from, const std::string& identifier) { events::ShowFeaturedEvent(nullptr, from, identifier); });
     app::URLCommands commands(navigator);
 
     // A named record opens whatever the featured event is.

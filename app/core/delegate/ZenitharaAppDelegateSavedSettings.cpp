@@ -88,14 +88,13 @@ void ZenitharaAppDelegate::applySettings(const std::shared_ptr<SavedSettingsList
 
 void ZenitharaAppDelegate::showSettings_parent(const std::shared_ptr<SavedSettingsListEntry>& record, QWidget* parent)
 {
-    ZenitharaAppDelegate* delegate = instance();
-    if (!record || !delegate) return;
+    if (!record) return;
     const std::string path = kit::Utility::temporaryFilePath() + ".skyset";
     if (kit::Utility::writeString_toPath(record->skysetData(), path)) {
         if (parent)
-            delegate->showSettingsAtPath_parent_title(path, parent, record->title());
+            showSettingsAtPath_parent_title(path, parent, record->title());
         else
-            delegate->showSettingsAtPath(path, record->title());
+            showSettingsAtPath(path, record->title());
     }
     RemoveTemporaryFile(path);
 }
