@@ -94,22 +94,24 @@ void DrawBodyModel(CSkyChart* chart, CPlanet* body, const CObjModel& model, cons
             }
         }
         Premultiply(&m, r);
-    } else if (const Matrix3* fixed = chart->frameMatrix(kCoordEarthFixed)) {
+    } else if (const Matrix3* fixed = chart->mechanics().frameMatrix(kCoordEarthFixed)) {
         Premultiply(&m, *fixed);
     }
     double u[3];
     body->getPosition(u);
     GLMatrix4Translate(&m, u[0] * d, u[1] * d, u[2] * d);
-    Premultiply(&m, chart->viewMatrix());
+    Premultiply(&m, chart->mechanics().viewMatrix());
     // The chart's view frame (x ahead, y left, z up) to the GL eye frame (-z ahead, y up).
     GLMatrix4Rotate(&m, 90, 0, 1, 0);
     GLMatrix4Rotate(&m, 90, 0, 0, 1);
 
     GLMatrix4 p;
-    const double right = chart->getViewportRight(), bottom = chart->getViewportBottom();
-    GLMatrix4Perspective(&p, chart->getFieldHeight() * 180 / kPiFull, right / bottom, std::fmax(d - S, 0.1 * S), d + S);
-    GLMatrix4Scale(&p, chart->isFlippedHoriz() ? -1 : 1, chart->isFlippedVert() ? -1 : 1, 1);
-    GLMatrix4Translate(&p, chart->getViewportLeft() / right, chart->getViewportTop() / bottom, 0);
+    const double right = chart->mechanics().getViewportRight(), bottom = chart->mechanics().getViewportBottom();
+    GLMatrix4Perspective(&p, chart->mechanics().getFieldHeight() * 180 / kPiFull, right / bottom,
+                         std::fmax(d - S, 0.1 * S), d + S);
+    GLMatrix4Scale(&p, chart->mechanics().isFlippedHoriz() ? -1 : 1, chart->mechanics().isFlippedVert() ? -1 : 1, 1);
+    GLMatrix4Translate(&p, chart->mechanics().getViewportLeft() / right, chart->mechanics().getViewportTop() / bottom,
+                       0);
 
     GLMatrix4 savedModelView, savedProjection;
     GetBasicLightingMatrices(&savedModelView, &savedProjection);
@@ -118,7 +120,7 @@ void DrawBodyModel(CSkyChart* chart, CPlanet* body, const CObjModel& model, cons
         // The lighting program lights in the eye frame: the Sun's direction goes through the view
         // and the frame change, like the model's normals.
         Vector3 light = sunDirection;
-        MatrixTransform(&chart->viewMatrix(), &light);
+        MatrixTransform(&chart->mechanics().viewMatrix(), &light);
         lighting->SetUniform3f("u_LightDir", float(-light.y), float(light.z), float(-light.x));
         lighting->SetAttrib4f("a_Color", 1, 1, 1, 1);
     } else {

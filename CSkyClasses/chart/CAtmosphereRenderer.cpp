@@ -53,14 +53,16 @@ void CAtmosphereRenderer::setUniforms(CPlanet* body, CSkyChart* chart, GLuint at
     const double r = body->getDiameter() / 2.0 * planetrender::kKilometresToAU;
     const double d = body->getDistance();
     const double top = r + height * planetrender::kKilometresToAU;
-    program->SetUniform1f("uPlanetPixelRadius", chart->angleToScreenDistance(std::asin(std::fmin(1.0, r / d))));
-    program->SetUniform1f("uAtmospherePixelRadius", chart->angleToScreenDistance(std::asin(std::fmin(1.0, top / d))));
+    program->SetUniform1f("uPlanetPixelRadius",
+                          chart->mechanics().angleToScreenDistance(std::asin(std::fmin(1.0, r / d))));
+    program->SetUniform1f("uAtmospherePixelRadius",
+                          chart->mechanics().angleToScreenDistance(std::asin(std::fmin(1.0, top / d))));
     double u[3];
     body->getPosition(u);
     // The projection takes directions: the unit vector toward the body's centre.
     const Vector3 toBody = {u[0], u[1], u[2]};
     float centre[2] = {0, 0}, depth = 0;
-    chart->projectWithDepth(&toBody, &centre[0], &centre[1], &depth);
+    chart->mechanics().projectWithDepth(&toBody, &centre[0], &centre[1], &depth);
     program->SetUniform2fv("uPixelCenter", centre);
     program->SetTexture("uAtmosphereTexture", 0, atmosphereTexture);
     program->SetUniform1i("uAtmosphereTexture", 0);

@@ -51,16 +51,16 @@ namespace planetrender {
 void SetProjectionUniforms(TGLSLProgram* program, CPlanet* body, CSkyChart* chart)
 {
     // Screen = centre - plane / scale: the shader takes pixels per projection unit.
-    const float centre[2] = {chart->getViewportCenterX(), chart->getViewportCenterY()};
-    const float scale[2] = {float(1.0 / chart->getScaleX()), float(1.0 / chart->getScaleY())};
+    const float centre[2] = {chart->mechanics().getViewportCenterX(), chart->mechanics().getViewportCenterY()};
+    const float scale[2] = {float(1.0 / chart->mechanics().getScaleX()), float(1.0 / chart->mechanics().getScaleY())};
     program->SetUniform2fv("uChartCenter", centre);
     program->SetUniform2fv("uChartScale", scale);
-    program->SetUniform1i("uProjectionType", chart->getDisplayProjection());
-    program->SetUniform1f("uStereomonic", chart->perspectiveBlend());
+    program->SetUniform1i("uProjectionType", chart->mechanics().getDisplayProjection());
+    program->SetUniform1f("uStereomonic", chart->mechanics().perspectiveBlend());
     Matrix3 m;
     body->getOrientation(&m);
     program->SetUniformMatrix3("uPlanetMatrix", &m.m[0][0], false);
-    program->SetUniformMatrix3("uChartMatrix", &chart->viewMatrix().m[0][0], true);
+    program->SetUniformMatrix3("uChartMatrix", &chart->mechanics().viewMatrix().m[0][0], true);
     GLMatrix4 modelView, projection, mvp;
     GetBasicLightingMatrices(&modelView, &projection);
     GLMatrix4Multiply(&mvp, projection, modelView);
@@ -97,7 +97,7 @@ void BeginSphereState(CSkyChart* chart)
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     // A mirrored display turns the globe's winding around.
-    glFrontFace(chart->getScaleX() * chart->getScaleY() < 0 ? GL_CW : GL_CCW);
+    glFrontFace(chart->mechanics().getScaleX() * chart->mechanics().getScaleY() < 0 ? GL_CW : GL_CCW);
 }
 
 void EndSphereState()

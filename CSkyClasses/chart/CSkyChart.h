@@ -1,9 +1,12 @@
-// The chart engine: the last class of the chart chain, one object per chart view. It holds
-// time, observer, projection and mechanics through its bases and on top what the screens set
-// between frames (the screen flags, the selection, the telescope), the frame's bookkeeping, its
-// layers and its painter; the switches, styles and limits that settings documents store are its
-// document (ChartDocument). The measurement, the highlights and the sky image the screens set
-// through the chart are kept by the layers that draw them.
+// The chart engine, one object per chart view. It holds time, observer, projection and mechanics
+// as a base that is no part of its public surface (the chart's sources and layers use them
+// throughout, the engine's tests place the observer in subclasses), which others read through
+// mechanics(), and on top what the screens set between frames (the screen flags, the
+// selection, the telescope), the frame's bookkeeping, its layers and its painter; the switches,
+// styles and limits that settings documents store are its document (ChartDocument). The
+// measurement, the highlights and the sky image the screens set through the chart are kept by the
+// layers that draw them. Its public surface is the frame, drawing, hit tests and projection and
+// what the screens set; the drawing steps that only its frame and layers run are protected.
 //
 // A frame runs the chart's layers (ChartLayers.h): the steps of the frame's update, then the
 // drawing passes, each layer owning what it keeps between frames. They draw with the chart's
@@ -195,7 +198,7 @@ struct HighlightRecord {
     ObjectPathCache path;
 };
 
-class CSkyChart : public CSkyMechanics {
+class CSkyChart : protected CSkyMechanics {
     // The settings keys read and write the observer, the selection and the document.
     friend class ChartSettingsKeys;
     // The frame's steps and layers run the chart's drawing steps, which are not the chart's public
@@ -216,6 +219,13 @@ public:
     // The database is borrowed; the image folder is copied (at most 255 characters).
     CSkyChart(CSkyDatabase* database, const char* imageDirectory);
     ~CSkyChart() override;
+
+    // The time, observer, projection and mechanics the chart draws with, to read.
+    const CSkyMechanics& mechanics() const { return *this; }
+    // The same to compute with or to change where the chart has no setter of its own: the
+    // searches and the telescope's aiming compute places with it, the settings set its formats,
+    // home object and ephemeris folders. A change made through it is not counted in the revision.
+    CSkyMechanics& editableMechanics() { return *this; }
 
     // Changing the display system also forgets the cached paths.
     void setDisplayCoordSystem(int code) override;

@@ -95,7 +95,7 @@ bool ElementsOf(CSkyChart* chart, CPlanet* body, double t, OrbitElements* el)
         // Osculating elements of the state vector, in Earth radii and minutes about the Earth's
         // gravitational parameter (Earth radii cubed per minute squared), in the J2000 frame.
         Vector3 position, velocity;
-        chart->satelliteState(body, &position, &velocity, t);
+        chart->editableMechanics().satelliteState(body, &position, &velocity, t);
         VectorScale(&position, kEarthRadiiPerAU);
         VectorScale(&velocity, kEarthRadiiPerAU / 1440);
         double q;
@@ -108,11 +108,15 @@ bool ElementsOf(CSkyChart* chart, CPlanet* body, double t, OrbitElements* el)
         *el = {a * (1 - ecc), ecc, i, w, node, M, el->frame};
     } else if (type == kTypePlanet) {
         if (!PlanetMeanElements(n, t, &a, &ecc, &i, &w, &node, &M, &motion)) return false;
-        *el = {a * (1 - ecc), ecc, i, w, node, M, chart->eclipticJ2000ToJ2000()};
+        *el = {a * (1 - ecc), ecc, i, w, node, M, chart->mechanics().eclipticJ2000ToJ2000()};
     } else {
-        *el = {body->getPerihelionDistance(), body->getEccentricity(),  body->getInclination(),
-               body->getPerihelionArgument(), body->getAscendingNode(), body->getMeanAnomaly(t),
-               chart->eclipticJ2000ToJ2000()};
+        *el = {body->getPerihelionDistance(),
+               body->getEccentricity(),
+               body->getInclination(),
+               body->getPerihelionArgument(),
+               body->getAscendingNode(),
+               body->getMeanAnomaly(t),
+               chart->mechanics().eclipticJ2000ToJ2000()};
     }
     if (el->e < 0) el->e = -el->e;
     return std::isfinite(el->q) && std::isfinite(el->e) && std::isfinite(el->i) && std::isfinite(el->w) &&

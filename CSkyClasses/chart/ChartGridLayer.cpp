@@ -48,20 +48,20 @@ long FloorDiv(long a, long b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 int32_t LatitudeFormat(const CSkyChart& chart, int system)
 {
     switch (system) {
-    case kCoordHorizon: return chart.altFormat();
-    case kCoordEcliptic: return chart.eclipticLatFormat();
-    case kCoordGalactic: return chart.galacticLatFormat();
-    default: return chart.decFormat();
+    case kCoordHorizon: return chart.mechanics().altFormat();
+    case kCoordEcliptic: return chart.mechanics().eclipticLatFormat();
+    case kCoordGalactic: return chart.mechanics().galacticLatFormat();
+    default: return chart.mechanics().decFormat();
     }
 }
 
 int32_t LongitudeFormat(const CSkyChart& chart, int system)
 {
     switch (system) {
-    case kCoordHorizon: return chart.azFormat();
-    case kCoordEcliptic: return chart.eclipticLonFormat();
-    case kCoordGalactic: return chart.galacticLonFormat();
-    default: return chart.raFormat();
+    case kCoordHorizon: return chart.mechanics().azFormat();
+    case kCoordEcliptic: return chart.mechanics().eclipticLonFormat();
+    case kCoordGalactic: return chart.mechanics().galacticLonFormat();
+    default: return chart.mechanics().raFormat();
     }
 }
 
@@ -248,13 +248,13 @@ struct GridPath {
     {
         Vector3 local, v;
         SphericalToCartesian(&local, lon, lat, 1);
-        chart.convertVector(system, kCoordFundamental, &local, &v);
+        chart.mechanics().convertVector(system, kCoordFundamental, &local, &v);
         float x = 0, y = 0;
         if (!started)
             painter.moveTo(&v, &x, &y);
         else
             painter.lineTo(&v, &x, &y);
-        const bool on = chart.isOnScreen(x, y);
+        const bool on = chart.mechanics().isOnScreen(x, y);
         if (started && label && !(labelOnce && labelled))
             labelled = ChartLayers::Grids::placeLabel(chart, painter, label, previousOn, on, px, py, x, y) || labelled;
         started = true;
@@ -279,9 +279,9 @@ void UseGridColor(const CSkyChart& chart, ChartPainter& painter, int system, flo
 void MarkPoint(CSkyChart& chart, ChartPainter& painter, int system, const Vector3* point, const char* label)
 {
     Vector3 v;
-    chart.convertVector(system, kCoordFundamental, point, &v);
+    chart.mechanics().convertVector(system, kCoordFundamental, point, &v);
     float x = 0, y = 0;
-    if (!chart.project(&v, &x, &y) || !chart.isOnScreen(x, y)) return;
+    if (!chart.mechanics().project(&v, &x, &y) || !chart.mechanics().isOnScreen(x, y)) return;
     const float r = 5 * painter.scale;
     painter.drawPlus(x, y, r);
     painter.drawLabelAround(label, 1, 1, x, y, r, chart.document().showStarBayerLetters);
@@ -295,10 +295,10 @@ void Tick(CSkyChart& chart, ChartPainter& painter, int system, double lon, doubl
 {
     Vector3 local, v;
     SphericalToCartesian(&local, lon, lat, 1);
-    chart.convertVector(system, kCoordFundamental, &local, &v);
+    chart.mechanics().convertVector(system, kCoordFundamental, &local, &v);
     float x = 0, y = 0;
-    const bool shown = chart.project(&v, &x, &y);
-    if (draw && shown && chart.isOnScreen(x, y)) {
+    const bool shown = chart.mechanics().project(&v, &x, &y);
+    if (draw && shown && chart.mechanics().isOnScreen(x, y)) {
         const double angle = std::atan2(y - *py, x - *px) + kPiFull / 2;
         const float dx = static_cast<float>(std::cos(angle)), dy = static_cast<float>(std::sin(angle));
         const float half = chart.screen().symbolSize / 4;

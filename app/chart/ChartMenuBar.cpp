@@ -211,16 +211,16 @@ void ChartMenuBar::panChart(ChartScreen& screen, int dx, int dy)
     const double w = view->bounds().width * s, h = view->bounds().height * s;
     const double step = std::min(w, h) / 10;
     double lon0, lat0, lon1, lat1;
-    if (!chart->screenToLonLat(&lon0, &lat0, w / 2, h / 2) ||
-        !chart->screenToLonLat(&lon1, &lat1, w / 2 + dx * step, h / 2 + dy * step))
+    if (!chart->mechanics().screenToLonLat(&lon0, &lat0, w / 2, h / 2) ||
+        !chart->mechanics().screenToLonLat(&lon1, &lat1, w / 2 + dx * step, h / 2 + dy * step))
         return;
     chart->setTelescopeLocked(false);
     constexpr double kMaxLat = 89.9 * kDegToRad;
-    double lon = chart->getDisplayCenterLon() + (lon1 - lon0);
+    double lon = chart->mechanics().getDisplayCenterLon() + (lon1 - lon0);
     lon = std::fmod(lon, kTwoPiFull);
     if (lon < 0) lon += kTwoPiFull;
-    controller->setDisplayCenterLon_lat(lon,
-                                        std::clamp(chart->getDisplayCenterLat() + (lat1 - lat0), -kMaxLat, kMaxLat));
+    controller->setDisplayCenterLon_lat(
+        lon, std::clamp(chart->mechanics().getDisplayCenterLat() + (lat1 - lat0), -kMaxLat, kMaxLat));
     controller->requestFrame();
 }
 

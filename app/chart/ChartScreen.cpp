@@ -516,11 +516,11 @@ void ChartScreen::updateHUD()
 {
     CSkyChart* chart = controller_ ? controller_->pSkyChart() : nullptr;
     if (!chart) return;
-    const double degreesPerPixel = chart->screenDistanceToAngle(1) * kRadToDegFull;
+    const double degreesPerPixel = chart->mechanics().screenDistanceToAngle(1) * kRadToDegFull;
     const bool shortForm = UseShortHUDForm(degreesPerPixel, !isWide(), isPortrait());
     centerCoordsLabel_->setText(CenterCoordsText(*chart, shortForm));
-    fovLabel_->setText(
-        FieldOfViewText(float(chart->getFieldWidth() * kRadToDegFull), float(chart->getFieldHeight() * kRadToDegFull)));
+    fovLabel_->setText(FieldOfViewText(float(chart->mechanics().getFieldWidth() * kRadToDegFull),
+                                       float(chart->mechanics().getFieldHeight() * kRadToDegFull)));
     onScreenStatusBar_->adjustSize();
     updateLabelArea();
 }
@@ -559,14 +559,14 @@ void ChartScreen::timeDateChanged()
     CSkyChart* chart = controller_ ? controller_->pSkyChart() : nullptr;
     if (!chart) return;
     char date[256] = {}, time[256] = {};
-    chart->formatCurrentDate(date, sizeof date);
-    chart->formatCurrentTime(time, sizeof time);
+    chart->mechanics().formatCurrentDate(date, sizeof date);
+    chart->mechanics().formatCurrentTime(time, sizeof time);
     dateLabel_->setText(QString::fromUtf8(date));
     dateLabel_->adjustSize();
     const QString title = QString::fromUtf8(time);
     if (title != timeDateButton_->text()) {
         // A 12-hour clock's AM or PM marker is drawn at half size.
-        const int marker = std::strstr(chart->timeFormat(), "%p") ? AmPmMarkerStart(title) : -1;
+        const int marker = std::strstr(chart->mechanics().timeFormat(), "%p") ? AmPmMarkerStart(title) : -1;
         timeDateButton_->setTitle_withSmallRange(title, marker, marker < 0 ? 0 : 2);
         timeDateButton_->resize(timeDateButtonWidth(), 32);
     }

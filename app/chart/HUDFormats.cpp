@@ -50,7 +50,7 @@ QString CenterCoordsText(const CSkyChart& chart, bool shortForm)
 {
     int system = 0;
     double lon = 0, lat = 0;
-    chart.getDisplayCenter(&system, &lon, &lat);
+    chart.mechanics().getDisplayCenter(&system, &lon, &lat);
     QString first, second;
     switch (system) {
     case 1:
@@ -59,19 +59,19 @@ QString CenterCoordsText(const CSkyChart& chart, bool shortForm)
             second =
                 Formatted([&](char* b, size_t n) { FormatDegrees2(kAngleDecimalMinutes | kAngleSign, b, n, lat); });
         } else {
-            first = Formatted([&](char* b, size_t n) { chart.formatRA(b, n, lon); });
-            second = Formatted([&](char* b, size_t n) { chart.formatDec(b, n, lat); });
+            first = Formatted([&](char* b, size_t n) { chart.mechanics().formatRA(b, n, lon); });
+            second = Formatted([&](char* b, size_t n) { chart.mechanics().formatDec(b, n, lat); });
         }
         return Fill(Localized("RA %@ Dec %@"), {first, second});
     case 2: {
-        if (chart.refractionOn()) lat += Refraction(1, lat, 1010, 10);
+        if (chart.mechanics().refractionOn()) lat += Refraction(1, lat, 1010, 10);
         std::unique_ptr<char, decltype(&std::free)> compass(CompassPointName(true, lon), &std::free);
         if (shortForm) {
             first = Degrees1(lon);
             second = SignedDegrees1(lat);
         } else {
-            first = Formatted([&](char* b, size_t n) { chart.formatAz(b, n, lon); });
-            second = Formatted([&](char* b, size_t n) { chart.formatAlt(b, n, lat); });
+            first = Formatted([&](char* b, size_t n) { chart.mechanics().formatAz(b, n, lon); });
+            second = Formatted([&](char* b, size_t n) { chart.mechanics().formatAlt(b, n, lat); });
         }
         return Fill(Localized("%@ %@ Alt %@"), {compass ? QString::fromUtf8(compass.get()) : QString(), first, second});
     }
@@ -83,14 +83,14 @@ QString CenterCoordsText(const CSkyChart& chart, bool shortForm)
             first = Degrees1(lon);
             second = SignedDegrees1(lat);
         } else if (system == 3) {
-            first = Formatted([&](char* b, size_t n) { chart.formatEclipticLon(b, n, lon); });
-            second = Formatted([&](char* b, size_t n) { chart.formatEclipticLat(b, n, lat); });
+            first = Formatted([&](char* b, size_t n) { chart.mechanics().formatEclipticLon(b, n, lon); });
+            second = Formatted([&](char* b, size_t n) { chart.mechanics().formatEclipticLat(b, n, lat); });
         } else if (system == 4) {
-            first = Formatted([&](char* b, size_t n) { chart.formatGalacticLon(b, n, lon); });
-            second = Formatted([&](char* b, size_t n) { chart.formatGalacticLat(b, n, lat); });
+            first = Formatted([&](char* b, size_t n) { chart.mechanics().formatGalacticLon(b, n, lon); });
+            second = Formatted([&](char* b, size_t n) { chart.mechanics().formatGalacticLat(b, n, lat); });
         } else {
-            first = Formatted([&](char* b, size_t n) { chart.formatLon(b, n, lon); });
-            second = Formatted([&](char* b, size_t n) { chart.formatLat(b, n, lat); });
+            first = Formatted([&](char* b, size_t n) { chart.mechanics().formatLon(b, n, lon); });
+            second = Formatted([&](char* b, size_t n) { chart.mechanics().formatLat(b, n, lat); });
         }
         return Fill(Localized("%@ Lon %@ Lat %@"), {name, first, second});
     }
@@ -109,15 +109,18 @@ QString LocationText(const CSkyChart& chart, const std::string& locationName, bo
 {
     QString name =
         locationName == "Current Location" ? Localized("Current Location") : QString::fromStdString(locationName);
-    if (!chart.observerIsOnEarth() && chart.homeObject()) name = QString::fromUtf8(chart.homeObject()->getNameText());
+    if (!chart.mechanics().observerIsOnEarth() && chart.mechanics().homeObject())
+        name = QString::fromUtf8(chart.mechanics().homeObject()->getNameText());
     // A place named by its coordinates (as a command line's place is) is not given them twice.
     static const QRegularExpression kCoordinatesName(R"(^\d+(\.\d+)?° [NS], \d+(\.\d+)?° [EW]$)");
     if (!wide || kCoordinatesName.match(name).hasMatch()) return name;
-    const QString lat = Formatted(
-        [&](char* b, size_t n) { FormatDegrees2(chart.latFormat() & ~kAngleSexagesimal, b, n, chart.latitude()); });
+    const QString lat = Formatted([&](char* b, size_t n) {
+        FormatDegrees2(chart.mechanics().latFormat() & ~kAngleSexagesimal, b, n, chart.mechanics().latitude());
+    });
     // A place's longitude is east or west of Greenwich, never a circular 0 to 360 degrees.
     const QString lon = Formatted([&](char* b, size_t n) {
-        FormatDegrees3((chart.lonFormat() & ~kAngleSexagesimal) | kAngleDirection, b, n, chart.longitude());
+        FormatDegrees3((chart.mechanics().lonFormat() & ~kAngleSexagesimal) | kAngleDirection, b, n,
+                       chart.mechanics().longitude());
     });
     return Fill("%@  %@ %@", {name, lat, lon});
 }

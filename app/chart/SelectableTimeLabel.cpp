@@ -39,7 +39,7 @@ std::string SelectableTimeLabel::dateFormat() const
 {
     if (!dateFormatForTesting_.empty()) return dateFormatForTesting_;
     const CSkyChart* chart = chartViewController_ ? chartViewController_->pSkyChart() : nullptr;
-    return chart ? chart->dateFormat() : "";
+    return chart ? chart->mechanics().dateFormat() : "";
 }
 
 void SelectableTimeLabel::setText(const QString& text)

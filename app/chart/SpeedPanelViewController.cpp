@@ -204,7 +204,8 @@ void SpeedPanelViewController::viewWillAppear()
 {
     CSkyChart* chart = controller_ ? controller_->pSkyChart() : nullptr;
     if (!chart) return;
-    flipSegControl_->setSelectedSegmentIndex((chart->isFlippedHoriz() ? 1 : 0) + (chart->isFlippedVert() ? 2 : 0));
+    flipSegControl_->setSelectedSegmentIndex((chart->mechanics().isFlippedHoriz() ? 1 : 0) +
+                                             (chart->mechanics().isFlippedVert() ? 2 : 0));
     const Settings* settings = controller_->settings();
     const bool drawRings = (settings && settings->scopeDrawWhenDisconnected) || telescopeConnected();
     for (int i = 0; i < kIndicatorRows; ++i) {
@@ -214,7 +215,7 @@ void SpeedPanelViewController::viewWillAppear()
     }
     refreshMagnitudeLabels();
     static constexpr int kSegmentOfSystem[] = {0, 1, 0, 2, 3};
-    const int system = chart->getDisplayCoordSystem();
+    const int system = chart->mechanics().getDisplayCoordSystem();
     coordSystemSegControl_->setSelectedSegmentIndex(system >= 1 && system <= 4 ? kSegmentOfSystem[system] : 0);
     // In orbit mode there is no local horizon to look along, nor a whole sky to see.
     const bool orbit = chart->isInOrbitMode();
@@ -222,7 +223,7 @@ void SpeedPanelViewController::viewWillAppear()
     azSegControl_->setEnabled(!orbit);
     wideFovSegControl_->segmentAt(0)->setEnabled(!orbit);
     // The plus steps stop at the field's natural limits (or at a limit already beyond them).
-    const double field = chart->getDisplayFOV();
+    const double field = chart->mechanics().getDisplayFOV();
     starLimit_ = std::max(chart->getStarMagLimit(), std::min(MagLimitForFOV(9, field, 1), 9.5f));
     dsoLimit_ = std::max(chart->getDeepSkyMagLimit(), std::min(MagLimitForFOV(12, field, 1), 12.0f));
     const QColor tint = chart->colorStyle() == 2 ? QColor(Qt::white) : kit::AppTheme::defaultTintColor();
@@ -246,7 +247,7 @@ void SpeedPanelViewController::segControlChanged(kit::KVSegmentedControl* contro
     if (!chart || !control) return;
     const int segment = control->selectedSegmentIndex();
     if (control == azSegControl_ && segment >= 0) {
-        if (chart->getDisplayCoordSystem() != 2) {
+        if (chart->mechanics().getDisplayCoordSystem() != 2) {
             controller_->setDisplayCoordSystem(2);
             coordSystemSegControl_->setSelectedSegmentIndex(0);
         }
@@ -354,7 +355,7 @@ void SpeedPanelViewController::handleButtonRepeat()
     case kDeepSkyMinus: {
         float limit = chart->getDeepSkyMagLimit() - 0.1f;
         // A limit that ran off to infinity starts again from the field's natural one.
-        if (std::isinf(limit)) limit = MagLimitForFOV(12, chart->getDisplayFOV(), 1);
+        if (std::isinf(limit)) limit = MagLimitForFOV(12, chart->mechanics().getDisplayFOV(), 1);
         chart->setDeepSkyMagLimit(limit);
         dsoMagSegControl_->setSelectedSegmentIndex(0);
         break;

@@ -25,7 +25,7 @@ TimeDateEditViewController::TimeDateEditViewController(ChartViewController* cont
     setPalette(p);
     setAutoFillBackground(true);
     const CSkyChart* chart = controller ? controller->pSkyChart() : nullptr;
-    tempJD_ = chart ? chart->julianDate() : 0;
+    tempJD_ = chart ? chart->mechanics().julianDate() : 0;
     picker_ = new TimeDatePickerViewController(this);
     picker_->timeDatePickerDelegate = this;
     picker_->initialJD = tempJD_;
@@ -76,13 +76,13 @@ void TimeDateEditViewController::setDateTimeLocationFromSkyChart()
     if (!chart) return;
     PickerSite site;
     site.name = Localized("Current Location").toStdString();
-    site.latitude = chart->latitude() * kRadToDegFull;
-    site.longitude = chart->longitude() * kRadToDegFull;
-    site.elevation = chart->CSkyCoordinates::altitude();
-    site.timeZone = chart->timeZone() * 24.0;
+    site.latitude = chart->mechanics().latitude() * kRadToDegFull;
+    site.longitude = chart->mechanics().longitude() * kRadToDegFull;
+    site.elevation = chart->mechanics().CSkyCoordinates::altitude();
+    site.timeZone = chart->mechanics().timeZone() * 24.0;
     picker_->observingSite = site;
-    picker_->automaticDaylightSaving = chart->autoDST();
-    tempJD_ = chart->julianDate();
+    picker_->automaticDaylightSaving = chart->mechanics().autoDST();
+    tempJD_ = chart->mechanics().julianDate();
     picker_->initialJD = tempJD_;
     picker_->updateDateTimeUI();
 }

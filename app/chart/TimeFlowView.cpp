@@ -309,7 +309,7 @@ void TimeFlowView::editTimeButtonTapped()
     ChartViewController* c = controller();
     CSkyChart* chart = c ? c->pSkyChart() : nullptr;
     if (!chart) return;
-    if (chart->julianDate() < kFirstEditableJD) {
+    if (chart->mechanics().julianDate() < kFirstEditableJD) {
         kit::KVAlertController* sheet = kit::Utility::makeActionSheetWithTitle_message(
             Localized("Show Advanced Time Controls?"),
             Localized("Modifying dates in BCE require use of the Advanced Time Controls."));

@@ -66,8 +66,9 @@ Civil CivilOf(double jd, int calendar, double offset)
 double ChartCivilOffset(const CSkyChart& chart)
 {
     double start = 0, end = 0;
-    const bool daylight = DSTInterval(chart.dstRule(), &start, &end, chart.julianDate(), chart.timeZone());
-    return chart.timeZone() + (daylight ? 1.0 / 24 : 0);
+    const bool daylight = DSTInterval(chart.mechanics().dstRule(), &start, &end, chart.mechanics().julianDate(),
+                                      chart.mechanics().timeZone());
+    return chart.mechanics().timeZone() + (daylight ? 1.0 / 24 : 0);
 }
 
 // A QDate has no year 0: its year -1 is the astronomical year 0. The day is read in the chart's
@@ -125,7 +126,7 @@ TimeViewController::TimeViewController(ChartViewController* controller, QWidget*
         qint64(*kit::Utility::NSDateFromJulianDate(kPickerMinimumJD) * 1000.0), Qt::UTC));
     realTimeSwitch_->setOn(controller_ && controller_->realTime());
     const CSkyChart* c = chart();
-    autoDSTSwitch_->setOn(c && c->autoDST());
+    autoDSTSwitch_->setOn(c && c->mechanics().autoDST());
     toggleRealtime();
     updateDSTLabel();
     updateLSTLabel();
@@ -288,7 +289,7 @@ void TimeViewController::showEvent(QShowEvent* event)
 {
     kit::KVViewController::showEvent(event);
     const CSkyChart* c = chart();
-    if (c && c->julianDate() < TimeFlowView::kFirstEditableJD) segControlChanged(1);
+    if (c && c->mechanics().julianDate() < TimeFlowView::kFirstEditableJD) segControlChanged(1);
     if (!timeUpdateTimer_)
         timeUpdateTimer_ = fnd::Timer::scheduledTimer(1.0, true, [this](fnd::Timer&) { updateTime(); });
 }
@@ -309,10 +310,10 @@ void TimeViewController::setPickerFromChart(bool /*animated*/)
 {
     const CSkyChart* c = chart();
     QDateTime wall;
-    std::optional<double> seconds = c ? kit::Utility::NSDateFromJulianDate(c->julianDate()) : std::nullopt;
+    std::optional<double> seconds = c ? kit::Utility::NSDateFromJulianDate(c->mechanics().julianDate()) : std::nullopt;
     if (seconds && std::isfinite(*seconds)) {
         const int offset = deviceOffset(*seconds);
-        const Civil civil = CivilOf(c->julianDate(), kCalendarMixed, offset / 86400.0);
+        const Civil civil = CivilOf(c->mechanics().julianDate(), kCalendarMixed, offset / 86400.0);
         const QDate date = QDateFromAstronomical(civil.year, civil.month, int(civil.day));
         wall = QDateTime(date, QTime(civil.hour, civil.minute, 0, 100), Qt::UTC);
     }
@@ -336,10 +337,10 @@ void TimeViewController::timeChangedViaPicker()
     // The wall time read at the device zone's offset of that moment.
     const double approx = double(wall.toMSecsSinceEpoch()) / 1000.0;
     const double offset = deviceOffset(approx - deviceOffset(approx)) / 86400.0;
-    const bool dstBefore = c->dstInEffect();
+    const bool dstBefore = c->mechanics().dstInEffect();
     setChartDate(CalendarToJulianDate(date.year < 0 ? date.year + 1 : date.year, date.month, date.day, time.hour(),
                                       time.minute(), 0, kCalendarMixed, offset));
-    if (c->dstInEffect() != dstBefore) {
+    if (c->mechanics().dstInEffect() != dstBefore) {
         updateDSTLabel();
         setPickerFromChart();
     }
@@ -351,9 +352,9 @@ void TimeViewController::timeChangedViaPicker()
 
 TimeViewController::Fields TimeViewController::FieldsForChart(const CSkyChart& chart)
 {
-    const Civil civil = CivilOf(chart.julianDate(), chart.calendar(), ChartCivilOffset(chart));
+    const Civil civil = CivilOf(chart.mechanics().julianDate(), chart.mechanics().calendar(), ChartCivilOffset(chart));
     Fields f;
-    f.bce = EraApplies(chart.calendar()) && civil.year <= 0;
+    f.bce = EraApplies(chart.mechanics().calendar()) && civil.year <= 0;
     f.year = f.bce ? 1 - civil.year : civil.year;
     f.month = civil.month;
     f.day = int(civil.day);
@@ -372,8 +373,8 @@ double TimeViewController::JulianDateForFields(const CSkyChart& chart, const Fie
         hour = 0;
     else if (f.pm && hour != 12)
         hour += 12;
-    const double offset = chart.timeZone() + (chart.dstInEffect() ? 1.0 / 24 : 0);
-    return CalendarToJulianDate(year, f.month, f.day, hour, f.minute, f.second, chart.calendar(), offset);
+    const double offset = chart.mechanics().timeZone() + (chart.mechanics().dstInEffect() ? 1.0 / 24 : 0);
+    return CalendarToJulianDate(year, f.month, f.day, hour, f.minute, f.second, chart.mechanics().calendar(), offset);
 }
 
 TimeViewController::Fields TimeViewController::fieldsFromUI() const
@@ -397,12 +398,13 @@ void TimeViewController::updateAdvancedFields()
         if (fields_[i] != activeTextField_) fields_[i]->setText(QString::number(values[i]));
     adBCButton_->setSelected(f.bce);
     adBCButton_->setText(f.bce ? Localized("BCE") : Localized("CE"));
-    adBCButton_->setEnabled(EraApplies(c->calendar()));
+    adBCButton_->setEnabled(EraApplies(c->mechanics().calendar()));
     amPMButton_->setSelected(f.pm);
     amPMButton_->setText(f.pm ? Localized("PM") : Localized("AM"));
-    if (julianDateTF_ != activeTextField_) julianDateTF_->setText(QString::asprintf("%.6f", c->julianDate()));
+    if (julianDateTF_ != activeTextField_)
+        julianDateTF_->setText(QString::asprintf("%.6f", c->mechanics().julianDate()));
     char utc[256] = "";
-    c->formatCurrentUTDateAndTime(utc, sizeof utc);
+    c->mechanics().formatCurrentUTDateAndTime(utc, sizeof utc);
     utcLabel_->setText(Localized("UTC: ") + QString::fromUtf8(utc));
 }
 
@@ -411,9 +413,9 @@ void TimeViewController::timeChangedViaAdvancedFields()
     turnRealTimeOff();
     CSkyChart* c = chart();
     if (!c) return;
-    const bool dstBefore = c->dstInEffect();
+    const bool dstBefore = c->mechanics().dstInEffect();
     setChartDate(JulianDateForFields(*c, fieldsFromUI()));
-    if (c->dstInEffect() != dstBefore) updateDSTLabel();
+    if (c->mechanics().dstInEffect() != dstBefore) updateDSTLabel();
     setPickerFromChart();
     updateLSTLabel();
     updateAdvancedFields();
@@ -507,7 +509,7 @@ void TimeViewController::toggleRealtime()
     if (controller_->realTime() != on) controller_->settings()->setRealTime(on);
     if (on) setPickerFromChart(!kit::AppTheme::isNightVision());
     CSkyChart* c = chart();
-    if (c && c->autoDST() != autoDSTSwitch_->isOn()) controller_->setAutoDST(autoDSTSwitch_->isOn());
+    if (c && c->mechanics().autoDST() != autoDSTSwitch_->isOn()) controller_->setAutoDST(autoDSTSwitch_->isOn());
     updateDSTLabel();
     updateLSTLabel();
     updateAdvancedFields();
@@ -532,17 +534,17 @@ void TimeViewController::updateTime()
 void TimeViewController::updateDSTLabel()
 {
     const CSkyChart* c = chart();
-    dstLabel_->setVisible(c && c->autoDST());
+    dstLabel_->setVisible(c && c->mechanics().autoDST());
     if (!c) return;
-    dstLabel_->setText(c->dstInEffect() ? Localized("(Currently Daylight Saving Time)")
-                                        : Localized("(Currently Standard Time)"));
+    dstLabel_->setText(c->mechanics().dstInEffect() ? Localized("(Currently Daylight Saving Time)")
+                                                    : Localized("(Currently Standard Time)"));
 }
 
 void TimeViewController::updateLSTLabel()
 {
     const CSkyChart* c = chart();
     if (!c) return;
-    const double hours = c->localSiderealTime() * 12.0 / kPiFull;
+    const double hours = c->mechanics().localSiderealTime() * 12.0 / kPiFull;
     const int h = int(hours);
     const double restMinutes = (hours - h) * 60;
     const int m = int(restMinutes);
@@ -575,10 +577,10 @@ double TimeViewController::eventDate(Event event) const
     if (event != kDuskEnd && event != kDawnStart) {
         // The standard altitude: the horizon, less refraction there, less the body's semidiameter.
         h = c->horizonAltitude();
-        if (c->refractionOn()) h -= Refraction(0, h, 1010, 10);
+        if (c->mechanics().refractionOn()) h -= Refraction(0, h, 1010, 10);
         if (auto* planet = dynamic_cast<CPlanet*>(body)) h -= planet->getAngularRadius();
     }
-    const double jd = c->findRiseSetTime(body, kind, h, c->localDayStart());
+    const double jd = c->editableMechanics().findRiseSetTime(body, kind, h, c->mechanics().localDayStart());
     if (!resident) delete body;
     return jd;
 }

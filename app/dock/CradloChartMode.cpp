@@ -110,8 +110,9 @@ void CradloChartMode::installCradloViewController()
     host.connectScope = [this] { connectScope(); };
     host.readMotion = [this] { readMotion(); };
     host.launchCount = services_.launchCount;
-    screen_ = std::make_unique<CradloViewController>(*controller->pSkyChart(), *this, services_.telescope,
-                                                     services_.camera, std::move(host), services_.screenHost);
+    screen_ =
+        std::make_unique<CradloViewController>(controller->pSkyChart()->editableMechanics(), *this, services_.telescope,
+                                               services_.camera, std::move(host), services_.screenHost);
     // Installed under the chart screen's widgets: hidden until presented.
     // The engine's place of the telescope goes to the dock preset's telescope while it is open.
     if (TelescopeSession* session = services_.session)
@@ -247,7 +248,7 @@ void CradloChartMode::showCradloUsageHint()
 bool CradloChartMode::highlightCradloObjectList(bool force)
 {
     CSkyChart* chart = services_.controller->pSkyChart();
-    CSkyDatabase* database = chart->database();
+    CSkyDatabase* database = chart->mechanics().database();
     chart->setHighlightedObjects(nullptr, 0);
     std::vector<SkyObjectID> ids(kHighlightCapacity);
     std::fill(ids.begin(), ids.end(), SkyObjectID{});
@@ -277,7 +278,7 @@ bool CradloChartMode::highlightCradloObjectList(bool force)
     if (ids.empty()) return false;
     bool select = force;
     if (CSkyObject* selected = chart->selectedObject())
-        select = IsSunObject(selected) || force || chart->altitude(selected) < kLowSelection;
+        select = IsSunObject(selected) || force || chart->editableMechanics().altitude(selected) < kLowSelection;
     if (!select) return false;
     for (const SkyObjectID& id : ids) {
         bool resident = true;
@@ -362,9 +363,10 @@ double CradloChartMode::sunAltitude() const
     SkyObjectID id{};
     MakeSunSkyObjectID(&id);
     bool resident = true;
-    CSkyObject* sun = chart->database() ? chart->database()->getSkyObject(&id, &resident) : nullptr;
+    CSkyObject* sun =
+        chart->mechanics().database() ? chart->mechanics().database()->getSkyObject(&id, &resident) : nullptr;
     if (!sun) return chart->getSunAltitude() * kDegree;
-    const double altitude = chart->altitude(sun);
+    const double altitude = chart->editableMechanics().altitude(sun);
     if (!resident) delete sun;
     return altitude;
 }
@@ -404,7 +406,7 @@ bool CradloChartMode::selectedObject(double* ra, double* dec) const
     Vector3 v;
     object->getPosition(&v.x);
     if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
-        chart->computeObject(object);
+        chart->editableMechanics().computeObject(object);
         object->getPosition(&v.x);
     }
     if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return false;

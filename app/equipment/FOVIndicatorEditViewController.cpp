@@ -305,7 +305,7 @@ void FOVIndicatorEditViewController::startFieldRotation()
         return;
     }
     cachedSettingsPath_ = path;
-    cachedChartFieldAngleRads_ = controller->pSkyChart() ? controller->pSkyChart()->getDisplayFOV() : 0;
+    cachedChartFieldAngleRads_ = controller->pSkyChart() ? controller->pSkyChart()->mechanics().getDisplayFOV() : 0;
     settings.setScopeLabelFOVs(true);
     settings.setScopeDrawWhenDisconnected(true);
     controller->setDisplayFOV(2.0 * indicator_->getFOV());

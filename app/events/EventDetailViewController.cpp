@@ -344,14 +344,14 @@ void EventDetailViewController::readFromEvent()
     const CSkyChart& chart = *preview->pSkyChart();
     const auto format = [&chart](const char* pattern, double jd) {
         char text[32] = "";
-        chart.formatDateTime(text, sizeof text, pattern, jd);
+        chart.mechanics().formatDateTime(text, sizeof text, pattern, jd);
         return QString::fromUtf8(text);
     };
-    startDateLabel_->setText(format(chart.dateFormat(), event_.jdStart));
-    startTimeLabel_->setText(format(chart.timeFormat(), event_.jdStart));
+    startDateLabel_->setText(format(chart.mechanics().dateFormat(), event_.jdStart));
+    startTimeLabel_->setText(format(chart.mechanics().timeFormat(), event_.jdStart));
     if (std::isfinite(event_.jdEnd)) {
-        endDateLabel_->setText(format(chart.dateFormat(), event_.jdEnd));
-        endTimeLabel_->setText(format(chart.timeFormat(), event_.jdEnd));
+        endDateLabel_->setText(format(chart.mechanics().dateFormat(), event_.jdEnd));
+        endTimeLabel_->setText(format(chart.mechanics().timeFormat(), event_.jdEnd));
     } else {
         endDateLabel_->setText("-");
         endTimeLabel_->setText("-");
@@ -359,8 +359,8 @@ void EventDetailViewController::readFromEvent()
     // A start that is not known: the best time (the maximum) in its place.
     if (!std::isfinite(event_.jdStart)) {
         startLabel_->setText(Tr("Best Time (%1)").arg(Tr("Local")));
-        startDateLabel_->setText(format(chart.dateFormat(), MaximumOrStart(event_)));
-        startTimeLabel_->setText(format(chart.timeFormat(), MaximumOrStart(event_)));
+        startDateLabel_->setText(format(chart.mechanics().dateFormat(), MaximumOrStart(event_)));
+        startTimeLabel_->setText(format(chart.mechanics().timeFormat(), MaximumOrStart(event_)));
     } else {
         startLabel_->setText(Tr("Start Time (%1)").arg(Tr("Local")));
     }
@@ -533,7 +533,7 @@ void EventDetailViewController::returnToGround()
     MakeSunSkyObjectID(&sun);
     sky.setSelectedObject(&sun);
     sky.setSelectedObjectLocked(true);
-    sky.setHomeObjectID(nullptr);
+    sky.editableMechanics().setHomeObjectID(nullptr);
     preview->settings()->readFromPath(savedInitialSettingsPath_, !hasPlace());
     preview->setRealTime(false);
     readEventAndUpdateUI();
@@ -551,7 +551,7 @@ void EventDetailViewController::enterOrbitView()
     if (!eventSkySetData_.empty()) {
         // The event's own settings document: its vantage point, with the preview's date and pace
         // kept for an eclipse.
-        const double jd = sky.julianDate();
+        const double jd = sky.mechanics().julianDate();
         const int flowIndex = preview->currentTimeFlowIndex();
         const float multiplier = preview->currentTimeFlowMultiplier();
         const std::string path = kit::Utility::temporaryFilePath() + ".skyset";

@@ -212,7 +212,8 @@ int64_t EventsFinderViewController::findEvents_forStart_end_config(std::vector<S
         events->clear();
         return 0;
     }
-    return EventSearchConfiguration::findEvents_forStart_end_config(events, start, end, config, ObserverState(*chart));
+    return EventSearchConfiguration::findEvents_forStart_end_config(events, start, end, config,
+                                                                    ObserverState(chart->mechanics()));
 }
 
 void EventsFinderViewController::waitUntilSearchesEnd()
@@ -317,11 +318,11 @@ void EventsFinderViewController::refreshEvents()
         return;
     }
     // The rows read their dates in the chart's formats.
-    model_->setChart(chart);
+    model_->setChart(chart ? &chart->mechanics() : nullptr);
     EventSearchRequest request;
     fillSkyEventConfiguration_fromUserDefaultsWithKeySuffix(&request, std::string());
     // The observer as the chart stands now: the worker never reads the chart itself.
-    auto observer = std::make_shared<const ObserverState>(*chart);
+    auto observer = std::make_shared<const ObserverState>(chart->mechanics());
     const double start = startJulianDate(), end = endJulianDate();
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
     cancelled_ = cancelled;

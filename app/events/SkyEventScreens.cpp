@@ -70,7 +70,7 @@ void JoinEventSources(std::function<CSkyChart*()> chart, app::ZenitharaAppDelega
 {
     SavedSkyEventViewController::setObserverSource(
         chart ? SavedSkyEventViewController::ObserverSource([chart]() -> std::optional<ObserverState> {
-            if (CSkyChart* sky = chart()) return ObserverState(*sky);
+            if (CSkyChart* sky = chart()) return ObserverState(sky->mechanics());
             return std::nullopt;
         })
               : nullptr);

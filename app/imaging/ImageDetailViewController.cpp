@@ -137,9 +137,9 @@ void ImageDetailViewController::updateUI()
             // The chart's date and time formats in its local civil time.
             const CSkyChart& sky = *chart->pSkyChart();
             char text[64] = "";
-            sky.formatDateTime(text, sizeof text, sky.dateFormat(), jd);
+            sky.mechanics().formatDateTime(text, sizeof text, sky.mechanics().dateFormat(), jd);
             imageDateLabel_->setText(QString::fromUtf8(text));
-            sky.formatDateTime(text, sizeof text, sky.timeFormat(), jd);
+            sky.mechanics().formatDateTime(text, sizeof text, sky.mechanics().timeFormat(), jd);
             imageTimeLabel_->setText(QString::fromUtf8(text));
         } else {
             const QDateTime when = QDateTime::fromSecsSinceEpoch(qint64(*captured));

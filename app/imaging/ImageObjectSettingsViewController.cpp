@@ -343,7 +343,7 @@ void ImageObjectSettingsViewController::isoChanged(int32_t iso)
 void ImageObjectSettingsViewController::setPickerToJulianDate(double jd)
 {
     CSkyChart* c = chart();
-    imageStartTimePicker_->setTime(ClockTimeForJulianDate(jd, c ? c->timeZone() : 0));
+    imageStartTimePicker_->setTime(ClockTimeForJulianDate(jd, c ? c->mechanics().timeZone() : 0));
 }
 
 void ImageObjectSettingsViewController::imageStartTimeUpdate()
@@ -354,9 +354,9 @@ void ImageObjectSettingsViewController::imageStartTimeUpdate()
     const bool manual = settings.hasManualStartTime();
     double start = 0, end = 0;
     const bool window = settings.imagingWindow(*c, &start, &end);
-    setIsVisibleTonight(window && std::isfinite(end) && end >= c->julianDate());
+    setIsVisibleTonight(window && std::isfinite(end) && end >= c->mechanics().julianDate());
     imageStartTimePicker_->setEnabled(manual && isVisibleTonight_);
-    setPickerToJulianDate(isVisibleTonight_ ? settings.getImageStartTime(*c) : c->julianDate());
+    setPickerToJulianDate(isVisibleTonight_ ? settings.getImageStartTime(*c) : c->mechanics().julianDate());
 }
 
 void ImageObjectSettingsViewController::validateManualStartTime()
@@ -367,10 +367,10 @@ void ImageObjectSettingsViewController::validateManualStartTime()
     const QTime time = imageStartTimePicker_->time();
     const double chosen =
         settings.manualStartTimeAsJDForHour_andMinute_clampToMinimum(time.hour(), time.minute(), false, *c);
-    const double now = c->julianDate();
+    const double now = c->mechanics().julianDate();
     const double earliest = settings.getImageMinimumAutomaticStartTime(*c);
     double sunrise = 0;
-    c->sunRiseSetAround(nullptr, nullptr, &sunrise, 0);
+    c->editableMechanics().sunRiseSetAround(nullptr, nullptr, &sunrise, 0);
     if (!std::isfinite(sunrise)) return;
     if (chosen >= earliest && chosen <= sunrise) return;
     const bool nowInside = now >= earliest && now <= sunrise;

@@ -43,7 +43,8 @@ void centreOn(ChartViewController& chart, double width, double ra, double dec)
     chart.setDisplayFOV(width * ImagePlateSolve::kDegreesPerRadian * 1.5);
     if (CSkyChart* sky = chart.pSkyChart()) {
         double lon = ra, lat = dec;
-        sky->convertLonLat(kCoordFundamental, sky->getDisplayCoordSystem(), &lon, &lat, ra, dec);
+        sky->mechanics().convertLonLat(kCoordFundamental, sky->mechanics().getDisplayCoordSystem(), &lon, &lat, ra,
+                                       dec);
         chart.setDisplayCenterLon_lat(lon, lat);
     }
 }

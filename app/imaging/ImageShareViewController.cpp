@@ -364,7 +364,7 @@ std::string ImageShareViewController::dateAndTimeString() const
     char text[64] = "";
     ChartViewController* controller = ImagePlateSolve::currentChart();
     if (CSkyChart* chart = controller ? controller->pSkyChart() : nullptr)
-        chart->formatDateAndTime(text, sizeof text, jd);
+        chart->mechanics().formatDateAndTime(text, sizeof text, jd);
     else
         CSkyTime().formatDateAndTime(text, sizeof text, jd);
     return text;

@@ -97,17 +97,17 @@ bool ImagingTargetSettings::imagingWindow(CSkyChart& chart, double* start, doubl
     double best = 0;
     return chart.objectInfo().getImagingWindowForID(&id, &best, start, end, kMinimumAltitudeDegrees * kDegToRad,
                                                     wantsManualDuration() ? getImageManualDuration() : 0,
-                                                    chart.julianDate());
+                                                    chart.mechanics().julianDate());
 }
 
 double ImagingTargetSettings::getImageMinimumAutomaticStartTime(CSkyChart& chart)
 {
-    const double now = chart.julianDate();
+    const double now = chart.mechanics().julianDate();
     double start = 0, end = 0;
     if (imagingWindow(chart, &start, &end) && std::isfinite(start)) return std::max(start, now);
     // Without a window: the coming dark, or now when it is dark already.
     double dusk = 0;
-    chart.sunRiseSetAround(nullptr, &dusk, nullptr, kDarkSunAltitudeDegrees * kDegToRad);
+    chart.editableMechanics().sunRiseSetAround(nullptr, &dusk, nullptr, kDarkSunAltitudeDegrees * kDegToRad);
     return std::isfinite(dusk) ? std::max(dusk, now) : now;
 }
 
@@ -116,10 +116,10 @@ double ImagingTargetSettings::manualStartTimeAsJDForHour_andMinute_clampToMinimu
 {
     const double minimum = getImageMinimumAutomaticStartTime(chart);
     // Local Julian dates start at local noon: the night's noon is the one before its earliest start.
-    const double localMinimum = minimum + chart.timeZone();
+    const double localMinimum = minimum + chart.mechanics().timeZone();
     const double localNoon = std::floor(localMinimum);
     const int minutesAfterNoon = ((std::clamp(hour, 0, 23) + 12) % 24) * 60 + std::clamp(minute, 0, 59);
-    const double time = localNoon + minutesAfterNoon / 1440.0 - chart.timeZone();
+    const double time = localNoon + minutesAfterNoon / 1440.0 - chart.mechanics().timeZone();
     return clamp ? std::max(time, minimum) : time;
 }
 

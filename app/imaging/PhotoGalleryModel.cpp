@@ -115,8 +115,8 @@ void PhotoGalleryModel::make(Row& row) const
         char day[64] = "", time[64] = "";
         ChartViewController* controller = ImagePlateSolve::currentChart();
         if (CSkyChart* chart = controller ? controller->pSkyChart() : nullptr) {
-            chart->formatDate(day, sizeof day, jd);
-            chart->formatTime(time, sizeof time, jd);
+            chart->mechanics().formatDate(day, sizeof day, jd);
+            chart->mechanics().formatTime(time, sizeof time, jd);
         } else {
             CSkyTime clock;
             clock.formatDate(day, sizeof day, jd);

@@ -49,7 +49,7 @@ void DSSViewerViewController::setSession(net::URLSession* session) { gSession = 
 
 bool DSSViewerViewController::objectQualifies(CSkyChart* chart, const SkyObjectID& id)
 {
-    const ResolvedSkyObject resolved(chart ? chart->database() : nullptr, &id);
+    const ResolvedSkyObject resolved(chart ? chart->mechanics().database() : nullptr, &id);
     const int type = CSkyObject::getType(resolved.get());
     return resolved.get() && type >= kFirstPhotographedType && type <= kLastPhotographedType;
 }
@@ -58,11 +58,11 @@ std::optional<SkySurveyRequest> DSSViewerViewController::getInfoForDSSDownload(C
                                                                                QSizeF displaySize)
 {
     if (!chart) return std::nullopt;
-    const ResolvedSkyObject resolved(chart->database(), &id);
+    const ResolvedSkyObject resolved(chart->mechanics().database(), &id);
     CSkyObject* object = resolved.get();
     const int type = CSkyObject::getType(object);
     if (!object || type < kFirstPhotographedType || type > kLastPhotographedType) return std::nullopt;
-    chart->computeObject(object);
+    chart->editableMechanics().computeObject(object);
     double position[3] = {};
     object->getPosition(position);
     double lon = 0, lat = 0, radius = 0;

@@ -101,7 +101,7 @@ bool GalaxyView::mapPosition(const SkyObjectID& id, double* x, double* y) const
 {
     CSkyChart* sky = chart();
     if (!sky) return false;
-    ResolvedSkyObject object(sky->database(), &id);
+    ResolvedSkyObject object(sky->mechanics().database(), &id);
     if (!object.get()) return false;
     Vector3 position{};
     object.get()->getPosition(&position.x);
@@ -113,7 +113,7 @@ bool GalaxyView::mapPositionOfDirection(const double direction[3], double parsec
     CSkyChart* sky = chart();
     if (!sky || !std::isfinite(parsecs)) return false;
     Vector3 position{direction[0], direction[1], direction[2]}, galactic{};
-    sky->fundamentalToGalactic(&position, &galactic);
+    sky->mechanics().fundamentalToGalactic(&position, &galactic);
     double l = 0, b = 0, r = 0;
     CartesianToSpherical(&galactic, &l, &b, &r);
     const double R = parsecs * kLightYearsPerParsec;
@@ -157,7 +157,7 @@ bool GalaxyView::processObject(QPainter* painter, const SkyObjectID& id, int ope
         selectedObjectNeedsZoomOut_ = !bounds.adjusted(0.1 * w, 0.1 * h, -0.1 * w, -0.1 * h).contains(p);
         selectedObjectNeedsZoomIn_ = bounds.adjusted(0.3 * w, 0.3 * h, -0.3 * w, -0.3 * h).contains(p);
     }
-    ResolvedSkyObject object(sky->database(), &id);
+    ResolvedSkyObject object(sky->mechanics().database(), &id);
     const int type = CSkyObject::getType(object.get());
     const QColor red(255, 0, 0);
     QColor fill = QColor(200, 200, 200);

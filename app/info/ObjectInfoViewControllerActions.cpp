@@ -102,7 +102,7 @@ void ObjectInfoViewController::setUpToolbar()
     const bool connected = sky && sky->telescopeIsOpen();
     bool exists = object != nullptr;
     if (object && CSkyObject::getType(object) == kTypeSpacecraft)
-        exists = sky->spacecraftHasOrbit(object) && sky->spacecraftOrbitValidAt(object, sky->julianDate());
+        exists = sky->spacecraftHasOrbit(object) && sky->spacecraftOrbitValidAt(object, sky->mechanics().julianDate());
     goToButton_ = alignButton_ = nullptr;
     goToBtnDoesOther_ = false;
     if (exists && !connected) {

@@ -180,7 +180,7 @@ void ObjectListViewController::sortObjects()
     if (type == 6 && objectListObj_->settingsSelector() == "setTonightsBestSort") {
         // Right ascension from the Sun eastward: the objects just east of the Sun come first.
         double lon = 0.0, lat = 0.0;
-        CPlanet* sun = chart->database() ? chart->database()->getSun() : nullptr;
+        CPlanet* sun = chart->mechanics().database() ? chart->mechanics().database()->getSun() : nullptr;
         if (sun && chart->getObjectCoordinates(sun, 0, &lon, &lat)) raZero = lon;
     } else if (type == 0) {
         // "Default Order" shows the list's own default sort; a list whose default is 0 keeps its order.
@@ -188,9 +188,9 @@ void ObjectListViewController::sortObjects()
         type = ListMgr::defaultSortTypeForList(objectListObj_->title());
         objectListObj_->setSortType(type);
     }
-    if (skyObjectIDs_.size() > 1 && chart->database()) {
-        const ObserverState observer(*chart);
-        SortSkyObjectIDs(*chart->database(), &observer, skyObjectIDs_.data(), skyObjectIDs_.size(),
+    if (skyObjectIDs_.size() > 1 && chart->mechanics().database()) {
+        const ObserverState observer(chart->mechanics());
+        SortSkyObjectIDs(*chart->mechanics().database(), &observer, skyObjectIDs_.data(), skyObjectIDs_.size(),
                          SortOrder{type, raZero});
     }
 }

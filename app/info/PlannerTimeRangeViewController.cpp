@@ -25,7 +25,7 @@ constexpr double kMillisecondsPerDay = 86400000.0;
 // The chart's local civil offset in seconds (0 without a chart).
 int ChartOffsetSeconds(const CSkyChart* chart)
 {
-    return chart ? int(std::lround(ObserverState(*chart).civilOffset() * 86400)) : 0;
+    return chart ? int(std::lround(ObserverState(chart->mechanics()).civilOffset() * 86400)) : 0;
 }
 
 QDateTime DateTimeOfJD(double jd, const CSkyChart* chart)
@@ -38,7 +38,7 @@ double JDOf(const QDateTime& date) { return double(date.toMSecsSinceEpoch()) / k
 
 double ChartJD(const CSkyChart* chart)
 {
-    return chart ? ObserverState(*chart).julianDate() : JDOf(QDateTime::currentDateTimeUtc());
+    return chart ? ObserverState(chart->mechanics()).julianDate() : JDOf(QDateTime::currentDateTimeUtc());
 }
 
 }  // namespace

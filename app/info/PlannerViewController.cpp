@@ -291,7 +291,7 @@ std::optional<PlannerTimeRange> PlannerViewController::tonight() const
 {
     const CSkyChart* chart = model_.chart();
     if (!chart) return std::nullopt;
-    return PlannerTonight(ObserverState(*chart), SiteOf(site_.get()));
+    return PlannerTonight(ObserverState(chart->mechanics()), SiteOf(site_.get()));
 }
 
 void PlannerViewController::setTimeRangeToTonight()
@@ -343,7 +343,7 @@ void PlannerViewController::setSiteToCurrentLocation()
         setSiteToAnyLocation();
         return;
     }
-    const ObserverState observer(*chart);
+    const ObserverState observer(chart->mechanics());
     // An unsaved record: it only carries the place to the search.
     std::shared_ptr<app::UserObservingSite> site = app::UserObservingSite::create();
     if (!site) site = std::make_shared<app::UserObservingSite>();
@@ -430,7 +430,7 @@ void PlannerViewController::searchTouched()
         return;
     }
     const CSkyChart* chart = model_.chart();
-    if (!chart || !chart->database()) return;
+    if (!chart || !chart->mechanics().database()) return;
     const PlannerCriteria form = criteria();
     const double days = form.endJD - form.beginJD;
     progress_->setRange(0, int(types.size()));
@@ -443,7 +443,7 @@ void PlannerViewController::searchTouched()
     resetOptionsBtn_->setEnabled(false);
     searchClock_.start();
     search_ = std::make_unique<PlannerSearch>(
-        *chart->database(), ObserverState(*chart), form, std::move(types),
+        *chart->mechanics().database(), ObserverState(chart->mechanics()), form, std::move(types),
         [this](std::vector<SkyObjectID> ids) { searchFinished(std::move(ids)); },
         [this](int done, int total) { searchProgress(done, total); });
 }

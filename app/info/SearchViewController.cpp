@@ -168,14 +168,15 @@ void SearchViewController::fillListTable()
 
 std::vector<SkyObjectID> SearchViewController::searchText(CSkyChart* chart, const std::string& text, int room)
 {
-    CSkyDatabase* database = chart ? chart->database() : ListMgr::skyDatabase();
+    CSkyDatabase* database = chart ? chart->mechanics().database() : ListMgr::skyDatabase();
     if (!database || text.empty()) return {};
     // A query of its own: a text search is never narrowed by an earlier planner search's criteria.
     room = std::clamp(room, 0, kSearchRoom);
     std::vector<SkyObjectID> ids = database->findByText(SearchQuery(), text.c_str(), room);
-    if (ids.size() > 1 && chart && chart->database()) {
-        const ObserverState observer(*chart);
-        SortSkyObjectIDs(*chart->database(), &observer, ids.data(), ids.size(), SortOrder{kNumberThenNameSort, 0.0});
+    if (ids.size() > 1 && chart && chart->mechanics().database()) {
+        const ObserverState observer(chart->mechanics());
+        SortSkyObjectIDs(*chart->mechanics().database(), &observer, ids.data(), ids.size(),
+                         SortOrder{kNumberThenNameSort, 0.0});
     }
     return ids;
 }

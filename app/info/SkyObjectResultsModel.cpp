@@ -45,7 +45,7 @@ void SkyObjectResultsModel::setRiseSetForNight(bool on)
 QImage SkyObjectResultsModel::iconFor(CSkyChart* chart, const SkyObjectID* id)
 {
     QImage icon;
-    ResolvedSkyObject object(chart ? chart->database() : nullptr, id);
+    ResolvedSkyObject object(chart ? chart->mechanics().database() : nullptr, id);
     if (!object.get()) return icon;
     CObjectInfo info = chart->objectInfo();
     if (const auto path = kit::Utility::iconPathForCSkyObject_allowGeneric(info, object.get(), true))
@@ -75,8 +75,8 @@ const SkyObjectResultsModel::Row& SkyObjectResultsModel::row(int index) const
         char summary[256] = {};
         ObjectInfoSettings settings = chart->objectInfoSettings();
         settings.riseSetForNight = riseSetForNight_;
-        made.aboveHorizon =
-            CObjectInfo(chart, settings).getObjectSummaryForID(id, summary, sizeof summary, true, true, true) != 0;
+        made.aboveHorizon = CObjectInfo(&chart->editableMechanics(), settings)
+                                .getObjectSummaryForID(id, summary, sizeof summary, true, true, true) != 0;
         const QString lines = QString::fromUtf8(summary);
         const qsizetype breakAt = lines.indexOf('\n');
         made.detail = breakAt < 0 ? lines : lines.left(breakAt);
@@ -118,8 +118,8 @@ QString SkyObjectResultsModel::storedPlaceText(CSkyChart* chart, const nlohmann:
     const std::optional<double> ra = stored("ra"), dec = stored("dec");
     if (!ra || !dec || !chart) return tr("RA/Dec unknown");
     char raText[256] = {}, decText[256] = {};
-    chart->formatRA(raText, sizeof raText, *ra);
-    chart->formatDec(decText, sizeof decText, *dec);
+    chart->mechanics().formatRA(raText, sizeof raText, *ra);
+    chart->mechanics().formatDec(decText, sizeof decText, *dec);
     return tr("RA: %1;   Dec: %2").arg(QString::fromUtf8(raText), QString::fromUtf8(decText));
 }
 

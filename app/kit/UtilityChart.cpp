@@ -66,7 +66,7 @@ std::string Utility::nameForObject_style(SkyObjectID object, int style)
     CSkyChart* chart = currentChart(hooks);
     std::string designation;
     {
-        const ResolvedSkyObject resolved(chart ? chart->database() : nullptr, &object);
+        const ResolvedSkyObject resolved(chart ? chart->mechanics().database() : nullptr, &object);
         const int type = CSkyObject::getType(resolved.get());
         if (type >= 1 && type <= 29 && object.catalogNumber != 0) {
             char buffer[kDesignationBufferSize];
@@ -101,13 +101,13 @@ std::string Utility::nameForObject_style(SkyObjectID object, int style)
 std::optional<double> Utility::riseSetFor_rtsFlag_alt(int32_t body, int16_t flag, double altitude)
 {
     CSkyChart* chart = currentChart(chartHooks());
-    if (!chart || !chart->database()) return std::nullopt;
-    CPlanet* planet = chart->database()->findPlanetByNumber(body);
+    if (!chart || !chart->mechanics().database()) return std::nullopt;
+    CPlanet* planet = chart->mechanics().database()->findPlanetByNumber(body);
     if (!planet) return std::nullopt;
     double julianDate = INFINITY;
     try {
         julianDate = altitude == 0 ? chart->objectInfo().getRiseSetTime(planet, flag)
-                                   : chart->riseSetTime(planet, flag, altitude * kDegToRad);
+                                   : chart->editableMechanics().riseSetTime(planet, flag, altitude * kDegToRad);
     } catch (const std::exception& error) {
         std::cerr << "main: Caught " << typeid(error).name() << ": " << error.what() << '\n';
         return std::nullopt;
@@ -122,10 +122,10 @@ std::string Utility::formatLocalDateTime_forSite(double julianDate, const std::o
     if (!chart) return {};
     char buffer[kTextLimit] = "";
     if (site) {
-        chart->formatDateAndTimeAt(buffer, sizeof buffer, julianDate, site->longitude * kDegToRad,
-                                   site->latitude * kDegToRad, site->timeZone / 24.0);
+        chart->mechanics().formatDateAndTimeAt(buffer, sizeof buffer, julianDate, site->longitude * kDegToRad,
+                                               site->latitude * kDegToRad, site->timeZone / 24.0);
     } else {
-        chart->formatDateAndTime(buffer, sizeof buffer, julianDate);
+        chart->mechanics().formatDateAndTime(buffer, sizeof buffer, julianDate);
     }
     return buffer;
 }

@@ -53,7 +53,7 @@ uint64_t ChartModel::revision() const
 double ChartModel::julianDate() const
 {
     const CSkyChart* sky = chart();
-    return sky ? sky->julianDate() : 0;
+    return sky ? sky->mechanics().julianDate() : 0;
 }
 
 void ChartModel::setJulianDate(double jd)
@@ -65,7 +65,7 @@ ChartModel::Place ChartModel::place() const
 {
     const CSkyChart* sky = chart();
     if (!sky) return {};
-    return {sky->longitude(), sky->latitude(), sky->CSkyCoordinates::altitude()};
+    return {sky->mechanics().longitude(), sky->mechanics().latitude(), sky->mechanics().CSkyCoordinates::altitude()};
 }
 
 void ChartModel::setPlace(const Place& place)
@@ -79,7 +79,7 @@ void ChartModel::setPlace(const Place& place)
 double ChartModel::timeZoneHours() const
 {
     const CSkyChart* sky = chart();
-    return sky ? sky->timeZone() * 24 : 0;
+    return sky ? sky->mechanics().timeZone() * 24 : 0;
 }
 
 void ChartModel::setTimeZoneHours(double hours)

@@ -129,9 +129,9 @@ std::optional<std::pair<double, double>> SkyDatabaseCatalogue::position(const Sk
 void SkyDatabaseCatalogue::sort(std::vector<SkyObjectID>& ids, int sortType) const
 {
     if (!chart_ || ids.size() < 2) return;
-    if (!chart_->database()) return;
-    const ObserverState observer(*chart_);
-    SortSkyObjectIDs(*chart_->database(), &observer, ids.data(), ids.size(), SortOrder{sortType, 0.0});
+    if (!chart_->mechanics().database()) return;
+    const ObserverState observer(chart_->mechanics());
+    SortSkyObjectIDs(*chart_->mechanics().database(), &observer, ids.data(), ids.size(), SortOrder{sortType, 0.0});
 }
 
 void SkyDatabaseCatalogue::installFor(CSkyDatabase* database, CSkyChart* chart)

@@ -37,7 +37,7 @@ QWidget* OpenTimePicker(QWidget* from, const app::ChartModel& model, const QStri
     picker->setWindowTitle(title);
     picker->initialJD = initialJD;
     const CSkyChart* chart = model.chart();
-    picker->automaticDaylightSaving = chart ? chart->autoDST() : true;
+    picker->automaticDaylightSaving = chart ? chart->mechanics().autoDST() : true;
     if (site) picker->observingSite = app::PickerSite{"", site->longitude, site->latitude, 0, site->timeZone};
     picker->timeDatePickerDelegate = new PickForwarder(picker, std::move(picked));
     QAction* done = kit::Utility::tintedDoneButtonWithTarget_action(picker, [picker] { picker->close(); });

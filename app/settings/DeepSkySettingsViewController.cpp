@@ -33,11 +33,12 @@ DeepSkySettingsViewController::DeepSkySettingsViewController(app::ChartModel& mo
     limit.summarised = true;
     limit.enabledWhen = objects;
     limit.detail = [](const CSkyChart& chart) {
-        return Magnitude(MagLimitForFOV(chart.document().deepSkyMagLimitBase, chart.getDisplayFOV(), 1));
+        return Magnitude(MagLimitForFOV(chart.document().deepSkyMagLimitBase, chart.mechanics().getDisplayFOV(), 1));
     };
     limit.slider = [](CSkyChart& chart, const ChartSettingsPage&) {
         const float current = chart.getDeepSkyMagLimit();
-        const float top = MagnitudeSliderMaximum(kMagSliderBase, kMagSliderCap, chart.getDisplayFOV(), current);
+        const float top =
+            MagnitudeSliderMaximum(kMagSliderBase, kMagSliderCap, chart.mechanics().getDisplayFOV(), current);
         return std::optional<Slider>(Slider{0, top, std::isinf(current) ? top : current, true});
     };
     // The top of the slider means no limit.

@@ -29,8 +29,8 @@ std::string HorizonAndSkySettingsViewController::bundleHorizonFolder(CSkyChart& 
     char folder[1024];
     chart.getImageDirectory(folder, sizeof folder);
     std::string path = std::string(folder) + "/Horizons";
-    if (!chart.observerIsOnEarth() && chart.homeObject()) {
-        CSkyObject* home = chart.homeObject();
+    if (!chart.mechanics().observerIsOnEarth() && chart.mechanics().homeObject()) {
+        CSkyObject* home = chart.mechanics().homeObject();
         const int type = CSkyObject::getType(home);
         char name[128];
         path += "/";

@@ -40,7 +40,7 @@ LocationMapPickerViewController::LocationMapPickerViewController(app::ChartModel
 
     ui::GeoCoordinate centre;
     if (CSkyChart* chart = ChartOf(model_))
-        centre = {chart->latitude() / kDegToRadFull, chart->longitude() / kDegToRadFull};
+        centre = {chart->mechanics().latitude() / kDegToRadFull, chart->mechanics().longitude() / kDegToRadFull};
     mapView_->setRegion({centre, {1, 1}});
     // In night vision a red veil covers the map; it takes no presses, so the long press works.
     if (kit::AppTheme::isNightVision()) {

@@ -234,8 +234,8 @@ LocationViewController::LocationViewController(app::ChartModel& model, QWidget* 
         QString name = settings_ ? QString::fromStdString(settings_->locationName) : QString();
         if (name == QLatin1String(app::Settings::kCurrentLocation)) name = L(app::Settings::kCurrentLocation);
         setTextFieldsWithLatitude_longitude_altitude_timeZone_locationName(
-            chart->latitude() / kDegToRadFull, chart->longitude() / kDegToRadFull, chart->CSkyCoordinates::altitude(),
-            chart->timeZone() * 24, name);
+            chart->mechanics().latitude() / kDegToRadFull, chart->mechanics().longitude() / kDegToRadFull,
+            chart->mechanics().CSkyCoordinates::altitude(), chart->mechanics().timeZone() * 24, name);
     }
     kit::Utility::setUILabelsOf_textColor(this, kit::KVTableViewCell::textColor());
     initialized_ = true;
@@ -248,7 +248,7 @@ LocationViewController::~LocationViewController()
 
 int LocationViewController::formatFlags() const
 {
-    if (CSkyChart* chart = ChartOf(model_)) return chart->latFormat();
+    if (CSkyChart* chart = ChartOf(model_)) return chart->mechanics().latFormat();
     return kDefaultLatLonFormat;
 }
 

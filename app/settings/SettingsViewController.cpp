@@ -226,14 +226,14 @@ QString SettingsViewController::dateAndTimeString() const
     if (controller->settings()->realTime) return L("Current Time");
     CSkyChart* chart = controller->pSkyChart();
     char dateFormat[64], timeFormat[64], text[64] = "";
-    SafeStrCopy(dateFormat, chart->dateFormat(), sizeof dateFormat);
-    SafeStrCopy(timeFormat, chart->timeFormat(), sizeof timeFormat);
+    SafeStrCopy(dateFormat, chart->mechanics().dateFormat(), sizeof dateFormat);
+    SafeStrCopy(timeFormat, chart->mechanics().timeFormat(), sizeof timeFormat);
     // Every date format of the chart starts with the weekday and a blank: the weekday is dropped.
-    chart->setDateFormat(std::strlen(dateFormat) > 3 ? dateFormat + 3 : "");
-    chart->setTimeFormat(std::strstr(timeFormat, "%p") ? "%I:%M %p" : "%H:%M");
-    chart->formatCurrentDateAndTime(text, sizeof text);
-    chart->setDateFormat(dateFormat);
-    chart->setTimeFormat(timeFormat);
+    chart->editableMechanics().setDateFormat(std::strlen(dateFormat) > 3 ? dateFormat + 3 : "");
+    chart->editableMechanics().setTimeFormat(std::strstr(timeFormat, "%p") ? "%I:%M %p" : "%H:%M");
+    chart->mechanics().formatCurrentDateAndTime(text, sizeof text);
+    chart->editableMechanics().setDateFormat(dateFormat);
+    chart->editableMechanics().setTimeFormat(timeFormat);
     return QString::fromUtf8(text);
 }
 
@@ -297,7 +297,7 @@ void SettingsViewController::openRow(int section, int row)
     const QString title = rowTitle(section, row);
     app::ChartViewController* controller = model_.controller();
     CSkyChart* chart = controller ? controller->pSkyChart() : nullptr;
-    if (chart && title == "Location" && (chart->isInOrbitMode() || !chart->observerIsOnEarth())) {
+    if (chart && title == "Location" && (chart->isInOrbitMode() || !chart->mechanics().observerIsOnEarth())) {
         kit::Utility::showAlertWithTitle_message_handler(
             {}, L("Location settings cannot be changed while not on Earth."), [this] { restoreSelection(); });
         return;

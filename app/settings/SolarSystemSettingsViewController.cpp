@@ -118,7 +118,7 @@ void SolarSystemSettingsViewController::updateLastUpdateLabel()
         return;
     }
     char when[64] = "";
-    chart->formatDateAndTime(when, sizeof when, jd);
+    chart->mechanics().formatDateAndTime(when, sizeof when, jd);
     lastUpdateLabel_->setText(L("Last Updated: %@").replace("%@", QString::fromUtf8(when)));
 }
 

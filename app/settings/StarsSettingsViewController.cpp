@@ -39,11 +39,12 @@ StarsSettingsViewController::StarsSettingsViewController(app::ChartModel& model,
     limit.summarised = true;
     limit.enabledWhen = stars;
     limit.detail = [](const CSkyChart& chart) {
-        return Magnitude(MagLimitForFOV(chart.document().starMagLimitBase, chart.getDisplayFOV(), 1));
+        return Magnitude(MagLimitForFOV(chart.document().starMagLimitBase, chart.mechanics().getDisplayFOV(), 1));
     };
     limit.slider = [](CSkyChart& chart, const Page&) {
         const float current = chart.getStarMagLimit();
-        const float top = MagnitudeSliderMaximum(kMagSliderBase, kMagSliderCap, chart.getDisplayFOV(), current);
+        const float top =
+            MagnitudeSliderMaximum(kMagSliderBase, kMagSliderCap, chart.mechanics().getDisplayFOV(), current);
         return std::optional<Slider>(Slider{0, top, current, true});
     };
     limit.changed = [](app::ChartModel& model, LiveAdjustPanel&, float value) {

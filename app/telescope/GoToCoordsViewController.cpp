@@ -89,7 +89,7 @@ GoToCoordsViewController::GoToCoordsViewController(TelescopeSession& session, QW
     // The telescope's last position carried to the chart's frame of date.
     double ra = 0, dec = 0;
     session_.telescope().getLastRaDec(&ra, &dec);
-    session_.chart().fundamentalToEquatorialLonLat(&ra, &dec, ra, dec);
+    session_.chart().mechanics().fundamentalToEquatorialLonLat(&ra, &dec, ra, dec);
     // Split after rounding to the shown decimals, so that seconds never read 60.
     auto split = [](double value, double secondsScale, int* units, int* minutes, double* seconds) {
         const double total = std::round(std::fabs(value) * 3600 * secondsScale) / secondsScale;

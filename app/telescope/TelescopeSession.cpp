@@ -244,11 +244,11 @@ bool TelescopeSession::scopeOpen() const { return telescope_.connected && closes
 TelescopeSession::ConnectRequest TelescopeSession::snapshot(const EquipmentSettings& preset) const
 {
     ConnectRequest r;
-    r.longitude = chart_.longitude();
-    r.latitude = chart_.latitude();
-    r.daylightSaving = chart_.dstInEffect();
-    r.timeZoneDays = chart_.timeZone() + (r.daylightSaving ? 1.0 / 24 : 0.0);
-    r.julianDate = chart_.julianDate();
+    r.longitude = chart_.mechanics().longitude();
+    r.latitude = chart_.mechanics().latitude();
+    r.daylightSaving = chart_.mechanics().dstInEffect();
+    r.timeZoneDays = chart_.mechanics().timeZone() + (r.daylightSaving ? 1.0 / 24 : 0.0);
+    r.julianDate = chart_.mechanics().julianDate();
     r.protocol = preset.deviceProtocolType();
     if (r.protocol == EquipmentSettings::kHalcyon) r.timeZoneName = fnd::TimeZone::local().identifier();
     r.mountType = preset.scopeMountType();
@@ -614,7 +614,7 @@ void TelescopeSession::poll(bool countFailures)
             if (read) updateCorvantaAuxScope(alignment, slewing);
             // A satellite's places are computed here with the chart and handed to the mount on the link.
             TelescopeController::SatelliteAim aim;
-            if (slewing && controller_.satelliteAim(chart_, &aim))
+            if (slewing && controller_.satelliteAim(chart_.editableMechanics(), &aim))
                 link_->async([this, aim] { TelescopeController::ApplySatelliteAim(telescope_, aim); });
             if (read && pollDelivered_) pollDelivered_();
         });
@@ -862,7 +862,7 @@ void TelescopeSession::slewScope(Completion done)
 void TelescopeSession::slewToRA_dec(double ra, double dec, Completion done)
 {
     // The chart's frame of date is read here, on the main thread, where the chart lives.
-    const Vector3 aim = TelescopeController::AimAtRaDec(chart_, ra, dec);
+    const Vector3 aim = TelescopeController::AimAtRaDec(chart_.mechanics(), ra, dec);
     goTo(&aim, nullptr, std::move(done));
 }
 
@@ -870,7 +870,7 @@ void TelescopeSession::slewScopeWithoutWarning(Completion done)
 {
     const SkyObjectID id = chart_.selectedObjectID();
     Vector3 aim{};
-    const bool aimed = controller_.aimAtObject(chart_, &id, &aim);
+    const bool aimed = controller_.aimAtObject(chart_.editableMechanics(), &id, &aim);
     goTo(aimed ? &aim : nullptr, &id, std::move(done));
 }
 
@@ -1002,7 +1002,7 @@ void TelescopeSession::cancelScopeSlew()
 
 void TelescopeSession::selectedObjectPosition(CSkyObject* object, double* ra, double* dec)
 {
-    chart_.computeObject(object);
+    chart_.editableMechanics().computeObject(object);
     Vector3 v;
     object->getPosition(&v.x);
     double r = 0;

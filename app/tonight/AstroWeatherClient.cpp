@@ -132,8 +132,8 @@ AstroWeatherClient::Query AstroWeatherClient::queryForSite(const CSkyChart* char
     query.apiKey = fnd::UserDefaults::standard().stringForKey(kAPIKeyKey).value_or("");
     query.language = kit::Utility::getPreferredSupportedLanguageCode();
     if (chart) {
-        query.latitude = chart->latitude() * kRadToDeg;
-        query.longitude = chart->longitude() * kRadToDeg;
+        query.latitude = chart->mechanics().latitude() * kRadToDeg;
+        query.longitude = chart->mechanics().longitude() * kRadToDeg;
     }
     query.metric = fnd::Locale::current().usesMetricSystem();
     query.timeZone = fnd::TimeZone::local().identifier();

@@ -22,8 +22,9 @@ PictureOnChartResult LayPictureOnChart(app::ChartViewController& controller, con
     result.laid = true;
     controller.setDisplayFOV(p.fieldOfViewDegrees);
     double azimuth = 0, altitude = 0, lon = 0, lat = 0;
-    chart->convertLonLat(kCoordFundamental, kCoordHorizon, &azimuth, &altitude, p.ra, p.dec);
-    chart->convertLonLat(kCoordFundamental, chart->getDisplayCoordSystem(), &lon, &lat, p.ra, p.dec);
+    chart->mechanics().convertLonLat(kCoordFundamental, kCoordHorizon, &azimuth, &altitude, p.ra, p.dec);
+    chart->mechanics().convertLonLat(kCoordFundamental, chart->mechanics().getDisplayCoordSystem(), &lon, &lat, p.ra,
+                                     p.dec);
     controller.setDisplayCenterLon_lat(lon, lat);
     if (altitude < 0 && chart->document().horizonStyle >= 2) {
         chart->changeDocument([](ChartDocument& d) { d.horizonStyle = 1; });

@@ -500,10 +500,10 @@ QString TonightAtAGlanceViewController::titleForChart(CSkyChart* chart)
 {
     if (!chart) return Localized("Tonight %1").arg(QString());
     // The chart's date format without its leading weekday field.
-    std::string format = chart->dateFormat();
+    std::string format = chart->mechanics().dateFormat();
     if (format.rfind("%a ", 0) == 0) format.erase(0, 3);
     char date[128] = "";
-    chart->formatDateTime(date, sizeof date, format.c_str(), chart->julianDate());
+    chart->mechanics().formatDateTime(date, sizeof date, format.c_str(), chart->mechanics().julianDate());
     return Localized("Tonight %1").arg(QString::fromUtf8(date).trimmed());
 }
 
@@ -672,7 +672,8 @@ void TonightAtAGlanceViewController::generateDataForWidgetWithBlock(
     app::TonightWidgetData::generateDataForWidgetWithBlock(
         [&model] { return info::ChartOf(model); },
         [](const CSkyChart* chart, double minJD, double maxJD, app::TonightWidgetData::CalendarBlock done) {
-            CalendarFeed::downloadCalendarForMinJD_maxJD_withBlock(chart, minJD, maxJD, std::move(done));
+            CalendarFeed::downloadCalendarForMinJD_maxJD_withBlock(chart ? &chart->mechanics() : nullptr, minJD, maxJD,
+                                                                   std::move(done));
         },
         block);
 }
@@ -694,11 +695,11 @@ SunAndMoonCard TonightAtAGlanceViewController::sunAndMoonCard() const
 
 void TonightAtAGlanceViewController::nightWindows(CSkyChart& chart, double* eventsStart, double* calendarStart)
 {
-    CSkyDatabase* database = chart.database();
+    CSkyDatabase* database = chart.mechanics().database();
     CPlanet* sun = database ? database->getSun() : nullptr;
-    const double now = chart.julianDate();
-    const double set = sun ? chart.riseSetTime(sun, kEventSet, 0.0) : INFINITY;
-    const double rise = sun ? chart.riseSetTime(sun, kEventRise, 0.0) : INFINITY;
+    const double now = chart.mechanics().julianDate();
+    const double set = sun ? chart.editableMechanics().riseSetTime(sun, kEventSet, 0.0) : INFINITY;
+    const double rise = sun ? chart.editableMechanics().riseSetTime(sun, kEventRise, 0.0) : INFINITY;
     if (eventsStart) *eventsStart = std::isfinite(set) ? set : now;
     if (calendarStart) *calendarStart = std::isfinite(rise) ? rise : now;
 }
@@ -723,7 +724,7 @@ void TonightAtAGlanceViewController::downloadCalendar()
     double start = 0;
     nightWindows(*chart, nullptr, &start);
     std::weak_ptr<bool> alive = alive_;
-    CalendarFeed::downloadCalendarForMinJD_maxJD_withBlock(chart, start, start + 1,
+    CalendarFeed::downloadCalendarForMinJD_maxJD_withBlock(&chart->mechanics(), start, start + 1,
                                                            [this, alive](bool success, std::vector<SkyEvent> entries) {
                                                                const auto living = alive.lock();
                                                                if (!living || !*living || !success) return;
@@ -908,7 +909,7 @@ QWidget* TonightAtAGlanceViewController::featuredCellFor(Section section)
             lightPollutionCell_ = new LightPollutionTableViewCell(this);
             if (CSkyChart* chart = mainChart())
                 lightPollutionCell_->setMapLocation(
-                    {chart->latitude() * kRadToDegFull, chart->longitude() * kRadToDegFull});
+                    {chart->mechanics().latitude() * kRadToDegFull, chart->mechanics().longitude() * kRadToDegFull});
         }
         return lightPollutionCell_;
     case Section::AstroWeather:

@@ -58,13 +58,13 @@ void FeaturedEventTableViewCell::setFieldsFromSavedSkyEvent(const std::shared_pt
     description->setText(QString::fromStdString(event->eventDescription()));
     if (const std::shared_ptr<const gfx::Bitmap> stored = event->resolvedImage()) setPicture(ImageOfBitmap(*stored));
     if (chart) {
-        const SkyEvent native = event->getNativeSkyEvent(false, chart->julianDate());
+        const SkyEvent native = event->getNativeSkyEvent(false, chart->mechanics().julianDate());
         // An unknown maximum (+infinity; a record stores none, and the native event then carries
         // the chart's own time in its place) shows the start.
         const bool noMaximum = (std::isinf(native.jdMax) && native.jdMax > 0) || event->jdMax() == 0;
         const double t = noMaximum ? native.jdStart : native.jdMax;
         char text[32] = "";
-        if (std::isfinite(t)) chart->formatDateTime(text, sizeof text, chart->dateFormat(), t);
+        if (std::isfinite(t)) chart->mechanics().formatDateTime(text, sizeof text, chart->mechanics().dateFormat(), t);
         dates->setText(QString::fromUtf8(text).trimmed());
     }
     const std::string url = event->imageURL();

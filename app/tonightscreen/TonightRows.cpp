@@ -39,7 +39,7 @@ bool BundleImageExists(const std::string& path)
 template <typename Fill>
 std::vector<ObjectRow> RowsOf(CSkyChart& chart, Fill fill)
 {
-    ObserverSky sky{ObserverState(chart)};
+    ObserverSky sky{ObserverState(chart.mechanics())};
     ObjectInfoSettings settings = chart.objectInfoSettings();
     settings.recompute = true;
     settings.riseSetForNight = true;
@@ -74,9 +74,9 @@ std::string TonightRows::moonImageFor(const std::string& phase, bool (*imageExis
 SunAndMoonCard TonightRows::sunAndMoonCard(CSkyChart& chart)
 {
     SunAndMoonCard card;
-    if (!chart.database()) return card;
+    if (!chart.mechanics().database()) return card;
     // A sky of the card's own at the chart's instant and place: the live chart never moves.
-    ObserverSky sky{ObserverState(chart)};
+    ObserverSky sky{ObserverState(chart.mechanics())};
     CPlanet* sun = sky.sun();
     CPlanet* moon = sky.moon();
     if (!sun || !moon) return card;
@@ -153,7 +153,7 @@ ObjectRow TonightRows::rowFor(CSkyChart& chart, const BasicObjectInfo& info)
     if (info.objectID.file == kSolarSystemFile) {
         // Without the body the row keeps the default colours of a solar-system row.
         row.gradient = {"#030D3B", "#8CAA9B", true};
-        CSkyDatabase* database = chart.database();
+        CSkyDatabase* database = chart.mechanics().database();
         bool resident = true;
         CSkyObject* body = database ? database->getSkyObject(&info.objectID, &resident) : nullptr;
         if (body) {

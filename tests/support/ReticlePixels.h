@@ -79,7 +79,7 @@ inline int ReticlePixelsNear(ui::Window& window, app::ChartView& view, CSkyDatab
     Vector3 aim;
     SphericalToCartesian(&aim, ra, dec, 1);
     float x = 0, y = 0;
-    if (!chart->project(&aim, &x, &y)) return -1;
+    if (!chart->mechanics().project(&aim, &x, &y)) return -1;
     std::string error;
     EXPECT_TRUE(app::WriteFramePNG(frame, picture, &error)) << error;
     int count = 0;

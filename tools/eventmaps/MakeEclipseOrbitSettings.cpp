@@ -44,10 +44,10 @@ std::string PlaceText(double latitudeDegrees, double longitudeDegrees)
 // The chart's view on the ground goes into the document's store for the way back from orbit.
 void KeepSurfaceView(CSkyChart& chart, app::Settings& settings)
 {
-    settings.znSaveDisplayCoordSystem = chart.getDisplayCoordSystem();
-    settings.znSaveDisplayFOV = float(chart.getDisplayFOV() * kRadToDegFull);
-    settings.znSaveDisplayCenterLon = float(chart.getDisplayCenterLon() * kRadToDegFull);
-    settings.znSaveDisplayCenterLat = float(chart.getDisplayCenterLat() * kRadToDegFull);
+    settings.znSaveDisplayCoordSystem = chart.mechanics().getDisplayCoordSystem();
+    settings.znSaveDisplayFOV = float(chart.mechanics().getDisplayFOV() * kRadToDegFull);
+    settings.znSaveDisplayCenterLon = float(chart.mechanics().getDisplayCenterLon() * kRadToDegFull);
+    settings.znSaveDisplayCenterLat = float(chart.mechanics().getDisplayCenterLat() * kRadToDegFull);
     settings.znSavePlanetMagnitudeLimit = chart.getPlanetMagLimit();
     const ChartDocument& d = chart.document();
     settings.znSaveShowPlanetOrbits = d.showPlanetOrbits;
@@ -74,8 +74,8 @@ int main(int argc, char** argv)
     const double start = std::atof(argv[2]), end = std::atof(argv[3]);
     CSkyDatabase database(folder.c_str());
     CSkyChart chart(&database, "");
-    if (!OpenSolarSystem(folder, database, chart, start, kTool)) return 1;
-    const std::optional<SkyEvent> found = FirstTotalEclipse(chart, start, end, kTool);
+    if (!OpenSolarSystem(folder, database, chart.editableMechanics(), start, kTool)) return 1;
+    const std::optional<SkyEvent> found = FirstTotalEclipse(chart.mechanics(), start, end, kTool);
     if (!found) return 1;
     const SkyEvent& eclipse = *found;
     CSkyObject* moon = database.getMoon();
@@ -88,7 +88,7 @@ int main(int argc, char** argv)
     // The place of greatest eclipse, in universal time.
     chart.setLocation(eclipse.lonMax, eclipse.latMax, 0);
     chart.setTimeZone(0);
-    chart.setAutoDST(false);
+    chart.editableMechanics().setAutoDST(false);
     chart.setJulianDate(eclipse.jdMax);
 
     app::Settings settings;
@@ -102,14 +102,14 @@ int main(int argc, char** argv)
     MakeEarthSkyObjectID(&earthID);
     chart.setDisplayCoordSystem(kCoordEcliptic);
     chart.setProjection(3);
-    chart.setHomeObjectID(&earthID);
-    chart.setHomeOffset(0, 0, 0);
+    chart.editableMechanics().setHomeObjectID(&earthID);
+    chart.editableMechanics().setHomeOffset(0, 0, 0);
     double lon = 0, lat = 0;
     if (!chart.getObjectCoordinates(moon, kCoordEcliptic, &lon, &lat)) {
         std::fprintf(stderr, "%s: the Moon has no place at %f\n", kTool, eclipse.jdMax);
         return 1;
     }
-    chart.setHomeOffset(lon, lat, 4 * chart.objectRadiusAU(earth));
+    chart.editableMechanics().setHomeOffset(lon, lat, 4 * chart.objectRadiusAU(earth));
     chart.setSelectedObject(&earthID);
     chart.setSelectedObjectLocked(true);
     chart.setHomePlanetLocked(true);

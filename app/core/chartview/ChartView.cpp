@@ -84,13 +84,14 @@ std::map<const ChartView*, SkyClock> gSkyClocks;
 // there, in pixels a radian.
 double SkyShiftPixels(CSkyChart& chart, double seconds)
 {
-    if (!chart.observerIsOnEarth() || !chart.isObserverNearSurface() || chart.document().showSatellites)
+    if (!chart.mechanics().observerIsOnEarth() || !chart.isObserverNearSurface() || chart.document().showSatellites)
         return HUGE_VAL;
     constexpr double kMoonRate = 1.0 * kArcsecToRad;  // radians a second, above the Moon's 0.6"
     constexpr double kSiderealRate = kEarthRotationRate / 86400;  // radians a second
     constexpr int kColumns = 9, kRows = 7;
-    const double left = chart.getViewportLeft(), top = chart.getViewportTop();
-    const double width = chart.getViewportRight() - left, height = chart.getViewportBottom() - top;
+    const double left = chart.mechanics().getViewportLeft(), top = chart.mechanics().getViewportTop();
+    const double width = chart.mechanics().getViewportRight() - left,
+                 height = chart.mechanics().getViewportBottom() - top;
     double most = 0;
     for (int row = 0; row < kRows; row++)
         for (int column = 0; column < kColumns; column++) {
@@ -98,8 +99,9 @@ double SkyShiftPixels(CSkyChart& chart, double seconds)
             // The neighbours lie inward, so that the view's last row and column have theirs.
             const double dx = column == kColumns - 1 ? -1 : 1, dy = row == kRows - 1 ? -1 : 1;
             Vector3 here, acrossX, acrossY;
-            if (!chart.screenToFundamental(&here, x, y) || !chart.screenToFundamental(&acrossX, x + dx, y) ||
-                !chart.screenToFundamental(&acrossY, x, y + dy))
+            if (!chart.mechanics().screenToFundamental(&here, x, y) ||
+                !chart.mechanics().screenToFundamental(&acrossX, x + dx, y) ||
+                !chart.mechanics().screenToFundamental(&acrossY, x, y + dy))
                 continue;
             const double pixelAngle = std::min(AngularSeparation(&here, &acrossX), AngularSeparation(&here, &acrossY));
             if (!(pixelAngle > 0)) return HUGE_VAL;
@@ -140,12 +142,12 @@ void FeatureLonLat(CSkyChart& chart, CPlanetFeature* feature, CPlanet* body, int
     feature->getBodyVector(v);
     Vector3 fixed = {v[0], v[1], v[2]};
     // The body's orientation of the chart's date.
-    chart.computeObject(body);
+    chart.editableMechanics().computeObject(body);
     Matrix3 orientation;
     body->getOrientation(&orientation);
     MatrixTransformTransposed(&orientation, &fixed);
     Vector3 display;
-    chart.convertVector(0, code, &fixed, &display);
+    chart.mechanics().convertVector(0, code, &fixed, &display);
     double radius;
     CartesianToSpherical(&display, lon, lat, &radius);
 }
@@ -184,10 +186,10 @@ ChartView::ChartView(CSkyDatabase* database, pgl::Surface* surface, double scale
     char ephemeris[256];
     SafeStrCopy(ephemeris, bundle, sizeof ephemeris);
     SafeStrCat(ephemeris, "/SkyData/DE408/", sizeof ephemeris);
-    chart_->setSPKFolder(ephemeris);
+    chart_->editableMechanics().setSPKFolder(ephemeris);
     SafeStrCopy(ephemeris, bundle, sizeof ephemeris);
     SafeStrCat(ephemeris, "/SkyData/JPLEph/", sizeof ephemeris);
-    chart_->setJPLFolder(ephemeris);
+    chart_->editableMechanics().setJPLFolder(ephemeris);
     // The planet-map index is read once per process; without it every body is a plain disc.
     char mapIndex[256];
     SafeStrCopy(mapIndex, images, sizeof mapIndex);
@@ -377,8 +379,8 @@ void ChartView::drawImmediately(bool force)
     bool viewMoved = false;
     {
         std::lock_guard<std::mutex> lock(drawLock_);
-        const double before[4] = {chart_->getFieldWidth(), chart_->getFieldHeight(), chart_->getDisplayCenterLon(),
-                                  chart_->getDisplayCenterLat()};
+        const double before[4] = {chart_->mechanics().getFieldWidth(), chart_->mechanics().getFieldHeight(),
+                                  chart_->mechanics().getDisplayCenterLon(), chart_->mechanics().getDisplayCenterLat()};
         chart_->setViewport(float((b.x + chartXOffset_) * s), float((b.y + chartYOffset_) * s),
                             float((b.x + b.width) * s), float((b.y + b.height) * s), 0, 0, 0, 0);
         chart_->setScreenScale(float(s));
@@ -387,8 +389,10 @@ void ChartView::drawImmediately(bool force)
         for (const auto& item : work) item(*chart_);
         if (!work.empty()) chartChanged_ = true;
         if (!showKeptChartImage()) drawChartAndKeepIt();
-        viewMoved = before[0] != chart_->getFieldWidth() || before[1] != chart_->getFieldHeight() ||
-                    before[2] != chart_->getDisplayCenterLon() || before[3] != chart_->getDisplayCenterLat();
+        viewMoved = before[0] != chart_->mechanics().getFieldWidth() ||
+                    before[1] != chart_->mechanics().getFieldHeight() ||
+                    before[2] != chart_->mechanics().getDisplayCenterLon() ||
+                    before[3] != chart_->mechanics().getDisplayCenterLat();
     }
     if (viewMoved && controller_) controller_->updateHUD();
     drawing_ = true;
@@ -486,7 +490,7 @@ void ChartView::drawChartAndKeepIt()
     inChartFrame_ = false;
     keptSum_ = sum ? FrameFingerprint::end() : 0;
     ++chartFramesDrawn_;
-    gSkyClocks[this].drawnJulianDate = chart_->julianDate();
+    gSkyClocks[this].drawnJulianDate = chart_->mechanics().julianDate();
     // What the chart changed of itself while drawing is in this frame.
     drawnRevision_ = chart_->revision().value();
     kept_ = false;
@@ -597,7 +601,8 @@ gfx::Bitmap ChartView::InfoImage(int side)
 bool ChartView::labelBelowHorizon(const float* label)
 {
     Vector3 direction;
-    return chart_->screenToFundamental(&direction, label[0], label[1]) && chart_->isBelowHorizon(&direction);
+    return chart_->mechanics().screenToFundamental(&direction, label[0], label[1]) &&
+           chart_->isBelowHorizon(&direction);
 }
 
 void ChartView::positionOnscreenInfoButton()
@@ -690,11 +695,11 @@ void ChartView::updateChart()
     if (!(controller_ && controller_->realTime()) || momentumTimer_) return;
     // Zoomed in far enough in the horizon system, the sky keeps still under the centre: the
     // centre follows its star instead of its altitude and azimuth.
-    const bool keepSky = chart_->getDisplayCoordSystem() == kCodeHorizon &&
-                         chart_->screenDistanceToAngle(1) < (15.0 * kArcsecToRad) &&
-                         std::fabs(chart_->getDisplayCenterLat()) < kMaxLat;
+    const bool keepSky = chart_->mechanics().getDisplayCoordSystem() == kCodeHorizon &&
+                         chart_->mechanics().screenDistanceToAngle(1) < (15.0 * kArcsecToRad) &&
+                         std::fabs(chart_->mechanics().getDisplayCenterLat()) < kMaxLat;
     Vector3 centre = {0, 0, 0};
-    if (keepSky) chart_->getDisplayCenterVector(&centre);
+    if (keepSky) chart_->mechanics().getDisplayCenterVector(&centre);
     const double now = NowJulianDate();
     // Until something in the sky would move by half a pixel since it was drawn (at a wide field,
     // every few seconds), and for a minute at most, only the read-outs take the new time: the
@@ -801,7 +806,7 @@ void ChartView::stopZoom()
     }
     if (controller_ && controller_->realTime()) {
         // A gesture that changed the chart's time ends real time.
-        if (startZoomJD_ == 0 || startZoomJD_ == chart_->julianDate())
+        if (startZoomJD_ == 0 || startZoomJD_ == chart_->mechanics().julianDate())
             startUpdateTimer();
         else
             controller_->setRealTime(false);
@@ -814,12 +819,13 @@ void ChartView::zoomChart()
     if (zoomSign_ == 0 || panTimer_) return;
     if (chart_->isInOrbitMode() && (zoomSign_ == 2 || zoomSign_ == -2)) {
         // Flying toward or away from the home body, never closer than a metre to its centre.
-        const double d = chart_->homeOffsetDistance();
-        chart_->setHomeOffsetDistance(std::max(zoomSign_ > 0 ? d / kZoomStep : d * kZoomStep, kMinHomeDistance));
+        const double d = chart_->mechanics().homeOffsetDistance();
+        chart_->editableMechanics().setHomeOffsetDistance(
+            std::max(zoomSign_ > 0 ? d / kZoomStep : d * kZoomStep, kMinHomeDistance));
         if (controller_) controller_->updateOrbitModePositionInfo();
         return;
     }
-    float f = static_cast<float>(chart_->getDisplayFOV());
+    float f = static_cast<float>(chart_->mechanics().getDisplayFOV());
     f = zoomSign_ > 0 ? f / float(kZoomStep) : f * float(kZoomStep);
     const double limit = chart_->isInOrbitMode() ? kMaxOrbitFOV : kMaxFOV;
     if (f <= kMinFOV || f >= limit) stopZoom();
@@ -844,7 +850,7 @@ void ChartView::zoomOut()
 
 void ChartView::zoomByPercent(float factor)
 {
-    const double fov = std::clamp(chart_->getDisplayFOV() * factor, kMinFOV, kMaxFOV);
+    const double fov = std::clamp(chart_->mechanics().getDisplayFOV() * factor, kMinFOV, kMaxFOV);
     setFOV(chart_->isInOrbitMode() && fov > kMaxOrbitFOV ? kMaxOrbitFOV : fov);
 }
 
@@ -852,7 +858,7 @@ void ChartView::zoomByWheel(double notches)
 {
     if (notches == 0 || panTimer_) return;
     const double limit = chart_->isInOrbitMode() ? kMaxOrbitFOV : kMaxFOV;
-    setFOV(std::clamp(chart_->getDisplayFOV() / std::pow(kWheelNotchZoom, notches), kMinFOV, limit));
+    setFOV(std::clamp(chart_->mechanics().getDisplayFOV() / std::pow(kWheelNotchZoom, notches), kMinFOV, limit));
 }
 
 void ChartView::handlePan(ui::GestureRecognizer& r)
@@ -866,7 +872,7 @@ void ChartView::handlePan(ui::GestureRecognizer& r)
             lastCameraChartAzmOffset_ = cameraChartAzmOffset_;
         } else if (r.state() == ui::GestureState::kChanged) {
             cameraChartAzmOffset_ =
-                float(lastCameraChartAzmOffset_ + chart_->getFieldWidth() * (-pan.translation().x / width));
+                float(lastCameraChartAzmOffset_ + chart_->mechanics().getFieldWidth() * (-pan.translation().x / width));
             setNeedsDisplay();
         } else if (r.state() == ui::GestureState::kEnded || r.state() == ui::GestureState::kCancelled) {
             lastCameraChartAzmOffset_ = 0;
@@ -997,7 +1003,7 @@ void ChartView::touchesMoved(const ui::TouchEvent& event)
 {
     if (ignoreTouch_) return;
     startZoom(0);
-    startZoomJD_ = chart_->julianDate();
+    startZoomJD_ = chart_->mechanics().julianDate();
     const int n = event.count();
     if (n == 0) return;
     const ui::Point first = event.touches[0].location;
@@ -1034,7 +1040,7 @@ void ChartView::touchesMoved(const ui::TouchEvent& event)
         std::copy(oldTouchPoints_ + 1, oldTouchPoints_ + 3, oldTouchPoints_);
         oldTouchPoints_[2] = first;
         const ui::Point m = Mean(oldTouchPoints_);
-        if (!(chart_->isInOrbitMode() && SameID(&chart_->selectedObjectID(), &chart_->homeObjectID())))
+        if (!(chart_->isInOrbitMode() && SameID(&chart_->selectedObjectID(), &chart_->mechanics().homeObjectID())))
             chart_->setSelectedObjectLocked(false);
         // Dragging the sky lets go of the telescope.
         chart_->setTelescopeLocked(false);
@@ -1081,8 +1087,8 @@ void ChartView::touchesMoved(const ui::TouchEvent& event)
                 hideOnscreenInfoButton();
                 return;
             }
-            double fov = std::max(ratio * chart_->getDisplayFOV(), kMinFOV);
-            const int projection = chart_->getDisplayProjection();
+            double fov = std::max(ratio * chart_->mechanics().getDisplayFOV(), kMinFOV);
+            const int projection = chart_->mechanics().getDisplayProjection();
             if (projection == 3 || projection == 8) fov = std::min(fov, kMaxFOV);
             chart_->screen().autoZoom = false;
             setFOV(chart_->isInOrbitMode() && fov > kMaxOrbitFOV ? kMaxOrbitFOV : fov);
@@ -1122,8 +1128,9 @@ void ChartView::dragHRDiagram(ui::Point o, ui::Point m)
     }
     // Stored as fractions of the viewport, so that the diagram keeps its place when the view
     // changes size.
-    const float vl = chart_->getViewportLeft(), vt = chart_->getViewportTop();
-    const float vw = std::max(1.0f, chart_->getViewportWidth()), vh = std::max(1.0f, chart_->getViewportHeight());
+    const float vl = chart_->mechanics().getViewportLeft(), vt = chart_->mechanics().getViewportTop();
+    const float vw = std::max(1.0f, chart_->mechanics().getViewportWidth()),
+                vh = std::max(1.0f, chart_->mechanics().getViewportHeight());
     chart_->setHRDiagramRect(false, (left - vl) / vw, (top - vt) / vh, width / vw, height / vh);
     setNeedsDisplay();
 }
@@ -1133,24 +1140,26 @@ bool ChartView::globeTurn(ui::Point o, ui::Point m, double* dLon, double* dLat)
     // The globe turns under the finger: half a turn across the view's width or height.
     const ui::Rect b = bounds();
     *dLon = (o.x - m.x) * kPi / std::max(1.0, b.width);
-    if (chart_->getDisplayCoordSystem() == kCodeHorizon) *dLon = -*dLon;
-    if (chart_->isFlippedHoriz()) *dLon = -*dLon;
+    if (chart_->mechanics().getDisplayCoordSystem() == kCodeHorizon) *dLon = -*dLon;
+    if (chart_->mechanics().isFlippedHoriz()) *dLon = -*dLon;
     *dLat = (o.y - m.y) * kPi / std::max(1.0, b.height);
-    if (chart_->isFlippedVert()) *dLat = -*dLat;
+    if (chart_->mechanics().isFlippedVert()) *dLat = -*dLat;
 
     // Over the body, the surface point under the finger stays under it where that moves less.
-    CSkyObject* home = chart_->homeObject();
+    CSkyObject* home = chart_->mechanics().homeObject();
     const int homeType = CSkyObject::getType(home);
     if (homeType < kTypePlanet || homeType > kTypeComet) return true;
     Vector3 r1, r2, h1, h2;
-    if (!chart_->screenToFundamental(&r1, o.x * scale_, o.y * scale_) ||
-        !chart_->screenToFundamental(&r2, m.x * scale_, m.y * scale_))
+    if (!chart_->mechanics().screenToFundamental(&r1, o.x * scale_, o.y * scale_) ||
+        !chart_->mechanics().screenToFundamental(&r2, m.x * scale_, m.y * scale_))
         return true;
-    if (!chart_->rayHitOnPlanet(&r1, home, &h1) || !chart_->rayHitOnPlanet(&r2, home, &h2)) return true;
-    const int code = chart_->getDisplayCoordSystem();
+    if (!chart_->editableMechanics().rayHitOnPlanet(&r1, home, &h1) ||
+        !chart_->editableMechanics().rayHitOnPlanet(&r2, home, &h2))
+        return true;
+    const int code = chart_->mechanics().getDisplayCoordSystem();
     Vector3 d1, d2;
-    chart_->convertVector(0, code, &h1, &d1);
-    chart_->convertVector(0, code, &h2, &d2);
+    chart_->mechanics().convertVector(0, code, &h1, &d1);
+    chart_->mechanics().convertVector(0, code, &h2, &d2);
     double lon1, lat1, lon2, lat2, radius;
     CartesianToSpherical(&d1, &lon1, &lat1, &radius);
     CartesianToSpherical(&d2, &lon2, &lat2, &radius);
@@ -1167,14 +1176,14 @@ void ChartView::dragSky(ui::Point o, ui::Point m, double timestamp)
         globeTurn(o, m, &dLon, &dLat);
     } else {
         double lon1, lat1, lon2, lat2;
-        if (!chart_->screenToLonLat(&lon1, &lat1, o.x * scale_, o.y * scale_) ||
-            !chart_->screenToLonLat(&lon2, &lat2, m.x * scale_, m.y * scale_))
+        if (!chart_->mechanics().screenToLonLat(&lon1, &lat1, o.x * scale_, o.y * scale_) ||
+            !chart_->mechanics().screenToLonLat(&lon2, &lat2, m.x * scale_, m.y * scale_))
             return;
         dLon = lon1 - lon2;
         dLat = lat1 - lat2;
     }
-    setCenter(NormalizeAngle2Pi(chart_->getDisplayCenterLon() + dLon),
-              std::clamp(chart_->getDisplayCenterLat() + dLat, -kMaxLat, kMaxLat));
+    setCenter(NormalizeAngle2Pi(chart_->mechanics().getDisplayCenterLon() + dLon),
+              std::clamp(chart_->mechanics().getDisplayCenterLat() + dLat, -kMaxLat, kMaxLat));
     setNeedsDisplay();
     if (dLon > kPi) dLon -= kTwoPiFull;
     if (dLon < -kPi) dLon += kTwoPiFull;
@@ -1258,13 +1267,13 @@ void ChartView::showMomentum()
     const double now = Now();
     const double dt = now - lastMomentumTime_;
     lastMomentumTime_ = now;
-    setCenter(NormalizeAngle2Pi(chart_->getDisplayCenterLon() + dt * deltaLonPerSec_),
-              std::clamp(chart_->getDisplayCenterLat() + dt * deltaLatPerSec_, -kMaxLat, kMaxLat));
+    setCenter(NormalizeAngle2Pi(chart_->mechanics().getDisplayCenterLon() + dt * deltaLonPerSec_),
+              std::clamp(chart_->mechanics().getDisplayCenterLat() + dt * deltaLatPerSec_, -kMaxLat, kMaxLat));
     setNeedsDisplay();
     const double decay = std::exp(-kMomentumDecay * dt);
     deltaLonPerSec_ = float(deltaLonPerSec_ * decay);
     deltaLatPerSec_ = float(deltaLatPerSec_ * decay);
-    const double floor = 0.01 * chart_->getDisplayFOV();
+    const double floor = 0.01 * chart_->mechanics().getDisplayFOV();
     if (floor > std::fabs(deltaLonPerSec_) && floor > std::fabs(deltaLatPerSec_)) {
         stopMomentumTimer();
         stopZoom();
@@ -1283,7 +1292,7 @@ void ChartView::setPanDeltas(double goalLon, double goalLat)
 
 bool ChartView::startPanToSelectedObject(bool animate)
 {
-    return startPanToSelectedObject_withAnimation(&chart_->homeObjectID(), animate);
+    return startPanToSelectedObject_withAnimation(&chart_->mechanics().homeObjectID(), animate);
 }
 
 bool ChartView::startPanToSelectedObject_withAnimation(const SkyObjectID* target, bool animate)
@@ -1293,35 +1302,36 @@ bool ChartView::startPanToSelectedObject_withAnimation(const SkyObjectID* target
     CSkyObject* targetObj = IsEmptyID(&t) || !database_ ? nullptr : database_->getSkyObject(&t, &resident);
     CSkyObject* sel = chart_->selectedObject();
     if (panTimer_) stopPanToSelectedObject(false);
-    if (chart_->usesDefaultHome() && targetObj && controller_) controller_->transitionOrbitMode(true);
+    if (chart_->mechanics().usesDefaultHome() && targetObj && controller_) controller_->transitionOrbitMode(true);
 
     // A spacecraft is shown only where its trajectory covers the chart's date: no pan outside it.
-    if (CSkyObject::getType(sel) == kTypeSpacecraft && !chart_->spacecraftOrbitValidAt(sel, chart_->julianDate()))
+    if (CSkyObject::getType(sel) == kTypeSpacecraft &&
+        !chart_->spacecraftOrbitValidAt(sel, chart_->mechanics().julianDate()))
         return false;
 
     const bool orbit = chart_->isInOrbitMode();
-    const bool targetIsHome = SameID(&t, &chart_->homeObjectID());
-    if (orbit && chart_->getDisplayCoordSystem() == kCodeEarthFixed && !targetIsHome)
+    const bool targetIsHome = SameID(&t, &chart_->mechanics().homeObjectID());
+    if (orbit && chart_->mechanics().getDisplayCoordSystem() == kCodeEarthFixed && !targetIsHome)
         chart_->setDisplayCoordSystem(kCodeEcliptic);
-    if (!orbit && chart_->getDisplayCoordSystem() == kCodeHorizon && !targetIsHome)
+    if (!orbit && chart_->mechanics().getDisplayCoordSystem() == kCodeHorizon && !targetIsHome)
         chart_->setDisplayCoordSystem(kCodeEcliptic);
 
-    panStartLon_ = chart_->getDisplayCenterLon();
-    panStartLat_ = chart_->getDisplayCenterLat();
+    panStartLon_ = chart_->mechanics().getDisplayCenterLon();
+    panStartLat_ = chart_->mechanics().getDisplayCenterLat();
     chart_->setSelectedObjectLocked(false);
-    const SkyObjectID h = chart_->homeObjectID();
+    const SkyObjectID h = chart_->mechanics().homeObjectID();
     panHomeObjectID_ = {};
 
-    const int code = chart_->getDisplayCoordSystem();
+    const int code = chart_->mechanics().getDisplayCoordSystem();
     double goalLon, goalLat;
     if (!sel || !chart_->getObjectCoordinates(sel, code, &goalLon, &goalLat)) return false;
 
     CSkyObject* targetPlanet = SolarSystemBody(targetObj);
-    CSkyObject* homePlanet = SolarSystemBody(chart_->homeObject());
+    CSkyObject* homePlanet = SolarSystemBody(chart_->mechanics().homeObject());
     CSkyObject* earth = database_ ? database_->findPlanetByNumber(kEarthNumber) : nullptr;
-    panStartHomeLon_ = chart_->homeOffsetLon();
-    panStartHomeLat_ = chart_->homeOffsetLat();
-    panStartHomeDst_ = chart_->homeOffsetDistance();
+    panStartHomeLon_ = chart_->mechanics().homeOffsetLon();
+    panStartHomeLat_ = chart_->mechanics().homeOffsetLat();
+    panStartHomeDst_ = chart_->mechanics().homeOffsetDistance();
     panDeltaHomeLon_ = panDeltaHomeLat_ = panDeltaHomeDst_ = 0;
     // A surface feature: where it lies on its body, seen in the display system.
     CPlanetFeature* feature = CSkyObject::getType(sel) == kTypeFeature ? static_cast<CPlanetFeature*>(sel) : nullptr;
@@ -1340,9 +1350,9 @@ bool ChartView::startPanToSelectedObject_withAnimation(const SkyObjectID* target
     };
 
     auto takeHomeStart = [this] {
-        panStartHomeLon_ = chart_->homeOffsetLon();
-        panStartHomeLat_ = chart_->homeOffsetLat();
-        panStartHomeDst_ = chart_->homeOffsetDistance();
+        panStartHomeLon_ = chart_->mechanics().homeOffsetLon();
+        panStartHomeLat_ = chart_->mechanics().homeOffsetLat();
+        panStartHomeDst_ = chart_->mechanics().homeOffsetDistance();
     };
     if (IsEmptyID(&t) && orbit) {
         // Flying home: down to the Earth's surface.
@@ -1351,7 +1361,7 @@ bool ChartView::startPanToSelectedObject_withAnimation(const SkyObjectID* target
         chart_->setSelectedObject(&earthID);
         sel = chart_->selectedObject();
         if (sel) chart_->getObjectCoordinates(sel, code, &goalLon, &goalLat);
-        chart_->setHomeObject(&earthID);
+        chart_->editableMechanics().setHomeObject(&earthID);
         takeHomeStart();
         panDeltaHomeDst_ = chart_->objectRadiusAU(earth) - panStartHomeDst_;
         if (controller_) controller_->updateOrbitModePositionInfo();
@@ -1367,7 +1377,7 @@ bool ChartView::startPanToSelectedObject_withAnimation(const SkyObjectID* target
     } else if (!IsEmptyID(&t)) {
         // Travelling into orbit around another object.
         if (targetObj) chart_->getObjectCoordinates(targetObj, code, &goalLon, &goalLat);
-        chart_->setHomeObject(&t);
+        chart_->editableMechanics().setHomeObject(&t);
         takeHomeStart();
         SkyObjectID sunID;
         MakeSunSkyObjectID(&sunID);
@@ -1375,7 +1385,7 @@ bool ChartView::startPanToSelectedObject_withAnimation(const SkyObjectID* target
             panDeltaHomeLat_ = kHalfPi - panStartHomeLat_;
             panDeltaHomeDst_ = 100 - panStartHomeDst_;
             goalLat = -kHalfPi;
-            if (chart_->usesDefaultHome()) {
+            if (chart_->mechanics().usesDefaultHome()) {
                 chart_->setSelectedObject(&sunID);
                 chart_->setSelectedObjectLocked(true);
             }
@@ -1383,7 +1393,7 @@ bool ChartView::startPanToSelectedObject_withAnimation(const SkyObjectID* target
             if (featureOnTarget) flyOverFeature();
             const double r = targetPlanet ? chart_->objectRadiusAU(targetPlanet) : 25;
             panDeltaHomeDst_ = (r == 0 || !std::isfinite(r)) ? 0.001 - panStartHomeDst_ : 4 * r - panStartHomeDst_;
-            if (chart_->usesDefaultHome() && earth) {
+            if (chart_->mechanics().usesDefaultHome() && earth) {
                 chart_->getObjectPositionAndDistance(earth, &panStartLon_, &panStartLat_);
                 const double earthRadius = chart_->objectRadiusAU(earth);
                 panStartHomeDst_ -= 2 * earthRadius;
@@ -1396,7 +1406,7 @@ bool ChartView::startPanToSelectedObject_withAnimation(const SkyObjectID* target
     // Timing: a second per field crossed, one to three seconds, the field widening on long pans;
     // travels take six seconds (three between a planet and its moons).
     const double sep = AngularSeparationLonLat(goalLon, goalLat, panStartLon_, panStartLat_);
-    const double fov = chart_->getDisplayFOV();
+    const double fov = chart_->mechanics().getDisplayFOV();
     panStartFOV_ = fov;
     panLength_ = std::max(sep / fov, 1.0);
     panDeltaFOV_ = 0;
@@ -1444,17 +1454,18 @@ void ChartView::panStep()
     const double tau = panEase(&u);
     const double e = (1 + std::sin(u - kPi / 2)) / 2;
     // The centre is set as seen from the pan's home object; the chart's own home comes back.
-    const SkyObjectID kept = chart_->homeObjectID();
-    chart_->setHomeObjectID(IsEmptyID(&panHomeObjectID_) ? nullptr : &panHomeObjectID_);
+    const SkyObjectID kept = chart_->mechanics().homeObjectID();
+    chart_->editableMechanics().setHomeObjectID(IsEmptyID(&panHomeObjectID_) ? nullptr : &panHomeObjectID_);
     setCenter(NormalizeAngle2Pi(panStartLon_ + panDeltaLon_ * e), panStartLat_ + panDeltaLat_ * e);
-    chart_->setHomeObjectID(IsEmptyID(&kept) ? nullptr : &kept);
+    chart_->editableMechanics().setHomeObjectID(IsEmptyID(&kept) ? nullptr : &kept);
     setFOV(panStartFOV_ + panDeltaFOV_ * std::sin(u));
     if (chart_->isInOrbitMode() && (panDeltaHomeLon_ != 0 || panDeltaHomeLat_ != 0 || panDeltaHomeDst_ != 0)) {
         // The distance changes slowly at both ends and fast in the middle.
         const double c = (1 + std::cbrt(std::cos(u + kPi))) / 2;
         const double k = panDeltaHomeDst_ != 0 ? c : e;
-        chart_->setHomeOffset(panStartHomeLon_ + k * panDeltaHomeLon_, panStartHomeLat_ + k * panDeltaHomeLat_,
-                              panStartHomeDst_ + c * panDeltaHomeDst_);
+        chart_->editableMechanics().setHomeOffset(panStartHomeLon_ + k * panDeltaHomeLon_,
+                                                  panStartHomeLat_ + k * panDeltaHomeLat_,
+                                                  panStartHomeDst_ + c * panDeltaHomeDst_);
     }
     setNeedsDisplay();
     if (tau >= panLength_) stopPanToSelectedObject(true);
@@ -1478,17 +1489,18 @@ void ChartView::stopPanToSelectedObject(bool finished)
         setFOV(panStartFOV_);
         chart_->setSelectedObjectLocked(true);
     }
-    if (!chart_->usesDefaultHome()) {
+    if (!chart_->mechanics().usesDefaultHome()) {
         const bool moved = panDeltaHomeLon_ != 0 || panDeltaHomeLat_ != 0 || panDeltaHomeDst_ != 0;
-        chart_->setHomeOffset(panStartHomeLon_ + panDeltaHomeLon_, panStartHomeLat_ + panDeltaHomeLat_,
-                              panStartHomeDst_ + panDeltaHomeDst_);
-        CSkyObject* home = chart_->homeObject();
+        chart_->editableMechanics().setHomeOffset(panStartHomeLon_ + panDeltaHomeLon_,
+                                                  panStartHomeLat_ + panDeltaHomeLat_,
+                                                  panStartHomeDst_ + panDeltaHomeDst_);
+        CSkyObject* home = chart_->mechanics().homeObject();
         if (moved && CSkyObject::getType(home) == kTypePlanet && AsPlanet(home) &&
             AsPlanet(home)->getNumber() == kEarthNumber) {
             // Back down on the Earth: the viewpoint returns to its surface and orbit mode ends.
-            chart_->computeSolarSystemObject(home);
-            if (chart_->homeOffsetDistance() < 2 * chart_->objectRadiusAU(home)) {
-                chart_->setHomeObjectID(nullptr);
+            chart_->editableMechanics().computeSolarSystemObject(home);
+            if (chart_->mechanics().homeOffsetDistance() < 2 * chart_->objectRadiusAU(home)) {
+                chart_->editableMechanics().setHomeObjectID(nullptr);
                 if (controller_) controller_->transitionOrbitMode(false);
             }
         }
@@ -1498,25 +1510,25 @@ void ChartView::stopPanToSelectedObject(bool finished)
     if (controller_) controller_->updateBottomButtonsForOrbitMode();
 }
 
-bool ChartView::startPanToTelescope() { return startPanToTelescopeWithGoalFOV(chart_->getDisplayFOV()); }
+bool ChartView::startPanToTelescope() { return startPanToTelescopeWithGoalFOV(chart_->mechanics().getDisplayFOV()); }
 
 bool ChartView::startPanToTelescopeWithGoalFOV(double goalFOV)
 {
     if (panTimer_) stopPanToSelectedObject(false);
-    panStartLon_ = chart_->getDisplayCenterLon();
-    panStartLat_ = chart_->getDisplayCenterLat();
+    panStartLon_ = chart_->mechanics().getDisplayCenterLon();
+    panStartLat_ = chart_->mechanics().getDisplayCenterLat();
     chart_->setSelectedObjectLocked(false);
     panHomeObjectID_ = {};
     double ra = chart_->telescopeState().ra, dec = chart_->telescopeState().dec;
     if (chart_->telescopeState().device) chart_->telescopeState().device->getLastRaDec(&ra, &dec);
     double goalLon, goalLat;
-    chart_->convertLonLat(0, chart_->getDisplayCoordSystem(), &goalLon, &goalLat, ra, dec);
-    const double fov = chart_->getDisplayFOV();
+    chart_->mechanics().convertLonLat(0, chart_->mechanics().getDisplayCoordSystem(), &goalLon, &goalLat, ra, dec);
+    const double fov = chart_->mechanics().getDisplayFOV();
     panStartFOV_ = fov;
     panDeltaFOV_ = 0;
     const double sep = AngularSeparationLonLat(goalLon, goalLat, panStartLon_, panStartLat_);
     bool keepGoal = true;
-    if (chart_->angleToScreenDistance(sep) < 2) {
+    if (chart_->mechanics().angleToScreenDistance(sep) < 2) {
         panLength_ = 0.1;
     } else {
         panLength_ = 3;

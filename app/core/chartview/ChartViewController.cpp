@@ -135,7 +135,7 @@ void ChartViewController::setDisplayCenterLon_lat_coordinateSystem(double lon, d
 void ChartViewController::setDisplayCoordSystem(int code)
 {
     CSkyChart* chart = pSkyChart();
-    if (!chart || chart->getDisplayCoordSystem() == code) return;
+    if (!chart || chart->mechanics().getDisplayCoordSystem() == code) return;
     chart->setDisplayCoordSystem(code);
 }
 
@@ -180,7 +180,7 @@ void ChartViewController::setAutoDST(bool on)
 {
     CSkyChart* chart = pSkyChart();
     if (!chart) return;
-    chart->setAutoDST(on);
+    chart->editableMechanics().setAutoDST(on);
     requestFrame();
     timeDateChanged();
 }
@@ -229,7 +229,7 @@ void ChartViewController::timeDateChanged()
     CSkyChart* chart = pSkyChart();
     // A telescope that is not connected shows the chart's time.
     if (CTelescope* scope = chart ? chart->telescopeState().device : nullptr; scope && !scope->connected)
-        scope->setJulianDate(chart->julianDate());
+        scope->setJulianDate(chart->mechanics().julianDate());
     if (screen_) screen_->timeDateChanged();
     // The centre's altitude and azimuth change with the time, followed object or not.
     updateHUD();
@@ -243,16 +243,16 @@ void ChartViewController::updateHUD()
 
 void ChartViewController::movePlaceKeepingTheView(CSkyChart& chart, double longitude, double latitude, double elevation)
 {
-    const bool keep = !chart.isInOrbitMode() && chart.getDisplayCoordSystem() != kCoordHorizon &&
+    const bool keep = !chart.isInOrbitMode() && chart.mechanics().getDisplayCoordSystem() != kCoordHorizon &&
                       !chart.selectedObjectLocked() && !chart.telescopeLocked();
     Vector3 centre, horizon;
     if (keep) {
-        chart.getDisplayCenterVector(&centre);
-        chart.convertVector(kCoordFundamental, kCoordHorizon, &centre, &horizon);
+        chart.mechanics().getDisplayCenterVector(&centre);
+        chart.mechanics().convertVector(kCoordFundamental, kCoordHorizon, &centre, &horizon);
     }
     chart.setLocation(longitude, latitude, elevation);
     if (keep) {
-        chart.convertVector(kCoordHorizon, kCoordFundamental, &horizon, &centre);
+        chart.mechanics().convertVector(kCoordHorizon, kCoordFundamental, &horizon, &centre);
         chart.setDisplayCenterVector(&centre);
     }
 }
@@ -264,10 +264,12 @@ void ChartViewController::locationChanged()
     if (!chart || chart->isInOrbitMode()) return;
     // The daylight-saving rule follows the new place, the place label is rewritten, and a
     // telescope that is not connected takes the place and the civil time zone in effect there.
-    if (chart->autoDST()) chart->setDSTRule(DSTRuleForLocation(chart->longitude(), chart->latitude()));
+    if (chart->mechanics().autoDST())
+        chart->editableMechanics().setDSTRule(
+            DSTRuleForLocation(chart->mechanics().longitude(), chart->mechanics().latitude()));
     if (CTelescope* scope = chart->telescopeState().device; scope && !telescopeConnected())
-        scope->setSite(chart->longitude(), chart->latitude(),
-                       chart->timeZone() + (chart->dstInEffect() ? 1.0 / 24 : 0.0));
+        scope->setSite(chart->mechanics().longitude(), chart->mechanics().latitude(),
+                       chart->mechanics().timeZone() + (chart->mechanics().dstInEffect() ? 1.0 / 24 : 0.0));
     requestFrame();
     timeDateChanged();
 }

@@ -395,16 +395,16 @@ void ChartViewController::installChartPlaceProvider()
         CSkyChart* chart = pSkyChart();
         if (!chart) return std::nullopt;
         ObservingSession::ChartPlace place;
-        place.julianDate = chart->julianDate();
-        place.latitude = chart->latitude() / kDegToRadFull;
-        place.longitude = chart->longitude() / kDegToRadFull;
-        place.elevation = float(chart->CSkyCoordinates::altitude());
-        place.timeZoneDays = chart->timeZone();
+        place.julianDate = chart->mechanics().julianDate();
+        place.latitude = chart->mechanics().latitude() / kDegToRadFull;
+        place.longitude = chart->mechanics().longitude() / kDegToRadFull;
+        place.elevation = float(chart->mechanics().CSkyCoordinates::altitude());
+        place.timeZoneDays = chart->mechanics().timeZone();
         place.locationName = settings()->locationName;
         char text[64] = "";
-        chart->formatLat(text, sizeof text, chart->latitude());
+        chart->mechanics().formatLat(text, sizeof text, chart->mechanics().latitude());
         place.latitudeText = text;
-        chart->formatLon(text, sizeof text, chart->longitude());
+        chart->mechanics().formatLon(text, sizeof text, chart->mechanics().longitude());
         place.longitudeText = text;
         return place;
     });
@@ -414,7 +414,7 @@ std::shared_ptr<ObservingSession> ChartViewController::mostRecentSession() const
 {
     CSkyChart* chart = pSkyChart();
     if (!chart) return nullptr;
-    const double jd = chart->julianDate();
+    const double jd = chart->mechanics().julianDate();
     std::shared_ptr<ObservingSession> best;
     double bestEnd = 0;
     UserProfile::List* sessions =
@@ -439,10 +439,10 @@ std::shared_ptr<SkyObjectObservation> ChartViewController::createNewObservationF
     CSkyChart* chart = pSkyChart();
     if (!chart || !object) return nullptr;
     UserProfile& profile = UserProfile::userProfile();
-    const double jd = chart->julianDate();
+    const double jd = chart->mechanics().julianDate();
     std::shared_ptr<ObservingSession> session = mostRecentSession();
-    if (session && !session->takesObservationAt(profile, jd, chart->latitude() / kDegToRadFull,
-                                                chart->longitude() / kDegToRadFull))
+    if (session && !session->takesObservationAt(profile, jd, chart->mechanics().latitude() / kDegToRadFull,
+                                                chart->mechanics().longitude() / kDegToRadFull))
         session.reset();
     if (session) {
         session->setEndJD(jd);

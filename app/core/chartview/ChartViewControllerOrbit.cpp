@@ -61,22 +61,22 @@ void ChartViewController::orbitModeTapped()
     CSkyObject* object = chart->selectedObject();
     // A spacecraft has a place only where its trajectory or elements cover the chart's date.
     const bool spacecraft = CSkyObject::getType(object) == kTypeSpacecraft;
-    const bool placed = !spacecraft || chart->spacecraftOrbitValidAt(object, chart->julianDate());
-    if (!IsUnset(id) && placed && chart->canVisitObject(&id)) {
+    const bool placed = !spacecraft || chart->spacecraftOrbitValidAt(object, chart->mechanics().julianDate());
+    if (!IsUnset(id) && placed && chart->editableMechanics().canVisitObject(&id)) {
         enterOrbitAroundSelectedObject(settings_->showAnimation);
         return;
     }
     const std::string title = Label(*chart, object);
     if (spacecraft && chart->spacecraftHasOrbit(object)) {
-        if (!chart->spacecraftOrbitValidAt(object, chart->julianDate())) {
+        if (!chart->spacecraftOrbitValidAt(object, chart->mechanics().julianDate())) {
             double from = 0, to = 0;
             static_cast<CPlanet*>(object)->getValidity(&from, &to);
             char start[256] = "", end[256] = "";
-            chart->formatDateAndTime(start, sizeof start, from);
+            chart->mechanics().formatDateAndTime(start, sizeof start, from);
             if (std::isinf(to) && to > 0)
                 std::snprintf(end, sizeof end, "%s", "the Big Freeze.");
             else
-                chart->formatDateAndTime(end, sizeof end, to);
+                chart->mechanics().formatDateAndTime(end, sizeof end, to);
             alert(title, Format("You cannot orbit this spacecraft for your current time.\n\nIts position is only valid "
                                 "between %s, and %s",
                                 start, end));
@@ -97,11 +97,11 @@ void ChartViewController::enterOrbitAroundSelectedObject(bool animated)
     if (!chart || !chartView_) return;
     SkyObjectID target = chart->selectedObjectID();
     CSkyObject* selected = chart->selectedObject();
-    if (CSkyObject::getType(selected) == kTypeFeature && chart->database()) {
+    if (CSkyObject::getType(selected) == kTypeFeature && chart->mechanics().database()) {
         // A crater or other feature: the body it lies on.
-        if (CPlanet* body = chart->database()->getPlanetOfFeature(static_cast<CPlanetFeature*>(selected))) {
+        if (CPlanet* body = chart->mechanics().database()->getPlanetOfFeature(static_cast<CPlanetFeature*>(selected))) {
             SkyObjectID bodyID = {};
-            if (chart->database()->findSkyObjectIDOfObject(body, &bodyID)) target = bodyID;
+            if (chart->mechanics().database()->findSkyObjectIDOfObject(body, &bodyID)) target = bodyID;
         }
     }
     setTimeFlowSign(0);
@@ -120,19 +120,19 @@ void ChartViewController::transitionOrbitMode(bool entering)
     if (entering) {
         oldSelectedObjID_ = chart->selectedObjectID();
         oldSelectedObjLocked_ = chart->selectedObjectLocked();
-        settings_->znSaveDisplayCenterLon = float(chart->getDisplayCenterLon() / kDegToRadFull);
-        settings_->znSaveDisplayCenterLat = float(chart->getDisplayCenterLat() / kDegToRadFull);
-        if (chart->observerIsOnEarth()) settings_->cacheSettingsForEarthsSurface();
+        settings_->znSaveDisplayCenterLon = float(chart->mechanics().getDisplayCenterLon() / kDegToRadFull);
+        settings_->znSaveDisplayCenterLat = float(chart->mechanics().getDisplayCenterLat() / kDegToRadFull);
+        if (chart->mechanics().observerIsOnEarth()) settings_->cacheSettingsForEarthsSurface();
         chart->setProjection(3);
         chart->setDisplayCoordSystem(3);
         if (compassOrGyroOn()) toggleCompass(false);
         orbitMode_ = true;
     } else {
-        if (chart->observerIsOnEarth()) {
+        if (chart->mechanics().observerIsOnEarth()) {
             settings_->restoreSettingsForEarthsSurface();
-            chart->setHomeObjectID(nullptr);
+            chart->editableMechanics().setHomeObjectID(nullptr);
         }
-        chart->setDisplayCenterLonLatSystem(chart->getDisplayCoordSystem(),
+        chart->setDisplayCenterLonLatSystem(chart->mechanics().getDisplayCoordSystem(),
                                             settings_->znSaveDisplayCenterLon * kDegToRadFull,
                                             settings_->znSaveDisplayCenterLat * kDegToRadFull);
         chart->setProjection(3);
@@ -184,26 +184,26 @@ std::string ChartViewController::orbitModeLocationString(bool wide) const
 {
     CSkyChart* chart = pSkyChart();
     if (!chart) return {};
-    const std::string distance = CSkyChart::formatDistance(chart->homeOffsetDistance());
-    const std::string body = Label(*chart, chart->homeObject());
+    const std::string distance = CSkyChart::formatDistance(chart->mechanics().homeOffsetDistance());
+    const std::string body = Label(*chart, chart->mechanics().homeObject());
     if (!wide) return Format("%s from %s", distance.c_str(), body.c_str());
     char lon[256] = "", lat[256] = "";
-    const double l = chart->homeOffsetLon(), b = chart->homeOffsetLat();
+    const double l = chart->mechanics().homeOffsetLon(), b = chart->mechanics().homeOffsetLat();
     const char* word = "";
-    switch (chart->getDisplayCoordSystem()) {
+    switch (chart->mechanics().getDisplayCoordSystem()) {
     case 4:
         word = "Galactic";
-        chart->formatGalacticLon(lon, sizeof lon, l);
-        chart->formatGalacticLat(lat, sizeof lat, b);
+        chart->mechanics().formatGalacticLon(lon, sizeof lon, l);
+        chart->mechanics().formatGalacticLat(lat, sizeof lat, b);
         break;
     case 3:
         word = "Ecliptic";
-        chart->formatEclipticLon(lon, sizeof lon, l);
-        chart->formatEclipticLat(lat, sizeof lat, b);
+        chart->mechanics().formatEclipticLon(lon, sizeof lon, l);
+        chart->mechanics().formatEclipticLat(lat, sizeof lat, b);
         break;
     default:
-        chart->formatLon(lon, sizeof lon, l);
-        chart->formatLat(lat, sizeof lat, b);
+        chart->mechanics().formatLon(lon, sizeof lon, l);
+        chart->mechanics().formatLat(lat, sizeof lat, b);
         break;
     }
     return Format("%s from %s at %s Lon %s, Lat %s", distance.c_str(), body.c_str(), word, lon, lat);

@@ -136,7 +136,9 @@ void ChartViewController::stopCompassOrGyro()
         fnd::RunLoop::main().cancelPreviousPerformRequests(this, kReadMotionSelector);
         motionManager_->setShowsDeviceMovementDisplay(false);
         tiltTimerStart();
-        if (chart) setDisplayCenterLon_lat_rot(chart->getDisplayCenterLon(), chart->getDisplayCenterLat(), 0);
+        if (chart)
+            setDisplayCenterLon_lat_rot(chart->mechanics().getDisplayCenterLon(),
+                                        chart->mechanics().getDisplayCenterLat(), 0);
     }
     if (screen_) screen_->pointingModeChanged();
 }
@@ -154,7 +156,7 @@ void ChartViewController::readMotion()
                                  : MotionManager::cameraPointing(*referenceAttitude_, lastDeviceOrientation_);
         referenceLon_ = reference.azimuth;
         referenceLat_ = reference.altitude;
-        chart->getDisplayCenterLonLat(&initialChartLon_, &initialChartLat_);
+        chart->mechanics().getDisplayCenterLonLat(&initialChartLon_, &initialChartLat_);
         fnd::RunLoop::main().performAfter(kReferenceFollowUp, this, kReadMotionSelector, [this] { readMotion(); });
         return;
     }

@@ -54,7 +54,7 @@ void ChartViewController::centerObject_withAnimation(const SkyObjectID& id, bool
         requestFrame();
         return;
     }
-    const SkyObjectID home = chart->homeObjectID();
+    const SkyObjectID home = chart->mechanics().homeObjectID();
     chartView_->startPanToSelectedObject_withAnimation(&home, settings_->showAnimation && animated);
     chartView_->drawImmediately();
 }

@@ -179,7 +179,7 @@ void ChartViewController::makeCoviewIntoObservingList()
     auto statistics = ObservingStatusStatistics::observingStatusStatistics(Profile());
     if (!chart || !statistics) return;
     char now[64];
-    chart->formatDateAndTime(now, sizeof now, CurrentJulianDate());
+    chart->mechanics().formatDateAndTime(now, sizeof now, CurrentJulianDate());
     const std::string title = std::string("Coview Objects On ") + now;
     auto list = ObservingList::create();
     list->setTitle(title);

@@ -39,12 +39,12 @@ void ChartViewController::flowTime()
     if (!chart) return;
     const double loopAt = settings_->timeFlowLoopAtJD, loopTo = settings_->timeFlowLoopToJD;
     const double step = settings_->timeFlowAmt();
-    setJulianDate(chart->julianDate() + timeFlowSign_ * step);
+    setJulianDate(chart->mechanics().julianDate() + timeFlowSign_ * step);
     chart->setTimeFlowAmount(timeFlowSign_ * step);
     chart->requestTrailStep();
     if (loopAt == 0 || loopTo == 0) return;
     // Comparisons with a non-number are false, so a non-finite loop date never jumps.
-    const double jd = chart->julianDate();
+    const double jd = chart->mechanics().julianDate();
     const bool backwardJump = timeFlowSign_ < 0 && loopAt < loopTo && jd <= loopAt;
     const bool forwardJump = timeFlowSign_ > 0 && loopAt > loopTo && jd >= loopAt;
     // The jump goes through the chart's setter, so its revision moves; the read-outs follow at the
@@ -60,7 +60,7 @@ void ChartViewController::timeFlowStartTimeFlowTimer()
     CSkyChart* chart = pSkyChart();
     if (!chart || !chartView_) return;
     if (chart->selectedObject() && std::isfinite(chart->selectedScreenRadius()) && chart->selectedScreenRadius() >= 0 &&
-        chart->getDisplayFOV() < kCentreSelectionFOV)
+        chart->mechanics().getDisplayFOV() < kCentreSelectionFOV)
         chartView_->startPanToSelectedObject_withAnimation(&chart->selectedObjectID(), false);
     chartView_->stopPulseTimer();
     chart->screen().chartInMotion = true;
@@ -166,12 +166,12 @@ std::string ChartViewController::timeFlowTimeString() const
 {
     const CSkyChart* chart = pSkyChart();
     if (!chart) return {};
-    const std::string format = TimeFlowLabelFormat(chart->dateFormat(), chart->timeFormat());
+    const std::string format = TimeFlowLabelFormat(chart->mechanics().dateFormat(), chart->mechanics().timeFormat());
     char text[256] = "";
     if (timeFlowTimeLabelDisplayUTC_)
-        chart->formatCurrentUTDateTime(text, sizeof text, format.c_str());
+        chart->mechanics().formatCurrentUTDateTime(text, sizeof text, format.c_str());
     else
-        chart->formatCurrentDateTime(text, sizeof text, format.c_str());
+        chart->mechanics().formatCurrentDateTime(text, sizeof text, format.c_str());
     return text;
 }
 
@@ -192,7 +192,7 @@ void ChartViewController::readFromEvent(const SkyEvent& event, double julianDate
         chart->setLocation(event.lonMax, event.latMax, std::isfinite(event.elevationMax) ? event.elevationMax : 0);
         Location city{};
         if (FindNearestCity(0, GetCityCount(), &city, event.lonMax, event.latMax) >= 0)
-            chart->CSkyTime::setTimeZone(city.timeZone / 24.0);
+            chart->editableMechanics().CSkyTime::setTimeZone(city.timeZone / 24.0);
     }
     settings_->setRealTime(false);
     settings_->timeFlowIndex = 4;
@@ -201,7 +201,7 @@ void ChartViewController::readFromEvent(const SkyEvent& event, double julianDate
         const SkyObjectID id = event.skyObjectIds.front();
         // From the Earth's surface, the object selected and centred where it is (never a flight
         // into orbit around it).
-        chart->setHomeObjectID(nullptr);
+        chart->editableMechanics().setHomeObjectID(nullptr);
         centerObject_withAnimation(id, false);
         if (CSkyDatabase* database = chartView_ ? chartView_->database() : nullptr) {
             bool resident = true;

@@ -91,7 +91,7 @@ ObservingStatusSource::Target ChartObservingStatusSource::selectedTarget()
     Target target;
     SkyObjectID id = chart_.selectedObjectID();
     if (IsSkyObjectIDEmpty(&id)) return target;
-    CSkyDatabase* database = chart_.database();
+    CSkyDatabase* database = chart_.mechanics().database();
     bool resident = true;
     CSkyObject* object = database ? database->getSkyObject(&id, &resident) : nullptr;
     if (!object) return target;
@@ -101,7 +101,7 @@ ObservingStatusSource::Target ChartObservingStatusSource::selectedTarget()
     if (!earth) {
         target.present = true;
         target.computed = chart_.getObjectCoordinates(object, 0, &target.ra, &target.dec);
-        if (target.computed) target.altitude = chart_.altitude(object);
+        if (target.computed) target.altitude = chart_.editableMechanics().altitude(object);
         const int type = CSkyObject::getType(object);
         int64_t number = 0;
         const int body = AsPlanet(object) ? AsPlanet(object)->getNumber() : -1;

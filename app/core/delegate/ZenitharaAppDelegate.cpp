@@ -279,7 +279,7 @@ void ZenitharaAppDelegate::launch(ui::Window& window, const LaunchOptions& optio
     // The object lists read and write references through the database and compute positions
     // with the chart of the chart screen.
     ListMgr::setSkyDatabase(pSkyData_.get());
-    ListMgr::setChart(chart);
+    ListMgr::setChart(chart ? &chart->editableMechanics() : nullptr);
     ElementsDownloader::setChart(chart);
     // The user's observing lists and observations resolve their objects in the same database, and
     // take their places and sorts from the chart; indicators that load go onto the chart.
@@ -1213,13 +1213,13 @@ void ZenitharaAppDelegate::applyOptions(ChartView& view, const LaunchOptions& op
     if (options.julianDate) chart->setJulianDate(*options.julianDate);
     ChartViewController* controller = view.chartViewController();
     if (options.latitude || options.longitude) {
-        const double longitude = options.longitude.value_or(chart->longitude() / kDegToRadFull);
-        const double latitude = options.latitude.value_or(chart->latitude() / kDegToRadFull);
+        const double longitude = options.longitude.value_or(chart->mechanics().longitude() / kDegToRadFull);
+        const double latitude = options.latitude.value_or(chart->mechanics().latitude() / kDegToRadFull);
         ChartViewController::movePlaceKeepingTheView(*chart, longitude * kDegToRadFull, latitude * kDegToRadFull, 0.0);
         // The place's own standard zone, as the location screen takes it (the daylight-saving rule
         // follows the place by itself): the clocks keep the place's civil time.
-        const double hours =
-            AtlasPlaces::standardTimeZoneHours(latitude, longitude, (chart->julianDate() - 2440587.5) * 86400.0);
+        const double hours = AtlasPlaces::standardTimeZoneHours(
+            latitude, longitude, (chart->mechanics().julianDate() - 2440587.5) * 86400.0);
         if (controller)
             controller->setTimeZone(hours);
         else
@@ -1237,10 +1237,10 @@ void ZenitharaAppDelegate::applyOptions(ChartView& view, const LaunchOptions& op
         chart->setSelectedObjectLocked(false);
         // The chart keeps its display system (the horizon, with its ground and daylight): the
         // J2000 place is centred where it lies in that system at the chart's time and place.
-        const int system = chart->getDisplayCoordSystem();
+        const int system = chart->mechanics().getDisplayCoordSystem();
         double lon, lat;
-        chart->convertLonLat(kCoordFundamental, system, &lon, &lat, *options.centerRA * kDegToRadFull,
-                             *options.centerDec * kDegToRadFull);
+        chart->mechanics().convertLonLat(kCoordFundamental, system, &lon, &lat, *options.centerRA * kDegToRadFull,
+                                         *options.centerDec * kDegToRadFull);
         if (controller)
             controller->setDisplayCenterLon_lat_coordinateSystem(lon, lat, system);
         else

@@ -130,7 +130,7 @@ void LocalNotifications::registerForUserNotifications(long long launchCount)
 int LocalNotifications::FillRowsFromChart(CSkyChart& chart, bool planets, double julianDate, BasicObjectInfo* rows,
                                           int capacity)
 {
-    ObserverSky sky(ObserverState(chart).at(julianDate));
+    ObserverSky sky(ObserverState(chart.mechanics()).at(julianDate));
     ObjectInfoSettings settings = chart.objectInfoSettings();
     settings.recompute = true;
     CObjectInfo info(&sky.mechanics(), settings);

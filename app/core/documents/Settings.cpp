@@ -381,23 +381,23 @@ void Settings::readFromCSettings(const CSettings* list)
     const std::shared_ptr<void> hold = holdChartAnnouncements();
     if (c) {
         c->readFromCSettings(list, false, viewSettingsMode());
-        c->setTimeFormat(CSettings::getString(list, "TimeFmtStr", 0, "%H:%M"));
+        c->editableMechanics().setTimeFormat(CSettings::getString(list, "TimeFmtStr", 0, "%H:%M"));
         int v = CSettings::getInt(list, "RADecFmt", 0, 2);
-        c->setRADecFormat(v);
-        c->setDecFormat(v | 4);
+        c->editableMechanics().setRADecFormat(v);
+        c->editableMechanics().setDecFormat(v | 4);
         v = CSettings::getInt(list, "AltAzFmt", 0, 2);
-        c->setAzFormat(v);
-        c->setAltFormat(v | 4);
+        c->editableMechanics().setAzFormat(v);
+        c->editableMechanics().setAltFormat(v | 4);
         v = CSettings::getInt(list, "LatLonFmt", 0, 2);
-        c->setLonFormat(v);
-        c->setLatFormat(v | 8);
+        c->editableMechanics().setLonFormat(v);
+        c->editableMechanics().setLatFormat(v | 8);
         v = CSettings::getInt(list, "EclipticLatLonFmt", 0, 2);
-        c->setEclipticLonFormat(v);
-        c->setEclipticLatFormat(v | 4);
+        c->editableMechanics().setEclipticLonFormat(v);
+        c->editableMechanics().setEclipticLatFormat(v | 4);
         v = CSettings::getInt(list, "GalacticLatLonFmt", 0, 2);
-        c->setGalacticLonFormat(v);
-        c->setGalacticLatFormat(v | 4);
-        c->setLightTimeOn(true);
+        c->editableMechanics().setGalacticLonFormat(v);
+        c->editableMechanics().setGalacticLatFormat(v | 4);
+        c->editableMechanics().setLightTimeOn(true);
         c->setHorizonTexture(CSettings::getString(list, "HorizonTexture", 0, "Cartoon.png"));
         c->setFieldOfView(ReadReal(list, "DisplayFOV", 60, false) * kDegToRadFull);
         c->setStarMagLimit(float(ReadReal(list, "StarMagLimit", 5.4, true)));
@@ -491,9 +491,9 @@ void Settings::saveZNLocationAndHorizon()
 {
     CSkyChart* c = chart();
     if (!c) return;
-    znSaveEarthLongitude = c->longitude();
-    znSaveEarthLatitude = c->latitude();
-    znSaveEarthElevation = c->CSkyCoordinates::altitude();
+    znSaveEarthLongitude = c->mechanics().longitude();
+    znSaveEarthLatitude = c->mechanics().latitude();
+    znSaveEarthElevation = c->mechanics().CSkyCoordinates::altitude();
     znSaveEarthHorizonPanorama = c->horizonTexture();
 }
 
@@ -511,10 +511,10 @@ void Settings::swapZNSettings()
 {
     CSkyChart* c = chart();
     if (!c) return;
-    const int system = c->getDisplayCoordSystem();
+    const int system = c->mechanics().getDisplayCoordSystem();
     c->setDisplayCoordSystem(znSaveDisplayCoordSystem);
     znSaveDisplayCoordSystem = system;
-    const double fov = c->getDisplayFOV();
+    const double fov = c->mechanics().getDisplayFOV();
     c->setFieldOfView(znSaveDisplayFOV * kDegToRadFull);
     znSaveDisplayFOV = float(fov / kDegToRadFull);
     const float limit = c->getPlanetMagLimit();
@@ -594,7 +594,8 @@ std::string Settings::generateDefaultName(const std::function<bool(const std::st
     std::string base = LocalizedString("Current Settings");
     if (!realTime) {
         char date[256] = "";
-        if (CSkyChart* c = chart()) c->formatCurrentDateTime(date, sizeof date, c->dateFormat());
+        if (CSkyChart* c = chart())
+            c->mechanics().formatCurrentDateTime(date, sizeof date, c->mechanics().dateFormat());
         char text[512];
         std::snprintf(text, sizeof text, LocalizedString("%s Settings").c_str(), date);
         base = text;
@@ -620,8 +621,8 @@ std::string Settings::generateDefaultDescription() const
         text += LocalizedString(" at the current date and time, ");
     } else {
         char date[256] = "", time[256] = "";
-        c->formatCurrentDateTime(date, sizeof date, c->dateFormat());
-        c->formatCurrentDateTime(time, sizeof time, c->timeFormat());
+        c->mechanics().formatCurrentDateTime(date, sizeof date, c->mechanics().dateFormat());
+        c->mechanics().formatCurrentDateTime(time, sizeof time, c->mechanics().timeFormat());
         text += format(" on %s at %s, ", date, time);
     }
     if (c->selectedObjectLocked()) {
@@ -635,19 +636,19 @@ std::string Settings::generateDefaultDescription() const
         text += format("centered on %s, ", name.c_str());
     } else {
         text += LocalizedString("looking ");
-        const double lon = c->getDisplayCenterLon(), lat = c->getDisplayCenterLat();
-        if (c->getDisplayCoordSystem() == 2) {
+        const double lon = c->mechanics().getDisplayCenterLon(), lat = c->mechanics().getDisplayCenterLat();
+        if (c->mechanics().getDisplayCoordSystem() == 2) {
             char* point = CompassPointName(false, lon);
             text += format("%s toward azimuth %.1lf°, ", point ? point : "", lon / kDegToRadFull);
             std::free(point);
             text += lat >= 0 ? format("altitude %.1lf° above the horizon, ", lat / kDegToRadFull)
                              : format("altitude %.1lf° below the horizon, ", -lat / kDegToRadFull);
-        } else if (c->getDisplayCoordSystem() == 1) {
+        } else if (c->mechanics().getDisplayCoordSystem() == 1) {
             char ra[64] = "", dec[64] = "";
-            c->formatRA(ra, sizeof ra, lon);
-            c->formatDec(dec, sizeof dec, lat);
+            c->mechanics().formatRA(ra, sizeof ra, lon);
+            c->mechanics().formatDec(dec, sizeof dec, lat);
             Vector3 direction;
-            c->getDisplayCenterVector(&direction);
+            c->mechanics().getDisplayCenterVector(&direction);
             const int number = GetConstellationAtPosition(&direction);
             CSkyDatabase* database = this->database();
             CConstellation* constellation = database ? database->findConstellationByNumber(number) : nullptr;
@@ -658,7 +659,8 @@ std::string Settings::generateDefaultDescription() const
             text += format("Dec. %s, ", dec);
         }
     }
-    const float width = float(c->getFieldWidth() / kDegToRadFull), height = float(c->getFieldHeight() / kDegToRadFull);
+    const float width = float(c->mechanics().getFieldWidth() / kDegToRadFull),
+                height = float(c->mechanics().getFieldHeight() / kDegToRadFull);
     if (width >= 1 || height >= 1)
         text += format("with a %.1f° x %.1f° field of view.", width, height);
     else

@@ -57,14 +57,14 @@ std::vector<SkyEvent> TonightWidgetData::findEvents(CSkyChart& chart, double sta
 {
     const EventSearchRequest request = eventsFinderRequestFromUserDefaults();
     std::vector<SkyEvent> events;
-    FindSkyEvents(ObserverState(chart), &request, &events, kMaximumEvents, start, end);
+    FindSkyEvents(ObserverState(chart.mechanics()), &request, &events, kMaximumEvents, start, end);
     return events;
 }
 
 double TonightWidgetData::firstDayStart(const CSkyChart& chart, double now)
 {
     // The zone's daylight saving is that of the present.
-    return ObserverState(chart).at(now).localDayStart();
+    return ObserverState(chart.mechanics()).at(now).localDayStart();
 }
 
 void TonightWidgetData::generateDataForWidgetWithBlock(CSkyChart* chart, const Block& block)
@@ -135,7 +135,7 @@ nlohmann::json TonightWidgetData::buildDocument(CSkyChart& chart, double now, co
                                                 const std::vector<SkyEvent>* calendar)
 {
     // The days are computed in a sky of their own: the chart's time stays as it is.
-    const ObserverState observer = ObserverState(chart).at(now);
+    const ObserverState observer = ObserverState(chart.mechanics()).at(now);
     const double start = observer.localDayStart();
     ObserverSky sky(observer);
     ObjectInfoSettings settings = chart.objectInfoSettings();

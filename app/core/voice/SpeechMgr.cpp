@@ -487,9 +487,9 @@ int SpeechMgr::searchFor(const std::string& text)
     found_ = sky->findByText(query, name.c_str(), kMaxObjects);
     const int count = static_cast<int>(found_.size());
     CSkyChart* chart = controller_ ? controller_->pSkyChart() : nullptr;
-    if (count > 1 && chart && chart->database()) {
-        const ObserverState observer(*chart);
-        SortSkyObjectIDs(*chart->database(), &observer, found_.data(), found_.size(),
+    if (count > 1 && chart && chart->mechanics().database()) {
+        const ObserverState observer(chart->mechanics());
+        SortSkyObjectIDs(*chart->mechanics().database(), &observer, found_.data(), found_.size(),
                          SortOrder{kSortNumberThenName, 0.0});
     }
     numObjects_ = count;
@@ -546,7 +546,7 @@ void SpeechMgr::doAzimuthCommand(int point)
 {
     if (!controller_ || point < 0 || point > 3) return;
     CSkyChart* chart = controller_->pSkyChart();
-    if (!chart || chart->getDisplayCoordSystem() != kHorizonCoordinates)
+    if (!chart || chart->mechanics().getDisplayCoordSystem() != kHorizonCoordinates)
         controller_->setDisplayCoordSystem(kHorizonCoordinates);
     controller_->setDisplayFOV(90.0);
     if (chart) chart->setSelectedObjectLocked(false);

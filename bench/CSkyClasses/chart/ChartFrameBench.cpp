@@ -49,7 +49,7 @@ void BM_FrameTimeChanged(benchmark::State& state)
 {
     BenchChart bench;
     if (!bench.context || !bench.chart.selectedObject()) state.SkipWithError("no GL context or catalogue");
-    double jd = bench.chart.julianDate();
+    double jd = bench.chart.mechanics().julianDate();
     const size_t before = AllocationCount();
     for (auto _ : state) {
         jd += 1.0 / 1440;

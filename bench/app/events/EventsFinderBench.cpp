@@ -102,7 +102,7 @@ void BM_SearchEveryCategory(benchmark::State& state)
     EveryCategoryOn();
     EventSearchRequest request;
     events::EventSearchConfiguration::fillSkyEventConfiguration_fromUserDefaultsWithKeySuffix(&request, "");
-    const ObserverState observer(*Chart().view->chart());
+    const ObserverState observer(Chart().view->chart()->mechanics());
     std::vector<SkyEvent> events;
     for (auto _ : state)
         events::EventSearchConfiguration::findEvents_forStart_end_config(&events, k2025, k2025 + double(state.range(0)),

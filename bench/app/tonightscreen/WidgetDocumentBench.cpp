@@ -26,7 +26,7 @@ void BM_BuildWidgetDocument(benchmark::State& state)
     }
     CSkyChart chart(database.get(), "");
     chart.setTimeZone(1.0 / 24);
-    chart.setTimeFormat("%H:%M");
+    chart.editableMechanics().setTimeFormat("%H:%M");
     chart.setLocation(2.3522 * kDegree, 48.8566 * kDegree, 35);
     int minute = 0;
     size_t bytes = 0, events = 0;

@@ -298,7 +298,7 @@ TEST_F(KMLOverlayDrawing, EclipsePathOverTheGlobe)
                            m.m[0][2] * p.x + m.m[1][2] * p.y + m.m[2][2] * p.z};
         Vector3 d = {distance + radius * j.x, radius * j.y, radius * j.z};
         VectorNormalize(&d);
-        chart->project(&d, x, y);
+        chart->mechanics().project(&d, x, y);
     };
     auto fill = [&](const std::vector<Vector3>& globe, std::vector<float>& screen) {
         for (size_t i = 0; i < globe.size(); i++) project(globe[i], &screen[3 * i], &screen[3 * i + 1]);

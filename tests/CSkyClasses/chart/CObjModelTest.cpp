@@ -380,8 +380,8 @@ TEST_F(ObjModelDrawing, BodyModelStandsAtTheBodysPlaceAndSize)
 
     float px, py;
     const Vector3 direction = {u[0], u[1], u[2]};
-    chart->project(&direction, &px, &py);
-    const float pixelRadius = chart->angleToScreenDistance(radius);
+    chart->mechanics().project(&direction, &px, &py);
+    const float pixelRadius = chart->mechanics().angleToScreenDistance(radius);
     double sx = 0, sy = 0, farthest = 0;
     int count = 0, leftLight = 0, rightLight = 0;
     for (int y = 0; y < H; y++)

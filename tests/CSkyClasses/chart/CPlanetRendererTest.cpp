@@ -162,10 +162,10 @@ TEST_F(PlanetRendererTest, LimbLandsWhereTheChartProjectionPutsIt)
         for (int y = 0; y < H; y++)
             for (int x = 0; x < W; x++) {
                 Vector3 dir;
-                if (!chart->screenToFundamental(&dir, x + 0.5, y + 0.5)) continue;
+                if (!chart->mechanics().screenToFundamental(&dir, x + 0.5, y + 0.5)) continue;
                 const double angle = AngularSeparation(&dir, &centre);
                 // One pixel's angle either side of the limb is left undecided.
-                const double margin = 1.5 * chart->screenDistanceToAngle(1.0) /
+                const double margin = 1.5 * chart->mechanics().screenDistanceToAngle(1.0) /
                                       (k.projection >= kProjectionEquirectangular ? cos(k.dec * kDeg) : 1.0);
                 const bool lit = brightness(frame, x, y) > 3 * 100;
                 if (angle < kRadius - margin) {
@@ -277,9 +277,10 @@ TEST_F(PlanetRendererTest, LitGlobeWithItsAtmosphereLimb)
     float cx, cy;
     titan.getPosition(u);
     const Vector3 centre = {u[0], u[1], u[2]};
-    chart->project(&centre, &cx, &cy);
-    const float radius = chart->angleToScreenDistance(0.04);
-    const float top = chart->angleToScreenDistance(asin((5150.0 / 2 + 200) * planetrender::kKilometresToAU / d));
+    chart->mechanics().project(&centre, &cx, &cy);
+    const float radius = chart->mechanics().angleToScreenDistance(0.04);
+    const float top =
+        chart->mechanics().angleToScreenDistance(asin((5150.0 / 2 + 200) * planetrender::kKilometresToAU / d));
     ASSERT_GT(top - radius, 3.0f);  // the shell is drawn a few pixels wide for the test
 
     const pgl::Frame lit = drawAndRead(&titan);

@@ -109,14 +109,14 @@ TEST_F(Frame, NothingChangedSkipsTheRecomputations)
     EXPECT_TRUE(chart.ran("drawStars"));
 
     // A new time recomputes, within a day no new eclipse search; a colour style change reloads.
-    chart.setJulianDate(chart.julianDate() + 0.5);
+    chart.setJulianDate(chart.mechanics().julianDate() + 0.5);
     chart.setColorStyle(3);
     chart.frame();
     EXPECT_TRUE(chart.ran("updateOrbitModeViewpoint"));
     EXPECT_TRUE(chart.ran("computeObjectPath"));
     EXPECT_TRUE(chart.ran("reloadTextures"));
     EXPECT_FALSE(chart.ran("eclipseSearch"));
-    chart.setJulianDate(chart.julianDate() + 1.5);
+    chart.setJulianDate(chart.mechanics().julianDate() + 1.5);
     chart.frame();
     EXPECT_TRUE(chart.ran("eclipseSearch"));
 }
@@ -274,7 +274,7 @@ TEST_F(Frame, CameraFrameNarrowsTheFieldAndReplacesTheGround)
     const float ground[3] = {0.2f, 0.3f, 0.1f};
     std::copy(ground, ground + 3, chart.style().horizonColor);
     chart.frame();
-    EXPECT_NEAR(chart.getDisplayFOV(), 33.75 * kDegCSkyChartFrame, 1e-7);  // the frame's ratio is a float
+    EXPECT_NEAR(chart.mechanics().getDisplayFOV(), 33.75 * kDegCSkyChartFrame, 1e-7);  // the frame's ratio is a float
     EXPECT_FALSE(chart.ran("drawMilkyWayImage"));
     // No early ground; over the planets the ground and then the line; the camera image last.
     EXPECT_GT(chart.at("drawHorizonPanorama"), chart.at("drawSolarSystem"));
@@ -288,7 +288,7 @@ TEST_F(Frame, CameraFrameNarrowsTheFieldAndReplacesTheGround)
     testbridge::SetCameraFrame(60, 0, 0, nullptr);
     chart.setFieldOfView(20 * kDegCSkyChartFrame);
     chart.frame();
-    EXPECT_NEAR(chart.getDisplayFOV(), 20 * kDegCSkyChartFrame, 1e-12);
+    EXPECT_NEAR(chart.mechanics().getDisplayFOV(), 20 * kDegCSkyChartFrame, 1e-12);
 }
 
 TEST_F(Frame, ColourStyleFilters)
@@ -386,7 +386,7 @@ TEST_F(Frame, ListedEclipsesAreSearchedAgainEveryFrame)
     EXPECT_EQ(chart.searches, 1);
     EXPECT_EQ(chart.eclipseObscuration(), 0.4);
     EXPECT_EQ(chart.solarEclipses().size(), 1u);
-    EXPECT_EQ(chart.eclipseSearchJD(), chart.julianDate());
+    EXPECT_EQ(chart.eclipseSearchJD(), chart.mechanics().julianDate());
     chart.frame();
     EXPECT_EQ(chart.searches, 2);
     chart.eclipsesFound = 0;

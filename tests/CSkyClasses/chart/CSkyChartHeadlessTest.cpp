@@ -80,7 +80,7 @@ TEST_F(HeadlessFrame, CameraFrameUploadsAndIsReleased)
     chart->drawSkyChart();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     // The camera's 60 degrees across the longer side of a 2:1 frame.
-    EXPECT_NEAR(chart->getDisplayFOV(), 30 * 0.01745329251993889, 1e-7);
+    EXPECT_NEAR(chart->mechanics().getDisplayFOV(), 30 * 0.01745329251993889, 1e-7);
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ TEST(ChartObject, SameDisplaySystemKeepsCachedPaths)
 {
     CountingChart chart(nullptr, "");
     chart.selectedPath().points.resize(3);
-    chart.setDisplayCoordSystem(chart.getDisplayCoordSystem());
+    chart.setDisplayCoordSystem(chart.mechanics().getDisplayCoordSystem());
     EXPECT_EQ(chart.selectedPath().points.size(), 3u);
     chart.setDisplayCoordSystem(kCoordEquatorial);
     EXPECT_TRUE(chart.selectedPath().points.empty());
@@ -81,12 +81,12 @@ TEST(ChartObject, AutoZoomKeepsTheSelectionInView)
     const double cases[][2] = {{2, 10}, {15, 45}, {25, 60}};
     for (const auto& c : cases) {
         chart.setDisplayCenter(kCoordEquatorial, lon, lat + c[0] * kDegCSkyChartObject, 0);
-        EXPECT_NEAR(chart.getDisplayFOV() / kDegCSkyChartObject, c[1], 1e-6) << c[0];
+        EXPECT_NEAR(chart.mechanics().getDisplayFOV() / kDegCSkyChartObject, c[1], 1e-6) << c[0];
     }
     chart.screen().autoZoom = false;
     chart.setFieldOfView(5 * kDegCSkyChartObject);
     chart.setDisplayCenter(kCoordEquatorial, lon, lat + 25 * kDegCSkyChartObject, 0);
-    EXPECT_NEAR(chart.getDisplayFOV() / kDegCSkyChartObject, 5, 1e-9);
+    EXPECT_NEAR(chart.mechanics().getDisplayFOV() / kDegCSkyChartObject, 5, 1e-9);
 }
 
 TEST(ChartObject, OrbitModeAndSurface)
@@ -98,8 +98,8 @@ TEST(ChartObject, OrbitModeAndSurface)
         EXPECT_FALSE(chart.isInOrbitMode()) << system;
     }
     SkyObjectID moon = sky.bodyID(10);
-    chart.setHomeObject(&moon);
-    ASSERT_NE(chart.homeObject(), nullptr);
+    chart.editableMechanics().setHomeObject(&moon);
+    ASSERT_NE(chart.mechanics().homeObject(), nullptr);
     chart.setDisplayCoordSystem(kCoordHorizon);
     EXPECT_FALSE(chart.isInOrbitMode());
     chart.setDisplayCoordSystem(kCoordEquatorial);
@@ -177,7 +177,7 @@ TEST_F(RegionPurge, KeepsTheSelectedAndHomeRegions)
     database_->fillSkyObjectID(&selected, kDeepSkyFile, 9, 0, 0, "", 0);
     database_->fillSkyObjectID(&home, kDeepSkyFile, 5, 1, 0, "", 0);
     chart.setSelectedObject(&selected);
-    chart.setHomeObjectID(&home);
+    chart.editableMechanics().setHomeObjectID(&home);
     ASSERT_NE(chart.selectedObject(), nullptr);
 
     chart.purgeUnusedRegions();  // nothing is out of use

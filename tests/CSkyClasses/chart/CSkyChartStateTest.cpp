@@ -216,23 +216,23 @@ TEST(ChartState, EmptyDocumentGivesTheReaderDefaults)
 
     Document empty;
     EXPECT_EQ(chart.readFromCSettings(empty.list, false, false), 1);
-    EXPECT_EQ(chart.longitude(), 0.0);
-    EXPECT_EQ(chart.latitude(), 0.0);
-    EXPECT_EQ(chart.CSkyCoordinates::altitude(), 0.0);
-    EXPECT_EQ(chart.julianDate(), 2451545.0);
-    EXPECT_EQ(chart.timeZone(), 0.0);
-    EXPECT_EQ(chart.calendar(), 2);
-    EXPECT_EQ(chart.getDisplayCoordSystem(), 2);
-    EXPECT_NEAR(chart.getDisplayCenterLon(), 0.0, 1e-12);
-    EXPECT_NEAR(chart.getDisplayCenterLat(), 45 * kDegCSkyChartState, 1e-12);
-    EXPECT_NEAR(chart.getDisplayFOV(), 45 * kDegCSkyChartState, 1e-12);
-    EXPECT_EQ(chart.getDisplayProjection(), 3);
+    EXPECT_EQ(chart.mechanics().longitude(), 0.0);
+    EXPECT_EQ(chart.mechanics().latitude(), 0.0);
+    EXPECT_EQ(chart.mechanics().CSkyCoordinates::altitude(), 0.0);
+    EXPECT_EQ(chart.mechanics().julianDate(), 2451545.0);
+    EXPECT_EQ(chart.mechanics().timeZone(), 0.0);
+    EXPECT_EQ(chart.mechanics().calendar(), 2);
+    EXPECT_EQ(chart.mechanics().getDisplayCoordSystem(), 2);
+    EXPECT_NEAR(chart.mechanics().getDisplayCenterLon(), 0.0, 1e-12);
+    EXPECT_NEAR(chart.mechanics().getDisplayCenterLat(), 45 * kDegCSkyChartState, 1e-12);
+    EXPECT_NEAR(chart.mechanics().getDisplayFOV(), 45 * kDegCSkyChartState, 1e-12);
+    EXPECT_EQ(chart.mechanics().getDisplayProjection(), 3);
     SkyObjectID sun;
     MakeSunSkyObjectID(&sun);
     EXPECT_TRUE(SkyObjectIDsEqual(&chart.selectedObjectID(), &sun));
     ASSERT_NE(chart.selectedObject(), nullptr);
     EXPECT_FALSE(chart.selectedObjectLocked());
-    EXPECT_EQ(chart.homeObject(), nullptr);
+    EXPECT_EQ(chart.mechanics().homeObject(), nullptr);
     EXPECT_EQ(chart.document().horizonStyle, 4);
 }
 
@@ -242,31 +242,31 @@ void SetEveryKey(TestChart& chart, const chartfixtures::SkyFolder& sky)
     chart.setLocation(-70.7 * kDegCSkyChartState, -29.25 * kDegCSkyChartState, 2400);
     chart.setTimeZone(-4.0 / 24);
     chart.setJulianDate(2460123.25);
-    chart.setCalendar(1);
-    chart.setDeltaT(false, 69.0 / 86400);
-    chart.setAutoDST(false);
+    chart.editableMechanics().setCalendar(1);
+    chart.editableMechanics().setDeltaT(false, 69.0 / 86400);
+    chart.editableMechanics().setAutoDST(false);
     chart.setDisplayCenterLonLatSystem(1, 83 * kDegCSkyChartState, -5 * kDegCSkyChartState);
     chart.setProjection(1);
     chart.setFieldOfView(12 * kDegCSkyChartState);
     chart.setFlippedHoriz(true);
-    chart.setPrecession(false, false, 2433282.4235);
-    chart.setAberrationOn(true);
-    chart.setLightTimeOn(false);
-    chart.setRefractionOn(false);
-    chart.setProperMotionOn(true);
-    chart.setDateFormat("%d.%m.%Y");
-    chart.setTimeFormat("%H:%M");
-    chart.setRADecFormat(2);
-    chart.setAzFormat(0);
-    chart.setLonFormat(1);
-    chart.setEclipticLonFormat(2);
-    chart.setGalacticLonFormat(0);
+    chart.editableMechanics().setPrecession(false, false, 2433282.4235);
+    chart.editableMechanics().setAberrationOn(true);
+    chart.editableMechanics().setLightTimeOn(false);
+    chart.editableMechanics().setRefractionOn(false);
+    chart.editableMechanics().setProperMotionOn(true);
+    chart.editableMechanics().setDateFormat("%d.%m.%Y");
+    chart.editableMechanics().setTimeFormat("%H:%M");
+    chart.editableMechanics().setRADecFormat(2);
+    chart.editableMechanics().setAzFormat(0);
+    chart.editableMechanics().setLonFormat(1);
+    chart.editableMechanics().setEclipticLonFormat(2);
+    chart.editableMechanics().setGalacticLonFormat(0);
     SkyObjectID mars = sky.bodyID(4), moon = sky.bodyID(10), jupiter = sky.bodyID(5);
     chart.setSelectedObject(&mars);
     chart.setSelectedObjectLocked(true);
-    chart.setHomeObject(&moon);
-    chart.setHomeOffset(0.5, 0.25, 0.01);
-    chart.setFollowHomeObject(false);
+    chart.editableMechanics().setHomeObject(&moon);
+    chart.editableMechanics().setHomeOffset(0.5, 0.25, 0.01);
+    chart.editableMechanics().setFollowHomeObject(false);
     chart.changeDocument([&](ChartDocument& d) { d.showHorizon = 0; });
     chart.changeDocument([&](ChartDocument& d) { d.horizonStyle = 3; });
     chart.changeDocument([&](ChartDocument& d) { d.showHorizonGlow = 0; });
@@ -304,7 +304,7 @@ void SetEveryKey(TestChart& chart, const chartfixtures::SkyFolder& sky)
         k.gridGalactic = 1;
         k.showSolsticeMarkers = 1;
     });
-    chart.setJupiterGRSLongitudeOverride(123.0f);
+    chart.editableMechanics().setJupiterGRSLongitudeOverride(123.0f);
 
     chart.changeDocument([&](ChartDocument& d) { d.showHighlightedObjectLabels = 0; });
     chart.changeDocument([&](ChartDocument& d) { d.showHighlightedObjectPaths = 1; });
@@ -351,7 +351,7 @@ TEST(ChartState, ANewChartShowsWhatAnEmptyDocumentReads)
     if (HasFatalFailure()) return;
     Document empty;
     reread.readFromCSettings(empty.list, false, true);
-    reread.setJupiterGRSLongitudeOverride(fresh.jupiterGRSLongitudeOverride());
+    reread.editableMechanics().setJupiterGRSLongitudeOverride(fresh.mechanics().jupiterGRSLongitudeOverride());
     EXPECT_EQ(DocumentKeys(fresh), DocumentKeys(reread));
 }
 
@@ -379,7 +379,7 @@ TEST(ChartState, EveryKeyRoundTripsInWriteOrder)
     bool resident = false;
     static_cast<CPlanet*>(sky.database()->getSkyObject(&saturnID, &resident))->setTextureName(nullptr);
     TestChart reread(sky.database(), "");
-    reread.setJupiterGRSLongitudeOverride(123.0f);  // kept by the chart, never read from documents
+    reread.editableMechanics().setJupiterGRSLongitudeOverride(123.0f);  // kept by the chart, never read from documents
     reread.readFromCSettings(first.list, true, true);
     reread.writeToCSettings(second.list, true, true);
     std::vector<std::string> a, b;
@@ -443,20 +443,20 @@ TEST(ChartState, ZoneFormatsAndCoordinateSystem)
     doc.add("HomeObject", "SurfaceOfEarth");
     chart.readFromCSettings(doc.list, false, false);
 
-    EXPECT_DOUBLE_EQ(chart.timeZone(), -5.0 / 24);
-    EXPECT_EQ(chart.raFormat(), 1);
-    EXPECT_EQ(chart.decFormat(), 5);
-    EXPECT_EQ(chart.azFormat(), 2);
-    EXPECT_EQ(chart.altFormat(), 6);
-    EXPECT_EQ(chart.lonFormat(), 1);
-    EXPECT_EQ(chart.latFormat(), 1);  // geographic latitude takes the value unchanged
-    EXPECT_EQ(chart.eclipticLonFormat(), 0);
-    EXPECT_EQ(chart.eclipticLatFormat(), 4);
-    EXPECT_EQ(chart.galacticLatFormat(), 7);
-    EXPECT_EQ(chart.getDisplayCoordSystem(), 4);
-    EXPECT_NEAR(chart.getDisplayCenterLon(), 266.4 * kDegCSkyChartState, 1e-9);
-    EXPECT_NEAR(chart.getDisplayCenterLat(), -28.9 * kDegCSkyChartState, 1e-9);
-    EXPECT_EQ(chart.homeObject(), nullptr);
+    EXPECT_DOUBLE_EQ(chart.mechanics().timeZone(), -5.0 / 24);
+    EXPECT_EQ(chart.mechanics().raFormat(), 1);
+    EXPECT_EQ(chart.mechanics().decFormat(), 5);
+    EXPECT_EQ(chart.mechanics().azFormat(), 2);
+    EXPECT_EQ(chart.mechanics().altFormat(), 6);
+    EXPECT_EQ(chart.mechanics().lonFormat(), 1);
+    EXPECT_EQ(chart.mechanics().latFormat(), 1);  // geographic latitude takes the value unchanged
+    EXPECT_EQ(chart.mechanics().eclipticLonFormat(), 0);
+    EXPECT_EQ(chart.mechanics().eclipticLatFormat(), 4);
+    EXPECT_EQ(chart.mechanics().galacticLatFormat(), 7);
+    EXPECT_EQ(chart.mechanics().getDisplayCoordSystem(), 4);
+    EXPECT_NEAR(chart.mechanics().getDisplayCenterLon(), 266.4 * kDegCSkyChartState, 1e-9);
+    EXPECT_NEAR(chart.mechanics().getDisplayCenterLat(), -28.9 * kDegCSkyChartState, 1e-9);
+    EXPECT_EQ(chart.mechanics().homeObject(), nullptr);
 
     Document out;
     chart.writeToCSettings(out.list, false, false);
@@ -478,8 +478,8 @@ TEST(ChartState, DatesAndZonesBeyondEveryRangeReadAsTheDefaults)
         doc.add("JulianDate", date);
         doc.add("TimeZone", date);
         chart.readFromCSettings(doc.list, false, false);
-        EXPECT_EQ(chart.timeZone(), 0.0) << date;
-        EXPECT_EQ(chart.julianDate(), kJ2000) << date;
+        EXPECT_EQ(chart.mechanics().timeZone(), 0.0) << date;
+        EXPECT_EQ(chart.mechanics().julianDate(), kJ2000) << date;
     }
     // The bounds: a zone of at most a day either way, a date within 1e8 days of the calendars'
     // origin.
@@ -500,8 +500,8 @@ TEST(ChartState, DatesAndZonesBeyondEveryRangeReadAsTheDefaults)
         TestChart chart(nullptr, "");
         chart.setTimeZone(0.25);
         chart.readFromCSettings(kept.list, false, false);
-        EXPECT_DOUBLE_EQ(chart.timeZone(), b.zoneHours / 24) << b.zone;
-        EXPECT_DOUBLE_EQ(chart.julianDate(), b.julianDate) << b.date;
+        EXPECT_DOUBLE_EQ(chart.mechanics().timeZone(), b.zoneHours / 24) << b.zone;
+        EXPECT_DOUBLE_EQ(chart.mechanics().julianDate(), b.julianDate) << b.date;
     }
     for (const double jd : {1e300, -1e300, 1e19, double(NAN)}) {
         const int weekday = WeekdayOfJulianDate(jd, 0);
@@ -530,7 +530,7 @@ TEST(ChartState, UnreadableObjectsFallBackOrAreDropped)
     ASSERT_EQ(chart.highlightedCount(), 2);
     EXPECT_EQ(chart.highlightedObjectID(0).index, 2);
     EXPECT_EQ(chart.highlightedObjectID(1).index, 4);
-    EXPECT_EQ(chart.homeObject(), nullptr);
+    EXPECT_EQ(chart.mechanics().homeObject(), nullptr);
 }
 
 struct LayerCase {
@@ -600,13 +600,13 @@ TEST(ChartDocument, StarScaleMarksTheTextureOnlyWhenItChanges)
 TEST(ChartDocument, GreatRedSpotOverrideSurvivesReading)
 {
     TestChart chart(nullptr, "");
-    chart.setJupiterGRSLongitudeOverride(47.0f);
+    chart.editableMechanics().setJupiterGRSLongitudeOverride(47.0f);
     Document with, without;
     with.add("JupiterGRSLongitudeOverride", "310");
     chart.readFromCSettings(with.list, false, false);
-    EXPECT_EQ(chart.jupiterGRSLongitudeOverride(), 47.0f);
+    EXPECT_EQ(chart.mechanics().jupiterGRSLongitudeOverride(), 47.0f);
     chart.readFromCSettings(without.list, false, false);
-    EXPECT_EQ(chart.jupiterGRSLongitudeOverride(), 47.0f);
+    EXPECT_EQ(chart.mechanics().jupiterGRSLongitudeOverride(), 47.0f);
     Document out;
     chart.writeToCSettings(out.list, false, false);
     EXPECT_DOUBLE_EQ(CSettings::getDouble(out.list, "JupiterGRSLongitudeOverride", 0, 0), 47.0);

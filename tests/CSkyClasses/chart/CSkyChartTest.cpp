@@ -21,13 +21,13 @@ TEST(CSkyChart, ChainDefaultsAndOrbitMode)
 {
     std::string longPath(400, 'x');
     ChartWithHome chart(nullptr, longPath.c_str());
-    CSkyTime* time = &chart;
-    EXPECT_EQ(time->julianDate(), chart.julianDate());
+    const CSkyTime* time = &chart.mechanics();
+    EXPECT_EQ(time->julianDate(), chart.mechanics().julianDate());
     EXPECT_EQ(std::string(chart.imageDirectory()).size(), TestChart::kImageDirectorySize - 1);
-    EXPECT_EQ(chart.jupiterGRSLongitudeOverride(), -1.0f);
+    EXPECT_EQ(chart.mechanics().jupiterGRSLongitudeOverride(), -1.0f);
     EXPECT_TRUE(chart.skyChanged());
-    EXPECT_EQ(chart.starFluxFloor(), 0.0);
-    EXPECT_EQ(chart.database(), nullptr);
+    EXPECT_EQ(chart.mechanics().starFluxFloor(), 0.0);
+    EXPECT_EQ(chart.mechanics().database(), nullptr);
 
     EXPECT_FALSE(chart.isInOrbitMode());  // on the Earth's surface
     std::unique_ptr<CSkyObject> mars(CreateSkyObject(30)), station(CreateSkyObject(35));

@@ -25,9 +25,9 @@ TEST(AltitudeGraph, TimeControls)
     const double jd = 2461000.25;
     chart.setJulianDate(jd);
     chart.shiftGraphTime(300);
-    EXPECT_NEAR(chart.julianDate(), jd + 1.0, 1e-9);  // the full width is one span
+    EXPECT_NEAR(chart.mechanics().julianDate(), jd + 1.0, 1e-9);  // the full width is one span
     chart.shiftGraphTime(-150);
-    EXPECT_NEAR(chart.julianDate(), jd + 0.5, 1e-9);
+    EXPECT_NEAR(chart.mechanics().julianDate(), jd + 0.5, 1e-9);
     chart.scaleGraphTimeSpan(2);
     EXPECT_DOUBLE_EQ(chart.graphTimeSpan(), 2.0);
     chart.scaleGraphTimeSpan(0.5);
@@ -93,13 +93,13 @@ TEST_F(GraphPicture, NightBandAndTheSunPeakingAtLocalNoon)
     // New York area, 1 July 2026 at 13:00 local summer time (17:00 UT), a span of two days.
     chart->setLocation(-74 * kDegChartAltitudeGraph, 40.7 * kDegChartAltitudeGraph, 0);
     chart->setTimeZone(-5 * kHour);
-    chart->setDSTRule(-1);
+    chart->editableMechanics().setDSTRule(-1);
     chart->setJulianDate(2461222.5 + 17 * kHour);
-    ASSERT_TRUE(chart->dstInEffect());
+    ASSERT_TRUE(chart->mechanics().dstInEffect());
     chart->setGraphTimeSpan(2);
     chart->setGraphRect(0, 0, kWidth, kHeight);
     chart->setGraphMode(true);
-    const double jd = chart->julianDate();
+    const double jd = chart->mechanics().julianDate();
     glClearColor(1, 0, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     log.draws.clear();
@@ -111,7 +111,7 @@ TEST_F(GraphPicture, NightBandAndTheSunPeakingAtLocalNoon)
     ASSERT_NE(chart->selectedObject(), nullptr);
     chart->drawSkyChart();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    EXPECT_NEAR(chart->julianDate(), jd, 1e-12);  // the clock is given back
+    EXPECT_NEAR(chart->mechanics().julianDate(), jd, 1e-12);  // the clock is given back
 
     pgl::Frame frame = target.read();
     GImage* image = GImageFromRGBAFrame(frame.width, frame.height, frame.rgba.data());
@@ -186,7 +186,7 @@ TEST_F(GraphPicture, DrawingLeavesTheChartsTimePlaceAndObjectsAlone)
     chart->setGraphRect(0, 0, kWidth, kHeight);
     CPlanet* sun = sky.database()->getSun();
     ASSERT_NE(sun, nullptr);
-    chart->computeSolarSystemObject(sun);
+    chart->editableMechanics().computeSolarSystemObject(sun);
     double before[3], after[3];
     sun->getPosition(before);
 
@@ -198,16 +198,16 @@ TEST_F(GraphPicture, DrawingLeavesTheChartsTimePlaceAndObjectsAlone)
         [](void* context, int, int, const float*) {
             auto* s = static_cast<Seen*>(context);
             s->draws++;
-            if (s->chart->julianDate() != 2461222.5 + 17 * kHour ||
-                s->chart->longitude() != -74 * kDegChartAltitudeGraph ||
-                s->chart->latitude() != 40.7 * kDegChartAltitudeGraph)
+            if (s->chart->mechanics().julianDate() != 2461222.5 + 17 * kHour ||
+                s->chart->mechanics().longitude() != -74 * kDegChartAltitudeGraph ||
+                s->chart->mechanics().latitude() != 40.7 * kDegChartAltitudeGraph)
                 s->moved++;
         },
         &seen);
     graph->drawAltitudeGraph();
     EXPECT_GT(seen.draws, 100);
     EXPECT_EQ(seen.moved, 0) << "draw calls made with the chart at another time or place";
-    EXPECT_EQ(chart->julianDate(), jd);
+    EXPECT_EQ(chart->mechanics().julianDate(), jd);
     sun->getPosition(after);
     for (int i = 0; i < 3; i++) EXPECT_EQ(after[i], before[i]) << i;
 }

@@ -147,7 +147,7 @@ protected:
         FigurePlace(k, &ra, &dec);
         Vector3 v;
         SphericalToCartesian(&v, ra, dec, 1);
-        ASSERT_TRUE(chart->project(&v, x, y));
+        ASSERT_TRUE(chart->mechanics().project(&v, x, y));
     }
     // Whether some line endpoint drawn lies within a pixel of (x, y).
     bool lineEndsNear(float x, float y) const
@@ -232,7 +232,7 @@ TEST_F(ConstellationPass, SelectedConstellationIsMarkedAtItsCentre)
     orion->getPosition(p);
     const Vector3 centre = {p[0], p[1], p[2]};
     float x, y;
-    ASSERT_TRUE(chart->project(&centre, &x, &y));
+    ASSERT_TRUE(chart->mechanics().project(&centre, &x, &y));
     chart->clearLabelRects();
     c_->drawConstellations();
     EXPECT_NEAR(chart->selectedScreenX(), x, 0.01);

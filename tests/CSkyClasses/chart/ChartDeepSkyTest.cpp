@@ -113,7 +113,7 @@ protected:
 TEST_F(DeepSkyPass, FiltersByTypeMagnitudeAndField)
 {
     ASSERT_GT(drawn(), 0);
-    for (int i = 0; i < 6; i++) chart->computeStar(object(i));
+    for (int i = 0; i < 6; i++) chart->editableMechanics().computeStar(object(i));
     struct Case {
         double fovDeg;
         bool messierOnly, darkNebulae, galaxies, galaxyClusters;
@@ -159,7 +159,7 @@ TEST_F(DeepSkyPass, GalaxyEllipseHasAMinimumSizeAndFollowsNorth)
 {
     chart->setFieldOfView(30 * kDeg);
     CSkyObject* galaxy = object(1);
-    chart->computeStar(galaxy);
+    chart->editableMechanics().computeStar(galaxy);
     float x, y, r;
     ASSERT_TRUE(chart->deepSkyScreenGeometry(galaxy, &x, &y, &r));
     EXPECT_FLOAT_EQ(r, 5 * chart->screenScale());
@@ -167,7 +167,7 @@ TEST_F(DeepSkyPass, GalaxyEllipseHasAMinimumSizeAndFollowsNorth)
     double p[3];
     galaxy->getPosition(p);
     const Vector3 v = {p[0], p[1], p[2]};
-    EXPECT_NEAR(chart->deepSkyRotation(galaxy), chart->screenNorthAngle(&v), 1e-6) << "no position angle";
+    EXPECT_NEAR(chart->deepSkyRotation(galaxy), chart->mechanics().screenNorthAngle(&v), 1e-6) << "no position angle";
 
     // The hit test follows the ellipse: long along the major axis, short across it.
     const float f = chart->screen().symbolSize + r;
@@ -184,7 +184,7 @@ TEST_F(DeepSkyPass, OpenClusterLargerThanTheViewIsNotOutlined)
 {
     chart->setFieldOfView(5 * kDeg);
     CSkyObject* cluster = object(5);
-    chart->computeStar(cluster);
+    chart->editableMechanics().computeStar(cluster);
     float x, y, r;
     ASSERT_TRUE(chart->deepSkyScreenGeometry(cluster, &x, &y, &r));
     ASSERT_GT(r, kSize);
@@ -228,7 +228,7 @@ TEST_F(DeepSkyPass, SelectedAndHighlightedObjectsAreLabelledByTheirPasses)
 TEST_F(DeepSkyPass, HitTestFindsTheNebulaUnderItsSymbol)
 {
     CSkyObject* nebula = object(0);
-    chart->computeStar(nebula);
+    chart->editableMechanics().computeStar(nebula);
     float x, y, r;
     ASSERT_TRUE(chart->deepSkyScreenGeometry(nebula, &x, &y, &r));
     SkyObjectID ids[4];

@@ -48,7 +48,7 @@ protected:
     }
     bool place(const Vector3& v, float* x, float* y) const
     {
-        return chart->project(&v, x, y) && chart->isOnScreen(*x, *y);
+        return chart->mechanics().project(&v, x, y) && chart->mechanics().isOnScreen(*x, *y);
     }
     static Vector3 direction(CSkyObject* object)
     {
@@ -149,7 +149,7 @@ TEST_F(DefaultSkyFrame, OrionFieldShowsItsStarsNebulaFigureAndBoundary)
     for (int hr : {2061, 1713}) {
         CStar* star = sky_.database()->getStarByHRNumber(hr);
         ASSERT_NE(star, nullptr) << hr;
-        chart->computeStar(star);
+        chart->editableMechanics().computeStar(star);
         float x, y;
         ASSERT_TRUE(place(direction(star), &x, &y)) << hr;
         // A bright star's core is saturated: the middle of the brightest pixels, looked for no
@@ -187,7 +187,7 @@ TEST_F(DefaultSkyFrame, OrionFieldShowsItsStarsNebulaFigureAndBoundary)
     for (int k = 0; k < 2; k++) {
         CStar* star = sky_.database()->getStarByHRNumber(std::abs(figure[k]));
         ASSERT_NE(star, nullptr);
-        chart->computeStar(star);
+        chart->editableMechanics().computeStar(star);
         ends[k] = direction(star);
     }
     Vector3 middle = {(ends[0].x + ends[1].x) / 2, (ends[0].y + ends[1].y) / 2, (ends[0].z + ends[1].z) / 2};

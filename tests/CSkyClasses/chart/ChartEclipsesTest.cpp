@@ -54,10 +54,10 @@ TEST_F(ChartEclipses, TotalSolarEclipseSeenFromTheChartsPlace)
     EXPECT_EQ(chart.eclipseObscuration(), 1.0);
 
     // The searches leave the chart's time, place and selection as they were.
-    EXPECT_EQ(chart.julianDate(), jd);
-    EXPECT_EQ(chart.longitude(), -96.797 * kDeg);
-    EXPECT_EQ(chart.latitude(), 32.777 * kDeg);
-    EXPECT_EQ(chart.CSkyCoordinates::altitude(), 140);
+    EXPECT_EQ(chart.mechanics().julianDate(), jd);
+    EXPECT_EQ(chart.mechanics().longitude(), -96.797 * kDeg);
+    EXPECT_EQ(chart.mechanics().latitude(), 32.777 * kDeg);
+    EXPECT_EQ(chart.mechanics().CSkyCoordinates::altitude(), 140);
     EXPECT_EQ(chart.selectedObject(), selected);
 
     // Twenty minutes after the first contact the Sun is partly covered; a week later no eclipse

@@ -92,7 +92,7 @@ protected:
         chart->setSelectedObject(&id);
         CSkyObject* object = chart->selectedObject();
         ASSERT_NE(object, nullptr) << name;
-        chart->computeSolarSystemObject(object);
+        chart->editableMechanics().computeSolarSystemObject(object);
         double p[3];
         object->getPosition(p);
         const Vector3 j2000 = {p[0], p[1], p[2]};
@@ -242,8 +242,8 @@ TEST_F(FramePictures, SolarSystemAndStyles)
         {"orbit-earth",
          [&] {
              const SkyObjectID earth = body("Earth");
-             chart->setHomeObjectID(&earth);
-             chart->setHomeOffset(0, 0, 3e-4);
+             chart->editableMechanics().setHomeObjectID(&earth);
+             chart->editableMechanics().setHomeOffset(0, 0, 3e-4);
              chart->setJulianDate(2461056.4167);
              chart->setDisplayCoordSystem(kCoordEquatorial);
              centreOnBody("Earth", 30);

@@ -74,7 +74,7 @@ TEST(GlowSize, StarAndSunGlows)
     EXPECT_FLOAT_EQ(radius, 0);
     EXPECT_NEAR(chart.starGlowRadius(-26.72f / 2, &radius), 8, 1e-4);
     // 64 px would be the size times 8, but the glow stops at 15 degrees.
-    EXPECT_FLOAT_EQ(radius, chart.angleToScreenDistance(15 * kDeg));
+    EXPECT_FLOAT_EQ(radius, chart.mechanics().angleToScreenDistance(15 * kDeg));
 
     // The daylight glow around the Sun: 12 degrees high up, 48 on the horizon, 12 deep below.
     chart.setDisplayCoordSystem(kCoordHorizon);
@@ -97,11 +97,12 @@ TEST(GlowSize, StarAndSunGlows)
     sun.changeDocument([&](ChartDocument& d) { d.showDaylight = true; });
     for (const Case& c : cases) {
         sun.set(c.altitude, 0);
-        EXPECT_NEAR(sun.sunGlowRadius(3, -26.72f), 3 + sun.angleToScreenDistance(c.degrees * kDeg), 1e-3) << c.altitude;
+        EXPECT_NEAR(sun.sunGlowRadius(3, -26.72f), 3 + sun.mechanics().angleToScreenDistance(c.degrees * kDeg), 1e-3)
+            << c.altitude;
     }
     // In a deep eclipse the glow shrinks: at 0.99 obscuration to 0.19 of its size.
     sun.set(30, 0.99);
-    EXPECT_NEAR(sun.sunGlowRadius(3, -26.72f), 3 + sun.angleToScreenDistance(12 * 0.19 * kDeg), 1e-3);
+    EXPECT_NEAR(sun.sunGlowRadius(3, -26.72f), 3 + sun.mechanics().angleToScreenDistance(12 * 0.19 * kDeg), 1e-3);
 }
 
 }  // namespace

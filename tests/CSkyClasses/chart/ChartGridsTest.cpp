@@ -118,15 +118,15 @@ protected:
         chart->setDisplayCoordSystem(kCoordEquatorial);
         chart->setDisplayCenter(kCoordEquatorial, 0, 0, 0);
         chart->setFieldOfView(90 * kDeg);
-        chart->setRefractionOn(false);
+        chart->editableMechanics().setRefractionOn(false);
     }
     // The screen place of a point given in a system.
     bool place(int system, double lon, double lat, float* x, float* y) const
     {
         Vector3 local, v;
         SphericalToCartesian(&local, lon * kDeg, lat * kDeg, 1);
-        chart->convertVector(system, kCoordFundamental, &local, &v);
-        return chart->project(&v, x, y) && chart->isOnScreen(*x, *y);
+        chart->mechanics().convertVector(system, kCoordFundamental, &local, &v);
+        return chart->mechanics().project(&v, x, y) && chart->mechanics().isOnScreen(*x, *y);
     }
     // The brightest pixel within two pixels of (x, y).
     static const uint8_t* Brightest(const pgl::Frame& frame, float x, float y)
@@ -174,7 +174,7 @@ TEST_F(Grids, EachSystemDrawsItsLabelledGrid)
         for (double lon = 0; lon < 360; lon += 30)
             for (double lat = -60; lat <= 60; lat += 30) {
                 float x, y;
-                if (!place(c.system, lon, lat, &x, &y) || !chart->isOnScreenWithMargin(x, y, -8)) continue;
+                if (!place(c.system, lon, lat, &x, &y) || !chart->mechanics().isOnScreenWithMargin(x, y, -8)) continue;
                 tried++;
                 const uint8_t* p = Brightest(frame, x, y);
                 bool match = true;
@@ -261,7 +261,7 @@ TEST_F(Grids, HorizonLineLabelAndRefractedCompassPoints)
     float x, y;
     ASSERT_TRUE(place(kCoordHorizon, 180, 0, &x, &y));
     EXPECT_NEAR(southBase(), y + 5, 0.01);
-    chart->setRefractionOn(true);
+    chart->editableMechanics().setRefractionOn(true);
     const double r = Refraction(0, 0, 1010, 10);
     ASSERT_TRUE(place(kCoordHorizon, 180, -r / kDeg, &x, &y));
     EXPECT_NEAR(southBase(), y + 5, 0.01);
@@ -279,7 +279,7 @@ TEST_F(Grids, HorizonLineSitsAtAltitudeZeroWithoutRefraction)
     chart->setFieldOfView(10 * kDeg);
     for (const bool refraction : {false, true}) {
         SCOPED_TRACE(refraction ? "refraction on" : "refraction off");
-        chart->setRefractionOn(refraction);
+        chart->editableMechanics().setRefractionOn(refraction);
         log.draws.clear();
         drawing::DrawPicture(kSize, kSize, refraction ? "horizon-line-refracted" : "horizon-line-airless",
                              [&] { grid_->drawReferenceLine(kCoordHorizon); });

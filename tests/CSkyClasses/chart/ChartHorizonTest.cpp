@@ -51,7 +51,7 @@ protected:
         horizon_->setDisplayCoordSystem(kCoordHorizon);
         horizon_->setDisplayCenter(kCoordHorizon, 180 * kDeg, 0, 0);
         horizon_->setFieldOfView(90 * kDeg);
-        horizon_->setRefractionOn(false);
+        horizon_->editableMechanics().setRefractionOn(false);
     }
     void TearDown() override
     {
@@ -63,7 +63,7 @@ protected:
     {
         Vector3 local, v;
         SphericalToCartesian(&local, azimuth * kDeg, altitude * kDeg, 1);
-        horizon_->horizonToFundamental(&local, &v);
+        horizon_->mechanics().horizonToFundamental(&local, &v);
         return v;
     }
     pgl::Frame draw(const char* name)
@@ -90,9 +90,9 @@ TEST_F(Horizon, StylesThatHideAndTheDipFromAHeight)
     // Refraction lifts a direction a third of a degree below the horizon into view.
     const Vector3 grazing = direction(180, -0.3);
     EXPECT_TRUE(horizon_->isBelowHorizon(&grazing));
-    horizon_->setRefractionOn(true);
+    horizon_->editableMechanics().setRefractionOn(true);
     EXPECT_FALSE(horizon_->isBelowHorizon(&grazing));
-    horizon_->setRefractionOn(false);
+    horizon_->editableMechanics().setRefractionOn(false);
 
     // From 10 km up the horizon dips by acos(R / (R + h)), about 3.21 degrees.
     horizon_->setLocation(0, 45 * kDeg, 10000);
@@ -174,7 +174,7 @@ TEST_F(Horizon, EachChartKeepsTheGridOfItsGround)
     other.setDisplayCoordSystem(kCoordHorizon);
     other.setDisplayCenter(kCoordHorizon, 0, 0, 0);
     other.setFieldOfView(90 * kDeg);
-    other.setRefractionOn(false);
+    other.editableMechanics().setRefractionOn(false);
     other.changeDocument([&](ChartDocument& d) { d.horizonStyle = 3; });
     drawing::DrawPicture(kSize, kSize, "ground-other", [&] { other.drawHorizonPanorama(); });
 
@@ -200,7 +200,7 @@ TEST_F(Horizon, PanoramaIsLookedForAndDrawn)
 
     // Standing on the Moon it is found there; the red ground shows at a quarter brightness.
     const SkyObjectID moon = sky.bodyID(10);
-    horizon_->setHomeObjectID(&moon);
+    horizon_->editableMechanics().setHomeObjectID(&moon);
     horizon_->setHorizonTexture("other.png");
     horizon_->setHorizonTexture("lunar.png");
     const pgl::Frame lunar = draw("panorama-moon");

@@ -45,7 +45,7 @@ protected:
     void centreOn(int index, double fovDegrees)
     {
         CPlanet* b = body(index);
-        chart->computeSolarSystemObject(b);
+        chart->editableMechanics().computeSolarSystemObject(b);
         const Vector3 d = BodyDirection(b);
         chart->setFieldOfView(fovDegrees * kDeg);
         chart->setDisplayCenterVector(&d);
@@ -119,7 +119,7 @@ TEST_F(LabelScenes, PlanetAndMoonLabelsStartAtTheUpperRightOfTheirDiscs)
     CPlanet* jupiter = body(kJupiterChartLabelScenes);
     const Vector3 d = BodyDirection(jupiter);
     float x, y;
-    ASSERT_TRUE(chart->project(&d, &x, &y));
+    ASSERT_TRUE(chart->mechanics().project(&d, &x, &y));
     // Jupiter's label: the rectangle of its name's width nearest the disc.
     chart->setLabelFont("Arial", chart->style().planetLabelFontSize);
     const float width = chart->measureText("Jupiter", 0);

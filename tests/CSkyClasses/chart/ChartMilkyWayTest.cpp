@@ -93,7 +93,7 @@ protected:
     int at(const pgl::Frame& frame, const Vector3& v) const
     {
         float x, y;
-        EXPECT_TRUE(chart->project(&v, &x, &y));
+        EXPECT_TRUE(chart->mechanics().project(&v, &x, &y));
         const uint8_t* p = frame.pixel(int(x), int(y));
         return p ? p[0] : -1;
     }
@@ -226,8 +226,8 @@ TEST_F(MilkyWay, NightSkyWithTheHorizonAndTheRealImage)
     // The galactic centre stands low in the south: brighter than the dark sky well away from it.
     const Vector3 centre = FromRADec(kCentreRA, kCentreDec);
     float x, y;
-    ASSERT_TRUE(mw_->project(&centre, &x, &y));
-    ASSERT_TRUE(mw_->isOnScreen(x, y));
+    ASSERT_TRUE(mw_->mechanics().project(&centre, &x, &y));
+    ASSERT_TRUE(mw_->mechanics().isOnScreen(x, y));
     const uint8_t* band = frame.pixel(int(x), int(y));
     const uint8_t* dark = frame.pixel(size - 30, 30);
     EXPECT_GT(band[0] + band[1] + band[2], dark[0] + dark[1] + dark[2] + 30);
@@ -386,7 +386,8 @@ TEST_F(MilkyWayOutlineStyle, LinesRunThroughTheTablePoints)
     for (const std::vector<Vector3>& contour : OutlineContours())
         for (size_t i = 0; i < contour.size(); i += 5) {
             float x, y;
-            if (!mw_->project(&contour[i], &x, &y) || x < 2 || y < 2 || x > width - 3 || y > height - 3) continue;
+            if (!mw_->mechanics().project(&contour[i], &x, &y) || x < 2 || y < 2 || x > width - 3 || y > height - 3)
+                continue;
             onScreen++;
             bool grey = false;
             if (BrightestNear(frame, x, y, &grey) >= 64 && grey) lit++;
@@ -395,7 +396,7 @@ TEST_F(MilkyWayOutlineStyle, LinesRunThroughTheTablePoints)
     EXPECT_GT(lit, onScreen * 95 / 100);
     float x, y;
     const Vector3 centre = FromRADec(kCentreRA, kCentreDec);
-    ASSERT_TRUE(mw_->project(&centre, &x, &y));
+    ASSERT_TRUE(mw_->mechanics().project(&centre, &x, &y));
     bool grey = false;
     EXPECT_LT(BrightestNear(frame, x, y, &grey), 10) << "inside the band nothing is drawn";
 }

@@ -57,12 +57,12 @@ protected:
         CPlanet* b = body(index);
         double fov = 1 * kDeg, R = 0;
         for (int k = 0; k < 3; k++) {
-            chart->computeSolarSystemObject(b);
+            chart->editableMechanics().computeSolarSystemObject(b);
             const Vector3 d = BodyDirection(b);
             chart->setFieldOfView(fov);
             chart->setDisplayCenterVector(&d);
-            chart->project(&d, x, y);
-            R = chart->screenRadius(&d, b->getAngularRadius());
+            chart->mechanics().project(&d, x, y);
+            R = chart->mechanics().screenRadius(&d, b->getAngularRadius());
             fov *= R / pixels;
         }
         return R;

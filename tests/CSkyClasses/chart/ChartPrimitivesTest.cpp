@@ -86,7 +86,7 @@ TEST_F(ChartDrawing, GreatCircleOfTwelveDegreesTakesThreeStepsAlongTheCircle)
 {
     chart->setProjection(kProjectionStereographic);
     chart->setFieldOfView(90 * kDeg);
-    const Matrix3& view = chart->viewMatrix();
+    const Matrix3& view = chart->mechanics().viewMatrix();
     const Vector3 centre = {view[0][0], view[0][1], view[0][2]};
     const Vector3 left = {view[1][0], view[1][1], view[1][2]};
     const Vector3 up = {view[2][0], view[2][1], view[2][2]};
@@ -109,7 +109,7 @@ TEST_F(ChartDrawing, GreatCircleOfTwelveDegreesTakesThreeStepsAlongTheCircle)
     // circle at one, two and three thirds of the arc.
     for (int k = 1; k <= 3; k++) {
         Vector3 p;
-        ASSERT_TRUE(chart->screenToFundamental(&p, d.xy[4 * k - 2], d.xy[4 * k - 1]));
+        ASSERT_TRUE(chart->mechanics().screenToFundamental(&p, d.xy[4 * k - 2], d.xy[4 * k - 1]));
         EXPECT_NEAR(VectorDot(&p, &pole), 0, 2e-5);
         EXPECT_NEAR(AngularSeparation(&from, &p), angle * k / 3, 2e-5);
     }
@@ -129,12 +129,12 @@ TEST_F(ChartDrawing, LineAcrossTheSeamOfAWrappingProjectionIsDrawnAtBothEdges)
     chart->setViewport(0, 0, 360, 180, 0, 0, 0, 0);
     chart->setProjection(kProjectionEquirectangular);
     chart->setFieldOfView(NAN);  // the whole map
-    const Matrix3& view = chart->viewMatrix();
+    const Matrix3& view = chart->mechanics().viewMatrix();
     const Vector3 anti = {-view[0][0], -view[0][1], -view[0][2]};
     const Vector3 left = {view[1][0], view[1][1], view[1][2]};
     const Vector3 a = Mix(anti, cos(3 * kDeg), left, sin(3 * kDeg));
     const Vector3 b = Mix(anti, cos(3 * kDeg), left, -sin(3 * kDeg));
-    const double mapWidth = 2 * M_PI / std::fabs(chart->getScaleX());
+    const double mapWidth = 2 * M_PI / std::fabs(chart->mechanics().getScaleX());
 
     float ax, ay, bx, by;
     chart->moveTo(&a, &ax, &ay);
@@ -167,7 +167,7 @@ TEST_F(ChartDrawing, APointThatDoesNotProjectBreaksThePathAndAbandonsThePolygon)
 {
     chart->setProjection(kProjectionGnomonic);
     chart->setFieldOfView(60 * kDeg);
-    const Matrix3& view = chart->viewMatrix();
+    const Matrix3& view = chart->mechanics().viewMatrix();
     const Vector3 centre = {view[0][0], view[0][1], view[0][2]};
     const Vector3 left = {view[1][0], view[1][1], view[1][2]};
     const Vector3 behind = {-centre.x, -centre.y, -centre.z};

@@ -34,7 +34,7 @@ TEST(ChartRevision, EachSetterMovesItsOwnKind)
         {"time", ChartRevision::kTime, [&] { chart.setJulianDate(2460849.0); }},
         {"zone", ChartRevision::kTime, [&] { chart.setTimeZone(1.0 / 24); }},
         {"place", ChartRevision::kPlace, [&] { chart.setLocation(2.35 * kDegToRadFull, 48.85 * kDegToRadFull, 35); }},
-        {"home offset", ChartRevision::kPlace, [&] { chart.setHomeOffsetDistance(1e-6); }},
+        {"home offset", ChartRevision::kPlace, [&] { chart.editableMechanics().setHomeOffsetDistance(1e-6); }},
         {"centre", ChartRevision::kView, [&] { chart.setDisplayCenterLonLat(1.0, 0.5); }},
         {"field", ChartRevision::kView, [&] { chart.setFieldOfView(30 * kDegToRadFull); }},
         {"projection", ChartRevision::kView, [&] { chart.setProjection(1); }},
@@ -73,7 +73,7 @@ TEST(ChartRevision, EachSetterMovesItsOwnKind)
     heard.clear();
     const uint64_t all = chart.revision().value();
     (void)chart.document().showGrid;
-    (void)chart.getDisplayFOV();
+    (void)chart.mechanics().getDisplayFOV();
     (void)chart.getStarMagLimit();
     chart.setColorStyle(3);
     EXPECT_EQ(chart.revision().value(), all);

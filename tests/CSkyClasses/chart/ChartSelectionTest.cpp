@@ -152,7 +152,7 @@ TEST_F(TapSelection, StarsUnderTheFingerComeBrightestFirst)
         bool resident = true;
         CSkyObject* body = sky.database()->getSkyObject(&id, &resident);
         ASSERT_TRUE(body && resident);
-        chart->computeObject(body);
+        chart->editableMechanics().computeObject(body);
     }
     SkyObjectID out[8];
     const float point[2] = {200, 150};
@@ -217,7 +217,7 @@ TEST_F(TapSelection, TheSunsPlotInTheHRDiagramIsACandidate)
     chart->setJulianDate(2461000.5);
     CSkyObject* sun = sky.database()->getSun();
     ASSERT_NE(sun, nullptr);
-    chart->computeObject(sun);
+    chart->editableMechanics().computeObject(sun);
     Vector3 where;
     sun->getPosition(&where.x);
     chart->setDisplayCenterVector(&where);
@@ -251,7 +251,7 @@ protected:
         chart->setDisplayCoordSystem(kCoordEquatorial);
         for (int index : {kMarsChartSelection, kJupiterChartSelection}) {
             CSkyObject* body = sky.database()->getSkyObject(&ids[index == kMarsChartSelection ? 0 : 1], &resident);
-            chart->computeObject(body);
+            chart->editableMechanics().computeObject(body);
             body->getPosition(&where[index == kMarsChartSelection ? 0 : 1].x);
         }
         chart->setDisplayCenterVector(&where[0]);
@@ -265,7 +265,7 @@ protected:
 TEST_F(HighlightedBodies, TapNearAHighlightedBodyFindsIt)
 {
     float x, y;
-    ASSERT_TRUE(chart->project(&where[0], &x, &y));
+    ASSERT_TRUE(chart->mechanics().project(&where[0], &x, &y));
     SkyObjectID out[4];
     const float near[2] = {x + chart->screen().symbolSize * 0.4f, y};
     ASSERT_EQ(chart->selectCandidatesAt(near, out, 4), 1);
@@ -372,7 +372,7 @@ TEST_F(HighlightedBodies, MeasureAnchorFollowsModeAndTarget)
     chart->setMeasureTargetAt(50, 50);
     EXPECT_TRUE(IsSkyObjectIDEmpty(&chart->measureTargetID()));
     Vector3 tapped;
-    ASSERT_TRUE(chart->screenToFundamental(&tapped, 50, 50));
+    ASSERT_TRUE(chart->mechanics().screenToFundamental(&tapped, 50, 50));
     EXPECT_NEAR(AngularSeparation(&chart->measureAnchor(), &tapped), 0, 1e-9);
     // A tap on another object makes it the target; on the selection itself, none.
     chart->bodies = {sky.bodyID(kSaturnChartSelection)};
@@ -434,7 +434,7 @@ TEST_F(SelectionDrawing, PointerPointsTowardTheSelectionAndSwitchesOffNearTheCen
         const drawing::Draw& triangle = log.draws.back();
         ASSERT_GE(triangle.count(), 3);  // the tip first
         float mx, my;
-        ASSERT_TRUE(chart->project(&mars_, &mx, &my));
+        ASSERT_TRUE(chart->mechanics().project(&mars_, &mx, &my));
         const double toward = std::atan2(my - 100, mx - 100);
         const double tip = std::atan2(triangle.xy[1] - 100, triangle.xy[0] - 100);
         EXPECT_NEAR(std::hypot(triangle.xy[0] - 100, triangle.xy[1] - 100), m, 0.01);
@@ -486,7 +486,7 @@ TEST_F(SelectionDrawing, AHighlightedPlanetIsCircledInTheSecondPass)
     ASSERT_FALSE(log.draws.empty());
     // Every point of the circle lies symbolSize / 2 plus the disc's radius from the planet.
     const double R = chart->screen().symbolSize * 0.5 +
-                     chart->screenRadius(&mars_, AsPlanet(chart->selectedObject())->getAngularRadius());
+                     chart->mechanics().screenRadius(&mars_, AsPlanet(chart->selectedObject())->getAngularRadius());
     for (size_t i = 0; i + 1 < log.draws[0].xy.size(); i += 2)
         EXPECT_NEAR(std::hypot(log.draws[0].xy[i] - 100, log.draws[0].xy[i + 1] - 100), R, 0.5);
 }
@@ -590,7 +590,7 @@ TEST_F(SelectedAsteroid, SelectionIntegratesTheOrbitWhenTheEphemerisCoversIt)
 {
     const std::string spk = std::string(ZENITHARA_BUILD_DIR) + "/SkyData/DE408/";
     if (!std::filesystem::exists(spk + "2020.bsp")) SKIP_MISSING_PEER() << "the ephemeris files are not built";
-    chart_->setSPKFolder(spk.c_str());
+    chart_->editableMechanics().setSPKFolder(spk.c_str());
     CPlanet* belt = body(11);
     ASSERT_NE(belt, nullptr);
     select(11);

@@ -44,8 +44,8 @@ protected:
         CPlanet* sun = sky.database()->getSun();
         auto altitude = [&](double jd) {
             sky_->setJulianDate(jd);
-            sky_->computeSolarSystemObject(sun);
-            return sky_->altitude(sun) / kDeg;
+            sky_->editableMechanics().computeSolarSystemObject(sun);
+            return sky_->editableMechanics().altitude(sun) / kDeg;
         };
         double lo = 2460389.5, hi = 2460390.0;  // local midnight to noon
         ASSERT_LT(altitude(lo), degrees);
@@ -113,7 +113,7 @@ TEST_F(SkyBackground, NightColourByFieldAndPlace)
     EXPECT_EQ(sky_->skyColor()[2], 0);
     sky_->setDisplayCoordSystem(kCoordHorizon);
     const SkyObjectID moon = sky.bodyID(10);
-    sky_->setHomeObjectID(&moon);
+    sky_->editableMechanics().setHomeObjectID(&moon);
     sky_->drawSkyBackground();
     EXPECT_EQ(sky_->skyColor()[2], 0);
 }
@@ -180,7 +180,7 @@ TEST_F(SkyBackground, DaylightDimsTheLimitsUnderAnAtmosphere)
     sky_->setStarMagLimitMaximum(INFINITY);
     sky_->changeDocument([&](ChartDocument& d) { d.horizonStyle = 3; });
     const SkyObjectID moon = sky.bodyID(10);
-    sky_->setHomeObjectID(&moon);
+    sky_->editableMechanics().setHomeObjectID(&moon);
     EXPECT_FALSE(sky_->isObserverUnderAtmosphere());
     sky_->drawSkyBackground();
     EXPECT_NEAR(sky_->document().starMagLimit, 8, 1e-4);

@@ -206,15 +206,15 @@ protected:
     void setResolution(double arcsecPerPixel)
     {
         chart->setFieldOfView(1 * kDeg);
-        const double s = std::fabs(chart->getScaleX());
+        const double s = std::fabs(chart->mechanics().getScaleX());
         chart->setFieldOfView(2 * std::atan(std::tan(0.5 * kDeg) * arcsecPerPixel * kArcSec / s));
-        ASSERT_NEAR(std::fabs(chart->getScaleX()) / kArcSec, arcsecPerPixel, 0.01 * arcsecPerPixel);
+        ASSERT_NEAR(std::fabs(chart->mechanics().getScaleX()) / kArcSec, arcsecPerPixel, 0.01 * arcsecPerPixel);
     }
     // An index row for an image centred at the display centre whose screen diagonal is the
     // fraction of the viewport diagonal at the chart's resolution (gnomonic: tangent / scale).
     std::string row(const char* path, double fraction)
     {
-        const double s = std::fabs(chart->getScaleX());
+        const double s = std::fabs(chart->mechanics().getScaleX());
         const double diagonalPixels = fraction * std::hypot(kWidthChartSkyImages, kHeightChartSkyImages);
         // A 2:1 image: diagonal = sqrt(5) * height in tangent units.
         const double heightTangent = diagonalPixels * s / std::sqrt(5.0);
@@ -348,7 +348,7 @@ TEST_F(SkyImagePass, SkyImageDimsThePhotographsToOnePercent)
 {
     setResolution(10);
     readIndex(row("15s/a.png", 0.5));
-    const double s = std::fabs(chart->getScaleX());
+    const double s = std::fabs(chart->mechanics().getScaleX());
     // A sky image in a far corner of the view (still on screen) so that the centre shows the
     // photograph alone.
     c_->setSkyImage(
@@ -368,7 +368,7 @@ TEST_F(SkyImagePass, SkyImageDimsThePhotographsToOnePercent)
 TEST_F(SkyImagePass, TheFrameDrawsTheSkyImageWithoutATelescope)
 {
     setResolution(10);
-    const double s = std::fabs(chart->getScaleX());
+    const double s = std::fabs(chart->mechanics().getScaleX());
     chart->changeDocument([&](ChartDocument& d) { d.showHorizon = 0; });
     chart->changeDocument([&](ChartDocument& d) { d.showDaylight = 0; });
     ASSERT_EQ(chart->telescopeState().device, nullptr);
@@ -426,7 +426,7 @@ TEST_F(SkyImagePass, UserImagesAreRequestedOnceAndDrawnWhenTheLoaderAnswers)
 {
     setResolution(10);
     chart->changeDocument([&](ChartDocument& d) { d.showUserImages = 1; });
-    const double s = std::fabs(chart->getScaleX());
+    const double s = std::fabs(chart->mechanics().getScaleX());
     UserImage u;
     u.record.ra = kRA;
     u.record.dec = kDec;
@@ -486,7 +486,7 @@ TEST_F(SkyImagePass, PictureOfATurnedPhotograph)
                                             [&] { c_->drawDeepSkyImages(); });
     // The projected corners bound the lit pixels: the centre lit, the viewport corners dark.
     float x[4], y[4];
-    for (int i = 0; i < 4; i++) ASSERT_TRUE(chart->project(&DeepSkyImage(0)->corners[i], &x[i], &y[i]));
+    for (int i = 0; i < 4; i++) ASSERT_TRUE(chart->mechanics().project(&DeepSkyImage(0)->corners[i], &x[i], &y[i]));
     EXPECT_GT(frame.pixel(kWidthChartSkyImages / 2, kHeightChartSkyImages / 2)[0], 200);
     EXPECT_EQ(frame.pixel(2, 2)[0], 0);
     EXPECT_EQ(frame.pixel(kWidthChartSkyImages - 3, kHeightChartSkyImages - 3)[0], 0);

@@ -152,13 +152,13 @@ protected:
     {
         setViewport(size, size);
         CPlanet* b = body(index);
-        chart->computeSolarSystemObject(b);
+        chart->editableMechanics().computeSolarSystemObject(b);
         double p[3];
         b->getPosition(p);
         const Vector3 j2000 = {p[0], p[1], p[2]};
         chart->setFieldOfView(fov);
         chart->setDisplayCenterVector(&j2000);
-        chart->project(&j2000, x, y);
+        chart->mechanics().project(&j2000, x, y);
     }
     // Draws the pass into a picture of the given size, saved for looking at.
     pgl::Frame picture(int size, const char* name)
@@ -196,7 +196,7 @@ protected:
         for (int k = 0; k < 3; k++) {
             centreOn(index, fov, x, y, size);
             const Vector3 d = BodyDirection(body(index));
-            R = chart->screenRadius(&d, body(index)->getAngularRadius());
+            R = chart->mechanics().screenRadius(&d, body(index)->getAngularRadius());
             fov *= R / pixels;
         }
         return R;
@@ -204,11 +204,11 @@ protected:
     // The screen point a small step from a body toward the Sun: which side of its disc is lit.
     bool sunward(int index, double step, float* x, float* y)
     {
-        chart->computeSolarSystemObject(body(0));
+        chart->editableMechanics().computeSolarSystemObject(body(0));
         const Vector3 b = BodyDirection(body(index)), sun = BodyDirection(body(0));
         Vector3 toward = {b.x + step * (sun.x - b.x), b.y + step * (sun.y - b.y), b.z + step * (sun.z - b.z)};
         VectorNormalize(&toward);
-        return chart->project(&toward, x, y);
+        return chart->mechanics().project(&toward, x, y);
     }
     // A fresh chart whose image folder is the test's folder, with the map index given.
     // Every body bright enough, surface features named, the daylight sky on.
@@ -240,12 +240,12 @@ protected:
         for (double jd = start; jd < start + span; jd += 10.0 / 1440) {
             chart->setJulianDate(jd);
             CPlanet* jupiter = body(kJupiterChartSolarSystem);
-            chart->computeSolarSystemObject(jupiter);
+            chart->editableMechanics().computeSolarSystemObject(jupiter);
             double jp[3];
             jupiter->getHeliocentricPosition(jp);
             for (int k = 0; k < 4; k++) {
                 CPlanet* moon = body(kFirstGalilean + k);
-                chart->computeSolarSystemObject(moon);
+                chart->editableMechanics().computeSolarSystemObject(moon);
                 double mp[3];
                 moon->getHeliocentricPosition(mp);
                 const double r = std::sqrt(mp[0] * mp[0] + mp[1] * mp[1] + mp[2] * mp[2]);
@@ -273,7 +273,7 @@ protected:
         double t, projection;
         if (!RaySphereIntersect(&C, &O, &D, &t, &projection, 0.5 * 139820.0 / 149597870.7)) return false;
         const Vector3 hit = {O.x + D.x * t, O.y + D.y * t, O.z + D.z * t};
-        chart->apparentDirection(&hit, direction);
+        chart->mechanics().apparentDirection(&hit, direction);
         return true;
     }
 
@@ -386,7 +386,7 @@ TEST_F(SolarSystemPass, DrawnRadiusHoldsTheSunAndMoonAtTwelvePoints)
     double p[3];
     moon->getPosition(p);
     const Vector3 d = {p[0], p[1], p[2]};
-    EXPECT_NEAR(chart->screenRadius(&d, AngularRadius(r, moon->getDistance())), 12.0, 0.1);
+    EXPECT_NEAR(chart->mechanics().screenRadius(&d, AngularRadius(r, moon->getDistance())), 12.0, 0.1);
     // Zoomed in, the true size wins.
     chart->setFieldOfView(1 * kDeg);
     EXPECT_NEAR(chart->objectRadiusAU(moon), moon->getDiameter() / 299195740.0, 1e-12);
@@ -460,7 +460,7 @@ TEST_F(SolarSystemPass, MoonsPhaseMatchesItsIlluminatedFraction)
     EXPECT_NEAR(double(lit) / disc, moon->getIlluminatedFraction(), 0.03);
     // The lit side faces the Sun's place on the chart.
     CPlanet* sun = body(0);
-    chart->computeSolarSystemObject(sun);
+    chart->editableMechanics().computeSolarSystemObject(sun);
     double p[3];
     sun->getPosition(p);
     double m[3];
@@ -470,7 +470,7 @@ TEST_F(SolarSystemPass, MoonsPhaseMatchesItsIlluminatedFraction)
     Vector3 unit = toward;
     VectorNormalize(&unit);
     float sx, sy;
-    ASSERT_TRUE(chart->project(&unit, &sx, &sy));
+    ASSERT_TRUE(chart->mechanics().project(&unit, &sx, &sy));
     EXPECT_GT((sx - x) * litX + (sy - y) * litY, 0);
 
     // A crescent three days after new Moon (2024 January 14) shows its engine fraction too.
@@ -512,8 +512,8 @@ TEST_F(SolarSystemPass, MoonsShadowFallsOnJupiter)
         const bool orbit = k.home >= 0;
         if (orbit) {
             const SkyObjectID home = bodyID(k.home);
-            chart->setHomeObjectID(&home);
-            chart->setHomeOffset(0, 0, k.offset);
+            chart->editableMechanics().setHomeObjectID(&home);
+            chart->editableMechanics().setHomeOffset(0, 0, k.offset);
         }
         chart->setJulianDate(when);
         ASSERT_EQ(chart->isInOrbitMode(), orbit);
@@ -523,9 +523,10 @@ TEST_F(SolarSystemPass, MoonsShadowFallsOnJupiter)
 
         // Where the shadow lands: the hit of that ray on the sphere, seen from the observer.
         Vector3 direction;
-        ASSERT_TRUE(shadowHit(kFirstGalilean + caster, &direction)) << k.name << " jd " << chart->julianDate();
+        ASSERT_TRUE(shadowHit(kFirstGalilean + caster, &direction))
+            << k.name << " jd " << chart->mechanics().julianDate();
         float sx, sy;
-        ASSERT_TRUE(chart->project(&direction, &sx, &sy));
+        ASSERT_TRUE(chart->mechanics().project(&direction, &sx, &sy));
         const int dark = Sum(frame, int(sx), int(sy));
         int brightest = 0;
         for (int dx : {-10, 10})
@@ -549,15 +550,15 @@ TEST_F(SolarSystemPass, LunarEclipseRecordEndsTheUmbraAtThePlanet)
     ASSERT_GE(caster, 0) << "no shadow transit within a day of the eclipse";
     ASSERT_TRUE(chart->shadowRenderer().setShaderPath(chartgl::SourceShaderFolder()));
     const SkyObjectID home = bodyID(kEarth);
-    chart->setHomeObjectID(&home);
-    chart->setHomeOffset(0, 0, 1e-4);
+    chart->editableMechanics().setHomeObjectID(&home);
+    chart->editableMechanics().setHomeOffset(0, 0, 1e-4);
     chart->setJulianDate(when);
     ASSERT_TRUE(chart->isInOrbitMode());
 
     // Counts the dark pixels of the shadow in a picture centred on where its axis meets Jupiter.
     auto shadowPixels = [&](const char* name) {
-        chart->computeSolarSystemObject(body(kJupiterChartSolarSystem));
-        chart->computeSolarSystemObject(body(kFirstGalilean + caster));
+        chart->editableMechanics().computeSolarSystemObject(body(kJupiterChartSolarSystem));
+        chart->editableMechanics().computeSolarSystemObject(body(kFirstGalilean + caster));
         Vector3 direction;
         EXPECT_TRUE(shadowHit(kFirstGalilean + caster, &direction));
         setViewport(256, 256);
@@ -593,7 +594,7 @@ TEST_F(SolarSystemPass, LargeSunIsDrawnLimbDarkened)
     double p[3];
     sun->getPosition(p);
     const Vector3 d = {p[0], p[1], p[2]};
-    const double R = chart->screenRadius(&d, sun->getAngularRadius());
+    const double R = chart->mechanics().screenRadius(&d, sun->getAngularRadius());
     ASSERT_GT(R, 60);
     auto edgeToCentre = [&](const pgl::Frame& frame) {
         const int centre = Sum(frame, int(x), int(y));
@@ -629,7 +630,7 @@ TEST_F(SolarSystemPass, EarthIsHiddenOnlyWhileStandingOnIt)
     EXPECT_EQ(cyan(below), 0);
 
     const SkyObjectID moon = bodyID(kMoonChartSolarSystem);
-    chart->setHomeObjectID(&moon);
+    chart->editableMechanics().setHomeObjectID(&moon);
     chart->setJulianDate(2460327.5);  // places the observer on the Moon
     float x, y;
     centreOn(kEarth, 6 * kDeg, &x, &y);
@@ -665,9 +666,9 @@ TEST_F(SolarSystemPass, OrbitPointsFollowEccentricityAndPassThroughTheBody)
     for (const Case& c : cases) {
         auto object = MakeOrbiter(kTypeComet, "Test", 2460200.5, c.q, c.e, 20, 30, 40, 10);
         CPlanet* comet = AsPlanet(object.get());
-        chart->computeSolarSystemObject(comet);
+        chart->editableMechanics().computeSolarSystemObject(comet);
         ASSERT_TRUE(chart->prepareBodyRenderRecord(comet));
-        ASSERT_TRUE(chart->computeOrbitPoints(comet, chart->dynamicalJulianDate()));
+        ASSERT_TRUE(chart->computeOrbitPoints(comet, chart->mechanics().dynamicalJulianDate()));
         const BodyRenderRecord* record = TestChart::bodyRecord(comet);
         EXPECT_EQ(record->orbitPointCount, c.segments) << c.e;
         // The middle point is the comet itself (relative to the Sun).
@@ -726,7 +727,7 @@ TEST_F(SolarSystemPass, PathStepsFollowTheBodysPeriod)
     // The Moon: hourly over one period around now.
     CPlanet* moon = body(kMoonChartSolarSystem);
     CPlanet* earth = body(kEarth);
-    chart->computeSolarSystemObject(moon);
+    chart->editableMechanics().computeSolarSystemObject(moon);
     double moonBefore[3], earthBefore[3], moonAfter[3], earthAfter[3];
     moon->getPosition(moonBefore);
     earth->getPosition(earthBefore);
@@ -738,8 +739,8 @@ TEST_F(SolarSystemPass, PathStepsFollowTheBodysPeriod)
     EXPECT_NEAR(path.times[1] - path.times[2], -1.0 / 24, 1e-6);
     // The path is computed away from the chart: its time and place, and the bodies it holds,
     // are as they were.
-    EXPECT_EQ(chart->julianDate(), 2460327.5);
-    EXPECT_EQ(chart->latitude(), 45 * kDeg);
+    EXPECT_EQ(chart->mechanics().julianDate(), 2460327.5);
+    EXPECT_EQ(chart->mechanics().latitude(), 45 * kDeg);
     moon->getPosition(moonAfter);
     earth->getPosition(earthAfter);
     for (int i = 0; i < 3; i++) {
@@ -756,7 +757,7 @@ TEST_F(SolarSystemPass, PathStepsFollowTheBodysPeriod)
     auto object = MakeOrbiter(kTypeAsteroid, "Near", 2451545.0, 1.00000261 * (1 - 0.01671123), 0.01671123, 0.00001,
                               102.93768, 0, 20, -2.47311 + 2);
     CPlanet* near = AsPlanet(object.get());
-    chart->computeSolarSystemObject(near);
+    chart->editableMechanics().computeSolarSystemObject(near);
     ASSERT_LT(near->getDistance(), 0.1);
     ASSERT_TRUE(solar->fillObjectPath(near, &path));
     EXPECT_DOUBLE_EQ(path.step, 1.0 / 24);
@@ -768,7 +769,7 @@ TEST_F(SolarSystemPass, ChangingTheTimeFlowStepClearsTrails)
 {
     const SkyObjectID mars = bodyID(4);
     chart->setHighlightedObjects(&mars, 1);
-    chart->computeSolarSystemObject(body(4));
+    chart->editableMechanics().computeSolarSystemObject(body(4));
     ObjectPathCache& trail = solar->trail(0);
     chart->addPathPoint(body(4), &trail, kCoordEquatorial);
     chart->addPathPoint(body(4), &trail, kCoordEquatorial);
@@ -877,7 +878,7 @@ TEST_F(SolarSystemPass, BodyModelReplacesTheDiscAndIsReleasedWhenSmall)
     }
     ASSERT_NE(chart->bodyModel(vesta), nullptr);
     const Vector3 d = BodyDirection(vesta);
-    const double R = chart->screenRadius(&d, discAngle);
+    const double R = chart->mechanics().screenRadius(&d, discAngle);
     int lit = 0;
     double sx = 0, sy = 0;
     for (int j = 0; j < kSize; j++)
@@ -938,7 +939,7 @@ TEST_F(SolarSystemPass, SunInTotalEclipseShowsTheCoronaAroundTheMoon)
         centreOn(0, 3.0 * kDeg, &x, &y, 256);
         CPlanet* sun = body(0);
         const Vector3 d = BodyDirection(sun);
-        const double R = chart->screenRadius(&d, sun->getAngularRadius());
+        const double R = chart->mechanics().screenRadius(&d, sun->getAngularRadius());
         ASSERT_GT(R, 20);
         const pgl::Frame frame = picture(256, c.name);
         const int centre = Sum(frame, int(x), int(y));
@@ -1036,9 +1037,9 @@ TEST_F(SolarSystemPass, MoonFeaturesAreDrawnAndFoundUnderThePoint)
         const Vector3 v = {f.x, f.y, f.z};
         Vector3 direction;
         double distance;
-        const bool facing =
-            chart->planetSurfacePoint(moon, &v, true, &direction, &distance, chart->objectRadiusAU(moon));
-        return facing && chart->project(&direction, px, py);
+        const bool facing = chart->editableMechanics().planetSurfacePoint(moon, &v, true, &direction, &distance,
+                                                                          chart->objectRadiusAU(moon));
+        return facing && chart->mechanics().project(&direction, px, py);
     };
     float bx, by, sx, sy, hx, hy;
     ASSERT_TRUE(place(kMoonFeatures[0], &bx, &by));
@@ -1091,8 +1092,9 @@ TEST_F(SolarSystemPass, SelectedFeatureIsOutlinedByItsShapeFromTheOutlineFile)
         const Vector3 v = {std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon), std::sin(lat)};
         Vector3 direction;
         double distance;
-        return chart->planetSurfacePoint(moon, &v, true, &direction, &distance, chart->objectRadiusAU(moon)) &&
-               chart->project(&direction, px, py);
+        return chart->editableMechanics().planetSurfacePoint(moon, &v, true, &direction, &distance,
+                                                             chart->objectRadiusAU(moon)) &&
+               chart->mechanics().project(&direction, px, py);
     };
     auto outline = [&](int feature, const char* name) {
         drawing::Offscreen target(256, 256);
@@ -1168,8 +1170,8 @@ TEST_F(SolarSystemPass, EarthsNightSideShowsTheNightMap)
     WriteSolidMap(folder_ + "/SolarSystem/p64/Earth-Night.jpg", 64, 32, 255, 220, 0);
     useImageFolder("p64/Earth.jpg\np64/Earth-Night.jpg\n", 2);
     const SkyObjectID moon = bodyID(kMoonChartSolarSystem);
-    chart->setHomeObjectID(&moon);
-    chart->setHomeOffset(0, 0, 2e-5);  // 3,000 km from the Moon's centre
+    chart->editableMechanics().setHomeObjectID(&moon);
+    chart->editableMechanics().setHomeOffset(0, 0, 2e-5);  // 3,000 km from the Moon's centre
     chart->setJulianDate(2460327.5 + (3 + 53 / 60.0) / 24);
     float x, y;
     centreOn(kEarth, 4 * kDeg, &x, &y, 256);
@@ -1210,8 +1212,8 @@ TEST_F(SolarSystemPass, GpuGlobeLandsOnTheBodysDisc)
     useImageFolder("p64/Mars.jpg\n", 1);
     chart->changeDocument([&](ChartDocument& d) { d.usePlanetShader = 1; });
     const SkyObjectID earth = bodyID(kEarth);
-    chart->setHomeObjectID(&earth);
-    chart->setHomeOffset(0, 0, 1e-4);
+    chart->editableMechanics().setHomeObjectID(&earth);
+    chart->editableMechanics().setHomeOffset(0, 0, 1e-4);
     // 2025 January 16, Mars at opposition: its disc fully lit.
     chart->setJulianDate(2460691.5);
     ASSERT_TRUE(chart->isInOrbitMode());
@@ -1304,15 +1306,15 @@ TEST_F(SolarSystemPass, MapOverlayIsLaidOntoTheEarthsDisc)
     for (int lon = -180; lon <= 180; lon += 2) chart->kmlOverlay().addLineStringPoint(0, lon);
     ASSERT_TRUE(chart->kmlOverlay().hasContent());
     const SkyObjectID moon = bodyID(kMoonChartSolarSystem);
-    chart->setHomeObjectID(&moon);
-    chart->setHomeOffset(0, 0, 2e-5);  // 3,000 km from the Moon's centre
+    chart->editableMechanics().setHomeObjectID(&moon);
+    chart->editableMechanics().setHomeOffset(0, 0, 2e-5);  // 3,000 km from the Moon's centre
     chart->setJulianDate(2460327.5 + (3 + 53 / 60.0) / 24);
     chart->changeDocument([&](ChartDocument& d) { d.showPlanetPhases = 0; });
     float x, y;
     centreOn(kEarth, 4 * kDeg, &x, &y, 256);
     CPlanet* earth = body(kEarth);
     const Vector3 d = BodyDirection(earth);
-    const double R = chart->screenRadius(&d, earth->getAngularRadius());
+    const double R = chart->mechanics().screenRadius(&d, earth->getAngularRadius());
     ASSERT_GT(R, 40) << earth->getDistance() << " AU away, " << earth->getAngularRadius() << " rad";
     for (const bool shown : {true, false}) {
         chart->changeDocument([&](ChartDocument& d) { d.showPlanetSurfaceOverlays = shown; });
@@ -1392,8 +1394,8 @@ TEST_F(SolarSystemPass, MoonInTheEarthsUmbraIsTintedRedInOrbitMode)
     WriteSolidMap(folder_ + "/SolarSystem/p64/Moon.jpg", 64, 32, 255, 255, 255);
     useImageFolder("p64/Moon.jpg\n", 1);
     const SkyObjectID home = bodyID(kEarth);
-    chart->setHomeObjectID(&home);
-    chart->setHomeOffset(0, 0, 1e-4);
+    chart->editableMechanics().setHomeObjectID(&home);
+    chart->editableMechanics().setHomeOffset(0, 0, 1e-4);
     struct Case {
         double jd;
         bool red;
@@ -1483,10 +1485,10 @@ TEST_F(SolarSystemPass, SatelliteOrbitComesFromItsStateVector)
     satellite->setElements(&elements);
     satellite->setPrimary(3);
     chart->setJulianDate(2460101.0);
-    chart->computeSolarSystemObject(body(kEarth));
-    chart->computeSolarSystemObject(satellite);
+    chart->editableMechanics().computeSolarSystemObject(body(kEarth));
+    chart->editableMechanics().computeSolarSystemObject(satellite);
     ASSERT_TRUE(chart->prepareBodyRenderRecord(satellite));
-    ASSERT_TRUE(chart->computeOrbitPoints(satellite, chart->dynamicalJulianDate()));
+    ASSERT_TRUE(chart->computeOrbitPoints(satellite, chart->mechanics().dynamicalJulianDate()));
     const BodyRenderRecord* record = TestChart::bodyRecord(satellite);
     ASSERT_EQ(record->orbitPointCount, 92);
     constexpr double kKmPerAU = 149597870.7;

@@ -113,12 +113,12 @@ protected:
     Drawn place(uint32_t region, uint16_t index) const
     {
         CStar* star = AsStar(stars_->findRegion(region)->object(index));
-        chart->computeStar(star);  // also places a star the pass gave up on as too faint
+        chart->editableMechanics().computeStar(star);  // also places a star the pass gave up on as too faint
         double p[3];
         star->getPosition(p);
         const Vector3 direction = {p[0], p[1], p[2]};
         Drawn d = {star, -1, -1};
-        chart->project(&direction, &d.x, &d.y);
+        chart->mechanics().project(&direction, &d.x, &d.y);
         return d;
     }
     // The brightest pixel (by its sum) within a square around (x, y); where a flat top ties,
@@ -199,7 +199,7 @@ TEST_F(StarPass, SpritesLandOnTheirPlacesInTheirColours)
     // Each drawn star: brightest pixel within a pixel of the projected place.
     for (uint16_t index : {0, 1, 2}) {
         const Drawn d = place(0, index);
-        ASSERT_TRUE(chart->isOnScreen(d.x, d.y)) << index;
+        ASSERT_TRUE(chart->mechanics().isOnScreen(d.x, d.y)) << index;
         int bx = 0, by = 0, sum = 0;
         Brightest(frame, d.x, d.y, 6, &bx, &by, &sum);
         EXPECT_GT(sum, 200) << index;
@@ -216,7 +216,7 @@ TEST_F(StarPass, SpritesLandOnTheirPlacesInTheirColours)
     }
     // Fainter than the limit: nothing at its place.
     const Drawn faint = place(0, 3);
-    ASSERT_TRUE(chart->isOnScreen(faint.x, faint.y));
+    ASSERT_TRUE(chart->mechanics().isOnScreen(faint.x, faint.y));
     int bx = 0, by = 0, sum = 0;
     Brightest(frame, faint.x, faint.y, 3, &bx, &by, &sum);
     EXPECT_EQ(sum, 0);
@@ -312,7 +312,7 @@ TEST_F(StarPass, OnlyRegionsInViewAreLoaded)
     EXPECT_TRUE(tycho_->findRegion(0)->isLoaded());
     EXPECT_TRUE(tycho_->findRegion(1)->isLoaded());
     EXPECT_FALSE(tycho_->findRegion(2)->isLoaded());
-    EXPECT_EQ(chart->starFluxFloor(), 0.0);
+    EXPECT_EQ(chart->mechanics().starFluxFloor(), 0.0);
 
     // Too faint for the limit even from its nearest corner: skipped unread.
     tycho_->findRegion(1)->unloadObjects();
@@ -329,9 +329,9 @@ TEST_F(StarPass, HitTestFindsStarsWithinTheSymbolSize)
     ASSERT_EQ(n, 1) << "only the blue star lies within 16 pixels";
     EXPECT_EQ(ids[0].region, 0u);
     EXPECT_EQ(ids[0].index, 0);
-    EXPECT_EQ(chart->starFluxFloor(), 0.0);
+    EXPECT_EQ(chart->mechanics().starFluxFloor(), 0.0);
     EXPECT_EQ(chart->findStarsNear(d.x, d.y, kStarsFile, nullptr, ids, 1), 1);
-    EXPECT_EQ(chart->starFluxFloor(), 0.0) << "back to 0 with the room filled";
+    EXPECT_EQ(chart->mechanics().starFluxFloor(), 0.0) << "back to 0 with the room filled";
     EXPECT_EQ(chart->findStarsNear(d.x, d.y, kStarsFile, nullptr, ids, 0), 0);
     // Too faint for the limit: not found even under the point.
     const Drawn faint = place(0, 3);

@@ -52,7 +52,7 @@ Vector3 PositionOf(TestChart& chart, CSkyDatabase* database, const SkyObjectID& 
 {
     bool resident = true;
     CSkyObject* object = database->getSkyObject(&id, &resident);
-    chart.computeObject(object);
+    chart.editableMechanics().computeObject(object);
     Vector3 v;
     object->getPosition(&v.x);
     if (!resident) delete object;
@@ -102,7 +102,7 @@ TEST_F(TelescopeSlews, ObjectSlewSetsTheTargetAndCoordinateSlewClearsIt)
     const SkyObjectID sun = sky.bodyID(kSun);
     const Vector3 v = PositionOf(*chart, sky.database(), sun);
     ASSERT_GT(altitudeOf(v), 30 * kDegChartTelescope);  // the Sun is high over Paris at midsummer noon
-    EXPECT_EQ(controller.slewToObject(*chart, &sun), 0);
+    EXPECT_EQ(controller.slewToObject(chart->editableMechanics(), &sun), 0);
     EXPECT_TRUE(SkyObjectIDsEqual(&controller.targetID(), &sun));
     EXPECT_TRUE(scope.isSlewing);
     double ra, dec;
@@ -113,7 +113,7 @@ TEST_F(TelescopeSlews, ObjectSlewSetsTheTargetAndCoordinateSlewClearsIt)
     // A coordinate slew somewhere above the horizon clears the target ID.
     double upRa, upDec;
     scope.horizonToDate(180 * kDegChartTelescope, 45 * kDegChartTelescope, &upRa, &upDec);
-    EXPECT_EQ(controller.slewToRaDec(*chart, upRa, upDec), 0);
+    EXPECT_EQ(controller.slewToRaDec(chart->editableMechanics(), upRa, upDec), 0);
     EXPECT_TRUE(IsSkyObjectIDEmpty(&controller.targetID()));
 }
 
@@ -123,7 +123,7 @@ TEST_F(TelescopeSlews, CoordinateSlewSendsJ2000AsErfaHasIt)
 {
     double ofDateRa, ofDateDec;
     scope.horizonToDate(135 * kDegChartTelescope, 50 * kDegChartTelescope, &ofDateRa, &ofDateDec);
-    ASSERT_EQ(controller.slewToRaDec(*chart, ofDateRa, ofDateDec), 0);
+    ASSERT_EQ(controller.slewToRaDec(chart->editableMechanics(), ofDateRa, ofDateDec), 0);
     double tt1, tt2;
     eraUtctai(kNoon, 0, &tt1, &tt2);
     eraTaitt(tt1, tt2, &tt1, &tt2);
@@ -140,7 +140,7 @@ TEST_F(TelescopeSlews, CoordinateSlewSendsJ2000AsErfaHasIt)
 TEST_F(TelescopeSlews, FailuresLeaveTheTargetID)
 {
     const SkyObjectID sun = sky.bodyID(kSun), mars = sky.bodyID(kMarsChartTelescope);
-    ASSERT_EQ(controller.slewToObject(*chart, &sun), 0);
+    ASSERT_EQ(controller.slewToObject(chart->editableMechanics(), &sun), 0);
 
     // One degree below the horizon: -201, nothing sent.
     double ra, dec;
@@ -154,16 +154,16 @@ TEST_F(TelescopeSlews, FailuresLeaveTheTargetID)
 
     // The telescope's own refusal passes through: id 0 cannot GoTo ("not supported").
     scope.scopeId = 0;
-    EXPECT_EQ(controller.slewToObject(*chart, &mars), -101);
+    EXPECT_EQ(controller.slewToObject(chart->editableMechanics(), &mars), -101);
     EXPECT_TRUE(SkyObjectIDsEqual(&controller.targetID(), &sun));
 
     // An object that does not resolve, and no telescope at all.
     SkyObjectID none;
     ClearSkyObjectID(&none);
-    EXPECT_EQ(controller.slewToObject(*chart, &none), -1);
+    EXPECT_EQ(controller.slewToObject(chart->editableMechanics(), &none), -1);
     controller.setTelescope(nullptr);
-    EXPECT_EQ(controller.slewToObject(*chart, &sun), -1);
-    EXPECT_EQ(controller.slewToRaDec(*chart, 0, 0), -1);
+    EXPECT_EQ(controller.slewToObject(chart->editableMechanics(), &sun), -1);
+    EXPECT_EQ(controller.slewToRaDec(chart->editableMechanics(), 0, 0), -1);
     EXPECT_TRUE(SkyObjectIDsEqual(&controller.targetID(), &sun));
 }
 
@@ -183,15 +183,15 @@ TEST_F(TelescopeSlews, SmartTelescopeAimsAtTheNamedNebula)
     SkyObjectID sun = sky.bodyID(kSun);
     sun.catalogNumber = iris.number;
     ASSERT_LT(altitudeOf(PositionOf(*chart, sky.database(), sun)), 0);
-    EXPECT_EQ(controller.slewToObject(*chart, &sun), -201);
+    EXPECT_EQ(controller.slewToObject(chart->editableMechanics(), &sun), -201);
     scope.scopeId = 92;
-    EXPECT_EQ(controller.slewToObject(*chart, &sun), -1);
+    EXPECT_EQ(controller.slewToObject(chart->editableMechanics(), &sun), -1);
 }
 
 TEST_F(TelescopeSlews, SatelliteTrackingHandsTheTargetTenSecondsAhead)
 {
     const SkyObjectID station = sky.bodyID(kSatellite);
-    const double jd = chart->julianDate();
+    const double jd = chart->mechanics().julianDate();
     const Vector3 now = PositionOf(*chart, sky.database(), station);
     chart->setJulianDate(jd + 10.0 / 86400);
     const Vector3 ahead = PositionOf(*chart, sky.database(), station);
@@ -200,11 +200,11 @@ TEST_F(TelescopeSlews, SatelliteTrackingHandsTheTargetTenSecondsAhead)
 
     controller.setTargetID(station);
     scope.isSlewing = false;
-    controller.updateSatelliteTracking(*chart);  // not slewing: nothing handed over
+    controller.updateSatelliteTracking(chart->editableMechanics());  // not slewing: nothing handed over
     EXPECT_EQ(scope.targetAheadRA, 0);
 
     scope.isSlewing = true;
-    controller.updateSatelliteTracking(*chart);
+    controller.updateSatelliteTracking(chart->editableMechanics());
     double ra, dec;
     RaDecOf(now, &ra, &dec);
     EXPECT_NEAR(scope.targetRA, ra, 1e-9);
@@ -212,11 +212,11 @@ TEST_F(TelescopeSlews, SatelliteTrackingHandsTheTargetTenSecondsAhead)
     RaDecOf(ahead, &ra, &dec);
     EXPECT_NEAR(scope.targetAheadRA, ra, 1e-9);
     EXPECT_NEAR(scope.targetAheadDec, dec, 1e-9);
-    EXPECT_EQ(chart->julianDate(), jd);
+    EXPECT_EQ(chart->mechanics().julianDate(), jd);
 
     // Any other target has no place ahead.
     controller.setTargetID(sky.bodyID(kMoonChartTelescope));
-    controller.updateSatelliteTracking(*chart);
+    controller.updateSatelliteTracking(chart->editableMechanics());
     EXPECT_EQ(scope.targetAheadRA, 0);
     EXPECT_EQ(scope.targetAheadDec, 0);
 }
@@ -231,9 +231,11 @@ TEST_F(TelescopeSlews, CentreAndLock)
     EXPECT_EQ(chart->telescopeState().ra, 1.2);
     EXPECT_EQ(chart->telescopeState().dec, 0.4);
     double lon, lat;
-    chart->convertLonLat(kCoordFundamental, kCoordHorizon, &lon, &lat, 1.2, 0.4);
-    EXPECT_NEAR(AngularSeparationLonLat(chart->getDisplayCenterLon(), chart->getDisplayCenterLat(), lon, lat), 0, 1e-9);
-    EXPECT_NEAR(chart->getDisplayRotation(), 0.3, 1e-12);
+    chart->mechanics().convertLonLat(kCoordFundamental, kCoordHorizon, &lon, &lat, 1.2, 0.4);
+    EXPECT_NEAR(AngularSeparationLonLat(chart->mechanics().getDisplayCenterLon(),
+                                        chart->mechanics().getDisplayCenterLat(), lon, lat),
+                0, 1e-9);
+    EXPECT_NEAR(chart->mechanics().getDisplayRotation(), 0.3, 1e-12);
 
     // The two locks exclude each other.
     chart->setSelectedObjectLocked(true);
@@ -314,7 +316,7 @@ protected:
         chart->setTelescope(&scope);
         // An equatorial chart, so that the automatic orientation is celestial north.
         double lon, lat;
-        chart->convertLonLat(kCoordFundamental, kCoordEquatorial, &lon, &lat, kRa, kDec);
+        chart->mechanics().convertLonLat(kCoordFundamental, kCoordEquatorial, &lon, &lat, kRa, kDec);
         chart->setDisplayCoordSystem(kCoordEquatorial);
         chart->setDisplayCenter(kCoordEquatorial, lon, lat, 0);
         chart->setFieldOfView(8 * kDegChartTelescope);
@@ -332,9 +334,9 @@ protected:
         SphericalToCartesian(&e, kRa + step / std::cos(kDec), kDec, 1);
         SphericalToCartesian(&n, kRa, kDec + step, 1);
         float ax, ay, ex, ey, nx, ny;
-        chart->project(&a, &ax, &ay);
-        chart->project(&e, &ex, &ey);
-        chart->project(&n, &nx, &ny);
+        chart->mechanics().project(&a, &ax, &ay);
+        chart->mechanics().project(&e, &ex, &ey);
+        chart->mechanics().project(&n, &nx, &ny);
         east[0] = float((ex - ax) / step), east[1] = float((ey - ay) / step);
         north[0] = float((nx - ax) / step), north[1] = float((ny - ay) / step);
     }
@@ -342,7 +344,7 @@ protected:
     {
         Vector3 a;
         SphericalToCartesian(&a, kRa, kDec, 1);
-        ASSERT_TRUE(chart->project(&a, x, y));
+        ASSERT_TRUE(chart->mechanics().project(&a, x, y));
     }
     // Fraction of the points on a circle of radius r around (x, y) with a lit pixel within 2 px.
     static double RingCover(const pgl::Frame& frame, float x, float y, float r, bool (*lit)(const uint8_t*),
@@ -511,8 +513,8 @@ TEST_F(TelescopePictures, TargetCircleAndChevronTrail)
     SphericalToCartesian(&target, scope.targetRA, scope.targetDec, 1);
     float tx, ty, x, y;
     centre(&x, &y);
-    ASSERT_TRUE(chart->project(&target, &tx, &ty));
-    const float perDegree = float(chart->angleToScreenDistance(kDegChartTelescope));
+    ASSERT_TRUE(chart->mechanics().project(&target, &tx, &ty));
+    const float perDegree = float(chart->mechanics().angleToScreenDistance(kDegChartTelescope));
     const pgl::Frame frame = drawing::DrawPicture(kSize, kSize, "telescope-target", [&] {
         c().drawTelescopeTargetCircle();
         c().drawPointingArrow(&target, 0.5 * kDegChartTelescope);

@@ -73,7 +73,7 @@ TEST_F(ChartDrawing, TestCardShowsWhatEachPrimitiveMustDraw)
     chart->setColor(1, 0.1f, 0.1f, 1);
     chart->setThickLines(true);
     chart->setLineWidth(2);
-    const Matrix3& view = chart->viewMatrix();
+    const Matrix3& view = chart->mechanics().viewMatrix();
     const Vector3 anti = {-view[0][0], -view[0][1], -view[0][2]};
     const Vector3 left = {view[1][0], view[1][1], view[1][2]};
     const Vector3 a = {anti.x * cos(10 * kDeg) + left.x * sin(10 * kDeg),

@@ -187,8 +187,8 @@ TEST_F(ChartDrawing, MeshTrianglesAreQueuedWhenInViewAndTwiceAcrossTheSeam)
     chart->setViewport(0, 0, 360, 180, 0, 0, 0, 0);
     chart->setProjection(kProjectionEquirectangular);
     chart->setFieldOfView(NAN);
-    const float mapWidth = float(2 * M_PI / std::fabs(chart->getScaleX()));
-    const float cx = chart->getViewportCenterX();
+    const float mapWidth = float(2 * M_PI / std::fabs(chart->mechanics().getScaleX()));
+    const float cx = chart->mechanics().getViewportCenterX();
     MeshVertex l1 = vertex(cx - mapWidth / 2 + 2, 50, -1, 255, 0, 0),
                l2 = vertex(cx - mapWidth / 2 + 2, 60, -1, 255, 0, 0);
     MeshVertex r1 = vertex(cx + mapWidth / 2 - 2, 55, -1, 255, 0, 0);

@@ -129,15 +129,15 @@ TEST_F(ChartScreenFixture, ANewPlaceReachesTheDaylightRuleAndAnIdleTelescope)
     CTelescope scope;
     chart()->setTelescope(&scope);
     chart()->setTimeZone(1.0 / 24);
-    chart()->setAutoDST(true);
+    chart()->editableMechanics().setAutoDST(true);
     chart()->setLocation(2.35 * kDegree, 48.85 * kDegree, 0);
     controller->setJulianDate(2460858.0);
-    chart()->setDSTRule(0);  // as if the rule had been lost
+    chart()->editableMechanics().setDSTRule(0);  // as if the rule had been lost
     const int times = controller->timeChanges(), places = controller->locationChanges();
     controller->locationChanged();
-    EXPECT_EQ(chart()->dstRule(), DSTRuleForLocation(2.35 * kDegree, 48.85 * kDegree));
-    EXPECT_NE(chart()->dstRule(), 0);
-    EXPECT_TRUE(chart()->dstInEffect());
+    EXPECT_EQ(chart()->mechanics().dstRule(), DSTRuleForLocation(2.35 * kDegree, 48.85 * kDegree));
+    EXPECT_NE(chart()->mechanics().dstRule(), 0);
+    EXPECT_TRUE(chart()->mechanics().dstInEffect());
     EXPECT_DOUBLE_EQ(scope.longitude, 2.35 * kDegree);
     EXPECT_DOUBLE_EQ(scope.latitude, 48.85 * kDegree);
     EXPECT_NEAR(scope.timeZone * 24, 2.0, 1e-9);
@@ -145,10 +145,10 @@ TEST_F(ChartScreenFixture, ANewPlaceReachesTheDaylightRuleAndAnIdleTelescope)
     EXPECT_EQ(controller->locationChanges(), places + 1);
 
     // Without automatic daylight saving the rule is left alone.
-    chart()->setAutoDST(false);
-    chart()->setDSTRule(0);
+    chart()->editableMechanics().setAutoDST(false);
+    chart()->editableMechanics().setDSTRule(0);
     controller->locationChanged();
-    EXPECT_EQ(chart()->dstRule(), 0);
+    EXPECT_EQ(chart()->mechanics().dstRule(), 0);
     EXPECT_NEAR(scope.timeZone * 24, 1.0, 1e-9);
     chart()->setTelescope(nullptr);
 }
@@ -210,11 +210,12 @@ TEST_F(ChartScreenFixture, FirstRunHintsCentreOnlyASelectionAboveTheHorizon)
         fnd::RunLoop::main().runFor(2);
         ASSERT_EQ(chart()->selectedObject(), sky.database()->getSun());
         if (sunAltitude > 0) {
-            EXPECT_NEAR(chart()->getDisplayCenterLat(), sunAltitude, 1 * kDegree) << "centred on the Sun";
+            EXPECT_NEAR(chart()->mechanics().getDisplayCenterLat(), sunAltitude, 1 * kDegree) << "centred on the Sun";
             EXPECT_EQ(hints->marks()[3].rect, QRect(200 - 30, 150 - 30, 60, 60)) << "the hint circles it";
         } else {
             EXPECT_LT(sunAltitude, -50 * kDegree);
-            EXPECT_NEAR(chart()->getDisplayCenterLat(), 30 * kDegree, 1 * kDegree) << "the view stays toward the sky";
+            EXPECT_NEAR(chart()->mechanics().getDisplayCenterLat(), 30 * kDegree, 1 * kDegree)
+                << "the view stays toward the sky";
         }
         showChartFrame();
         std::string error;

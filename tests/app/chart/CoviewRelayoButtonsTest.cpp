@@ -74,11 +74,11 @@ protected:
         bool resident = true;
         CSkyObject* object = sky.database()->getSkyObject(&id, &resident);
         if (!object) return false;
-        chart()->computeObject(object);
+        chart()->editableMechanics().computeObject(object);
         Vector3 v;
         object->getPosition(&v.x);
         if (!resident) delete object;
-        return chart()->project(&v, x, y) && chart()->isOnScreen(*x, *y);
+        return chart()->mechanics().project(&v, x, y) && chart()->mechanics().isOnScreen(*x, *y);
     }
     // The colour at the middle of the button's left border.
     QColor borderOf(QWidget* button)

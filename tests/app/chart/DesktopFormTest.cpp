@@ -83,9 +83,10 @@ protected:
     State state() const
     {
         CSkyChart* sky = controller->pSkyChart();
-        return {kit::AppTheme::isNightVision(), screen->mainMenuShowing(), controller->timeFlowIsFlowing(),
-                mainWindow->isFullScreen(),     sky->getDisplayFOV(),      sky->getDisplayCenterLon(),
-                sky->getDisplayCenterLat()};
+        return {kit::AppTheme::isNightVision(),        screen->mainMenuShowing(),
+                controller->timeFlowIsFlowing(),       mainWindow->isFullScreen(),
+                sky->mechanics().getDisplayFOV(),      sky->mechanics().getDisplayCenterLon(),
+                sky->mechanics().getDisplayCenterLat()};
     }
 
     std::map<std::string, app::ScreenDirectory::Opener> saved;

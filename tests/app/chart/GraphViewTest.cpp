@@ -91,8 +91,8 @@ protected:
     SkyObjectID jupiterID() const
     {
         SkyObjectID ids[4];
-        chart()->database()->resetSearchFilter();
-        EXPECT_GE(chart()->database()->searchByText("Jupiter", ids, 4), 1);
+        chart()->mechanics().database()->resetSearchFilter();
+        EXPECT_GE(chart()->mechanics().database()->searchByText("Jupiter", ids, 4), 1);
         return ids[0];
     }
     // The ten slots: 'S' the selected object, 'U' the Sun, 'M' the Moon, '-' empty.

@@ -44,7 +44,7 @@ TEST(HUDFormats, ShortFormRule)
 TEST_F(ChartScreenFixture, CentreReadOutInEachSystem)
 {
     // RA 4h (60 degrees), Dec +20 degrees; the chart's own RA format prints seconds.
-    chart()->setRADecFormat(kAngleSexagesimal);
+    chart()->editableMechanics().setRADecFormat(kAngleSexagesimal);
     controller->setDisplayCenterLon_lat_coordinateSystem(60 * kDegree, 20 * kDegree, 1);
     EXPECT_EQ(app::CenterCoordsText(*chart(), true).toStdString(), "RA 04h 00.0m Dec +20° 00'");
     EXPECT_EQ(app::CenterCoordsText(*chart(), false).toStdString().substr(0, 17), "RA 04h 00m 00.00s");
@@ -60,9 +60,9 @@ TEST_F(ChartScreenFixture, HorizonReadOutIncludesRefractionOnlyWhenItIsOn)
     // Looking east at the geometric horizon: refraction at the horizon for 1010 mbar and 10 °C
     // is close to 29 arcminutes (Saemundsson's formula), so the read-out reads +0.5°.
     controller->setDisplayCenterLon_lat_coordinateSystem(90 * kDegree, 0.0, 2);
-    chart()->setRefractionOn(true);
+    chart()->editableMechanics().setRefractionOn(true);
     EXPECT_EQ(app::CenterCoordsText(*chart(), true).toStdString(), "E 90.0° Alt +0.5°");
-    chart()->setRefractionOn(false);
+    chart()->editableMechanics().setRefractionOn(false);
     EXPECT_EQ(app::CenterCoordsText(*chart(), true).toStdString(), "E 90.0° Alt +0.0°");
 }
 
@@ -82,7 +82,7 @@ TEST_F(ChartScreenFixture, DisplayOperationsKeepTheLabelsCurrent)
     EXPECT_TRUE(screen->centerCoordsLabel()->styleSheet().contains("0.02"));
     // Time zones cross in hours; the chart keeps days.
     controller->setTimeZone(-5);
-    EXPECT_DOUBLE_EQ(chart()->timeZone(), -5.0 / 24);
+    EXPECT_DOUBLE_EQ(chart()->mechanics().timeZone(), -5.0 / 24);
 }
 
 TEST_F(ChartScreenFixture, ZoomButtonsFollowTheirDefaultAndLiveAdjust)
@@ -112,9 +112,9 @@ TEST_F(ChartScreenFixture, ReadOutsFollowTheirStateAtOnce)
     EXPECT_TRUE(screen->centerCoordsLabel()->styleSheet().contains("0.02"));
     showAt(900, 600);
     view->drawImmediately(true);
-    ASSERT_NE(chart()->getFieldWidth(), chart()->getFieldHeight()) << "a 400 x 300 surface";
-    EXPECT_EQ(screen->fovLabel()->text(), app::FieldOfViewText(float(chart()->getFieldWidth() / kDegree),
-                                                               float(chart()->getFieldHeight() / kDegree)));
+    ASSERT_NE(chart()->mechanics().getFieldWidth(), chart()->mechanics().getFieldHeight()) << "a 400 x 300 surface";
+    EXPECT_EQ(screen->fovLabel()->text(), app::FieldOfViewText(float(chart()->mechanics().getFieldWidth() / kDegree),
+                                                               float(chart()->mechanics().getFieldHeight() / kDegree)));
 
     // Mars followed in the horizon system; three hours later it stands elsewhere in the sky.
     const SkyObjectID mars = sky.bodyID(4);
@@ -124,7 +124,7 @@ TEST_F(ChartScreenFixture, ReadOutsFollowTheirStateAtOnce)
     chart()->setSelectedObjectLocked(true);
     view->drawImmediately(true);
     const QString before = screen->centerCoordsLabel()->text();
-    controller->setJulianDate(chart()->julianDate() + 0.125);
+    controller->setJulianDate(chart()->mechanics().julianDate() + 0.125);
     view->drawImmediately(true);
     const QString after = screen->centerCoordsLabel()->text();
     EXPECT_NE(after, before);

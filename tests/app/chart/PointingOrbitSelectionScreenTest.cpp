@@ -39,7 +39,7 @@ protected:
         controller->settings()->showAnimation = false;
         controller->setJulianDate(kJD);
         ListMgr::setSkyDatabase(sky.database());
-        ListMgr::setChart(chart());
+        ListMgr::setChart(&chart()->editableMechanics());
     }
     void TearDown() override
     {

@@ -90,12 +90,12 @@ TEST_F(SpeedPanelTest, LookingTowardACompassPoint)
     chart()->setSelectedObjectLocked(true);
     for (int a = 0; a < 4; ++a) {
         select(panel->azSegControl(), a);
-        EXPECT_EQ(chart()->getDisplayCoordSystem(), 2);
+        EXPECT_EQ(chart()->mechanics().getDisplayCoordSystem(), 2);
         EXPECT_EQ(panel->coordSystemSegControl()->selectedSegmentIndex(), 0);
         EXPECT_NEAR(fovDegrees(), 90, 1e-6);
         EXPECT_FALSE(chart()->selectedObjectLocked());
         double lon = 0, lat = 0;
-        chart()->getDisplayCenterLonLat(&lon, &lat);
+        chart()->mechanics().getDisplayCenterLonLat(&lon, &lat);
         EXPECT_NEAR(std::remainder(lon - a * 90 * kDegree, 2 * M_PI), 0, 1e-6) << "azimuth " << a * 90;
         EXPECT_NEAR(lat, 25 * kDegree, 1e-6);
     }
@@ -103,14 +103,14 @@ TEST_F(SpeedPanelTest, LookingTowardACompassPoint)
     const int systems[] = {2, 1, 3, 4};
     for (int d = 0; d < 4; ++d) {
         select(panel->coordSystemSegControl(), d);
-        EXPECT_EQ(chart()->getDisplayCoordSystem(), systems[d]);
+        EXPECT_EQ(chart()->mechanics().getDisplayCoordSystem(), systems[d]);
     }
 }
 
 TEST_F(SpeedPanelTest, HeldStepsRepeatEveryQuarterSecond)
 {
     controller->setDisplayFOV(60);
-    const float field = float(chart()->getDisplayFOV());
+    const float field = float(chart()->mechanics().getDisplayFOV());
     chart()->setStarMagLimit(6.0f);
     panel->viewWillAppear();
     // The plus step's bound: the larger of the limit now and min(limit of the field for 9, 9.5).
@@ -149,7 +149,7 @@ TEST_F(SpeedPanelTest, HeldStepsRepeatEveryQuarterSecond)
     chart()->setDeepSkyMagLimit(-INFINITY);
     panel->touchDownOnSegControl(SpeedPanelViewController::kDeepSkyMinus);
     panel->touchUpOnSegControl();
-    EXPECT_NEAR(chart()->getDeepSkyMagLimit(), MagLimitForFOV(12, chart()->getDisplayFOV(), 1), 1e-3);
+    EXPECT_NEAR(chart()->getDeepSkyMagLimit(), MagLimitForFOV(12, chart()->mechanics().getDisplayFOV(), 1), 1e-3);
 }
 
 TEST_F(SpeedPanelTest, RingsAndNarrowFieldsFollowTheIndicators)
@@ -215,8 +215,8 @@ TEST_F(SpeedPanelTest, TogglesAndMirrors)
     } flips[] = {{1, true, false}, {2, false, true}, {3, true, true}, {0, false, false}};
     for (const auto& f : flips) {
         select(panel->flipSegControl(), f.segment);
-        EXPECT_EQ(chart()->isFlippedHoriz(), f.horizontal) << f.segment;
-        EXPECT_EQ(chart()->isFlippedVert(), f.vertical) << f.segment;
+        EXPECT_EQ(chart()->mechanics().isFlippedHoriz(), f.horizontal) << f.segment;
+        EXPECT_EQ(chart()->mechanics().isFlippedVert(), f.vertical) << f.segment;
         panel->viewWillAppear();
         EXPECT_EQ(panel->flipSegControl()->selectedSegmentIndex(), f.segment);
     }

@@ -90,7 +90,7 @@ TEST_F(TimeFlowTest, SixtySecondsOfFlowAtEachRateMoveTheChartByTicksTimesTheUnit
         EXPECT_NEAR(ticks, 6000, 2);
         const double expected = ticks * rate.days;
         // Adding a step to a date of 2.46e6 days rounds to about 5e-10 days each time.
-        EXPECT_NEAR(chart()->julianDate() - kJ2025, expected, expected * rate.relative + ticks * 5e-10);
+        EXPECT_NEAR(chart()->mechanics().julianDate() - kJ2025, expected, expected * rate.relative + ticks * 5e-10);
     }
     // The real-time rate moves by the wall clock: the first tick after the start by nothing.
     controller->setJulianDate(kJ2025);
@@ -98,10 +98,10 @@ TEST_F(TimeFlowTest, SixtySecondsOfFlowAtEachRateMoveTheChartByTicksTimesTheUnit
     settings().timeFlowMultiplier = 2;
     controller->timeFlowForwardTapped();
     fnd::RunLoop::main().runFor(0.01);
-    EXPECT_DOUBLE_EQ(chart()->julianDate(), kJ2025);
+    EXPECT_DOUBLE_EQ(chart()->mechanics().julianDate(), kJ2025);
     fnd::RunLoop::main().runFor(59.99);
     // Each of the 6000 additions rounds by up to 5e-10 days (0.04 ms).
-    EXPECT_NEAR((chart()->julianDate() - kJ2025) * 86400, 2 * 59.99, 6000 * 5e-10 * 86400);
+    EXPECT_NEAR((chart()->mechanics().julianDate() - kJ2025) * 86400, 2 * 59.99, 6000 * 5e-10 * 86400);
 }
 
 // Each step of the flow adds one point to the trail of every highlighted object, however many
@@ -151,14 +151,14 @@ TEST_F(TimeFlowTest, LoopRuleJumpsOnlyTowardsLoopAtFromTheFarSide)
             controller->timeStepForwardTapped();
         else
             controller->timeStepBackwardTapped();
-        EXPECT_NEAR(chart()->julianDate() - kJ2025, c.expected, 1e-9);
+        EXPECT_NEAR(chart()->mechanics().julianDate() - kJ2025, c.expected, 1e-9);
     }
     // Loop-at set and loop-to 0: no jump either way.
     settings().timeFlowLoopAtJD = kJ2025 + 1;
     settings().timeFlowLoopToJD = 0;
     controller->setJulianDate(kJ2025);
     controller->timeStepForwardTapped();
-    EXPECT_NEAR(chart()->julianDate(), kJ2025 + 1, 1e-9);
+    EXPECT_NEAR(chart()->mechanics().julianDate(), kJ2025 + 1, 1e-9);
 }
 
 TEST_F(TimeFlowTest, FlowControlsAndSegmentsFollowTheState)
@@ -186,9 +186,9 @@ TEST_F(TimeFlowTest, FlowControlsAndSegmentsFollowTheState)
     EXPECT_TRUE(controller->isTimeFlowTimerRunning());
 
     // A step while flowing moves one step its own way and leaves the flow stopped.
-    const double before = chart()->julianDate();
+    const double before = chart()->mechanics().julianDate();
     tap(app::TimeFlowView::kStepForward);
-    EXPECT_NEAR((chart()->julianDate() - before) * 1440, 1, 1e-6);
+    EXPECT_NEAR((chart()->mechanics().julianDate() - before) * 1440, 1, 1e-6);
     EXPECT_FALSE(controller->timeFlowIsFlowing());
     EXPECT_FALSE(controller->isTimeFlowTimerRunning());
 
@@ -247,10 +247,10 @@ TEST_F(TimeFlowTest, TimeLabelShowsSecondsWhileTheTimeButtonKeepsTheChartsFormat
     EXPECT_EQ(app::ChartViewController::TimeFlowLabelFormat("%x", "%I:%M %p"), "%x  %I:%M:%S %p");
     EXPECT_EQ(app::ChartViewController::TimeFlowLabelFormat("%x", "%H.%M"), "%x  %H.%M");
 
-    chart()->setDateFormat("%a %b %d, %Y BC");
-    chart()->setTimeFormat("%H:%M");
+    chart()->editableMechanics().setDateFormat("%a %b %d, %Y BC");
+    chart()->editableMechanics().setTimeFormat("%H:%M");
     chart()->setTimeZone(0);
-    chart()->setAutoDST(false);
+    chart()->editableMechanics().setAutoDST(false);
     showAt(900, 600);
     screen->timeFlowView()->showTimeFlow(true);
     controller->setJulianDate(kJ2025 + (22 * 3600 + 15 * 60 + 30) / 86400.0);
@@ -270,8 +270,8 @@ TEST_F(TimeFlowTest, TimeButtonDrawsItsAmPmMarkerAtHalfSize)
 {
     if (!window) SKIP_MISSING_PEER() << "no OpenGL ES surface";
     chart()->setTimeZone(0);
-    chart()->setAutoDST(false);
-    chart()->setTimeFormat("%I:%M %p");
+    chart()->editableMechanics().setAutoDST(false);
+    chart()->editableMechanics().setTimeFormat("%I:%M %p");
     showAt(900, 600);
     controller->setJulianDate(kJ2025 + (21 * 3600 + 30 * 60) / 86400.0);
     kit::KVRoundedButton& button = *screen->timeDateButton();
@@ -299,7 +299,7 @@ TEST_F(TimeFlowTest, TimeButtonDrawsItsAmPmMarkerAtHalfSize)
         }
     }
 
-    chart()->setTimeFormat("%H:%M");
+    chart()->editableMechanics().setTimeFormat("%H:%M");
     controller->timeDateChanged();
     EXPECT_EQ(button.text(), "21:30");
     EXPECT_NEAR(button.titleWidth(), metrics.horizontalAdvance("21:30"), 0.01);
@@ -434,7 +434,7 @@ TEST_F(TimeFlowTest, SetTimeStopsTheFlowAndSetsTheChosenDate)
     controller->setJulianDate(kJ2025 + 0.25);
     controller->timeFlowForwardTapped();
     fnd::RunLoop::main().runFor(0.05);
-    const double opened = chart()->julianDate();
+    const double opened = chart()->mechanics().julianDate();
     bar().editTimeButtonTapped();
     app::TimeDateEditViewController* editor = bar().timeDateEditor();
     ASSERT_NE(editor, nullptr);
@@ -443,7 +443,7 @@ TEST_F(TimeFlowTest, SetTimeStopsTheFlowAndSetsTheChosenDate)
     EXPECT_FALSE(controller->timeFlowIsFlowing());
     EXPECT_FALSE(controller->realTime());
     // The wheel holds whole seconds: the date it opened with, to the second.
-    EXPECT_NEAR((chart()->julianDate() - opened) * 86400, 0, 1);
+    EXPECT_NEAR((chart()->mechanics().julianDate() - opened) * 86400, 0, 1);
     EXPECT_TRUE(bar().isShown());
 
     // Now, then Set Time: the present.
@@ -451,7 +451,7 @@ TEST_F(TimeFlowTest, SetTimeStopsTheFlowAndSetsTheChosenDate)
     editor = bar().timeDateEditor();
     editor->dateTimePickerController()->nowBtn()->click();
     editor->doneButton()->click();
-    EXPECT_NEAR((chart()->julianDate() - CurrentJulianDate()) * 86400, 0, 60);
+    EXPECT_NEAR((chart()->mechanics().julianDate() - CurrentJulianDate()) * 86400, 0, 60);
 
     // Cancel leaves the date alone.
     controller->setJulianDate(kJ2025);
@@ -459,7 +459,7 @@ TEST_F(TimeFlowTest, SetTimeStopsTheFlowAndSetsTheChosenDate)
     editor = bar().timeDateEditor();
     editor->dateTimePickerController()->nowBtn()->click();
     editor->cancelButton()->click();
-    EXPECT_EQ(chart()->julianDate(), kJ2025);
+    EXPECT_EQ(chart()->mechanics().julianDate(), kJ2025);
 }
 
 }  // namespace

@@ -45,8 +45,8 @@ protected:
         ChartScreenFixture::SetUp();
         if (!window) return;
         if (GetCityCount() == 0) InitLocationDatabase(false);
-        chart()->setCalendar(kCalendarMixed);
-        chart()->setAutoDST(true);
+        chart()->editableMechanics().setCalendar(kCalendarMixed);
+        chart()->editableMechanics().setAutoDST(true);
     }
     // Closes the alerts on screen and returns the text of the last one shown.
     static QString takeAlert()
@@ -64,7 +64,7 @@ protected:
     void placeChart(double lonDegrees, double latDegrees, double zoneHours, bool autoDST = false)
     {
         chart()->setLocation(lonDegrees * kDegree, latDegrees * kDegree, 0);
-        chart()->setAutoDST(autoDST);
+        chart()->editableMechanics().setAutoDST(autoDST);
         controller->setTimeZone(zoneHours);
     }
 };
@@ -193,7 +193,7 @@ TEST_F(TimePickersTest, PageEditsEraHourStepsAndJulianDate)
     EXPECT_EQ(page.field(TimeViewController::kYear)->text(), "100");
     EXPECT_TRUE(page.adBCButton()->isSelected());
     page.adBCButton()->click();  // era off: 100 AD
-    EXPECT_EQ(chart()->year(), 100);
+    EXPECT_EQ(chart()->mechanics().year(), 100);
     EXPECT_FALSE(page.adBCButton()->isSelected());
 
     // 12 AM is midnight; stepping the hour down from it gives 11 PM of the day before.
@@ -203,18 +203,18 @@ TEST_F(TimePickersTest, PageEditsEraHourStepsAndJulianDate)
     EXPECT_FALSE(page.amPMButton()->isSelected());
     page.unitUpDownTouchDown(TimeViewController::kHour, -1);
     page.unitUpDownTouchUp();
-    EXPECT_EQ(int(chart()->day()), 31);
-    EXPECT_EQ(chart()->hour(), 23);
+    EXPECT_EQ(int(chart()->mechanics().day()), 31);
+    EXPECT_EQ(chart()->mechanics().hour(), 23);
     EXPECT_EQ(page.field(TimeViewController::kHour)->text(), "11");
     EXPECT_TRUE(page.amPMButton()->isSelected());
 
     // Holding minute-up for 1.2 s steps at 0, 0.5, 0.75 and 1.0 s; nothing after the release.
-    const double held = chart()->julianDate();
+    const double held = chart()->mechanics().julianDate();
     page.unitUpDownTouchDown(TimeViewController::kMinute, 1);
     fnd::RunLoop::main().runFor(1.2);
     page.unitUpDownTouchUp();
     fnd::RunLoop::main().runFor(1);
-    EXPECT_NEAR((chart()->julianDate() - held) * 1440, 4, 1e-6);
+    EXPECT_NEAR((chart()->mechanics().julianDate() - held) * 1440, 4, 1e-6);
 
     // A typed Julian date takes effect when editing ends; real time goes off with any edit.
     controller->settings()->setRealTime(true);
@@ -223,7 +223,7 @@ TEST_F(TimePickersTest, PageEditsEraHourStepsAndJulianDate)
     EXPECT_FALSE(controller->realTime());
     page.julianDateTF()->setText("2451545");
     page.julianDateTF()->editingFinished();
-    EXPECT_DOUBLE_EQ(chart()->julianDate(), 2451545.0);
+    EXPECT_DOUBLE_EQ(chart()->mechanics().julianDate(), 2451545.0);
     EXPECT_FALSE(controller->realTime());
     // Text that is not a number reads as 0.
     page.field(TimeViewController::kSecond)->setText("x");
@@ -242,7 +242,7 @@ TEST_F(TimePickersTest, EarlyYearsAreEnterableInThePickersAndTheAdvancedFields)
     EXPECT_EQ(page.timeDatePicker()->minimumDate(), QDate(100, 1, 1));
     page.timeDatePicker()->setDate(QDate(1600, 6, 1));
     EXPECT_EQ(page.timeDatePicker()->date().year(), 1600);
-    EXPECT_EQ(chart()->year(), 1600);
+    EXPECT_EQ(chart()->mechanics().year(), 1600);
     app::TimeDatePickerViewController picker;
     EXPECT_EQ(picker.datePicker()->minimumDate(), QDate(100, 1, 1));
     picker.datePicker()->setDate(QDate(1066, 10, 14));
@@ -257,7 +257,7 @@ TEST_F(TimePickersTest, EarlyYearsAreEnterableInThePickersAndTheAdvancedFields)
     page.field(TimeViewController::kYear)->setText("44");
     page.field(TimeViewController::kYear)->editingFinished();
     if (!page.adBCButton()->isSelected()) page.adBCButton()->click();
-    EXPECT_EQ(chart()->year(), -43) << "44 BCE is the astronomical year -43";
+    EXPECT_EQ(chart()->mechanics().year(), -43) << "44 BCE is the astronomical year -43";
     page.timeDateControl()->segmentAt(0)->click();
     EXPECT_EQ(page.page(), 0);
 }
@@ -316,7 +316,7 @@ TEST_F(TimePickersTest, PickersShowAndTakeTheChartsJulianCalendarBeforeTheReform
         controller->setJulianDate(other);
         page.setPickerFromChart();
         type(page.timeDatePicker());
-        EXPECT_NEAR(chart()->julianDate(), noon, 1e-6);
+        EXPECT_NEAR(chart()->mechanics().julianDate(), noon, 1e-6);
         edit.setWheelJulianDate(other);
         type(edit.datePicker());
         EXPECT_NEAR(edit.wheelJulianDate(), noon, 1e-6);
@@ -351,7 +351,7 @@ TEST_F(TimePickersTest, PickersShowAndTakeTheChartsJulianCalendarBeforeTheReform
         page.field(field)->editingFinished();
     }
     if (!page.adBCButton()->isSelected()) page.adBCButton()->click();
-    EXPECT_NEAR(chart()->julianDate(), 1705425.5 + 0.5, 1e-6);
+    EXPECT_NEAR(chart()->mechanics().julianDate(), 1705425.5 + 0.5, 1e-6);
 }
 
 TEST_F(TimePickersTest, EventJumpsCutToTheMinuteAndReportEventsThatDoNotOccur)
@@ -359,11 +359,11 @@ TEST_F(TimePickersTest, EventJumpsCutToTheMinuteAndReportEventsThatDoNotOccur)
     // Longyearbyen at midsummer: the Sun never sets.
     placeChart(15.63, 78.22, 1);
     controller->setJulianDate(CalendarToJulianDate(2025, 6, 21, 12, 0, 0, kCalendarMixed, 1.0 / 24));
-    const double before = chart()->julianDate();
+    const double before = chart()->mechanics().julianDate();
     TimeViewController page(controller.get());
     page.eventTouched(TimeViewController::kSunset);
     EXPECT_TRUE(takeAlert().contains("Event Does Not Occur"));
-    EXPECT_EQ(chart()->julianDate(), before);
+    EXPECT_EQ(chart()->mechanics().julianDate(), before);
     EXPECT_EQ(page.page(), 1);
 
     // Paris: the Moon rises that local day; the chart goes to the rise with seconds 0.
@@ -371,20 +371,20 @@ TEST_F(TimePickersTest, EventJumpsCutToTheMinuteAndReportEventsThatDoNotOccur)
     controller->setJulianDate(CalendarToJulianDate(2025, 1, 15, 12, 0, 0, kCalendarMixed, 1.0 / 24));
     page.eventTouched(TimeViewController::kMoonrise);
     EXPECT_EQ(takeAlert(), "");
-    EXPECT_EQ(int(chart()->day()), 15);
+    EXPECT_EQ(int(chart()->mechanics().day()), 15);
     // On the minute (a few microseconds short of it reads as second 59.99...).
-    EXPECT_NEAR(std::remainder(chart()->second(), 60.0), 0, 1e-3);
+    EXPECT_NEAR(std::remainder(chart()->mechanics().second(), 60.0), 0, 1e-3);
     // And sunrise: the Sun rises in the morning, local time.
     page.eventTouched(TimeViewController::kSunrise);
-    EXPECT_EQ(int(chart()->day()), 15);
-    EXPECT_GE(chart()->hour(), 7);
-    EXPECT_LE(chart()->hour(), 9);
+    EXPECT_EQ(int(chart()->mechanics().day()), 15);
+    EXPECT_GE(chart()->mechanics().hour(), 7);
+    EXPECT_LE(chart()->mechanics().hour(), 9);
     EXPECT_FALSE(controller->realTime());
     // Now returns to real time: the switch and the chart follow the clock from the present on.
     page.eventTouched(TimeViewController::kNowEvent);
     EXPECT_TRUE(controller->realTime());
     EXPECT_TRUE(page.realTimeSwitch()->isOn());
-    EXPECT_NEAR(chart()->julianDate(), CurrentJulianDate(), 2.0 / 1440);
+    EXPECT_NEAR(chart()->mechanics().julianDate(), CurrentJulianDate(), 2.0 / 1440);
 }
 
 TEST_F(TimePickersTest, ZoneListIsSearchableAndDoneReturnsTheSelectedZone)
@@ -409,7 +409,7 @@ TEST_F(TimePickersTest, ZoneListIsSearchableAndDoneReturnsTheSelectedZone)
     page.timeZonePicker()->searchField()->setText("Kolkata");
     page.timeZonePicker()->selectRow(page.timeZonePicker()->visibleRows().value(0));
     page.timeZonePicker()->doneTouched();
-    EXPECT_DOUBLE_EQ(chart()->timeZone() * 24, 5.5);
+    EXPECT_DOUBLE_EQ(chart()->mechanics().timeZone() * 24, 5.5);
 }
 
 // Pictures for review: the bar with its units panel, the date editor, both pages of the

@@ -52,7 +52,7 @@ protected:
         if (!window) return;
         controller->settings()->showAnimation = false;
         ListMgr::setSkyDatabase(sky.database());
-        ListMgr::setChart(chart());
+        ListMgr::setChart(&chart()->editableMechanics());
         voice()->setDeviceMaker([this] { return makeDevices(); });
     }
     void TearDown() override

@@ -48,12 +48,12 @@ protected:
         fnd::RunLoop::main().runFor(1);
     }
     CSkyChart* chart() const { return view->chart(); }
-    double fovDegrees() const { return chart()->getDisplayFOV() / kDegree; }
+    double fovDegrees() const { return chart()->mechanics().getDisplayFOV() / kDegree; }
     // The sky direction under a point of the view.
     std::pair<double, double> skyAt(ui::Point p) const
     {
         double lon = 0, lat = 0;
-        EXPECT_TRUE(chart()->screenToLonLat(&lon, &lat, p.x, p.y));
+        EXPECT_TRUE(chart()->mechanics().screenToLonLat(&lon, &lat, p.x, p.y));
         return {lon, lat};
     }
     // A drag through the points, one refresh apart, ending with the finger at rest.

@@ -50,18 +50,18 @@ TEST_F(ChartModelTest, EachSetterChangesTheChartAndAnnouncesItsGroupOnly)
         Signal announced;
         std::function<bool(const CSkyChart&)> changed;
     };
-    const double jd = chart()->julianDate() + 10.25;
+    const double jd = chart()->mechanics().julianDate() + 10.25;
     SkyObjectID sun{};
     MakeSunSkyObjectID(&sun);
     const Case cases[] = {
         {"time", [jd](app::ChartModel& m) { m.setJulianDate(jd); }, &app::ChartModel::timeChanged,
-         [jd](const CSkyChart& c) { return c.julianDate() == jd; }},
+         [jd](const CSkyChart& c) { return c.mechanics().julianDate() == jd; }},
         {"place",
          [](app::ChartModel& m) {
              m.setPlace({0.2, -0.6, 1500});
          },
          &app::ChartModel::placeChanged,
-         [](const CSkyChart& c) { return c.longitude() == 0.2 && c.latitude() == -0.6; }},
+         [](const CSkyChart& c) { return c.mechanics().longitude() == 0.2 && c.mechanics().latitude() == -0.6; }},
         {"document", [](app::ChartModel& m) { m.changeDocument([](ChartDocument& d) { d.showGrid = !d.showGrid; }); },
          &app::ChartModel::layersChanged, nullptr},
         {"style", [](app::ChartModel& m) { m.changeStyle([](ChartStyle& s) { s.telescopeColor[0] = 0.25f; }); },
@@ -94,10 +94,10 @@ TEST_F(ChartModelTest, ChangesMadeOnTheChartAreAnnouncedAndTheClockFollows)
 {
     QSignalSpy time(model.get(), &app::ChartModel::timeChanged);
     QSignalSpy clock(model.get(), &app::ChartModel::clockChanged);
-    chart()->setJulianDate(chart()->julianDate() + 1);
+    chart()->setJulianDate(chart()->mechanics().julianDate() + 1);
     EXPECT_EQ(time.count(), 1);
     EXPECT_EQ(clock.count(), 1);
-    EXPECT_EQ(model->clock().julianDate, chart()->julianDate());
+    EXPECT_EQ(model->clock().julianDate, chart()->mechanics().julianDate());
 
     ASSERT_FALSE(model->realTime());
     model->setRealTime(true);
@@ -125,7 +125,7 @@ TEST_F(ChartModelTest, RequestedFramesReachTheAttachedViewOnlyOneAtATime)
 TEST_F(ChartModelTest, DetachedModelReadsDefaultsAndChangesNothing)
 {
     model->attach(nullptr);
-    const double jd = chart()->julianDate();
+    const double jd = chart()->mechanics().julianDate();
     QSignalSpy any(model.get(), &app::ChartModel::changed);
     model->setJulianDate(jd + 3);
     model->changeDocument([](ChartDocument& d) { d.showGrid = !d.showGrid; });
@@ -133,7 +133,7 @@ TEST_F(ChartModelTest, DetachedModelReadsDefaultsAndChangesNothing)
     EXPECT_EQ(any.count(), 0);
     EXPECT_EQ(model->chart(), nullptr);
     EXPECT_EQ(model->revision(), 0u);
-    EXPECT_EQ(chart()->julianDate(), jd + 5);
+    EXPECT_EQ(chart()->mechanics().julianDate(), jd + 5);
 }
 
 // Changes made on the chart directly, as the chart view's gestures and the screens make them: the

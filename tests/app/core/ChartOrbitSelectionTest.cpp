@@ -104,7 +104,7 @@ protected:
         controller->setScreen(&screen);
         chart()->setTelescope(&telescope);
         ListMgr::setSkyDatabase(sky.database());
-        ListMgr::setChart(chart());
+        ListMgr::setChart(&chart()->editableMechanics());
     }
     void TearDown() override
     {
@@ -129,7 +129,7 @@ protected:
     std::string label(double jd)
     {
         char text[256];
-        chart()->formatDateAndTime(text, sizeof text, jd);
+        chart()->mechanics().formatDateAndTime(text, sizeof text, jd);
         return text;
     }
 
@@ -183,21 +183,21 @@ TEST_F(OrbitAndSelection, OrbitKeepsTheSurfaceStateAndGivesItBackOnLanding)
     controller->setMotionManager(&compass);
     controller->toggleCompassOrGyro(true);
     ASSERT_TRUE(app::ChartViewController::compassOrGyroOn());
-    const double lon = chart()->getDisplayCenterLon(), lat = chart()->getDisplayCenterLat();
+    const double lon = chart()->mechanics().getDisplayCenterLon(), lat = chart()->mechanics().getDisplayCenterLat();
 
     select(kMars, true);
     controller->orbitModeTapped();
     ASSERT_TRUE(chart()->isInOrbitMode());
     EXPECT_TRUE(controller->orbitMode());
     EXPECT_FALSE(app::ChartViewController::compassOrGyroOn());  // entering orbit ends compass mode
-    EXPECT_EQ(chart()->getDisplayCoordSystem(), 3);
-    EXPECT_EQ(chart()->getDisplayProjection(), kProjectionStereographic);
+    EXPECT_EQ(chart()->mechanics().getDisplayCoordSystem(), 3);
+    EXPECT_EQ(chart()->mechanics().getDisplayProjection(), kProjectionStereographic);
     EXPECT_TRUE(controller->orbitModeButtonEnabled());  // the (immediate) flight has ended
     EXPECT_NEAR(controller->settings()->znSaveDisplayCenterLon, lon / kDegree, 1e-3);
     EXPECT_NEAR(controller->settings()->znSaveDisplayCenterLat, lat / kDegree, 1e-3);
 
     // The position text: distance and body, with the coordinates only on a wide screen.
-    const std::string distance = CSkyChart::formatDistance(chart()->homeOffsetDistance());
+    const std::string distance = CSkyChart::formatDistance(chart()->mechanics().homeOffsetDistance());
     EXPECT_EQ(controller->orbitModeLocationString(false), distance + " from Mars");
     EXPECT_EQ(controller->orbitModeLocationString(true).rfind(distance + " from Mars at Ecliptic Lon ", 0), 0u);
     screen.positionTexts.clear();
@@ -208,12 +208,12 @@ TEST_F(OrbitAndSelection, OrbitKeepsTheSurfaceStateAndGivesItBackOnLanding)
     controller->goHomeToEarth();
     EXPECT_FALSE(chart()->isInOrbitMode());
     EXPECT_FALSE(controller->orbitMode());
-    EXPECT_EQ(chart()->getDisplayCoordSystem(), 2);
+    EXPECT_EQ(chart()->mechanics().getDisplayCoordSystem(), 2);
     const SkyObjectID mars = id(kMars);
     EXPECT_TRUE(SkyObjectIDsEqual(&chart()->selectedObjectID(), &mars));
     EXPECT_TRUE(chart()->selectedObjectLocked());
-    EXPECT_NEAR(chart()->getDisplayCenterLon(), lon, 1e-5);
-    EXPECT_NEAR(chart()->getDisplayCenterLat(), lat, 1e-5);
+    EXPECT_NEAR(chart()->mechanics().getDisplayCenterLon(), lon, 1e-5);
+    EXPECT_NEAR(chart()->mechanics().getDisplayCenterLat(), lat, 1e-5);
 
     // Outside orbit the home button and the position text do nothing.
     screen.positionTexts.clear();
@@ -229,7 +229,7 @@ TEST_F(OrbitAndSelection, ACraterIsOrbitedByItsMoonAndAnEmptyStoredSelectionBeco
     controller->orbitModeTapped();
     ASSERT_TRUE(chart()->isInOrbitMode());
     const SkyObjectID moon = id(kMoon);
-    EXPECT_TRUE(SkyObjectIDsEqual(&chart()->homeObjectID(), &moon));
+    EXPECT_TRUE(SkyObjectIDsEqual(&chart()->mechanics().homeObjectID(), &moon));
     controller->exitOrbitGoHome(false);
     ASSERT_FALSE(chart()->isInOrbitMode());
 
@@ -288,7 +288,8 @@ TEST_F(OrbitAndSelection, TheSelectionMenusCommandsAndLongPress)
     controller->hideOnScreenSelectionMenu(true);
 
     // Away from it, with the key on, the selection is centred again.
-    controller->setDisplayCenterLon_lat(chart()->getDisplayCenterLon() + 0.3, chart()->getDisplayCenterLat());
+    controller->setDisplayCenterLon_lat(chart()->mechanics().getDisplayCenterLon() + 0.3,
+                                        chart()->mechanics().getDisplayCenterLat());
     chart()->setSelectedObjectLocked(false);
     controller->handleLongPress({20, 20}, 1, true);
     EXPECT_FALSE(controller->onScreenSelectionMenuShowing());
@@ -299,11 +300,11 @@ TEST_F(OrbitAndSelection, CentringInCompassModePointsInsteadOfMoving)
 {
     controller->setMotionManager(&compass);
     controller->toggleCompassOrGyro(true);
-    const double lon = chart()->getDisplayCenterLon();
+    const double lon = chart()->mechanics().getDisplayCenterLon();
     select(kMars);
     controller->centerSelectedObject();
     EXPECT_EQ(chart()->screen().showSelectionPointer, 1);
-    EXPECT_EQ(chart()->getDisplayCenterLon(), lon);
+    EXPECT_EQ(chart()->mechanics().getDisplayCenterLon(), lon);
     EXPECT_FALSE(view->panningInProgress());
     // Stopping the mode takes the pointer away.
     controller->stopCompassOrGyro();

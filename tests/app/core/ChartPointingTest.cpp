@@ -130,7 +130,7 @@ TEST_F(Pointing, CompassModePutsTheCentreWhereTheCameraLooks)
 {
     compass.setAttitude(Attitude(0, 0, 0));
     startMode();
-    EXPECT_EQ(chart()->getDisplayCoordSystem(), 2);
+    EXPECT_EQ(chart()->mechanics().getDisplayCoordSystem(), 2);
     EXPECT_TRUE(controller->realTime());
     const struct {
         double azimuth, altitude, roll;
@@ -138,7 +138,8 @@ TEST_F(Pointing, CompassModePutsTheCentreWhereTheCameraLooks)
     for (const auto& c : cases) {
         compass.setAttitude(Attitude(c.azimuth * kDegree, c.altitude * kDegree, c.roll * kDegree));
         controller->readMotion();
-        double lon = chart()->getDisplayCenterLon() / kDegree, lat = chart()->getDisplayCenterLat() / kDegree;
+        double lon = chart()->mechanics().getDisplayCenterLon() / kDegree,
+               lat = chart()->mechanics().getDisplayCenterLat() / kDegree;
         EXPECT_NEAR(std::remainder(lon - c.azimuth, 360.0), 0, 0.1) << c.azimuth << " " << c.altitude;
         EXPECT_NEAR(lat, c.altitude, 0.1) << c.azimuth << " " << c.altitude;
     }
@@ -162,9 +163,9 @@ TEST_F(Pointing, RollFollowsTheDeviceOrientationAndIsZeroFaceUp)
     compass.setAttitude(rolled);
     startMode();
     controller->readMotion();
-    EXPECT_NEAR(std::fabs(chart()->getDisplayRotation()), 20 * kDegree, 1e-6);
+    EXPECT_NEAR(std::fabs(chart()->mechanics().getDisplayRotation()), 20 * kDegree, 1e-6);
     controller->stopCompassOrGyro();
-    EXPECT_EQ(chart()->getDisplayRotation(), 0);
+    EXPECT_EQ(chart()->mechanics().getDisplayRotation(), 0);
     EXPECT_FALSE(app::ChartViewController::compassOrGyroOn());
 }
 
@@ -175,12 +176,12 @@ TEST_F(Pointing, TheFirstReadingOnlyTakesTheReferenceAndGyroscopeModeMovesByTheC
     controller->toggleCompassOrGyro(true);
     controller->setDisplayCenterLon_lat(1.0, 0.3);
     controller->readMotion();  // the reference
-    EXPECT_DOUBLE_EQ(chart()->getDisplayCenterLon(), 1.0);
+    EXPECT_DOUBLE_EQ(chart()->mechanics().getDisplayCenterLon(), 1.0);
     gyro.setAttitude(Attitude(40 * kDegree, 25 * kDegree, 0));
     // The follow-up reading 0.1 s later moves the chart.
     fnd::RunLoop::main().runFor(0.15);
-    EXPECT_NEAR(chart()->getDisplayCenterLon(), 1.0 + 10 * kDegree, 0.1 * kDegree);
-    EXPECT_NEAR(chart()->getDisplayCenterLat(), 0.3 + 5 * kDegree, 0.1 * kDegree);
+    EXPECT_NEAR(chart()->mechanics().getDisplayCenterLon(), 1.0 + 10 * kDegree, 0.1 * kDegree);
+    EXPECT_NEAR(chart()->mechanics().getDisplayCenterLat(), 0.3 + 5 * kDegree, 0.1 * kDegree);
 }
 
 TEST_F(Pointing, TiltingUpStartsCompassModeAfterHalfASecond)
@@ -252,7 +253,7 @@ TEST_F(Pointing, CameraFramesAreTurnedToTheScreenWithAlphaFromTheHorizon)
     chart()->setProjection(kProjectionOrthographic);
     controller->cameraToggled();
     ASSERT_TRUE(controller->isARMode());
-    EXPECT_EQ(chart()->getDisplayProjection(), kProjectionGnomonic);
+    EXPECT_EQ(chart()->mechanics().getDisplayProjection(), kProjectionGnomonic);
     view->drawImmediately(true);  // the viewport the horizon grid is built for
 
     const int W = camera.width(), H = camera.height(), mark = app::SyntheticCameraSource::kMarkSize / 2;
@@ -292,7 +293,7 @@ TEST_F(Pointing, CameraFramesAreTurnedToTheScreenWithAlphaFromTheHorizon)
     // Stopping leaves the stereographic projection and no frame; stopping compass mode also ends
     // camera mode.
     controller->cameraToggled();
-    EXPECT_EQ(chart()->getDisplayProjection(), kProjectionStereographic);
+    EXPECT_EQ(chart()->mechanics().getDisplayProjection(), kProjectionStereographic);
     EXPECT_EQ(controller->cameraFrame().data(), nullptr);
     controller->cameraToggled();
     EXPECT_TRUE(controller->isARMode());
@@ -328,10 +329,11 @@ TEST_F(Pointing, TheMachinesSensorsDriveCompassModeThroughTheirReadings)
         const app::DeviceAttitude held = Attitude(c.azimuth * kDegree, c.altitude * kDegree, c.roll * kDegree);
         readings->hold(held);
         controller->readMotion();
-        const double lon = chart()->getDisplayCenterLon() / kDegree, lat = chart()->getDisplayCenterLat() / kDegree;
+        const double lon = chart()->mechanics().getDisplayCenterLon() / kDegree,
+                     lat = chart()->mechanics().getDisplayCenterLat() / kDegree;
         EXPECT_NEAR(std::remainder(lon - c.azimuth, 360.0), 0, 0.1) << c.azimuth << " " << c.altitude;
         EXPECT_NEAR(lat, c.altitude, 0.1) << c.azimuth << " " << c.altitude;
-        EXPECT_NEAR(chart()->getDisplayRotation(),
+        EXPECT_NEAR(chart()->mechanics().getDisplayRotation(),
                     app::MotionManager::cameraPointing(held, DeviceOrientation::kPortrait).rotation, 0.1 * kDegree);
     }
 

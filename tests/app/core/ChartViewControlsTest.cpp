@@ -130,12 +130,12 @@ TEST_F(ChartViewControls, TheInfoButtonSitsBesideTheLabelFadesWhileMovingAndOpen
     markSelection(200, 150, 3, label);
     view->positionOnscreenInfoButton();
     const ui::Rect f = button.frame();
-    const double lon = chart()->getDisplayCenterLon();
+    const double lon = chart()->mechanics().getDisplayCenterLon();
     window->touchDown(1, {f.x + 11, f.y + 11});
     window->touchUp(1, {f.x + 12, f.y + 11});
     fnd::RunLoop::main().runFor(0.6);
     EXPECT_EQ(controller->infoRequests(), 1);
-    EXPECT_EQ(chart()->getDisplayCenterLon(), lon);
+    EXPECT_EQ(chart()->mechanics().getDisplayCenterLon(), lon);
     const SkyObjectID mars = sky.bodyID(4);
     EXPECT_TRUE(SkyObjectIDsEqual(&chart()->selectedObjectID(), &mars));
 

@@ -38,7 +38,7 @@ protected:
     // Centres the chart near the Moon, as a caller that moves the chart without the view would.
     void lookAtMoon(double fov, double offset)
     {
-        chart()->computeSolarSystemObject(moon);
+        chart()->editableMechanics().computeSolarSystemObject(moon);
         Vector3 d = BodyDirection(moon);
         double lon, lat, radius;
         CartesianToSpherical(&d, &lon, &lat, &radius);
@@ -75,7 +75,7 @@ TEST_F(KeptImageFixture, AfterEveryChangeTheFrameIsTheRedrawnFrame)
         std::function<void()> apply;
     };
     const std::vector<Change> changes = {
-        {"time", [&] { chart()->setJulianDate(chart()->julianDate() + 0.3); }},
+        {"time", [&] { chart()->setJulianDate(chart()->mechanics().julianDate() + 0.3); }},
         {"centre", [&] { lookAtMoon(40 * kDegree, 2 * kDegree); }},
         {"field", [&] { lookAtMoon(8 * kDegree, 2 * kDegree); }},
         {"grid on", [&] { chart()->changeDocument([](ChartDocument& d) { d.showGrid = true; }); }},

@@ -117,7 +117,7 @@ TEST_F(PanTargets, ASpacecraftIsCentredOnlyWithinItsTrajectory)
         EXPECT_EQ(view->panningInProgress(), c.pans);
         fnd::RunLoop::main().runFor(3.5);
         if (!c.pans) {
-            EXPECT_EQ(chart()->getDisplayCenterLon(), 0) << "the view stays where it was";
+            EXPECT_EQ(chart()->mechanics().getDisplayCenterLon(), 0) << "the view stays where it was";
         }
     }
 }
@@ -126,33 +126,34 @@ TEST_F(PanTargets, CentringAFeatureOfTheHomeBodyLooksStraightDownOnIt)
 {
     // In orbit around the Moon, then the crater selected and centred without travelling.
     const SkyObjectID moon = id(10), crater = id(kFeatureIndex);
-    chart()->setFollowHomeObject(false);
+    chart()->editableMechanics().setFollowHomeObject(false);
     chart()->setSelectedObject(&moon);
     ASSERT_TRUE(view->startPanToSelectedObject_withAnimation(&moon, true));
     fnd::RunLoop::main().runFor(6.1);
-    ASSERT_TRUE(SkyObjectIDsEqual(&chart()->homeObjectID(), &moon));
+    ASSERT_TRUE(SkyObjectIDsEqual(&chart()->mechanics().homeObjectID(), &moon));
     chart()->setSelectedObject(&crater);
     ASSERT_NE(chart()->selectedObject(), nullptr);
-    const double height = chart()->homeOffsetDistance();
-    const double lon0 = chart()->homeOffsetLon(), lat0 = chart()->homeOffsetLat();
+    const double height = chart()->mechanics().homeOffsetDistance();
+    const double lon0 = chart()->mechanics().homeOffsetLon(), lat0 = chart()->mechanics().homeOffsetLat();
     ASSERT_TRUE(view->startPanToSelectedObject_withAnimation(&moon, true));
     fnd::RunLoop::main().runFor(3.1);
     ASSERT_FALSE(view->panningInProgress());
 
     // The viewpoint is now right above the crater at the same height: the crater is nearer by
     // the Moon's radius than the Moon's centre, and it lies in the middle of the view.
-    CSkyObject* moonObject = chart()->homeObject();
-    chart()->computeObject(moonObject);
-    chart()->computeObject(chart()->selectedObject());
+    CSkyObject* moonObject = chart()->mechanics().homeObject();
+    chart()->editableMechanics().computeObject(moonObject);
+    chart()->editableMechanics().computeObject(chart()->selectedObject());
     const double radius = chart()->objectRadiusAU(moonObject);
-    EXPECT_NEAR(chart()->homeOffsetDistance(), height, height * 1e-9);
-    EXPECT_TRUE(chart()->homeOffsetLon() != lon0 || chart()->homeOffsetLat() != lat0) << "the viewpoint moved";
+    EXPECT_NEAR(chart()->mechanics().homeOffsetDistance(), height, height * 1e-9);
+    EXPECT_TRUE(chart()->mechanics().homeOffsetLon() != lon0 || chart()->mechanics().homeOffsetLat() != lat0)
+        << "the viewpoint moved";
     EXPECT_NEAR(moonObject->getDistance() - chart()->selectedObject()->getDistance(), radius, radius * 1e-3);
     view->drawImmediately();
     float x, y;
     Vector3 direction;
     chart()->selectedObject()->getPosition(&direction.x);
-    ASSERT_TRUE(chart()->project(&direction, &x, &y));
+    ASSERT_TRUE(chart()->mechanics().project(&direction, &x, &y));
     EXPECT_NEAR(x, 200, 1);
     EXPECT_NEAR(y, 150, 1);
 }

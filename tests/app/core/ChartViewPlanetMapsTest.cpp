@@ -88,11 +88,11 @@ TEST_F(ChartViewFixture, AMapDecodedInTheBackgroundIsDrawnByTheNextFrame)
     auto lookAtMoon = [&](double pixels) {
         double fov = 10 * kDegree;
         for (int k = 0; k < 3; k++) {
-            chart()->computeSolarSystemObject(moon);
+            chart()->editableMechanics().computeSolarSystemObject(moon);
             const Vector3 d = BodyDirection(moon);
             chart()->setFieldOfView(fov);
             chart()->setDisplayCenterVector(&d);
-            fov *= chart()->screenRadius(&d, moon->getAngularRadius()) / pixels;
+            fov *= chart()->mechanics().screenRadius(&d, moon->getAngularRadius()) / pixels;
         }
         view->setNeedsDisplay();
         loop.runFor(1.0 / 60);

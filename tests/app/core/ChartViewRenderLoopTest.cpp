@@ -39,21 +39,21 @@ TEST_F(ChartViewFixture, TheRealTimeTickMovesTheClockAndKeepsWhatTheCentreShows)
         controller->setDisplayFOV(c.fovDegrees);
         controller->setDisplayCenterLon_lat(1.0, 0.5);
         Vector3 before;
-        chart()->getDisplayCenterVector(&before);
+        chart()->mechanics().getDisplayCenterVector(&before);
         const int timeChanges = controller->timeChanges();
 
         controller->setRealTime(true);
         fnd::RunLoop::main().runFor(1.05);
-        EXPECT_NEAR(chart()->julianDate(), RunLoopJulianDate(), 2.0 / 86400);
+        EXPECT_NEAR(chart()->mechanics().julianDate(), RunLoopJulianDate(), 2.0 / 86400);
         EXPECT_GT(controller->timeChanges(), timeChanges);
         Vector3 after;
-        chart()->getDisplayCenterVector(&after);
+        chart()->mechanics().getDisplayCenterVector(&after);
         if (c.keepsStar) {
             EXPECT_LT(AngularSeparation(&before, &after), 1e-9);
-            EXPECT_GT(std::fabs(NormalizeAnglePi(chart()->getDisplayCenterLon() - 1.0)), 0.3);
+            EXPECT_GT(std::fabs(NormalizeAnglePi(chart()->mechanics().getDisplayCenterLon() - 1.0)), 0.3);
         } else {
-            EXPECT_NEAR(chart()->getDisplayCenterLon(), 1.0, 1e-9);
-            EXPECT_NEAR(chart()->getDisplayCenterLat(), 0.5, 1e-9);
+            EXPECT_NEAR(chart()->mechanics().getDisplayCenterLon(), 1.0, 1e-9);
+            EXPECT_NEAR(chart()->mechanics().getDisplayCenterLat(), 0.5, 1e-9);
             EXPECT_GT(AngularSeparation(&before, &after), 0.3);
         }
     }
@@ -83,10 +83,10 @@ TEST_F(ChartViewFixture, TheRealTimeTickRedrawsTheSkyOnlyOnceItMovesHalfAPixel)
         ASSERT_GT(view->chartFramesDrawn(), 0);
 
         const int drawn = view->chartFramesDrawn(), timeChanges = controller->timeChanges();
-        const double julianDate = chart()->julianDate();
+        const double julianDate = chart()->mechanics().julianDate();
         fnd::RunLoop::main().runFor(1);
         // The read-outs took the new time either way.
-        EXPECT_NEAR((chart()->julianDate() - julianDate) * 86400, 1, 1e-3);
+        EXPECT_NEAR((chart()->mechanics().julianDate() - julianDate) * 86400, 1, 1e-3);
         EXPECT_EQ(controller->timeChanges(), timeChanges + 1);
         EXPECT_EQ(view->chartFramesDrawn() - drawn, c.fovDegrees < 1 ? 1 : 0);
 
@@ -100,13 +100,13 @@ TEST_F(ChartViewFixture, TheTickChangesNothingWithRealTimeOffOrWhileMomentumRuns
 {
     chart()->setJulianDate(kJ2000);
     fnd::RunLoop::main().runFor(1.5);
-    EXPECT_EQ(chart()->julianDate(), kJ2000);  // real time off
+    EXPECT_EQ(chart()->mechanics().julianDate(), kJ2000);  // real time off
 
     controller->setRealTime(true);
     drag({{100, 150}, {120, 150}, {140, 150}, {160, 150}, {180, 150}});
     ASSERT_TRUE(view->momentumRunning());
     view->updateChart();
-    EXPECT_EQ(chart()->julianDate(), kJ2000);
+    EXPECT_EQ(chart()->mechanics().julianDate(), kJ2000);
 }
 
 TEST_F(ChartViewFixture, AnInteractionPausesTheClocksAndATimeChangeEndsRealTime)
@@ -128,7 +128,7 @@ TEST_F(ChartViewFixture, AnInteractionPausesTheClocksAndATimeChangeEndsRealTime)
 
     // A move that changed the chart's time (as a drag on the altitude graph does).
     drag({{100, 100}, {140, 100}, {140, 100}, {140, 100}}, false);
-    controller->setJulianDate(chart()->julianDate() + 0.25);
+    controller->setJulianDate(chart()->mechanics().julianDate() + 0.25);
     window->touchUp(1, {140, 100});
     fnd::RunLoop::main().runFor(0.6);
     EXPECT_FALSE(controller->realTime());
@@ -139,15 +139,15 @@ TEST_F(ChartViewFixture, AnOffsetMovesOnlyTheLeftOrTopEdgeOfTheDrawnArea)
 {
     view->setChartXOffset(100);
     view->drawImmediately();
-    EXPECT_FLOAT_EQ(chart()->getViewportLeft(), 100);
-    EXPECT_FLOAT_EQ(chart()->getViewportRight(), 400);
-    EXPECT_FLOAT_EQ(chart()->getViewportTop(), 0);
+    EXPECT_FLOAT_EQ(chart()->mechanics().getViewportLeft(), 100);
+    EXPECT_FLOAT_EQ(chart()->mechanics().getViewportRight(), 400);
+    EXPECT_FLOAT_EQ(chart()->mechanics().getViewportTop(), 0);
     view->setChartXOffset(0);
     view->setChartYOffset(40);
     view->drawImmediately();
-    EXPECT_FLOAT_EQ(chart()->getViewportLeft(), 0);
-    EXPECT_FLOAT_EQ(chart()->getViewportTop(), 40);
-    EXPECT_FLOAT_EQ(chart()->getViewportBottom(), 300);
+    EXPECT_FLOAT_EQ(chart()->mechanics().getViewportLeft(), 0);
+    EXPECT_FLOAT_EQ(chart()->mechanics().getViewportTop(), 40);
+    EXPECT_FLOAT_EQ(chart()->mechanics().getViewportBottom(), 300);
 }
 
 TEST_F(ChartViewFixture, TheFrameRateIsReportedOverWindowsOfTwoSeconds)

@@ -30,8 +30,8 @@ TEST_F(ChartViewFixture, ManyRequestsWithinOneRefreshDrawOneFrame)
 TEST_F(ChartViewFixture, AFingerThatStaysWithinThreePointsNeverMovesTheSky)
 {
     drag({{100, 100}, {102, 100}, {102, 101}, {101, 102}});
-    EXPECT_DOUBLE_EQ(chart()->getDisplayCenterLon(), 1.0);
-    EXPECT_DOUBLE_EQ(chart()->getDisplayCenterLat(), 0.3);
+    EXPECT_DOUBLE_EQ(chart()->mechanics().getDisplayCenterLon(), 1.0);
+    EXPECT_DOUBLE_EQ(chart()->mechanics().getDisplayCenterLat(), 0.3);
 }
 
 TEST_F(ChartViewFixture, TheSkyFollowsTheFingerAndAllowsNoMomentumFromRest)
@@ -53,17 +53,17 @@ TEST_F(ChartViewFixture, AFlickCoastsAndComesToRest)
 {
     drag({{100, 150}, {120, 150}, {140, 150}, {160, 150}, {180, 150}});
     ASSERT_TRUE(view->momentumRunning());
-    const double lon = chart()->getDisplayCenterLon();
+    const double lon = chart()->mechanics().getDisplayCenterLon();
     const float velocity = view->velocityLon();
     EXPECT_NE(velocity, 0.0f);
     fnd::RunLoop::main().runFor(0.1);
     // It keeps going the way the finger went, more slowly.
-    EXPECT_GT(NormalizeAnglePi(chart()->getDisplayCenterLon() - lon) * velocity, 0);
+    EXPECT_GT(NormalizeAnglePi(chart()->mechanics().getDisplayCenterLon() - lon) * velocity, 0);
     EXPECT_LT(std::fabs(view->velocityLon()), std::fabs(velocity));
     fnd::RunLoop::main().runFor(3);
     EXPECT_FALSE(view->momentumRunning());
     EXPECT_FALSE(view->isMoving());
-    EXPECT_LT(std::fabs(view->velocityLon()), 0.01 * chart()->getDisplayFOV());
+    EXPECT_LT(std::fabs(view->velocityLon()), 0.01 * chart()->mechanics().getDisplayFOV());
 }
 
 TEST_F(ChartViewFixture, ATouchStopsMomentum)
@@ -79,8 +79,8 @@ TEST_F(ChartViewFixture, TheCentreNeverPassesThePole)
 {
     controller->setDisplayCenterLon_lat(1.0, 80 * kDegree);
     drag({{200, 20}, {200, 290}, {200, 290}, {200, 290}});
-    EXPECT_LE(chart()->getDisplayCenterLat(), app::ChartView::kMaxLat);
-    EXPECT_GE(chart()->getDisplayCenterLat(), -app::ChartView::kMaxLat);
+    EXPECT_LE(chart()->mechanics().getDisplayCenterLat(), app::ChartView::kMaxLat);
+    EXPECT_GE(chart()->mechanics().getDisplayCenterLat(), -app::ChartView::kMaxLat);
 }
 
 TEST_F(ChartViewFixture, OnePinchEventChangesTheFieldByAtMostTenPercent)
@@ -173,14 +173,14 @@ TEST_F(ChartViewFixture, ButtonAndWheelZoomStopAtTheFieldLimits)
     controller->setDisplayFOV(170);
     view->startZoom(-1);
     fnd::RunLoop::main().runFor(1);
-    EXPECT_NEAR(chart()->getDisplayFOV(), app::ChartView::kMaxFOV, 1e-9);
+    EXPECT_NEAR(chart()->mechanics().getDisplayFOV(), app::ChartView::kMaxFOV, 1e-9);
     EXPECT_FALSE(view->isMoving());  // reaching the limit ended the zoom by itself
 
     controller->setDisplayFOV(0.0002);
     window->scroll(-10);
     fnd::RunLoop::main().runFor(1);
-    EXPECT_GE(chart()->getDisplayFOV(), app::ChartView::kMinFOV * (1 - 1e-6));
-    EXPECT_LT(chart()->getDisplayFOV(), app::ChartView::kMinFOV * 1.01);
+    EXPECT_GE(chart()->mechanics().getDisplayFOV(), app::ChartView::kMinFOV * (1 - 1e-6));
+    EXPECT_LT(chart()->mechanics().getDisplayFOV(), app::ChartView::kMinFOV * 1.01);
 }
 
 // The pan to the selected object: its length follows the separation over the field, the
@@ -198,7 +198,7 @@ TEST_F(ChartViewFixture, APanToTheSelectedObjectEndsCentredOnIt)
         ASSERT_TRUE(chart()->getObjectCoordinates(chart()->selectedObject(), 0, &lon, &lat));
         controller->setDisplayCenterLon_lat(NormalizeAngle2Pi(lon + 10 * kDegree / std::cos(lat)), lat);
         controller->setDisplayFOV(c.fovDegrees);
-        const double sep = AngularSeparationLonLat(lon, lat, chart()->getDisplayCenterLon(), lat);
+        const double sep = AngularSeparationLonLat(lon, lat, chart()->mechanics().getDisplayCenterLon(), lat);
 
         ASSERT_TRUE(view->startPanToSelectedObject(true));
         EXPECT_NEAR(view->panLengthSeconds(), std::min(3.0, std::max(1.0, sep / (c.fovDegrees * kDegree))), 1e-9);
@@ -207,8 +207,8 @@ TEST_F(ChartViewFixture, APanToTheSelectedObjectEndsCentredOnIt)
         EXPECT_NEAR(fovDegrees(), c.midFovDegrees, 0.1);
         fnd::RunLoop::main().runFor(c.seconds / 2 + 0.1);
         EXPECT_FALSE(view->panningInProgress());
-        EXPECT_NEAR(NormalizeAnglePi(chart()->getDisplayCenterLon() - lon), 0, 1e-9);
-        EXPECT_NEAR(chart()->getDisplayCenterLat(), lat, 1e-9);
+        EXPECT_NEAR(NormalizeAnglePi(chart()->mechanics().getDisplayCenterLon() - lon), 0, 1e-9);
+        EXPECT_NEAR(chart()->mechanics().getDisplayCenterLat(), lat, 1e-9);
         EXPECT_NEAR(fovDegrees(), c.fovDegrees, 1e-6);
         EXPECT_TRUE(chart()->selectedObjectLocked());
     }
@@ -225,7 +225,7 @@ TEST_F(ChartViewFixture, ATouchDuringAPanFinishesItAtTheObject)
     fnd::RunLoop::main().runFor(0.2);
     window->touchDown(1, {10, 10});
     EXPECT_FALSE(view->panningInProgress());
-    EXPECT_NEAR(NormalizeAnglePi(chart()->getDisplayCenterLon() - lon), 0, 1e-9);
+    EXPECT_NEAR(NormalizeAnglePi(chart()->mechanics().getDisplayCenterLon() - lon), 0, 1e-9);
     EXPECT_TRUE(chart()->selectedObjectLocked());
     window->touchUp(1, {10, 10});
 }
@@ -256,7 +256,7 @@ TEST_F(ChartViewFixture, ADragMovesOrResizesTheHRDiagram)
         SCOPED_TRACE(c.name);
         chart()->changeDocument([&](ChartDocument& d) { d.showHRDiagram = 1; });
         chart()->setHRDiagramRect(true, 100, 50, 220, 220);
-        const double lon = chart()->getDisplayCenterLon();
+        const double lon = chart()->mechanics().getDisplayCenterLon();
         const ui::Point mid = {(c.from.x + c.to.x) / 2, (c.from.y + c.to.y) / 2};
         drag({c.from, mid, c.to, c.to, c.to});
         float left, top, width, height;
@@ -265,7 +265,7 @@ TEST_F(ChartViewFixture, ADragMovesOrResizesTheHRDiagram)
         EXPECT_NEAR(top, c.top, 0.01);
         EXPECT_NEAR(width, c.width, 0.01);
         EXPECT_NEAR(height, c.height, 0.01);
-        EXPECT_EQ(chart()->getDisplayCenterLon(), lon);  // the sky stays
+        EXPECT_EQ(chart()->mechanics().getDisplayCenterLon(), lon);  // the sky stays
         fnd::RunLoop::main().runFor(0.6);
     }
 }
@@ -282,9 +282,9 @@ TEST_F(ChartViewFixture, TravelsTakeSixSecondsOrThreeBetweenAPlanetAndItsMoon)
     EXPECT_TRUE(controller->orbitMode());
     fnd::RunLoop::main().runFor(6.1);
     ASSERT_FALSE(view->panningInProgress());
-    EXPECT_TRUE(SkyObjectIDsEqual(&chart()->homeObjectID(), &moon));
-    const double moonRadius = chart()->objectRadiusAU(chart()->homeObject());
-    EXPECT_NEAR(chart()->homeOffsetDistance(), 4 * moonRadius, 1e-12);
+    EXPECT_TRUE(SkyObjectIDsEqual(&chart()->mechanics().homeObjectID(), &moon));
+    const double moonRadius = chart()->objectRadiusAU(chart()->mechanics().homeObject());
+    EXPECT_NEAR(chart()->mechanics().homeOffsetDistance(), 4 * moonRadius, 1e-12);
 
     // From orbit around the Moon to its planet.
     chart()->setSelectedObject(&earth);
@@ -296,32 +296,32 @@ TEST_F(ChartViewFixture, TravelsTakeSixSecondsOrThreeBetweenAPlanetAndItsMoon)
     chart()->setSelectedObject(&mars);
     ASSERT_TRUE(view->startPanToSelectedObject_withAnimation(&mars, true));
     fnd::RunLoop::main().runFor(6.1);
-    ASSERT_TRUE(SkyObjectIDsEqual(&chart()->homeObjectID(), &mars));
+    ASSERT_TRUE(SkyObjectIDsEqual(&chart()->mechanics().homeObjectID(), &mars));
     ASSERT_TRUE(view->startPanToSelectedObject_withAnimation(nullptr, true));
     EXPECT_DOUBLE_EQ(view->panLengthSeconds(), 6);
     EXPECT_TRUE(SkyObjectIDsEqual(&chart()->selectedObjectID(), &earth));
     fnd::RunLoop::main().runFor(6.1);
-    EXPECT_TRUE(chart()->usesDefaultHome());
+    EXPECT_TRUE(chart()->mechanics().usesDefaultHome());
     EXPECT_FALSE(controller->orbitMode());
 }
 
 TEST_F(ChartViewFixture, FlyingInStopsOneMetreFromTheHomeBody)
 {
     const SkyObjectID mars = sky.bodyID(4);
-    chart()->setHomeObject(&mars);
+    chart()->editableMechanics().setHomeObject(&mars);
     ASSERT_TRUE(chart()->isInOrbitMode());
-    chart()->setHomeOffsetDistance(1e-10);
-    const double fov = chart()->getDisplayFOV();
+    chart()->editableMechanics().setHomeOffsetDistance(1e-10);
+    const double fov = chart()->mechanics().getDisplayFOV();
     view->startZoom(2);
     fnd::RunLoop::main().runFor(0.03 * 5 + 0.001);
-    EXPECT_NEAR(chart()->homeOffsetDistance(), 1e-10 / std::pow(1.075, 6), 1e-16);
+    EXPECT_NEAR(chart()->mechanics().homeOffsetDistance(), 1e-10 / std::pow(1.075, 6), 1e-16);
     fnd::RunLoop::main().runFor(2);
-    EXPECT_DOUBLE_EQ(chart()->homeOffsetDistance(), app::ChartView::kMinHomeDistance);
-    EXPECT_DOUBLE_EQ(chart()->getDisplayFOV(), fov);
+    EXPECT_DOUBLE_EQ(chart()->mechanics().homeOffsetDistance(), app::ChartView::kMinHomeDistance);
+    EXPECT_DOUBLE_EQ(chart()->mechanics().getDisplayFOV(), fov);
     view->stopZoom();
     view->startZoom(-2);
     view->stopZoom();
-    EXPECT_DOUBLE_EQ(chart()->homeOffsetDistance(), app::ChartView::kMinHomeDistance * 1.075);
+    EXPECT_DOUBLE_EQ(chart()->mechanics().homeOffsetDistance(), app::ChartView::kMinHomeDistance * 1.075);
 }
 
 TEST_F(ChartViewFixture, APanToTheTelescopeEndsOnItsLastPosition)
@@ -337,8 +337,8 @@ TEST_F(ChartViewFixture, APanToTheTelescopeEndsOnItsLastPosition)
         EXPECT_DOUBLE_EQ(view->panLengthSeconds(), c.seconds);
         fnd::RunLoop::main().runFor(c.seconds + 0.05);
         EXPECT_FALSE(view->panningInProgress());
-        EXPECT_NEAR(chart()->getDisplayCenterLon(), chart()->telescopeState().ra, 1e-9);
-        EXPECT_NEAR(chart()->getDisplayCenterLat(), 0.3, 1e-9);
+        EXPECT_NEAR(chart()->mechanics().getDisplayCenterLon(), chart()->telescopeState().ra, 1e-9);
+        EXPECT_NEAR(chart()->mechanics().getDisplayCenterLat(), 0.3, 1e-9);
         EXPECT_NEAR(fovDegrees(), 60, 1e-6);
     }
 }
@@ -358,8 +358,8 @@ TEST_F(ChartViewFixture, APanToTheTelescopeLocksTheChartOnItUntilADrag)
     EXPECT_FALSE(view->panningInProgress());
     EXPECT_TRUE(chart()->telescopeLocked());
     EXPECT_EQ(chart()->telescopeState().ra, scope.lastRA);
-    EXPECT_NEAR(chart()->getDisplayCenterLon(), scope.lastRA, 1e-9);
-    EXPECT_NEAR(chart()->getDisplayCenterLat(), 0.25, 1e-9);
+    EXPECT_NEAR(chart()->mechanics().getDisplayCenterLon(), scope.lastRA, 1e-9);
+    EXPECT_NEAR(chart()->mechanics().getDisplayCenterLat(), 0.25, 1e-9);
     drag({{200, 150}, {220, 150}, {240, 150}, {260, 150}});
     EXPECT_FALSE(chart()->telescopeLocked());
     chart()->setTelescope(nullptr);
@@ -369,15 +369,15 @@ TEST_F(ChartViewFixture, InCameraModeAPanAcrossTheViewTurnsTheChartByOneFieldWid
 {
     controller->setARMode(true);
     view->setIgnoreTouch(true);  // the camera mode takes the touches from the chart
-    const double lon = chart()->getDisplayCenterLon();
+    const double lon = chart()->mechanics().getDisplayCenterLon();
     window->touchDown(1, {0, 150});
     for (int x = 40; x <= 400; x += 40) {
         fnd::RunLoop::main().runFor(1.0 / 60);
         window->touchMove(1, {double(x), 150});
     }
-    EXPECT_NEAR(view->cameraChartAzmOffset(), -chart()->getFieldWidth(), 1e-6);
+    EXPECT_NEAR(view->cameraChartAzmOffset(), -chart()->mechanics().getFieldWidth(), 1e-6);
     window->touchUp(1, {400, 150});
-    EXPECT_EQ(chart()->getDisplayCenterLon(), lon);
+    EXPECT_EQ(chart()->mechanics().getDisplayCenterLon(), lon);
 }
 
 }  // namespace
@@ -424,10 +424,10 @@ TEST_F(ChartViewFixture, InMeasureModeTheFingerPlacesTheTargetAndAFarTapLeaves)
     const SkyObjectID mars = sky.bodyID(4);
     SelectMarsInTheMiddle(*this, chart(), controller.get(), view.get(), mars);
     chart()->setMeasureMode(true);
-    const double lon = chart()->getDisplayCenterLon();
+    const double lon = chart()->mechanics().getDisplayCenterLon();
     drag({{200, 150}, {230, 160}, {260, 170}});
     fnd::RunLoop::main().runFor(0.6);
-    EXPECT_EQ(chart()->getDisplayCenterLon(), lon);  // the sky stays
+    EXPECT_EQ(chart()->mechanics().getDisplayCenterLon(), lon);  // the sky stays
     float x = 0, y = 0;
     // The anchor is where the finger lifted, or on the object under it when there is one.
     ASSERT_TRUE(chart()->getMeasureAnchorScreenPoint(&x, &y));
@@ -448,12 +448,12 @@ TEST_F(ChartViewFixture, DraggingAlongTheAltitudeGraphMovesTimeAndEndsRealTime)
     chart()->setGraphRect(0, 200, 400, 100);
     chart()->setGraphTimeSpan(1);
     controller->setRealTime(true);
-    const double jd = chart()->julianDate();
-    const double lon = chart()->getDisplayCenterLon();
+    const double jd = chart()->mechanics().julianDate();
+    const double lon = chart()->mechanics().getDisplayCenterLon();
     // 100 pixels to the left over a 400-pixel graph of one day: six hours later.
     drag({{300, 250}, {250, 250}, {200, 250}, {200, 250}, {200, 250}});
-    EXPECT_NEAR(chart()->julianDate() - jd, 0.25, 1e-6);
-    EXPECT_EQ(chart()->getDisplayCenterLon(), lon);
+    EXPECT_NEAR(chart()->mechanics().julianDate() - jd, 0.25, 1e-6);
+    EXPECT_EQ(chart()->mechanics().getDisplayCenterLon(), lon);
     fnd::RunLoop::main().runFor(0.6);
     EXPECT_FALSE(controller->realTime());
 }

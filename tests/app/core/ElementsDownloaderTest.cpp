@@ -115,7 +115,7 @@ TEST_F(ElementsDownloaderTest, GoodCatalogueIsInstalledAndKept)
     EXPECT_EQ(delegate->last.downloadedBytes, static_cast<int32_t>(catalogue.size()));
     EXPECT_GT(delegate->last.objectCount, 1000);
     // The chart runs on the new file.
-    EXPECT_EQ(chart()->database()->getSolarSystemFile()->recordCount(), delegate->last.objectCount);
+    EXPECT_EQ(chart()->mechanics().database()->getSolarSystemFile()->recordCount(), delegate->last.objectCount);
     const double when = fnd::UserDefaults::standard().doubleForKey("LastOrbitUpdateTime-2048");
     EXPECT_NEAR(when, CurrentJulianDate(), 0.01);
     ASSERT_EQ(alerts.size(), 1u);
@@ -132,7 +132,7 @@ TEST_F(ElementsDownloaderTest, DamagedOrFailedDownloadsLeaveTheOldCatalogue)
     EXPECT_EQ(delegate->calls, 1);
     EXPECT_EQ(finished, 1);
     fnd::UserDefaults::standard().setDouble(app::ElementsDownloader::lastUpdateKey(), 123.0);
-    CSkyDataFile* installed = chart()->database()->getSolarSystemFile();
+    CSkyDataFile* installed = chart()->mechanics().database()->getSolarSystemFile();
 
     // Not a catalogue, a catalogue cut short, and a server error.
     struct Case {
@@ -148,7 +148,7 @@ TEST_F(ElementsDownloaderTest, DamagedOrFailedDownloadsLeaveTheOldCatalogue)
         EXPECT_EQ(delegate->last.downloadedBytes, 0);
         EXPECT_EQ(delegate->last.objectCount, 0);
         EXPECT_EQ(fnd::UserDefaults::standard().doubleForKey("LastOrbitUpdateTime-2048"), 123.0);
-        EXPECT_EQ(chart()->database()->getSolarSystemFile(), installed);
+        EXPECT_EQ(chart()->mechanics().database()->getSolarSystemFile(), installed);
     }
     EXPECT_NE(alerts.back().find("Downloaded 0 bytes; updated 0 solar system objects."), std::string::npos);
 }

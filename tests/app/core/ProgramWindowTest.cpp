@@ -47,7 +47,7 @@ protected:
         QCoreApplication::processEvents();
     }
     CSkyChart& sky() { return *delegate->chartView()->chart(); }
-    double fovDegrees() { return sky().getDisplayFOV() / kDegree; }
+    double fovDegrees() { return sky().mechanics().getDisplayFOV() / kDegree; }
     // A mouse drag through the points, one display refresh apart.
     void drag(const std::vector<QPoint>& points, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
@@ -110,21 +110,21 @@ TEST_F(ProgramWindow, AnswersMouseWheelTouchAndKeysAndQuits)
     EXPECT_EQ(delegate->blackView(), nullptr);
 
     // A slow drag moves the centre, and no momentum follows a mouse at rest.
-    double lon = sky().getDisplayCenterLon();
+    double lon = sky().mechanics().getDisplayCenterLon();
     int frames = view.frameCount();
     drag({{300, 200}, {320, 200}, {340, 200}, {360, 200}, {380, 200}, {380, 200}, {380, 200}, {380, 200}});
     run(0.7);
-    EXPECT_GT(std::fabs(sky().getDisplayCenterLon() - lon), 0.01);
+    EXPECT_GT(std::fabs(sky().mechanics().getDisplayCenterLon() - lon), 0.01);
     EXPECT_GT(view.frameCount(), frames);
     EXPECT_FALSE(view.momentumRunning());
     EXPECT_FALSE(view.isMoving());
     // A flick coasts on and comes to rest.
     drag({{200, 200}, {230, 200}, {260, 200}, {290, 200}, {320, 200}});
     EXPECT_TRUE(view.momentumRunning());
-    lon = sky().getDisplayCenterLon();
+    lon = sky().mechanics().getDisplayCenterLon();
     run(3);
     EXPECT_FALSE(view.momentumRunning());
-    EXPECT_NE(sky().getDisplayCenterLon(), lon);
+    EXPECT_NE(sky().mechanics().getDisplayCenterLon(), lon);
 
     // The wheel turned toward the user widens the field, and the zoom ends with the wheel.
     double fov = fovDegrees();

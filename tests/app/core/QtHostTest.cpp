@@ -65,7 +65,8 @@ TEST(QtHost, TheEnginesClocksTickInsideQtsEventLoop)
     worker.join();
     pulse->invalidate();
 
-    EXPECT_NEAR(view.chart()->julianDate(), NowJulianDate(), 2.0 / 86400) << "the 1 s tick follows the present";
+    EXPECT_NEAR(view.chart()->mechanics().julianDate(), NowJulianDate(), 2.0 / 86400)
+        << "the 1 s tick follows the present";
     EXPECT_GT(controller.timeChanges(), 0);
     EXPECT_GE(marker, 10) << "15 Hz for 1.6 s";
     EXPECT_TRUE(posted);

@@ -93,7 +93,7 @@ TEST_F(SettingsDocument, AMissingDocumentReadsAsEveryDefaultAndRevertsAChangedCh
     EXPECT_EQ(settings().locationName, "Current Location");
     EXPECT_EQ(settings().timeFlowIndex, 4);
     EXPECT_EQ(settings().timeFlowMultiplier, 1.0f);
-    EXPECT_NEAR(chart()->getDisplayFOV() / kDegree, 60, 1e-9);
+    EXPECT_NEAR(chart()->mechanics().getDisplayFOV() / kDegree, 60, 1e-9);
     EXPECT_EQ(settings().fontScale, 3);
     EXPECT_EQ(chart()->style().starNameFontSize, 18.0f);
     EXPECT_FALSE(settings().showHUDAlways);
@@ -110,7 +110,7 @@ TEST_F(SettingsDocument, AMissingDocumentReadsAsEveryDefaultAndRevertsAChangedCh
     EXPECT_TRUE(d.showConstellationsMythical);
     EXPECT_TRUE(d.showStarProperNames);
     EXPECT_TRUE(d.showMilkyWay);
-    EXPECT_EQ(chart()->getDisplayProjection(), 3);
+    EXPECT_EQ(chart()->mechanics().getDisplayProjection(), 3);
     const std::string defaults = written();
 
     controller->setDisplayFOV(5);
@@ -236,7 +236,7 @@ TEST_F(SettingsDocument, TwoPassDefaultsGiveWayToTheDocumentsValues)
         EXPECT_EQ(settings().fontScale, c.fontScale) << c.text;
         EXPECT_EQ(chart()->style().planetLabelFontSize, c.points) << c.text;
         EXPECT_EQ(controller->fpsLabelFontSize(), c.points + 2) << c.text;
-        EXPECT_NEAR(chart()->getDisplayFOV() / kDegree, c.fov, 1e-9) << c.text;
+        EXPECT_NEAR(chart()->mechanics().getDisplayFOV() / kDegree, c.fov, 1e-9) << c.text;
         EXPECT_FLOAT_EQ(chart()->document().starNameDensity, c.starNameDensity) << c.text;
         EXPECT_EQ(controller->hudIndicatorShown(), c.hud) << c.text;
     }
@@ -324,7 +324,7 @@ TEST_F(SettingsDocument, SettersReachTheChartTheTelescopeAndTheScreen)
     EXPECT_FALSE(controller->realTime());
     settings().setRealTime(true);
     EXPECT_TRUE(controller->realTime());
-    EXPECT_GT(chart()->julianDate(), 2460000.0);
+    EXPECT_GT(chart()->mechanics().julianDate(), 2460000.0);
 }
 
 TEST_F(SettingsDocument, TimeFlowAmountsFollowTheUnitTable)
@@ -383,22 +383,22 @@ TEST_F(SettingsDocument, TheOrbitModeExchangeRestoresTheSurfaceView)
     const ChartDocument before = d;
 
     settings().cacheSettingsForEarthsSurface();
-    EXPECT_EQ(chart()->getDisplayCoordSystem(), 3);
-    EXPECT_NEAR(chart()->getDisplayFOV() / kDegree, 90, 1e-5);
+    EXPECT_EQ(chart()->mechanics().getDisplayCoordSystem(), 3);
+    EXPECT_NEAR(chart()->mechanics().getDisplayFOV() / kDegree, 90, 1e-5);
     EXPECT_FLOAT_EQ(chart()->getPlanetMagLimit(), 20);
     EXPECT_TRUE(d.showPlanetOrbits);
     EXPECT_FALSE(d.showStarNames);
     chart()->setLocation(2.0, -0.3, 0);
 
     settings().restoreSettingsForEarthsSurface();
-    EXPECT_EQ(chart()->getDisplayCoordSystem(), 2);
-    EXPECT_NEAR(chart()->getDisplayFOV() / kDegree, 42, 1e-5);
+    EXPECT_EQ(chart()->mechanics().getDisplayCoordSystem(), 2);
+    EXPECT_NEAR(chart()->mechanics().getDisplayFOV() / kDegree, 42, 1e-5);
     EXPECT_FLOAT_EQ(chart()->getPlanetMagLimit(), 9);
     EXPECT_EQ(d.showStarNames, before.showStarNames);
     EXPECT_EQ(d.showMeridian, before.showMeridian);
     EXPECT_EQ(d.showPlanetOrbits, before.showPlanetOrbits);
-    EXPECT_NEAR(chart()->longitude(), 0.4, 1e-12);
-    EXPECT_NEAR(chart()->latitude(), 0.8, 1e-12);
+    EXPECT_NEAR(chart()->mechanics().longitude(), 0.4, 1e-12);
+    EXPECT_NEAR(chart()->mechanics().latitude(), 0.8, 1e-12);
     EXPECT_EQ(settings().znSaveDisplayCoordSystem, 3) << "the store holds the orbit view again";
 }
 
@@ -408,10 +408,10 @@ TEST_F(SettingsDocument, ADocumentWithTimeFlowOpensFlowingAtItsLoopEnd)
     EXPECT_FALSE(settings().realTime);
     EXPECT_FALSE(controller->realTime());
     EXPECT_EQ(controller->timeFlowSign(), 1);
-    EXPECT_NEAR(chart()->julianDate(), 2460100.5, 1e-9);
+    EXPECT_NEAR(chart()->mechanics().julianDate(), 2460100.5, 1e-9);
     read("RealTime=0\nJulianDate=2451545.0\nTimeFlowLoopAt=2460000.5\n");
     EXPECT_EQ(controller->timeFlowSign(), 0);
-    EXPECT_NEAR(chart()->julianDate(), 2451545.0, 1e-9) << "one loop date alone moves nothing";
+    EXPECT_NEAR(chart()->mechanics().julianDate(), 2451545.0, 1e-9) << "one loop date alone moves nothing";
 }
 
 TEST_F(SettingsDocument, DefaultNamesAndDescriptionsOfASavedCopy)
@@ -444,7 +444,7 @@ TEST_F(SettingsDocument, DamagedAndHostileDocumentsReadWhatIsSoundAndLoseNothing
         "SelectedObject=BeginObject\nName=Mars\n";
     read(cutOff);
     EXPECT_NE(settings().lastReadProblem().find("cut off"), std::string::npos) << settings().lastReadProblem();
-    EXPECT_NEAR(chart()->latitude(), 40 * kDegree, 1e-12);
+    EXPECT_NEAR(chart()->mechanics().latitude(), 40 * kDegree, 1e-12);
     EXPECT_EQ(settings().fontScale, 2);
     ASSERT_TRUE(settings().saveToPath(path.string()));
     EXPECT_EQ(ReadText(folder / "doc.skyset.damaged"), cutOff) << "the damaged file is kept whole";
@@ -458,12 +458,12 @@ TEST_F(SettingsDocument, DamagedAndHostileDocumentsReadWhatIsSoundAndLoseNothing
         "TimeFlowLoopTo=-inf\nStarMagLimit=1e39\nLatitude=nan\nLongitude=1e308\nDisplayCenterLat=inf\n");
     EXPECT_EQ(settings().lastReadProblem(), "");
     EXPECT_EQ(settings().fontScale, 0);
-    EXPECT_NEAR(chart()->getDisplayFOV() / kDegree, 60, 1e-9);
+    EXPECT_NEAR(chart()->mechanics().getDisplayFOV() / kDegree, 60, 1e-9);
     EXPECT_EQ(settings().screenBrightness, 1.0f);
     EXPECT_EQ(settings().timeFlowMultiplier, 1.0f);
     EXPECT_EQ(settings().timeFlowLoopToJD, 0.0);
     view->drawImmediately(true);
-    EXPECT_TRUE(std::isfinite(chart()->getDisplayCenterLon()));
+    EXPECT_TRUE(std::isfinite(chart()->mechanics().getDisplayCenterLon()));
 
     // Keys of another version are read past, kept, and written back.
     read(

@@ -144,11 +144,11 @@ TEST(Snapshot, TonightsBrightStarsShineWhereErfaPutsThem)
                       0);
             // That azimuth and altitude, through the chart's projection, to a pixel.
             double lon, lat;
-            chart->horizonToFundamentalLonLat(&lon, &lat, aob, ERFA_DPI / 2 - zob);
+            chart->mechanics().horizonToFundamentalLonLat(&lon, &lat, aob, ERFA_DPI / 2 - zob);
             Vector3 v;
             SphericalToCartesian(&v, lon, lat, 1);
             float x, y;
-            ASSERT_TRUE(chart->project(&v, &x, &y));
+            ASSERT_TRUE(chart->mechanics().project(&v, &x, &y));
             ASSERT_TRUE(x > 5 && x < 795 && y > 5 && y < 595) << x << "," << y;
             EXPECT_GT(BrightestNear(frame, x, y, 2), 450) << "no star at " << x << "," << y;
         }

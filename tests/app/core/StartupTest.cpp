@@ -89,23 +89,24 @@ void ErfaAzAlt(double ra, double dec, double* az, double* alt)
 // returns the screen height of the horizon line below the centre (negative above it).
 double ExpectHorizonCentreAt(CSkyChart* chart, double ra, double dec)
 {
-    EXPECT_EQ(chart->getDisplayCoordSystem(), kCoordHorizon);
+    EXPECT_EQ(chart->mechanics().getDisplayCoordSystem(), kCoordHorizon);
     double az = 0, alt = 0;
     ErfaAzAlt(ra, dec, &az, &alt);
     double centre[3], erfa[3];
-    eraS2c(chart->getDisplayCenterLon(), chart->getDisplayCenterLat(), centre);
+    eraS2c(chart->mechanics().getDisplayCenterLon(), chart->mechanics().getDisplayCenterLat(), centre);
     eraS2c(az, alt, erfa);
-    EXPECT_LT(eraSepp(centre, erfa), chart->screenDistanceToAngle(1))
-        << "centre az " << chart->getDisplayCenterLon() * ERFA_DR2D << " alt "
-        << chart->getDisplayCenterLat() * ERFA_DR2D << ", ERFA az " << az * ERFA_DR2D << " alt " << alt * ERFA_DR2D;
+    EXPECT_LT(eraSepp(centre, erfa), chart->mechanics().screenDistanceToAngle(1))
+        << "centre az " << chart->mechanics().getDisplayCenterLon() * ERFA_DR2D << " alt "
+        << chart->mechanics().getDisplayCenterLat() * ERFA_DR2D << ", ERFA az " << az * ERFA_DR2D << " alt "
+        << alt * ERFA_DR2D;
     // The horizon (altitude 0) straight below or above the centre.
     double lon, lat;
-    chart->horizonToFundamentalLonLat(&lon, &lat, az, 0);
+    chart->mechanics().horizonToFundamentalLonLat(&lon, &lat, az, 0);
     Vector3 v;
     SphericalToCartesian(&v, lon, lat, 1);
     float x, y;
-    EXPECT_TRUE(chart->project(&v, &x, &y));
-    return y - chart->getViewportCenterY();
+    EXPECT_TRUE(chart->mechanics().project(&v, &x, &y));
+    return y - chart->mechanics().getViewportCenterY();
 }
 
 // The sum of the three channels of a pixel, or -1 outside the frame.
@@ -239,13 +240,13 @@ TEST_F(Startup, TheChartBorrowsTheTelescopeAndFollowsItWhileLocked)
     scope->lastDec = -0.2;
     delegate.updateChartForNewTelescopePositionAsync();
     loop.runFor(0.01);
-    EXPECT_GT(std::fabs(chart->getDisplayCenterLon() - 2.0), 1e-3) << "not locked: the chart stays";
+    EXPECT_GT(std::fabs(chart->mechanics().getDisplayCenterLon() - 2.0), 1e-3) << "not locked: the chart stays";
 
     chart->setTelescopeLocked(true);
     delegate.updateChartForNewTelescopePositionAsync();
     loop.runFor(0.01);
-    EXPECT_NEAR(chart->getDisplayCenterLon(), 2.0, 1e-9);
-    EXPECT_NEAR(chart->getDisplayCenterLat(), -0.2, 1e-9);
+    EXPECT_NEAR(chart->mechanics().getDisplayCenterLon(), 2.0, 1e-9);
+    EXPECT_NEAR(chart->mechanics().getDisplayCenterLat(), -0.2, 1e-9);
 }
 
 // Centring on the noon Sun keeps the ground, the horizon and the daylight: the Sun is drawn at
@@ -295,7 +296,7 @@ TEST_F(Startup, CenteringBelowTheHorizonLooksDown)
         return;
     }
     CSkyChart* chart = delegate.chartView()->chart();
-    EXPECT_NEAR(chart->getDisplayCenterLat() * ERFA_DR2D, -3.5, 0.15);
+    EXPECT_NEAR(chart->mechanics().getDisplayCenterLat() * ERFA_DR2D, -3.5, 0.15);
     EXPECT_LT(ExpectHorizonCentreAt(chart, ra, dec), -10) << "the horizon line lies above the centre";
 }
 
@@ -497,7 +498,7 @@ TEST_F(Startup, TheWidgetDocumentIsPublishedForTheWidget)
     ASSERT_EQ(document["dates"].size(), 31u);
     CSkyChart* chart = delegate.chartView()->chart();
     char today[32];
-    chart->formatDateTime(today, sizeof today, "%Y-%m-%d", CurrentJulianDate());
+    chart->mechanics().formatDateTime(today, sizeof today, "%Y-%m-%d", CurrentJulianDate());
     EXPECT_EQ(document["dates"][0]["date"], today);
     for (const nlohmann::json& day : document["dates"]) {
         EXPECT_TRUE(day["sun"]["riseTime"].is_string());
@@ -518,7 +519,7 @@ TEST_F(Startup, APlaceOfTheCommandLineTakesItsZone)
         return;
     }
     CSkyChart* chart = delegate.chartView()->chart();
-    EXPECT_NEAR(chart->timeZone() * 24, 10.0, 1e-9) << "given at start";
+    EXPECT_NEAR(chart->mechanics().timeZone() * 24, 10.0, 1e-9) << "given at start";
     struct Case {
         const char *place, *latitude, *longitude;
         double zone, civil;  // hours east of Greenwich: standard, and on the day
@@ -544,8 +545,8 @@ TEST_F(Startup, APlaceOfTheCommandLineTakesItsZone)
         std::string error;
         ASSERT_TRUE(app::LaunchOptions::Parse(7, argv, &options, &error)) << error;
         delegate.applyLaunchOptions(options);
-        EXPECT_NEAR(chart->timeZone() * 24, c.zone, 1e-9) << c.place;
-        EXPECT_NEAR(ObserverState(*chart).civilOffset() * 24, c.civil, 1e-9) << c.place;
+        EXPECT_NEAR(chart->mechanics().timeZone() * 24, c.zone, 1e-9) << c.place;
+        EXPECT_NEAR(ObserverState(chart->mechanics()).civilOffset() * 24, c.civil, 1e-9) << c.place;
     }
     ASSERT_TRUE(delegate.chartViewController()->saveDefaultSettings());
     CSettings* document = ReadCSettingsFile(app::ZenitharaAppDelegate::currentSettingsPath().c_str());
@@ -605,7 +606,7 @@ TEST_F(Startup, EveryKeyOfADocumentTakesEffect)
         {"ColorStyle=1\n", [&] { return chart.colorStyle() == 1; }},
         {"ShowHUDAlways=1\n", [&] { return controller.hudIndicatorShown(); }},
         {"RealTime=0\nJulianDate=2451545.0\n",
-         [&] { return !controller.realTime() && std::fabs(chart.julianDate() - 2451545.0) < 1e-9; }},
+         [&] { return !controller.realTime() && std::fabs(chart.mechanics().julianDate() - 2451545.0) < 1e-9; }},
         {"ScopeDrawCrosshairs=0\n", [&] { return !scope.drawCrosshairs; }},
         {"ScopeDrawCardinalDirections=1\n", [&] { return scope.drawCardinalDirections; }},
         {"ScopeDrawTelrad=1\n", [&] { return chart.screen().scopeDrawTelrad; }},
@@ -616,8 +617,8 @@ TEST_F(Startup, EveryKeyOfADocumentTakesEffect)
         {"TimeFlowIndex=2\nTimeFlowMultiplier=3\n", [&] { return std::fabs(chart.timeFlowAmount() - 3) < 1e-9; }},
         {"TimeFlowSignStartup=1\n", [&] { return !controller.realTime() && controller.timeFlowSign() == 1; }},
         {"TimeFlowLoopAt=2460000.5\nTimeFlowLoopTo=2460001.5\n",
-         [&] { return std::fabs(chart.julianDate() - 2460001.5) < 1e-9; }},
-        {"DisplayFOV=20\n", [&] { return std::fabs(chart.getDisplayFOV() / ERFA_DD2R - 20) < 1e-6; }},
+         [&] { return std::fabs(chart.mechanics().julianDate() - 2460001.5) < 1e-9; }},
+        {"DisplayFOV=20\n", [&] { return std::fabs(chart.mechanics().getDisplayFOV() / ERFA_DD2R - 20) < 1e-6; }},
         {"ShowConstellationsModern=1\nShowConstellationNames=0\n",
          [&] { return chart.document().showConstellationsModern && !chart.document().showConstellationNames; }},
     };

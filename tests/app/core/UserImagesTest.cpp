@@ -49,9 +49,9 @@ protected:
         chart()->setSelectedObject(&pluto);
         controller->setDisplayFOV(10);
         // The field centred on the image's J2000 place.
-        const int system = chart()->getDisplayCoordSystem();
+        const int system = chart()->mechanics().getDisplayCoordSystem();
         double lon = 0, lat = 0;
-        chart()->convertLonLat(kCoordFundamental, system, &lon, &lat, record.ra, record.dec);
+        chart()->mechanics().convertLonLat(kCoordFundamental, system, &lon, &lat, record.ra, record.dec);
         controller->setDisplayCenterLon_lat(lon, lat);
         // Laid out in its window, the view draws.
         view->layoutSubviews();

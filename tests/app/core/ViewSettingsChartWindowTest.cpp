@@ -91,9 +91,9 @@ TEST_F(ViewSettingsChartWindow, APreviewShowsTheDocumentAndLeavesTheMainChartAlo
     ASSERT_TRUE(mainSettings.saveToPath(document));
     mainSettings.readFromPath(before, true);
     std::filesystem::remove(before);
-    ASSERT_NEAR(mainSky.getDisplayFOV() / kDegree, 60, 1e-6);
+    ASSERT_NEAR(mainSky.mechanics().getDisplayFOV() / kDegree, 60, 1e-6);
     ASSERT_TRUE(mainSky.document().showConstellationNames);
-    const double mainLatitude = mainSky.latitude();
+    const double mainLatitude = mainSky.mechanics().latitude();
 
     const std::string current = mainSettings.defaultsPath();
     ASSERT_TRUE(main->saveDefaultSettings());
@@ -121,14 +121,14 @@ TEST_F(ViewSettingsChartWindow, APreviewShowsTheDocumentAndLeavesTheMainChartAlo
     CSkyChart& previewSky = *second->pSkyChart();
     EXPECT_TRUE(second->viewSettingsMode());
     EXPECT_NE(&previewSky, &mainSky);
-    EXPECT_NEAR(previewSky.getDisplayFOV() / kDegree, 20, 1e-6);
-    EXPECT_NEAR(previewSky.latitude() / kDegree, -33.87, 1e-3);
+    EXPECT_NEAR(previewSky.mechanics().getDisplayFOV() / kDegree, 20, 1e-6);
+    EXPECT_NEAR(previewSky.mechanics().latitude() / kDegree, -33.87, 1e-3);
     EXPECT_FALSE(previewSky.document().showConstellationNames);
     // The main chart and its screen are untouched.
-    EXPECT_NEAR(app::ObservingSession::chartPlace().value().latitude * kDegree, mainSky.latitude(), 1e-9)
+    EXPECT_NEAR(app::ObservingSession::chartPlace().value().latitude * kDegree, mainSky.mechanics().latitude(), 1e-9)
         << "new sessions keep the main chart's place";
-    EXPECT_NEAR(mainSky.getDisplayFOV() / kDegree, 60, 1e-6);
-    EXPECT_EQ(mainSky.latitude(), mainLatitude);
+    EXPECT_NEAR(mainSky.mechanics().getDisplayFOV() / kDegree, 60, 1e-6);
+    EXPECT_EQ(mainSky.mechanics().latitude(), mainLatitude);
     EXPECT_TRUE(mainSky.document().showConstellationNames);
     // The preview never writes the current settings document, not even in night vision.
     EXPECT_FALSE(second->saveDefaultSettings());
@@ -155,11 +155,11 @@ TEST_F(ViewSettingsChartWindow, APreviewShowsTheDocumentAndLeavesTheMainChartAlo
     done->trigger();
     EXPECT_EQ(preview->chartViewController(), nullptr) << "the chart goes with Done";
     EXPECT_TRUE(QTest::qWaitFor([&] { return preview.isNull(); }, 5000)) << "the stack closes and goes";
-    EXPECT_NEAR(app::ObservingSession::chartPlace().value().latitude * kDegree, mainSky.latitude(), 1e-9)
+    EXPECT_NEAR(app::ObservingSession::chartPlace().value().latitude * kDegree, mainSky.mechanics().latitude(), 1e-9)
         << "new sessions keep the main chart's place";
     main->pSkyChart()->setSkyChanged(true);
     delegate().chartView()->drawImmediately(true);
-    EXPECT_NEAR(mainSky.getDisplayFOV() / kDegree, 60, 1e-6);
+    EXPECT_NEAR(mainSky.mechanics().getDisplayFOV() / kDegree, 60, 1e-6);
 }
 
 // Pixels of a picture well above the night sky: stars, lines and labels.

@@ -72,7 +72,7 @@ protected:
         ChartViewFixture::SetUp();
         if (IsSkipped()) return;
         ListMgr::setSkyDatabase(sky.database());
-        ListMgr::setChart(chart());
+        ListMgr::setChart(&chart()->editableMechanics());
     }
     void TearDown() override
     {

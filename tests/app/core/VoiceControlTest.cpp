@@ -151,17 +151,17 @@ TEST_F(VoiceControl, CompassPointsTurnTheHorizonViewAndZoomWorks)
     chart()->setDisplayCoordSystem(0);
     chart()->setSelectedObjectLocked(true);
     say("west");
-    EXPECT_EQ(chart()->getDisplayCoordSystem(), 2);
-    EXPECT_NEAR(chart()->getDisplayFOV() / kDegree, 90, 1e-6);
+    EXPECT_EQ(chart()->mechanics().getDisplayCoordSystem(), 2);
+    EXPECT_NEAR(chart()->mechanics().getDisplayFOV() / kDegree, 90, 1e-6);
     EXPECT_FALSE(chart()->selectedObjectLocked());
     double lon = 0, lat = 0;
-    chart()->getDisplayCenterLonLat(&lon, &lat);
+    chart()->mechanics().getDisplayCenterLonLat(&lon, &lat);
     EXPECT_NEAR(std::remainder(lon - 3 * M_PI / 2, 2 * M_PI), 0, 1e-6);
     EXPECT_NEAR(lat, 25 * kDegree, 1e-6);
-    const double before = chart()->getDisplayFOV();
+    const double before = chart()->mechanics().getDisplayFOV();
     say("zoom in");
     fnd::RunLoop::main().runFor(2);
-    EXPECT_LT(chart()->getDisplayFOV(), before);
+    EXPECT_LT(chart()->mechanics().getDisplayFOV(), before);
 }
 
 TEST_F(VoiceControl, ShowHideAndToggle)

@@ -28,7 +28,7 @@ protected:
         if (!window) return;
         chart()->setLocation(2.35 * appfixture::kDegree, 48.85 * appfixture::kDegree, 0);
         chart()->setTimeZone(1.0 / 24);
-        chart()->setTimeFormat("%H:%M");
+        chart()->editableMechanics().setTimeFormat("%H:%M");
     }
     // 2026-12-16 10:00 UT: 11:00 in Paris, standard time.
     static double Now()
@@ -80,7 +80,8 @@ TEST_F(WidgetDocument, ThirtyOneLocalDaysWithTheSunAndTheMoon)
 TEST_F(WidgetDocument, TheLiveChartNeverMovesWhileTheyAreComputed)
 {
     chart()->setJulianDate(Now() - 40);
-    const double time = chart()->julianDate(), longitude = chart()->longitude(), latitude = chart()->latitude();
+    const double time = chart()->mechanics().julianDate(), longitude = chart()->mechanics().longitude(),
+                 latitude = chart()->mechanics().latitude();
     const uint64_t revision = chart()->revision().value();
     std::vector<unsigned> announced;
     view->state().connect(&view->state(), &app::ChartState::changed,
@@ -96,9 +97,9 @@ TEST_F(WidgetDocument, TheLiveChartNeverMovesWhileTheyAreComputed)
 
     EXPECT_EQ(chart()->revision().value(), revision);
     EXPECT_TRUE(announced.empty());
-    EXPECT_EQ(chart()->julianDate(), time);
-    EXPECT_EQ(chart()->longitude(), longitude);
-    EXPECT_EQ(chart()->latitude(), latitude);
+    EXPECT_EQ(chart()->mechanics().julianDate(), time);
+    EXPECT_EQ(chart()->mechanics().longitude(), longitude);
+    EXPECT_EQ(chart()->mechanics().latitude(), latitude);
 
     // The same rows as the chart itself gives at that instant.
     ASSERT_GE(planetRows, 2);
@@ -269,7 +270,7 @@ TEST_F(WidgetDocument, TheCalendarIsAskedForTheMonthAndTheDocumentBuiltInItsAnsw
 // midnight (taken with the zone and flag of the present), and their dates follow each other.
 TEST_F(WidgetDocument, DaysAcrossADaylightSavingChange)
 {
-    chart()->setDSTRule(20);
+    chart()->editableMechanics().setDSTRule(20);
     double d0 = 0, d1 = 0;
     eraCal2jd(2027, 3, 20, &d0, &d1);
     const double now = d0 + d1 + 10.0 / 24;  // 20 March 2027, 11:00 CET
@@ -285,7 +286,7 @@ TEST_F(WidgetDocument, DaysAcrossADaylightSavingChange)
         std::snprintf(expected, sizeof expected, "%04d-%02d-%02d", year, month, day);
         EXPECT_EQ(dates[i]["date"], expected) << i;
     }
-    chart()->setDSTRule(0);
+    chart()->editableMechanics().setDSTRule(0);
 }
 
 }  // namespace

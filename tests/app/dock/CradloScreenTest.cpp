@@ -561,13 +561,13 @@ protected:
         auto altitudeAt = [c, &selected](double jd) {
             c->setJulianDate(jd);
             c->setSelectedObject(&selected);
-            return c->altitude(c->selectedObject()) * 180 / M_PI;
+            return c->editableMechanics().altitude(c->selectedObject()) * 180 / M_PI;
         };
-        const double start = c->julianDate();
+        const double start = c->mechanics().julianDate();
         for (double jd = start; jd < start + 1.5; jd += 5.0 / 1440) {
             if (altitudeAt(jd) <= degrees && altitudeAt(jd + 5.0 / 1440) > degrees) {
                 altitudeAt(jd + 2.5 / 1440);
-                return std::abs(c->altitude(c->selectedObject()) * 180 / M_PI - degrees) < 1;
+                return std::abs(c->editableMechanics().altitude(c->selectedObject()) * 180 / M_PI - degrees) < 1;
             }
         }
         return false;

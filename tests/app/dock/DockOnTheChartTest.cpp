@@ -36,7 +36,7 @@ protected:
 TEST_F(DockOnTheChart, FirstPanReticleColoursAndGuideArrow)
 {
     connectTelescope();
-    auto owned = std::make_unique<app::CradloCameraUtility>(*chart(), *mode, telescope.get());
+    auto owned = std::make_unique<app::CradloCameraUtility>(chart()->editableMechanics(), *mode, telescope.get());
     app::CradloCameraUtility& engine = *owned;
     engine.setSyncTelescope([this](double ra, double dec) { session->syncPhoneDock(ra, dec); });
     // The phone's top looks 53 degrees up.
@@ -74,12 +74,13 @@ TEST_F(DockOnTheChart, FirstPanReticleColoursAndGuideArrow)
     engine.processMotionWithRotationMatrix(attitude, still);
     EXPECT_FALSE(view->panningInProgress());
     double lon = 0, lat = 0, centreRA = 0, centreDec = 0;
-    chart()->getDisplayCenterLonLat(&lon, &lat);
-    chart()->convertLonLat(chart()->getDisplayCoordSystem(), 0, &centreRA, &centreDec, lon, lat);
+    chart()->mechanics().getDisplayCenterLonLat(&lon, &lat);
+    chart()->mechanics().convertLonLat(chart()->mechanics().getDisplayCoordSystem(), 0, &centreRA, &centreDec, lon,
+                                       lat);
     EXPECT_LT(AngularSeparationLonLat(centreRA, centreDec, ra, dec) / kDegreeOnChart, 0.5);
 
     // The reticle at the centre, in the engine's red.
-    const float cx = chart()->getViewportCenterX(), cy = chart()->getViewportCenterY();
+    const float cx = chart()->mechanics().getViewportCenterX(), cy = chart()->mechanics().getViewportCenterY();
     SkyObjectID sun;
     sky.database()->fillSkyObjectID(&sun, kSolarSystemFile, 0, 0, 0, "", 0);
     chart()->setSelectedObject(&sun);

@@ -31,7 +31,7 @@ protected:
         controller->setDisplayFOV(40);
         ASSERT_TRUE(settings().saveToDefaults());
         before = settingstest::ReadFile(settings().defaultsPath());
-        fovBefore = chart()->getDisplayFOV();
+        fovBefore = chart()->mechanics().getDisplayFOV();
         indicator = addIndicator(1.5f, 1.0f);
     }
     FOVIndicatorEditViewController* openEditor()
@@ -66,7 +66,7 @@ TEST_F(LiveRotation, TheChartIsAdjustedMeanwhileAndRestoredAfterwards)
     stack->popViewController();
     settle();
     EXPECT_EQ(stack->topViewController(), editor);
-    EXPECT_DOUBLE_EQ(chart()->getDisplayFOV(), fovBefore);
+    EXPECT_DOUBLE_EQ(chart()->mechanics().getDisplayFOV(), fovBefore);
     ASSERT_TRUE(settings().saveToDefaults());
     EXPECT_EQ(settingstest::ReadFile(settings().defaultsPath()), before);
     EXPECT_FALSE(std::filesystem::exists(FOVIndicatorEditViewController::RotationBackupPath()));
@@ -103,7 +103,7 @@ TEST_F(LiveRotation, ADocumentLeftByAKilledProcessIsReadBackAtTheNextStart)
     EXPECT_EQ(settingstest::ReadFile(settings().defaultsPath()), before);
     EXPECT_FALSE(settings().scopeDrawWhenDisconnected);
     EXPECT_EQ(settings().savedSettingsName, "Evening Sky");
-    EXPECT_NEAR(chart()->getDisplayFOV(), fovBefore, 1e-9);
+    EXPECT_NEAR(chart()->mechanics().getDisplayFOV(), fovBefore, 1e-9);
     EXPECT_FALSE(std::filesystem::exists(FOVIndicatorEditViewController::RotationBackupPath()));
     EXPECT_FALSE(FOVIndicatorEditViewController::RecoverInterruptedFieldRotation(settings()));
 }

@@ -125,10 +125,11 @@ TEST_F(DeviceLocation, CurrentLocationAnswersAtOnceAndTakesTheFixWhenItComes)
     controller->requestDeviceLocation();
     if (!fixed) {
         EXPECT_TRUE(locator->locating());
-        EXPECT_GT(std::abs(sky.latitude() / kDegreeOfArc - kDallasLatitude), 1);
+        EXPECT_GT(std::abs(sky.mechanics().latitude() / kDegreeOfArc - kDallasLatitude), 1);
     }
-    ASSERT_TRUE(waitFor([&sky] { return std::abs(sky.latitude() / kDegreeOfArc - kDallasLatitude) < 1e-3; }));
-    EXPECT_NEAR(sky.longitude() / kDegreeOfArc, kDallasLongitude, 1e-3);
+    ASSERT_TRUE(
+        waitFor([&sky] { return std::abs(sky.mechanics().latitude() / kDegreeOfArc - kDallasLatitude) < 1e-3; }));
+    EXPECT_NEAR(sky.mechanics().longitude() / kDegreeOfArc, kDallasLongitude, 1e-3);
     fnd::RunLoop::main().runFor(0.05);
     EXPECT_FALSE(locator->locating()) << "one fix a request";
 }

@@ -210,28 +210,28 @@ TEST_F(EventDetail, TheTimeStepMenuFollowsTheEventsLength)
 
 TEST_F(EventDetail, ThePreviewReplaysTheEventWhereItHappens)
 {
-    const double mainLatitude = mainSky().latitude();
+    const double mainLatitude = mainSky().mechanics().latitude();
     events::EventDetailViewController& page = open(lasting(20));
     app::ChartViewController* preview = page.chartViewController();
     CSkyChart& sky = *preview->pSkyChart();
     EXPECT_NE(&sky, &mainSky());
     EXPECT_TRUE(preview->viewSettingsMode());
-    EXPECT_DOUBLE_EQ(app::ObservingSession::chartPlace().value().julianDate, mainSky().julianDate())
+    EXPECT_DOUBLE_EQ(app::ObservingSession::chartPlace().value().julianDate, mainSky().mechanics().julianDate())
         << "new sessions keep the main chart's time";
-    EXPECT_DOUBLE_EQ(sky.julianDate(), kEvening + 10 * kMinute) << "opens at the maximum";
+    EXPECT_DOUBLE_EQ(sky.mechanics().julianDate(), kEvening + 10 * kMinute) << "opens at the maximum";
     EXPECT_FALSE(preview->realTime());
     // Mars selected and centred from the Earth's surface, never travelled to.
     EXPECT_TRUE(SkyObjectIDsEqual(&sky.selectedObjectID(), &mars));
-    EXPECT_TRUE(IsSkyObjectIDEmpty(&sky.homeObjectID()));
+    EXPECT_TRUE(IsSkyObjectIDEmpty(&sky.mechanics().homeObjectID()));
     EXPECT_FALSE(preview->orbitMode());
-    EXPECT_NEAR(sky.latitude(), mainLatitude, 1e-9) << "no place of its own: the main chart's";
+    EXPECT_NEAR(sky.mechanics().latitude(), mainLatitude, 1e-9) << "no place of its own: the main chart's";
     EXPECT_FALSE(sky.document().showHorizon);
     EXPECT_FALSE(sky.document().showDaylight);
     EXPECT_FALSE(page.currentDateTimeLabel()->text().isEmpty());
 
     // Stepping forward moves ten seconds and clears the control; stop stays selected.
     page.timeFlowValueChanged(events::EventDetailViewController::kStepForward);
-    EXPECT_NEAR((sky.julianDate() - (kEvening + 10 * kMinute)) * 86400, 10, 1e-3);
+    EXPECT_NEAR((sky.mechanics().julianDate() - (kEvening + 10 * kMinute)) * 86400, 10, 1e-3);
     EXPECT_EQ(page.playbackControls()->selectedSegmentIndex(), -1);
     page.timeFlowValueChanged(events::EventDetailViewController::kStop);
 
@@ -255,10 +255,10 @@ TEST_F(EventDetail, ThePreviewReplaysTheEventWhereItHappens)
     events::EventDetailViewController& solar = open(eclipse);
     EXPECT_EQ(solar.windowTitle(), "Total Solar Eclipse");
     EXPECT_TRUE(solar.chartViewController()->pSkyChart()->document().showDaylight);
-    EXPECT_NEAR(solar.chartViewController()->pSkyChart()->latitude(), 65 * kDegree, 1e-9);
+    EXPECT_NEAR(solar.chartViewController()->pSkyChart()->mechanics().latitude(), 65 * kDegree, 1e-9);
     EXPECT_EQ(solar.endDateLabel()->text(), "-");
     EXPECT_EQ(solar.endTimeLabel()->text(), "-");
-    EXPECT_NEAR(mainSky().latitude(), mainLatitude, 1e-9) << "the main chart stays home";
+    EXPECT_NEAR(mainSky().mechanics().latitude(), mainLatitude, 1e-9) << "the main chart stays home";
 }
 
 TEST_F(EventDetail, ViewInSkyChartMovesTheMainChartToTheEvent)
@@ -267,10 +267,10 @@ TEST_F(EventDetail, ViewInSkyChartMovesTheMainChartToTheEvent)
     events::EventDetailViewController& page = open(lasting(20));
     QPointer<QWidget> stack = page.window();
     page.viewInSkyChartButton()->click();
-    EXPECT_DOUBLE_EQ(mainSky().julianDate(), kEvening + 10 * kMinute);
+    EXPECT_DOUBLE_EQ(mainSky().mechanics().julianDate(), kEvening + 10 * kMinute);
     EXPECT_FALSE(delegate->chartViewController()->realTime());
     EXPECT_TRUE(SkyObjectIDsEqual(&mainSky().selectedObjectID(), &mars));
-    EXPECT_TRUE(IsSkyObjectIDEmpty(&mainSky().homeObjectID()));
+    EXPECT_TRUE(IsSkyObjectIDEmpty(&mainSky().mechanics().homeObjectID()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return stack.isNull(); }, 5000)) << "the screen closes";
 }
 
@@ -291,7 +291,7 @@ TEST_F(EventDetail, OpenedInNightVisionThePageIsRedOnBlack)
 
 TEST_F(EventDetail, ASolarEclipseGoesToOrbitAndBack)
 {
-    const double mainLatitude = mainSky().latitude();
+    const double mainLatitude = mainSky().mechanics().latitude();
     events::EventDetailViewController& page = open(solarEclipse());
     EXPECT_TRUE(page.viewFromOrbitButton()->isVisibleTo(&page));
     EXPECT_FALSE(page.viewEventDescriptiveHTMLButton()->isVisibleTo(&page)) << "no viewing guide";
@@ -317,15 +317,15 @@ TEST_F(EventDetail, ASolarEclipseGoesToOrbitAndBack)
     SkyObjectID sun;
     MakeSunSkyObjectID(&sun);
     EXPECT_TRUE(SkyObjectIDsEqual(&sky.selectedObjectID(), &sun));
-    EXPECT_TRUE(IsSkyObjectIDEmpty(&sky.homeObjectID()));
+    EXPECT_TRUE(IsSkyObjectIDEmpty(&sky.mechanics().homeObjectID()));
     EXPECT_FALSE(preview->timeFlowTimeLabelDisplayUTC());
     EXPECT_TRUE(page.beginDateContainer()->isVisibleTo(&page));
     EXPECT_EQ(page.orbitButtonImageName(), "857-rocket");
-    EXPECT_DOUBLE_EQ(sky.julianDate(), kEvening + 60 * kMinute);
-    EXPECT_NEAR(sky.latitude(), 65 * kDegree, 1e-9);
+    EXPECT_DOUBLE_EQ(sky.mechanics().julianDate(), kEvening + 60 * kMinute);
+    EXPECT_NEAR(sky.mechanics().latitude(), 65 * kDegree, 1e-9);
     EXPECT_TRUE(sky.document().showDaylight);
     EXPECT_FALSE(preview->realTime());
-    EXPECT_NEAR(mainSky().latitude(), mainLatitude, 1e-9) << "the main chart stays home";
+    EXPECT_NEAR(mainSky().mechanics().latitude(), mainLatitude, 1e-9) << "the main chart stays home";
     // The opening settings' temporary document goes with the screen.
     const std::string opening = page.savedInitialSettingsPath();
     EXPECT_TRUE(std::filesystem::is_regular_file(opening)) << opening;
@@ -346,7 +346,7 @@ TEST_F(EventDetail, ASavedEclipseSeesTheEarthFromItsOwnSettings)
     app::ChartViewController* preview = page.chartViewController();
     CSkyChart& sky = *preview->pSkyChart();
     page.timeFlowValueChanged(events::EventDetailViewController::kStepForward);
-    const double jd = sky.julianDate();
+    const double jd = sky.mechanics().julianDate();
     const int flowIndex = preview->currentTimeFlowIndex();
     const float multiplier = preview->currentTimeFlowMultiplier();
 
@@ -356,7 +356,7 @@ TEST_F(EventDetail, ASavedEclipseSeesTheEarthFromItsOwnSettings)
     EXPECT_TRUE(SkyObjectIDsEqual(&sky.selectedObjectID(), &earth));
     EXPECT_FALSE(sky.document().showPlanetOrbits);
     EXPECT_FALSE(sky.document().showPlanetAtmospheres);
-    EXPECT_DOUBLE_EQ(sky.julianDate(), jd) << "the preview's date is kept";
+    EXPECT_DOUBLE_EQ(sky.mechanics().julianDate(), jd) << "the preview's date is kept";
     EXPECT_EQ(preview->currentTimeFlowIndex(), flowIndex);
     EXPECT_EQ(preview->currentTimeFlowMultiplier(), multiplier);
     EXPECT_EQ(page.orbitButtonImageName(), "CloseIcon");
@@ -383,17 +383,17 @@ TEST_F(EventDetail, TheBuiltInEclipseIsSeenFromTheMoonsSideWithItsPath)
     ASSERT_TRUE(sky.isInOrbitMode());
     SkyObjectID earth;
     MakeEarthSkyObjectID(&earth);
-    EXPECT_TRUE(SkyObjectIDsEqual(&sky.homeObjectID(), &earth));
+    EXPECT_TRUE(SkyObjectIDsEqual(&sky.mechanics().homeObjectID(), &earth));
     EXPECT_TRUE(SkyObjectIDsEqual(&sky.selectedObjectID(), &earth));
     EXPECT_TRUE(sky.selectedObjectLocked());
-    EXPECT_DOUBLE_EQ(sky.julianDate(), 2460409.26204) << "greatest eclipse, the preview's date";
+    EXPECT_DOUBLE_EQ(sky.mechanics().julianDate(), 2460409.26204) << "greatest eclipse, the preview's date";
     EXPECT_TRUE(sky.document().showPlanetSurfaceOverlays);
     EXPECT_FALSE(sky.document().showPlanetOrbits);
     EXPECT_FALSE(sky.document().showPlanetAtmospheres);
     // Four Earth radii out, with the Moon straight behind the viewer.
-    CSkyObject* earthBody = sky.database()->getEarth();
-    CSkyObject* moon = sky.database()->getMoon();
-    EXPECT_NEAR(sky.homeOffsetDistance() / sky.objectRadiusAU(earthBody), 4, 1e-6);
+    CSkyObject* earthBody = sky.mechanics().database()->getEarth();
+    CSkyObject* moon = sky.mechanics().database()->getMoon();
+    EXPECT_NEAR(sky.mechanics().homeOffsetDistance() / sky.objectRadiusAU(earthBody), 4, 1e-6);
     double earthLon = 0, earthLat = 0, moonLon = 0, moonLat = 0;
     ASSERT_TRUE(sky.getObjectCoordinates(earthBody, kCoordEcliptic, &earthLon, &earthLat));
     ASSERT_TRUE(sky.getObjectCoordinates(moon, kCoordEcliptic, &moonLon, &moonLat));
@@ -458,8 +458,8 @@ TEST_F(EventDetail, TheBuiltInEclipseIsSeenFromTheMoonsSideWithItsPath)
     // From the document's vantage point back to the ground at the event's place.
     page.viewFromOrbitButton()->click();
     EXPECT_FALSE(sky.isInOrbitMode());
-    EXPECT_TRUE(IsSkyObjectIDEmpty(&sky.homeObjectID()));
-    EXPECT_NEAR(sky.latitude(), 25.119 * kDegree, 1e-9);
+    EXPECT_TRUE(IsSkyObjectIDEmpty(&sky.mechanics().homeObjectID()));
+    EXPECT_NEAR(sky.mechanics().latitude(), 25.119 * kDegree, 1e-9);
     EXPECT_EQ(page.orbitButtonImageName(), "857-rocket");
 }
 
@@ -480,7 +480,7 @@ TEST_F(EventDetail, TheViewingGuideOpensInTheInAppBrowser)
     // Back from the guide: the preview starts again at the opening date.
     navigation->popViewController();
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.chartViewController() != nullptr; }, 5000));
-    EXPECT_DOUBLE_EQ(page.chartViewController()->pSkyChart()->julianDate(), kEvening + 10 * kMinute);
+    EXPECT_DOUBLE_EQ(page.chartViewController()->pSkyChart()->mechanics().julianDate(), kEvening + 10 * kMinute);
 
     // Without a guide there is no button and the action does nothing.
     events::EventDetailViewController& plain = open(lasting(20));

@@ -174,13 +174,13 @@ TEST_F(EventsFinderScreen, FromTheObserveMenuToAnEventAndTheFiltersAndBack)
     // April 2024 from anywhere: the total solar eclipse of the 8th is listed.
     defaults.setBool("ShowEventsVisibleAnywhere", true);
     const CSkyChart* chart = program.delegate->chartViewController()->pSkyChart();
-    const double chartTime = chart->julianDate();
+    const double chartTime = chart->mechanics().julianDate();
     finder->startDateTime()->setDateTime(QDateTime(QDate(2024, 4, 1), QTime(0, 0), Qt::UTC));
     finder->endDateTime()->setDateTime(QDateTime(QDate(2024, 4, 30), QTime(0, 0), Qt::UTC));
     EXPECT_TRUE(finder->searching());
     EXPECT_EQ(finder->refreshControl()->maximum(), 0) << "the indicator runs while the worker searches";
     ASSERT_TRUE(WaitForList(*finder));
-    EXPECT_EQ(chart->julianDate(), chartTime) << "the search leaves the chart's time";
+    EXPECT_EQ(chart->mechanics().julianDate(), chartTime) << "the search leaves the chart's time";
     int eclipseRow = -1;
     for (int row = 0; row < int(finder->events().size()); row++)
         if (finder->events()[size_t(row)].type == kEventEclipse && finder->events()[size_t(row)].subType == 0x10)

@@ -57,10 +57,10 @@ TEST(SavedSkyEventInProgram, TheChartKeepsItsPlaceZoneAndDocument)
     CSkyChart& sky = *main->pSkyChart();
     // As the program joins them: the event screens compute for this chart's observer.
     events::JoinEventSources([main] { return main->pSkyChart(); }, program.delegate.get());
-    const double longitude = sky.longitude(), latitude = sky.latitude(),
-                 altitude = static_cast<const CSkyCoordinates&>(sky).altitude();
-    const double zone = sky.timeZone();
-    const int rule = sky.dstRule();
+    const double longitude = sky.mechanics().longitude(), latitude = sky.mechanics().latitude(),
+                 altitude = static_cast<const CSkyCoordinates&>(sky.mechanics()).altitude();
+    const double zone = sky.mechanics().timeZone();
+    const int rule = sky.mechanics().dstRule();
     const std::string folder = testpaths::MakeTemporaryFolder("zenithara-saved-event");
     ASSERT_FALSE(folder.empty());
     const std::string before = std::string(folder) + "/before.skyset", after = std::string(folder) + "/after.skyset";
@@ -83,11 +83,11 @@ TEST(SavedSkyEventInProgram, TheChartKeepsItsPlaceZoneAndDocument)
     screen->window()->close();
     QApplication::processEvents();
 
-    EXPECT_EQ(sky.longitude(), longitude);
-    EXPECT_EQ(sky.latitude(), latitude);
-    EXPECT_EQ(static_cast<const CSkyCoordinates&>(sky).altitude(), altitude);
-    EXPECT_EQ(sky.timeZone(), zone);
-    EXPECT_EQ(sky.dstRule(), rule);
+    EXPECT_EQ(sky.mechanics().longitude(), longitude);
+    EXPECT_EQ(sky.mechanics().latitude(), latitude);
+    EXPECT_EQ(static_cast<const CSkyCoordinates&>(sky.mechanics()).altitude(), altitude);
+    EXPECT_EQ(sky.mechanics().timeZone(), zone);
+    EXPECT_EQ(sky.mechanics().dstRule(), rule);
     ASSERT_TRUE(main->settings()->saveToPath(after));
     EXPECT_EQ(Bytes(after), Bytes(before));
     EXPECT_EQ(Bytes(current), Bytes(before)) << "the document saved in the background";

@@ -109,8 +109,9 @@ protected:
     std::pair<double, double> centreJ2000()
     {
         double ra = 0, dec = 0;
-        chart()->convertLonLat(chart()->getDisplayCoordSystem(), kCoordFundamental, &ra, &dec,
-                               chart()->getDisplayCenterLon(), chart()->getDisplayCenterLat());
+        chart()->mechanics().convertLonLat(chart()->mechanics().getDisplayCoordSystem(), kCoordFundamental, &ra, &dec,
+                                           chart()->mechanics().getDisplayCenterLon(),
+                                           chart()->mechanics().getDisplayCenterLat());
         return {std::fmod(ra + 2 * M_PI, 2 * M_PI), dec};
     }
 

@@ -212,7 +212,7 @@ protected:
         if (!database) SKIP_MISSING_PEER() << "no built catalogues";
         chart = std::make_unique<CSkyChart>(database.get(), "");
         chart->setTimeZone(1.0 / 24);
-        chart->setDSTRule(0);
+        chart->editableMechanics().setDSTRule(0);
         chart->setLocation(2.35 * kDegToRad, 48.85 * kDegToRad, 0);
         SkyObjectID m42{};
         ASSERT_EQ(database->searchByText("M 42", &m42, 1), 1);
@@ -281,7 +281,7 @@ TEST_F(ImagingTargetOnTheChart, AStartOutsideTheWindowIsResetToNowOrTheMinimum)
     chart->setJulianDate(2461391.0416666667);  // 2026-12-16 13:00 UT
     app::ImagingTargetSettings settings(*entry);
     const double earliest = settings.getImageMinimumAutomaticStartTime(*chart);
-    EXPECT_GT(earliest, chart->julianDate());
+    EXPECT_GT(earliest, chart->mechanics().julianDate());
     page.imageStartTimePicker()->setTime(QTime(10, 30));
     page.validateManualStartTime();
     alert = shownAlert();

@@ -69,7 +69,7 @@ protected:
     }
     double distance(const SkyObjectID& id) const
     {
-        ResolvedSkyObject object(chart()->database(), &id);
+        ResolvedSkyObject object(chart()->mechanics().database(), &id);
         return object.get() ? object.get()->getDistance() : NAN;
     }
 };

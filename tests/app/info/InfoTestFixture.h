@@ -127,7 +127,7 @@ protected:
         model = std::make_unique<app::ChartModel>();
         model->attach(controller.get());
         ListMgr::setSkyDatabase(Sky::shared().database());
-        ListMgr::setChart(chart());
+        ListMgr::setChart(&chart()->editableMechanics());
         std::string pattern = (std::filesystem::temp_directory_path() / "zenithara-info-bundle-XXXXXX").string();
         bundle = mkdtemp(pattern.data());
         info::ObjectInfoViewController::setBundleDirectory(bundle.string());

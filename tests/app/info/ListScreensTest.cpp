@@ -252,8 +252,8 @@ TEST_F(ListScreens, AUserListShowsItsEntriesWithMarksAndUnresolvedEntriesWithThe
     EXPECT_EQ(names[4], "[Unrecognized] Lost Two");
     const QStringList details = Column(rows, info::SkyObjectResultsModel::kDetailRole);
     char ra[256], dec[256];
-    chart()->formatRA(ra, sizeof ra, 1.5);
-    chart()->formatDec(dec, sizeof dec, -0.25);
+    chart()->mechanics().formatRA(ra, sizeof ra, 1.5);
+    chart()->mechanics().formatDec(dec, sizeof dec, -0.25);
     EXPECT_EQ(details[3], QString("RA: %1;   Dec: %2").arg(ra, dec));
     EXPECT_EQ(details[4], "RA/Dec unknown");
     // Unresolved entries are named in orange.

@@ -249,7 +249,7 @@ TEST_F(InfoScreenTest, RowsArePaintedAndTheirClockAndValueAnswerTheMouse)
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, clock.center());
     QApplication::processEvents();
     EXPECT_FALSE(controller->realTime());
-    EXPECT_NEAR(chart()->julianDate(), jd, 1e-9);
+    EXPECT_NEAR(chart()->mechanics().julianDate(), jd, 1e-9);
     EXPECT_TRUE(view->panningInProgress() || !screen->isVisible()) << "the object is centred and the screen closes";
 }
 

@@ -117,7 +117,7 @@ TEST_F(PlannerScreensTest, TheFormBecomesTheSearchsCriteria)
     EXPECT_EQ(c.constellation, 1);
     EXPECT_EQ(c.catalogText, "M 1-20");
     ASSERT_TRUE(c.site);
-    const ObserverState chartObserver(*chart());
+    const ObserverState chartObserver(chart()->mechanics());
     EXPECT_NEAR(c.site->latitudeDegrees, chartObserver.latitude() * 180 / M_PI, 1e-9);
     EXPECT_NEAR(c.site->longitudeDegrees, chartObserver.longitude() * 180 / M_PI, 1e-9);
     EXPECT_TRUE(std::isfinite(c.beginJD) && c.endJD > c.beginJD);
@@ -147,7 +147,7 @@ TEST_F(PlannerScreensTest, TheFormBecomesTheSearchsCriteria)
 TEST_F(PlannerScreensTest, StarsOnAnyDateOpenTheirResultsAndLeaveTheChartAlone)
 {
     PlannerStack s{*model};
-    const ObserverState before(*chart());
+    const ObserverState before(chart()->mechanics());
     s.select("Stars");
     s.planner->setTimeRangeToAnyDate();
     s.planner->setSiteToAnyLocation();
@@ -159,7 +159,7 @@ TEST_F(PlannerScreensTest, StarsOnAnyDateOpenTheirResultsAndLeaveTheChartAlone)
     ASSERT_NE(results, nullptr);
     EXPECT_EQ(results->numObjects(), info::kPlannerMaxResults);
     EXPECT_TRUE(s.planner->searchBtn()->isEnabled());
-    const ObserverState after(*chart());
+    const ObserverState after(chart()->mechanics());
     EXPECT_EQ(after.julianDate(), before.julianDate());
     EXPECT_EQ(after.longitude(), before.longitude());
     EXPECT_EQ(after.latitude(), before.latitude());
@@ -170,7 +170,7 @@ TEST_F(PlannerScreensTest, ALongSearchCanBeCancelled)
 {
     PlannerStack s{*model};
     for (const auto& c : s.planner->categories()) c->setSelected(true);
-    const double now = ObserverState(*chart()).julianDate();
+    const double now = ObserverState(chart()->mechanics()).julianDate();
     s.planner->setTimeRangeToStart_end(now, now + 30);
     s.planner->searchBtn()->click();
     ASSERT_TRUE(s.planner->searching());
@@ -242,7 +242,7 @@ TEST_F(PlannerScreensTest, TonightsPlanetsRiseAndSetInTheNightAndLeaveTheEarthOu
     if (!file) SKIP_MISSING_PEER() << "no table of expected values (node or the benchmark peers are missing)";
     const nlohmann::json table = nlohmann::json::parse(file);
     CSkyChart* sky = chart();
-    sky->setTimeFormat("%H:%M");
+    sky->editableMechanics().setTimeFormat("%H:%M");
     SkyObjectID earth;
     MakeEarthSkyObjectID(&earth);
     int searched = 0, compared = 0;
@@ -251,7 +251,7 @@ TEST_F(PlannerScreensTest, TonightsPlanetsRiseAndSetInTheNightAndLeaveTheEarthOu
         SCOPED_TRACE(place["name"].get<std::string>());
         ++searched;
         sky->setTimeZone(place["zoneHours"].get<double>() / 24);
-        sky->setDSTRule(0);
+        sky->editableMechanics().setDSTRule(0);
         sky->setLocation(place["longitude"].get<double>() * M_PI / 180, place["latitude"].get<double>() * M_PI / 180,
                          0);
         controller->setJulianDate(place["noon"].get<double>());
@@ -287,7 +287,7 @@ TEST_F(PlannerScreensTest, TonightsPlanetsRiseAndSetInTheNightAndLeaveTheEarthOu
                     std::vector<std::string> minutes;
                     for (double t : {jd - 1.0 / 1440, jd, jd + 1.0 / 1440}) {
                         char local[16];
-                        sky->formatDateTime(local, sizeof local, "%H:%M", t);
+                        sky->mechanics().formatDateTime(local, sizeof local, "%H:%M", t);
                         minutes.push_back(local);
                     }
                     EXPECT_NE(std::find(minutes.begin(), minutes.end(), shown[1].str()), minutes.end())

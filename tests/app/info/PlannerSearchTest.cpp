@@ -118,7 +118,7 @@ class PlannerSearchTest : public InfoScreenTest {};
 
 TEST_F(PlannerSearchTest, StarsOnAnyDateFillTheBufferSortedByCatalogueNumber)
 {
-    const ObserverState before(*chart());
+    const ObserverState before(chart()->mechanics());
     std::atomic<bool> cancelled{false};
     std::vector<std::pair<int, int>> progress;
     const auto ids = info::RunPlannerSearch(*Sky::shared().database(), before, PlannerCriteria{}, {{1, 9}}, cancelled,
@@ -134,7 +134,7 @@ TEST_F(PlannerSearchTest, StarsOnAnyDateFillTheBufferSortedByCatalogueNumber)
 
 TEST_F(PlannerSearchTest, ASiteAndATimeRangeLeaveTheChartAsItWas)
 {
-    const ObserverState before(*chart());
+    const ObserverState before(chart()->mechanics());
     PlannerCriteria criteria;
     criteria.site = info::PlannerSite{139.69, 35.69, 40};
     criteria.beginJD = before.julianDate();
@@ -148,7 +148,7 @@ TEST_F(PlannerSearchTest, ASiteAndATimeRangeLeaveTheChartAsItWas)
     for (int pass = 0; pass < 1000 && !result; ++pass) loop.runUntil([&] { return result.has_value(); }, 10);
     ASSERT_TRUE(result);
     EXPECT_FALSE(result->empty());
-    const ObserverState after(*chart());
+    const ObserverState after(chart()->mechanics());
     EXPECT_EQ(after.julianDate(), before.julianDate());
     EXPECT_EQ(after.longitude(), before.longitude());
     EXPECT_EQ(after.latitude(), before.latitude());
@@ -212,7 +212,7 @@ TEST_F(PlannerSearchTest, TonightRunsBetweenTheSunsCrossingsOfMinus18Degrees)
         SCOPED_TRACE(p.name);
         double mjd0 = 0, mjd = 0;
         ASSERT_EQ(eraCal2jd(p.year, p.month, p.day, &mjd0, &mjd), 0);
-        const ObserverState observer = ObserverState(*chart()).at(mjd0 + mjd + 0.5);
+        const ObserverState observer = ObserverState(chart()->mechanics()).at(mjd0 + mjd + 0.5);
         const auto tonight = info::PlannerTonight(observer, info::PlannerSite{p.longitude, p.latitude, 0});
         ASSERT_EQ(tonight.has_value(), p.night);
         if (!library.is_null())
@@ -242,7 +242,7 @@ TEST_F(PlannerSearchTest, AboveThirtyDegreesTonightAgreesWithErfaAltitudes)
     // altitude lies within 0.2 degrees of the limit are left out (proper motion and the
     // reductions differ by less).
     CSkyDatabase& database = *Sky::shared().database();
-    const ObserverState observer(*chart());
+    const ObserverState observer(chart()->mechanics());
     const info::PlannerSite greenwich{0.0, 51.48, 0};
     const auto tonight = info::PlannerTonight(observer, greenwich);
     ASSERT_TRUE(tonight);

@@ -109,7 +109,7 @@ TEST_F(UtilityChartTest, RiseOfVenusAtBostonAsInTheWorkedExample)
     // 12h25m UT for the standard altitude of -0.5667 degrees.
     chart_.setLocation(-(71 + 5 / 60.0) * kDegree, (42 + 20 / 60.0) * kDegree, 0.0);
     chart_.setTimeZone(0);
-    chart_.setDSTRule(0);
+    chart_.editableMechanics().setDSTRule(0);
     chart_.setJulianDate(2447241.0);
     const double published = Utility::NSDateFromJulianDate(2447240.5 + 0.51766).value();
     const std::optional<double> atAltitude = Utility::riseSetFor_rtsFlag_alt(2, kEventRise, -0.5667);
@@ -130,9 +130,9 @@ TEST_F(UtilityChartTest, RiseOfVenusAtBostonAsInTheWorkedExample)
 TEST_F(UtilityChartTest, LocalDateTimeAtTheChartsPlaceOrAtASite)
 {
     chart_.setTimeZone(0);
-    chart_.setDSTRule(0);
-    chart_.setDateFormat("%Y-%m-%d");
-    chart_.setTimeFormat("%H:%M");
+    chart_.editableMechanics().setDSTRule(0);
+    chart_.editableMechanics().setDateFormat("%Y-%m-%d");
+    chart_.editableMechanics().setTimeFormat("%H:%M");
     const double noon2000 = 2451545.0;  // 2000 January 1, 12:00 UT
     EXPECT_EQ(Utility::formatLocalDateTime_forSite(noon2000, std::nullopt), "2000-01-01 12:00");
     // Tokyo keeps no daylight saving: 21:00 on the same day.

@@ -286,9 +286,9 @@ protected:
         s.night = kit::AppTheme::isNightVision();
         s.fullScreen = window->isFullScreen();
         CSkyChart* chart = program->delegate().chartViewController()->pSkyChart();
-        s.lon = chart->getDisplayCenterLon();
-        s.lat = chart->getDisplayCenterLat();
-        s.fov = chart->getDisplayFOV();
+        s.lon = chart->mechanics().getDisplayCenterLon();
+        s.lat = chart->mechanics().getDisplayCenterLat();
+        s.fov = chart->mechanics().getDisplayFOV();
         s.flowing = program->delegate().chartViewController()->timeFlowIsFlowing();
         s.mainMenu = screen().mainMenuShowing();
         s.selectionPanel = screen().selectionMenuShowing();
@@ -726,19 +726,19 @@ TEST_F(ProgramWalk, APlaceChangeKeepsTheViewAboveTheHorizon)
     CSkyChart* chart = program->delegate().chartViewController()->pSkyChart();
     const auto horizonOfCentre = [chart](double* azimuth, double* altitude) {
         Vector3 centre, horizon;
-        chart->getDisplayCenterVector(&centre);
-        chart->convertVector(kCoordFundamental, kCoordHorizon, &centre, &horizon);
+        chart->mechanics().getDisplayCenterVector(&centre);
+        chart->mechanics().convertVector(kCoordFundamental, kCoordHorizon, &centre, &horizon);
         double r = 0;
         CartesianToSpherical(&horizon, azimuth, altitude, &r);
     };
     // On the ground (a walk before may have left the stored chart in orbit), nothing locked.
-    chart->setHomeObject(nullptr);
+    chart->editableMechanics().setHomeObject(nullptr);
     ASSERT_FALSE(chart->isInOrbitMode());
     chart->setSelectedObjectLocked(false);
     chart->setDisplayCoordSystem(kCoordEquatorial);
     Vector3 north, centre;
     SphericalToCartesian(&north, 0, 30 * kDegToRadFull, 1);
-    chart->convertVector(kCoordHorizon, kCoordFundamental, &north, &centre);
+    chart->mechanics().convertVector(kCoordHorizon, kCoordFundamental, &north, &centre);
     chart->setDisplayCenterVector(&centre);
     double azimuth = 0, altitude = 0;
     horizonOfCentre(&azimuth, &altitude);
@@ -756,8 +756,8 @@ TEST_F(ProgramWalk, APlaceChangeKeepsTheViewAboveTheHorizon)
     sydney.timeZone = 10;
     page->locationPicked(&sydney);
     Settle();
-    EXPECT_NEAR(chart->latitude() / kDegToRadFull, -33.87, 0.01);  // the page keeps whole arc minutes
-    EXPECT_EQ(chart->getDisplayCoordSystem(), kCoordEquatorial) << "the chart's frame stays";
+    EXPECT_NEAR(chart->mechanics().latitude() / kDegToRadFull, -33.87, 0.01);  // the page keeps whole arc minutes
+    EXPECT_EQ(chart->mechanics().getDisplayCoordSystem(), kCoordEquatorial) << "the chart's frame stays";
     double azimuthAfter = 0, altitudeAfter = 0;
     horizonOfCentre(&azimuthAfter, &altitudeAfter);
     EXPECT_NEAR(altitudeAfter / kDegToRadFull, 30, 1e-3) << "the view stays above the horizon";

@@ -264,7 +264,7 @@ TEST_F(ProgramWiring, SlewToTakesTheChartWhereCenterTakesIt)
         program->delegate().skyData()->fillSkyObjectID(&id, kSolarSystemFile, 0, body, 0, "", 0);
         ResolvedSkyObject held(program->delegate().skyData(), &id);
         if (!held.get()) continue;
-        chart().computeObject(held.get());
+        chart().editableMechanics().computeObject(held.get());
         Vector3 v;
         held.get()->getPosition(&v.x);
         double ra = 0, dec = 0, r = 0, azimuth = 0, altitude = 0;
@@ -281,7 +281,7 @@ TEST_F(ProgramWiring, SlewToTakesTheChartWhereCenterTakesIt)
     // Where Center takes the chart.
     controller().chartView()->startPanToSelectedObject(false);
     awaitPanEnd();
-    const double lon = chart().getDisplayCenterLon(), lat = chart().getDisplayCenterLat();
+    const double lon = chart().mechanics().getDisplayCenterLon(), lat = chart().mechanics().getDisplayCenterLat();
     controller().setDisplayCenterLon_lat(lon + 1.5, lat / 2);
     chart().setTelescopeLocked(false);
 
@@ -292,8 +292,8 @@ TEST_F(ProgramWiring, SlewToTakesTheChartWhereCenterTakesIt)
     EXPECT_TRUE(controller().chartView()->panningInProgress()) << "the chart follows the go to";
     fnd::RunLoop::main().runFor(1.1);
     awaitPanEnd();
-    EXPECT_NEAR(std::remainder(chart().getDisplayCenterLon() - lon, 2 * M_PI), 0, 1e-3);
-    EXPECT_NEAR(chart().getDisplayCenterLat(), lat, 1e-3);
+    EXPECT_NEAR(std::remainder(chart().mechanics().getDisplayCenterLon() - lon, 2 * M_PI), 0, 1e-3);
+    EXPECT_NEAR(chart().mechanics().getDisplayCenterLat(), lat, 1e-3);
     EXPECT_TRUE(fnd::RunLoop::main().runUntil([&] { return mount.received(":MS#"); }, 30)) << "the mount was sent";
     session->disconnectScope();
 }
@@ -311,7 +311,7 @@ TEST_F(ProgramWiring, DockPresetMarksTheTelescopeAndGuidesOnTheProgramsChart)
     app::TelescopeSession& session = *program->delegate().telescopeSession();
     CTelescope& telescope = *program->delegate().telescope();
     // The dock engine on the program's chart and dock mode, as the dock screen makes it.
-    app::CradloCameraUtility engine(chart(), *mode, &telescope);
+    app::CradloCameraUtility engine(chart().editableMechanics(), *mode, &telescope);
     engine.setSyncTelescope([&session](double ra, double dec) { session.syncPhoneDock(ra, dec); });
     // The phone's top looks 53 degrees up.
     const std::array<double, 9> attitude = {0, 1, 0, -0.6, 0, 0.8, 0.8, 0, 0.6};
@@ -350,7 +350,7 @@ TEST_F(ProgramWiring, DockPresetMarksTheTelescopeAndGuidesOnTheProgramsChart)
     EXPECT_EQ(chart().style().telescopeColor[2], 0.0f);
     EXPECT_FALSE(telescope.drawCrosshairs);
     EXPECT_FALSE(telescope.markerExtra);
-    const float cx = chart().getViewportCenterX(), cy = chart().getViewportCenterY();
+    const float cx = chart().mechanics().getViewportCenterX(), cy = chart().mechanics().getViewportCenterY();
     mode->setTelescopeMarker(0, 1, 0, true, true);
     EXPECT_TRUE(telescope.drawCrosshairs);
     EXPECT_TRUE(telescope.markerExtra);

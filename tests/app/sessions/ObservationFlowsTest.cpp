@@ -69,7 +69,7 @@ protected:
         app::RegisterObservingRecordClasses();
         app::SkyDatabaseCatalogue::installFor(sky.database());
         ListMgr::setSkyDatabase(sky.database());
-        ListMgr::setChart(chart());
+        ListMgr::setChart(&chart()->editableMechanics());
         recordstest::clearProfile();
         for (const char* key : {"observingSessions", "observingSites"}) profile().collectionForKey(key).clear();
         useStore(true);

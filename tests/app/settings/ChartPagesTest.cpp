@@ -423,14 +423,14 @@ TEST_F(PageFixture, PanoramasComeFromTheBundleAndTheDocumentsFolder)
 
     // On another body the bundle's panoramas come from that body's folder.
     const SkyObjectID mars = sky.bodyID(4);
-    chart()->setHomeObjectID(&mars);
+    chart()->editableMechanics().setHomeObjectID(&mars);
     EXPECT_EQ(settings::HorizonAndSkySettingsViewController::bundleHorizonFolder(*chart()), images + "/Horizons/Mars");
     close();
     delete stack;
     auto* onMars = open<settings::HorizonAndSkySettingsViewController>();
     EXPECT_EQ(onMars->stdHorizonCount(), 1);
     EXPECT_EQ(onMars->horizonTextures().front(), "Crater.png");
-    chart()->setHomeObjectID(nullptr);
+    chart()->editableMechanics().setHomeObjectID(nullptr);
 }
 
 }  // namespace

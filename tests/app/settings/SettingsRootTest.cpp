@@ -125,14 +125,14 @@ TEST_F(SettingsFixture, DateAndTimeDropsTheWeekdayAndSeconds)
     settings().realTime = false;
     chart()->setTimeZone(0);
     chart()->setJulianDate(2451545.0 + 0.25 + 5.0 / 86400);  // 2000 Jan 1, 18:00:05 UT
-    chart()->setDateFormat("%a %b %d, %Y");
+    chart()->editableMechanics().setDateFormat("%a %b %d, %Y");
     for (const auto& [format, expected] :
          {std::pair{"%H:%M:%S", "Jan 01, 2000 18:00"}, std::pair{"%I:%M:%S %p", "Jan 01, 2000 06:00 PM"}}) {
-        chart()->setTimeFormat(format);
+        chart()->editableMechanics().setTimeFormat(format);
         EXPECT_EQ(root.dateAndTimeString().toStdString(), expected);
         // The chart's own formats are put back.
-        EXPECT_STREQ(chart()->timeFormat(), format);
-        EXPECT_STREQ(chart()->dateFormat(), "%a %b %d, %Y");
+        EXPECT_STREQ(chart()->mechanics().timeFormat(), format);
+        EXPECT_STREQ(chart()->mechanics().dateFormat(), "%a %b %d, %Y");
     }
 }
 
@@ -188,7 +188,7 @@ TEST_F(SettingsFixture, RowsAreRefusedInOrbitModeAndOffTheEarth)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        chart()->setHomeObjectID(&mars);
+        chart()->editableMechanics().setHomeObjectID(&mars);
         chart()->setDisplayCoordSystem(c.displaySystem);
         root->selectRow(1, 1);
         EXPECT_EQ(AnswerAlert("OK").toStdString(), c.locationAlert);
@@ -203,7 +203,7 @@ TEST_F(SettingsFixture, RowsAreRefusedInOrbitModeAndOffTheEarth)
             root->selectRow(2, 4);
         }
     }
-    chart()->setHomeObjectID(nullptr);
+    chart()->editableMechanics().setHomeObjectID(nullptr);
     root->doneTouched();
 }
 

@@ -150,25 +150,25 @@ TEST_F(SiteFixture, ChartModeWritesThePlaceTheNameAndNormalisesTheFields)
 
     page->northSouthControl()->setSelectedSegmentIndex(0);
     type(page->latitudeTF(), "-45");
-    EXPECT_NEAR(chart()->latitude() / kDegToRadFull, -45, 1e-9) << "the typed minus counts with N selected";
+    EXPECT_NEAR(chart()->mechanics().latitude() / kDegToRadFull, -45, 1e-9) << "the typed minus counts with N selected";
     EXPECT_EQ(page->northSouthControl()->selectedSegmentIndex(), 1) << "shown again with S";
     EXPECT_NEAR(LocationViewController::readAngle(page->latitudeTF()->text(), false, 90), 45, 1e-9);
 
     page->northSouthControl()->setSelectedSegmentIndex(0);
     type(page->latitudeTF(), "95");
-    EXPECT_NEAR(chart()->latitude() / kDegToRadFull, 90, 1e-9);
+    EXPECT_NEAR(chart()->mechanics().latitude() / kDegToRadFull, 90, 1e-9);
     page->eastWestControl()->setSelectedSegmentIndex(1);
     type(page->longitudeTF(), "200");
-    EXPECT_NEAR(chart()->longitude() / kDegToRadFull, -180, 1e-9);
+    EXPECT_NEAR(chart()->mechanics().longitude() / kDegToRadFull, -180, 1e-9);
     type(page->latitudeTF(), "40 30 15");
-    EXPECT_NEAR(chart()->latitude() / kDegToRadFull, 40.5041666, 1e-6);
+    EXPECT_NEAR(chart()->mechanics().latitude() / kDegToRadFull, 40.5041666, 1e-6);
     EXPECT_EQ(page->latitudeTF()->text(), QString::fromUtf8("40° 30' 15.0\"")) << "shown in the chart's format";
 
     type(page->timeZoneTF(), "5.5");
     EXPECT_EQ(page->timeZoneTF()->text(), "+5.5");
-    EXPECT_NEAR(chart()->timeZone() * 24, 5.5, 1e-9);
+    EXPECT_NEAR(chart()->mechanics().timeZone() * 24, 5.5, 1e-9);
     type(page->timeZoneTF(), "");
-    EXPECT_NEAR(chart()->timeZone(), 0, 1e-12);
+    EXPECT_NEAR(chart()->mechanics().timeZone(), 0, 1e-12);
 
     type(page->locationNameTF(), "");
     EXPECT_EQ(settings().locationName, "Untitled Site");
@@ -200,13 +200,13 @@ TEST_F(SiteFixture, CurrentLocationFromARecordedNmeaFileTakesThePlacesOwnStandar
     ASSERT_EQ(page->locationMgr()->authorizationStatus(), dev::AuthorizationStatus::AuthorizedWhenInUse);
     // The fields keep the place shown until the fix comes.
     EXPECT_FALSE(page->latitudeTF()->text().isEmpty());
-    for (int i = 0; i < 100 && std::fabs(chart()->latitude() / kDegToRadFull - 48.8566) > 1e-3; ++i) {
+    for (int i = 0; i < 100 && std::fabs(chart()->mechanics().latitude() / kDegToRadFull - 48.8566) > 1e-3; ++i) {
         fnd::RunLoop::main().runFor(0.1);
         QTest::qWait(20);
     }
     unsetenv("ZENITHARA_NMEA_FILE");
-    EXPECT_NEAR(chart()->latitude() / kDegToRadFull, 48.8566, 1e-4);
-    EXPECT_NEAR(chart()->longitude() / kDegToRadFull, 2.3522, 1e-4);
+    EXPECT_NEAR(chart()->mechanics().latitude() / kDegToRadFull, 48.8566, 1e-4);
+    EXPECT_NEAR(chart()->mechanics().longitude() / kDegToRadFull, 2.3522, 1e-4);
     EXPECT_EQ(page->altitudeTF()->text(), "35");
     EXPECT_EQ(page->timeZoneTF()->text(), "+1.0");
     EXPECT_EQ(settings().locationName, "Current Location");
@@ -220,7 +220,7 @@ TEST_F(SiteFixture, ScriptedPositionsAndRefusedAuthorisation)
     LocationViewController::setClockForTesting([] { return july2026(); });
     auto* page = open<LocationViewController>();
     type(page->locationNameTF(), "Backyard");
-    const double latitude = chart()->latitude();
+    const double latitude = chart()->mechanics().latitude();
 
     // Refused: nothing is emptied, nothing is written, and an alert says why.
     script->answer = dev::AuthorizationStatus::Denied;
@@ -229,7 +229,7 @@ TEST_F(SiteFixture, ScriptedPositionsAndRefusedAuthorisation)
     spin();
     EXPECT_EQ(page->locationNameTF()->text(), "Backyard");
     EXPECT_FALSE(page->latitudeTF()->text().isEmpty());
-    EXPECT_DOUBLE_EQ(chart()->latitude(), latitude);
+    EXPECT_DOUBLE_EQ(chart()->mechanics().latitude(), latitude);
     EXPECT_EQ(alerttest::TakeAlert().first, "Location Unavailable");
 
     // Allowed, but the service fails: the fields keep the place, and an alert says so.
@@ -240,7 +240,7 @@ TEST_F(SiteFixture, ScriptedPositionsAndRefusedAuthorisation)
     spin();
     EXPECT_EQ(page->latitudeTF()->text(), shownLatitude);
     EXPECT_EQ(page->locationNameTF()->text(), "Backyard");
-    EXPECT_DOUBLE_EQ(chart()->latitude(), latitude);
+    EXPECT_DOUBLE_EQ(chart()->mechanics().latitude(), latitude);
     const auto failed = alerttest::TakeAlert();
     EXPECT_EQ(failed.first, "Location Unavailable");
     EXPECT_TRUE(failed.second.contains("no position from any source")) << failed.second.toStdString();
@@ -251,9 +251,9 @@ TEST_F(SiteFixture, ScriptedPositionsAndRefusedAuthorisation)
     script->answer = dev::AuthorizationStatus::AuthorizedWhenInUse;
     page->getLocationAutomatically();
     spin();
-    EXPECT_NEAR(chart()->latitude() / kDegToRadFull, -34.9285, 1e-6);
+    EXPECT_NEAR(chart()->mechanics().latitude() / kDegToRadFull, -34.9285, 1e-6);
     EXPECT_EQ(page->timeZoneTF()->text(), "+9.5");
-    EXPECT_NEAR(chart()->timeZone() * 24, 9.5, 1e-9);
+    EXPECT_NEAR(chart()->mechanics().timeZone() * 24, 9.5, 1e-9);
     EXPECT_EQ(page->altitudeTF()->text(), "50");
 }
 

@@ -102,7 +102,7 @@ TEST_F(ApplicationSession, ConnectsToTheSelectedPresetAndShowsTheReticle)
     CSkyChart* chart = delegate.chartView()->chart();
     EXPECT_EQ(chart->telescopeState().device, delegate.telescope()) << "the session drives the chart's telescope";
     double ra = 0, dec = 0;
-    ErfaOfDate(chart->julianDate(), kM31Ra, kM31Dec, &ra, &dec);
+    ErfaOfDate(chart->mechanics().julianDate(), kM31Ra, kM31Dec, &ra, &dec);
     mount.setPosition(ra, dec);
     EXPECT_EQ(reticlePixelsNear(kM31Ra, kM31Dec, "application-telescope-closed.png"), 0);
 

@@ -68,7 +68,7 @@ protected:
         ResolvedSkyObject held(sky.database(), &id);
         CSkyObject* object = held.get();
         if (!object) return false;
-        chart()->computeObject(object);
+        chart()->editableMechanics().computeObject(object);
         Vector3 v;
         object->getPosition(&v.x);
         double r = 0;

@@ -54,7 +54,7 @@ TEST_F(ObservingStatusSource, TheSelectionAsTheStatusReportsIt)
         // aside, which neither applies far above the horizon).
         CTelescope site;
         site.setSite(kLongitude, kLatitude, 0);
-        site.setJulianDate(chart()->julianDate());
+        site.setJulianDate(chart()->mechanics().julianDate());
         double azimuth = 0, altitude = 0;
         site.j2000ToHorizon(ra, dec, &azimuth, &altitude);
         EXPECT_NEAR(target.altitude, altitude, 0.05 * kDegree);

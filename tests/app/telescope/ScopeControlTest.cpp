@@ -761,7 +761,7 @@ TEST_F(ScopeControl, GoToCoordinatesOpensAtTheTelescopeAndSendsTheTypedPlace)
     // RA 5.5 h, Dec -0.5 deg of date, carried back to J2000 for the telescope's last position.
     Vector3 v;
     SphericalToCartesian(&v, 5.5 * M_PI / 12, -0.5 * kDegree, 1);
-    chart()->equatorialToFundamental(&v, &v);
+    chart()->mechanics().equatorialToFundamental(&v, &v);
     double r = 0;
     CartesianToSpherical(&v, &telescope->lastRA, &telescope->lastDec, &r);
 

@@ -271,7 +271,7 @@ TEST_F(Session, UnparksBySyncOnTheParkPosition)
     preset->setScopeParked(true);
     preset->setScopeParkAzm(180);
     preset->setScopeParkAlt(0);
-    const double jd = chart()->julianDate();
+    const double jd = chart()->mechanics().julianDate();
     ASSERT_EQ(connect(), ScopeSuccess);
     EXPECT_FALSE(preset->scopeParked());
     ASSERT_TRUE(mount.received(":CM#"));

@@ -67,9 +67,9 @@ TEST_F(PictureOnChartTest, EdgesFallWhereTheGnomonicProjectionPutsThem)
         // the sphere, the direction to the right of the centre crossed with the direction above
         // it points away from the viewer (north up puts east on the left).
         double lon0 = 0, lat0 = 0, lonR = 0, latR = 0, lonU = 0, latU = 0;
-        ASSERT_TRUE(chart()->screenToLonLat(&lon0, &lat0, cx, cy));
-        ASSERT_TRUE(chart()->screenToLonLat(&lonR, &latR, cx + 10, cy));
-        ASSERT_TRUE(chart()->screenToLonLat(&lonU, &latU, cx, cy - 10));
+        ASSERT_TRUE(chart()->mechanics().screenToLonLat(&lon0, &lat0, cx, cy));
+        ASSERT_TRUE(chart()->mechanics().screenToLonLat(&lonR, &latR, cx + 10, cy));
+        ASSERT_TRUE(chart()->mechanics().screenToLonLat(&lonU, &latU, cx, cy - 10));
         const double perPixel = eraSeps(lon0, lat0, lonR, latR) / 10;
         EXPECT_LT(eraSeps(lon0, lat0, p->ra, p->dec), perPixel) << "centred on the picture";
         double c[3], r[3], u[3], cr[3];
@@ -88,7 +88,7 @@ TEST_F(PictureOnChartTest, EdgesFallWhereTheGnomonicProjectionPutsThem)
         for (int y = 0; y < frame.height; ++y)
             for (int x = 0; x < frame.width; ++x) {
                 double lon = 0, lat = 0, xi = 0, eta = 0;
-                if (!chart()->screenToLonLat(&lon, &lat, x + 0.5, y + 0.5)) continue;
+                if (!chart()->mechanics().screenToLonLat(&lon, &lat, x + 0.5, y + 0.5)) continue;
                 if (eraTpxes(lon, lat, p->ra, p->dec, &xi, &eta) != 0) continue;
                 const double up = xi * sinPA + eta * cosPA;
                 const double right = -xi * cosPA + eta * sinPA;
@@ -117,7 +117,7 @@ TEST_F(PictureOnChartTest, EdgesFallWhereTheGnomonicProjectionPutsThem)
             for (int y = 0; y < frame.height; ++y)
                 for (int x = 0; x < frame.width; ++x) {
                     double lon = 0, lat = 0;
-                    if (!chart()->screenToLonLat(&lon, &lat, x + 0.5, y + 0.5)) continue;
+                    if (!chart()->mechanics().screenToLonLat(&lon, &lat, x + 0.5, y + 0.5)) continue;
                     const double separation = eraSeps(lon, lat, ra, dec);
                     if (separation < best) best = separation, bx = x, by = y;
                 }
@@ -149,7 +149,7 @@ TEST_F(PictureOnChartTest, BelowAnOpaqueHorizonTheHorizonBecomesTransparentOnce)
     for (const auto& c : cases) {
         chart()->changeDocument([&](ChartDocument& d) { d.horizonStyle = c.style; });
         double ra = 0, dec = 0;
-        chart()->convertLonLat(kCoordHorizon, kCoordFundamental, &ra, &dec, 1.0, c.altitude * kDegree);
+        chart()->mechanics().convertLonLat(kCoordHorizon, kCoordFundamental, &ra, &dec, 1.0, c.altitude * kDegree);
         tonight::PicturePlacement p;
         p.width = 1.111 * kDegree;
         p.height = 0.833 * kDegree;

@@ -31,8 +31,8 @@ TEST(TonightFeaturedCell, TheEventDateIsItsMaximumOrItsStartInLocalTime)
     std::unique_ptr<CSkyDatabase> database = OpenDefaultSkyDatabase();
     if (!database) SKIP_MISSING_PEER() << "no built catalogues";
     CSkyChart chart(database.get(), "");
-    chart.setDateFormat("%Y-%m-%d");
-    chart.setDSTRule(0);
+    chart.editableMechanics().setDateFormat("%Y-%m-%d");
+    chart.editableMechanics().setDSTRule(0);
     constexpr double kInfinity = std::numeric_limits<double>::infinity();
     // 2024-04-09 02:24 UT starts the event; its maximum is a day later.
     const struct {

@@ -51,7 +51,7 @@ protected:
         database = OpenDefaultSkyDatabase();
         if (!database) SKIP_MISSING_PEER() << "no built catalogues";
         chart = std::make_unique<CSkyChart>(database.get(), "");
-        chart->setTimeFormat("%H:%M");
+        chart->editableMechanics().setTimeFormat("%H:%M");
         kit::Utility::ChartHooks hooks;
         hooks.chart = [this] { return chart.get(); };
         kit::Utility::setChartHooks(hooks);
@@ -61,7 +61,7 @@ protected:
     void placeChart(const nlohmann::json& c)
     {
         chart->setTimeZone(c["zoneHours"].get<double>() / 24);
-        chart->setDSTRule(0);
+        chart->editableMechanics().setDSTRule(0);
         chart->setLocation(c["longitude"].get<double>() * kDegree, c["latitude"].get<double>() * kDegree, 0);
         chart->setJulianDate(c["noon"].get<double>());
     }
@@ -79,9 +79,9 @@ TEST_F(TonightRowsTest, SunAndMoonCardMatchesAnIndependentLibrary)
     for (const nlohmann::json& c : table["cases"]) {
         SCOPED_TRACE(c["name"].get<std::string>());
         placeChart(c);
-        const double noon = chart->julianDate();
+        const double noon = chart->mechanics().julianDate();
         const tonightscreen::SunAndMoonCard card = TonightRows::sunAndMoonCard(*chart);
-        EXPECT_EQ(chart->julianDate(), noon) << "the chart's time is left alone";
+        EXPECT_EQ(chart->mechanics().julianDate(), noon) << "the chart's time is left alone";
         struct Event {
             const char* key;
             double jd;
@@ -106,10 +106,10 @@ TEST_F(TonightRowsTest, SunAndMoonCardMatchesAnIndependentLibrary)
             EXPECT_NEAR(e.jd, expected, kMinute) << std::fixed << (e.jd - expected) * 1440 << " minutes";
             // The text is the local time of the event, to the minute.
             char local[16];
-            chart->formatDateTime(local, sizeof local, "%H:%M", expected);
+            chart->mechanics().formatDateTime(local, sizeof local, "%H:%M", expected);
             char before[16], after[16];
-            chart->formatDateTime(before, sizeof before, "%H:%M", expected - kMinute);
-            chart->formatDateTime(after, sizeof after, "%H:%M", expected + kMinute);
+            chart->mechanics().formatDateTime(before, sizeof before, "%H:%M", expected - kMinute);
+            chart->mechanics().formatDateTime(after, sizeof after, "%H:%M", expected + kMinute);
             EXPECT_TRUE(e.text == local || e.text == before || e.text == after) << e.text << " vs " << local;
         }
         EXPECT_NEAR(card.moonIlluminatedFraction, c["moonFraction"].get<double>(), 0.01);
@@ -162,8 +162,8 @@ TEST_F(TonightRowsTest, TheNightsEventsMatchPyEphem)
         const tonightscreen::SunAndMoonCard card = TonightRows::sunAndMoonCard(*chart);
         ObjectInfoSettings settings = chart->objectInfoSettings();
         settings.riseSetForNight = true;
-        const double saturnSet =
-            CObjectInfo(chart.get(), settings).getRiseSetTime(database->findPlanetByNumber(6), kEventSet);
+        const double saturnSet = CObjectInfo(&chart->editableMechanics(), settings)
+                                     .getRiseSetTime(database->findPlanetByNumber(6), kEventSet);
         const double found[] = {card.sunsetJD, card.duskJD,    card.moonriseJD, card.moonsetJD,
                                 card.dawnJD,   card.sunriseJD, saturnSet};
         for (size_t i = 0; i < std::size(names); ++i) {
@@ -187,10 +187,10 @@ TEST_F(TonightRowsTest, ObjectRowsAtTheThreePlaces)
     for (const nlohmann::json& place : table["cases"]) {
         SCOPED_TRACE(place["name"].get<std::string>());
         placeChart(place);
-        const double noon = chart->julianDate();
+        const double noon = chart->mechanics().julianDate();
         const auto solar = TonightRows::solarSystemRows(*chart);
         const auto deep = TonightRows::deepSkyRows(*chart);
-        EXPECT_EQ(chart->julianDate(), noon);
+        EXPECT_EQ(chart->mechanics().julianDate(), noon);
         ASSERT_FALSE(solar.empty());
         ASSERT_FALSE(deep.empty());
         EXPECT_LE(deep.size(), 16u);
@@ -286,8 +286,8 @@ TEST_F(TonightRowsTest, RowColoursOfTheSolarSystem)
     // A row of Saturn takes its colours through the database lookup of its reference.
     BasicObjectInfo saturn;
     chart->setJulianDate(2461390.9583333335);
-    chart->objectInfo().fillSolarSystemBasicInfo(database->findPlanetByNumber(6), &saturn, chart->julianDate(),
-                                                 chart->julianDate() + 1);
+    chart->objectInfo().fillSolarSystemBasicInfo(database->findPlanetByNumber(6), &saturn,
+                                                 chart->mechanics().julianDate(), chart->mechanics().julianDate() + 1);
     EXPECT_EQ(TonightRows::rowFor(*chart, saturn).gradient.right, "#d9c681");
 }
 

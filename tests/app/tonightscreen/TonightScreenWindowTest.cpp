@@ -188,7 +188,7 @@ TEST_F(TonightScreenWindow, OpensFromTheToolbarReordersAndShowsTheSun)
     // The chart moved to another date while the panel is open ("View in SkyChart", a time
     // picker): the title follows it, and comes back with it.
     app::ChartViewController* chart = program.delegate->chartViewController();
-    const double shown = chart->pSkyChart()->julianDate();
+    const double shown = chart->pSkyChart()->mechanics().julianDate();
     chart->setJulianDate(shown - 126);  // 126 days earlier: Aug 12
     Settle();
     EXPECT_EQ(tonight->windowTitle(), "Tonight Aug 12, 2026");

@@ -39,7 +39,7 @@ constexpr double kDegree = M_PI / 180;
 std::string DateTime(const CSkyChart& chart, double jd)
 {
     char text[64] = "";
-    chart.formatUTDateTime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", jd);
+    chart.mechanics().formatUTDateTime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", jd);
     return text;
 }
 
@@ -51,10 +51,10 @@ protected:
         database = OpenDefaultSkyDatabase();
         if (!database) SKIP_MISSING_PEER() << "no built catalogues";
         chart = std::make_unique<CSkyChart>(database.get(), "");
-        chart->setTimeFormat("%H:%M");
+        chart->editableMechanics().setTimeFormat("%H:%M");
         // New York, standard time all year: calendar days at 0 h UT fall in the local evening.
         chart->setTimeZone(-5.0 / 24);
-        chart->setDSTRule(0);
+        chart->editableMechanics().setDSTRule(0);
         chart->setLocation(-74.0 * kDegree, 40.7 * kDegree, 0);
         fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
         defaults.setString(CalendarFeed::kHostKey, server.base());
@@ -79,7 +79,8 @@ protected:
         app::TonightWidgetData::generateDataForWidgetWithBlock(
             [this] { return chart.get(); },
             [](const CSkyChart* c, double minJD, double maxJD, app::TonightWidgetData::CalendarBlock block) {
-                CalendarFeed::downloadCalendarForMinJD_maxJD_withBlock(c, minJD, maxJD, std::move(block));
+                CalendarFeed::downloadCalendarForMinJD_maxJD_withBlock(c ? &c->mechanics() : nullptr, minJD, maxJD,
+                                                                       std::move(block));
             },
             [&done](bool success, const nlohmann::json& document) {
                 if (success) app::WidgetDataStorage().publishInWidgetWithData(document);
@@ -109,7 +110,7 @@ TEST_F(WidgetPublishing, TheWidgetReadsWhatTheApplicationWrites)
     // An evening entry of day 2 with tags; an all-day entry of the calendar date that begins at
     // 0 h UT in the evening of local day 6; its date is that of the UT day that starts then.
     char allDay[16] = "";
-    chart->formatUTDateTime(allDay, sizeof allDay, "%Y-%m-%d", start + 7);
+    chart->mechanics().formatUTDateTime(allDay, sizeof allDay, "%Y-%m-%d", start + 7);
     const nlohmann::json reply = {
         {"items",
          {{{"summary", "<b>Lunar</b> occultation"},

@@ -69,7 +69,7 @@ TEST(ObserverThreads, SearchesLeaveTheChartAloneWhileItDraws)
     chart.setJulianDate(jd);
     chart.drawSkyChart();
 
-    const ObserverState observer(chart);
+    const ObserverState observer(chart.mechanics());
     const Results alone = Compute(observer, sky.database());
     ASSERT_FALSE(alone.events.empty());
 
@@ -83,11 +83,11 @@ TEST(ObserverThreads, SearchesLeaveTheChartAloneWhileItDraws)
     while (!done || frames < 2) {
         chart.drawSkyChart();
         frames++;
-        EXPECT_EQ(chart.julianDate(), jd);
-        EXPECT_EQ(chart.longitude(), -3.5 * kDegree);
-        EXPECT_EQ(chart.latitude(), 42.0 * kDegree);
-        EXPECT_EQ(chart.CSkyCoordinates::altitude(), 700);
-        EXPECT_TRUE(chart.lightTimeOn());
+        EXPECT_EQ(chart.mechanics().julianDate(), jd);
+        EXPECT_EQ(chart.mechanics().longitude(), -3.5 * kDegree);
+        EXPECT_EQ(chart.mechanics().latitude(), 42.0 * kDegree);
+        EXPECT_EQ(chart.mechanics().CSkyCoordinates::altitude(), 700);
+        EXPECT_TRUE(chart.mechanics().lightTimeOn());
     }
     worker.join();
 

@@ -74,9 +74,9 @@ protected:
     {
         Vector3 direction;
         SphericalToCartesian(&direction, raDegrees * kDegToRadFull, decDegrees * kDegToRadFull, 1);
-        return chart()->project(&direction, x, y);
+        return chart()->mechanics().project(&direction, x, y);
     }
-    float fieldRadius() const { return chart()->angleToScreenDistance(2.5 * kDegToRadFull); }
+    float fieldRadius() const { return chart()->mechanics().angleToScreenDistance(2.5 * kDegToRadFull); }
     // The share of points on a circle of radius r around (x, y) that have a red pixel within 2 px.
     static double RedRing(const pgl::Frame& frame, float x, float y, float r)
     {

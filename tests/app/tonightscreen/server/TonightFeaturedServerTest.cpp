@@ -508,7 +508,7 @@ TEST_F(TonightFeaturedServer, ThePictureIsLaidOnTheChartOrTheUserIsToldWhyNot)
     chart()->changeDocument([](ChartDocument& d) { d.horizonStyle = 2; });
     // Below the horizon at the chart's time and place.
     double ra = 0, dec = 0;
-    chart()->convertLonLat(kCoordHorizon, kCoordFundamental, &ra, &dec, 1.0, -40 * kDegToRadFull);
+    chart()->mechanics().convertLonLat(kCoordHorizon, kCoordFundamental, &ra, &dec, 1.0, -40 * kDegToRadFull);
     nlohmann::json below = NewestPicture();
     below["ra"] = ra * kRadToDegFull;
     below["dec"] = dec * kRadToDegFull;
@@ -546,11 +546,11 @@ TEST_F(TonightFeaturedServer, ThePictureIsLaidOnTheChartOrTheUserIsToldWhyNot)
                         .contains("The horizon has been set to transparent so you can view this image."));
         EXPECT_EQ(host.requestsFor("/pictures/hd.png"), 1);
         EXPECT_EQ(chart()->document().horizonStyle, 1);
-        EXPECT_NEAR(chart()->getDisplayFOV() * kRadToDegFull, 1.667, 1e-3);
+        EXPECT_NEAR(chart()->mechanics().getDisplayFOV() * kRadToDegFull, 1.667, 1e-3);
         // Centred on the picture (the view's directions are J2000 ones).
         view->layoutSubviews();
         double lon = 0, lat = 0;
-        ASSERT_TRUE(chart()->screenToLonLat(&lon, &lat, 200, 150));
+        ASSERT_TRUE(chart()->mechanics().screenToLonLat(&lon, &lat, 200, 150));
         EXPECT_NEAR(lon, ra, 0.01 * kDegToRadFull / std::cos(dec));
         EXPECT_NEAR(lat, dec, 0.01 * kDegToRadFull);
         // The picture from the server's record, drawn on the chart (the first frame makes its texture).
