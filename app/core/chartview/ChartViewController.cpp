@@ -191,8 +191,9 @@ ChartViewController::SeenView ChartViewController::seenView() const
 {
     const CSkyChart* chart = pSkyChart();
     if (!chart) return {};
-    return {chart->getDisplayCenterLon(), chart->getDisplayCenterLat(), chart->getDisplayFOV(),
-            chart->getFieldWidth(),       chart->getFieldHeight(),      chart->getDisplayCoordSystem()};
+    const CSkyMechanics& view = chart->mechanics();
+    return {view.getDisplayCenterLon(), view.getDisplayCenterLat(), view.getDisplayFOV(),
+            view.getFieldWidth(),       view.getFieldHeight(),      view.getDisplayCoordSystem()};
 }
 
 void ChartViewController::chartViewChanged()

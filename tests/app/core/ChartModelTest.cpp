@@ -143,7 +143,7 @@ TEST_F(ChartModelTest, DetachedModelReadsDefaultsAndChangesNothing)
 TEST_F(ChartModelTest, TheControllerFollowsTheChartsOwnChanges)
 {
     const double degree = kDegToRadFull;
-    chart()->setAutoDST(true);
+    chart()->editableMechanics().setAutoDST(true);
     struct Counts {
         int time, place, centre, fov;
     };
@@ -156,7 +156,7 @@ TEST_F(ChartModelTest, TheControllerFollowsTheChartsOwnChanges)
         std::function<void(CSkyChart&)> change;
         Counts added;
     } cases[] = {
-        {"time", [](CSkyChart& c) { c.setJulianDate(c.julianDate() + 0.5); }, {1, 0, 0, 0}},
+        {"time", [](CSkyChart& c) { c.setJulianDate(c.mechanics().julianDate() + 0.5); }, {1, 0, 0, 0}},
         // A new place takes its rule and tells the times (the local time depends on the rule).
         {"place", [degree](CSkyChart& c) { c.setLocation(-74.0 * degree, 40.7 * degree, 10); }, {1, 1, 0, 0}},
         {"centre", [](CSkyChart& c) { c.setDisplayCenterLonLat(2.0, -0.2); }, {0, 0, 1, 0}},
@@ -177,7 +177,7 @@ TEST_F(ChartModelTest, TheControllerFollowsTheChartsOwnChanges)
         EXPECT_EQ(after.centre - before.centre, c.added.centre);
         EXPECT_EQ(after.fov - before.fov, c.added.fov);
     }
-    EXPECT_EQ(chart()->dstRule(), DSTRuleForLocation(-74.0 * degree, 40.7 * degree));
+    EXPECT_EQ(chart()->mechanics().dstRule(), DSTRuleForLocation(-74.0 * degree, 40.7 * degree));
 }
 
 // A settings document sets the time, the zone, the place and the view one after another: the
@@ -199,7 +199,7 @@ TEST_F(ChartModelTest, ABatchAnnouncesItsChangesOnceAtItsEnd)
     controller->settings()->readFromPath(document, false);
     EXPECT_EQ(time.count(), 1);
     EXPECT_EQ(place.count(), 1);
-    EXPECT_DOUBLE_EQ(chart()->julianDate(), 2460676.25);
+    EXPECT_DOUBLE_EQ(chart()->mechanics().julianDate(), 2460676.25);
 
     QSignalSpy changed(model.get(), &app::ChartModel::changed);
     {
