@@ -965,7 +965,7 @@ TEST_F(AuxPanel, EveryButtonLeavesTheLoopFreeWhileTheMountTakesTwoSeconds)
     };
     // Runs the presses one event after another and then until every command has come back and
     // the screen has settled, after checking that the mount did take its time (when they reach
-    // the mount).
+    // the mount); answers the longest stall.
     auto run = [&](
                    const char* screen, const std::vector<Press>& presses, bool reachesMount = true,
                    const std::function<bool()>& settled = [] { return true; }) {
@@ -993,6 +993,7 @@ TEST_F(AuxPanel, EveryButtonLeavesTheLoopFreeWhileTheMountTakesTwoSeconds)
             EXPECT_GE(clock.elapsed(), kMountDelayMs) << screen << ": no command reached the mount";
         }
         EXPECT_TRUE(idle()) << screen;
+        return stall;
     };
     // The alert a press asked for answered with its first action that is not the cancel.
     auto answerAlert = [this](const std::string& name) {
@@ -1033,7 +1034,8 @@ TEST_F(AuxPanel, EveryButtonLeavesTheLoopFreeWhileTheMountTakesTwoSeconds)
     // mount once a command queued after it has come back.
     const Press drainLink{"(the link drained)", [this] { session->perform([](CTelescope&) { return 0; }); }};
     // The go to coordinates box opens from the More panel; its sign buttons and Cancel ask
-    // nothing of the mount (its go to is timed on its own in GoToWithoutWaiting.FromTheGoToScreen).
+    // nothing of the mount, its GoTo closes the box and slews the mount (as the box also does in
+    // GoToWithoutWaiting.FromTheGoToScreen).
     ASSERT_TRUE(panel->goToRADecButton());
     telescope->isSlewing = false;  // the last slew has ended, as a poll finds: the box opens
     QPointer<QWidget> openedBox;
@@ -1053,6 +1055,44 @@ TEST_F(AuxPanel, EveryButtonLeavesTheLoopFreeWhileTheMountTakesTwoSeconds)
         {click("More", panel->moreButton()), click("GoTo RA/Dec", panel->goToRADecButton()),
          boxButton("the box's -", "-"), boxButton("the box's +", "+"), boxButton("the box's Cancel", "Cancel")},
         false);
+    // The box's GoTo: half a second later on the loop's clock the box closes, handing the slew
+    // to the link queue.
+    telescope->isSlewing = false;
+    peer.takeLog();
+    // The box aims at the first body (above the horizon), written as a user types it.
+    const Press aimBox{"the box's fields", [&] {
+                           app::GoToCoordsViewController* box = panel->goToCoordsViewController();
+                           ASSERT_NE(box, nullptr);
+                           const SkyObjectID id = sky.bodyID(bodies[0]);
+                           chart()->setSelectedObject(&id);
+                           double ra = 0, dec = 0;
+                           ASSERT_TRUE(session->selectedObjectJ2000(&ra, &dec));
+                           chart()->fundamentalToEquatorialLonLat(&ra, &dec, ra, dec);
+                           const double turn = std::fmod(ra, 2 * M_PI);
+                           const double s = std::round((turn < 0 ? turn + 2 * M_PI : turn) / (2 * M_PI) * 86400);
+                           const double d = std::round(std::fabs(dec) / kDegree * 3600);
+                           const double values[] = {
+                               std::floor(s / 3600), std::fmod(std::floor(s / 60), 60), std::fmod(s, 60),
+                               std::floor(d / 3600), std::fmod(std::floor(d / 60), 60), std::fmod(d, 60)};
+                           for (int f = 0; f < app::GoToCoordsViewController::FieldCount; f++)
+                               box->field(app::GoToCoordsViewController::Field(f))->setText(QString::number(values[f]));
+                           box->decPosNegControl()->setSelectedSegmentIndex(dec < 0 ? 0 : 1);
+                       }};
+    const double boxStall = run("control: the go to coordinates box's GoTo",
+                                {click("More", panel->moreButton()), click("GoTo RA/Dec", panel->goToRADecButton()),
+                                 aimBox, boxButton("the box's GoTo", "GoTo")},
+                                true, [this] {
+                                    fnd::RunLoop::main().runFor(0.05);  // the box's go to waits on the loop's clock
+                                    return panel->goToCoordsViewController() == nullptr;
+                                });
+    // Its loop stays free as the screens' presses do, well inside a frame's budget however loaded
+    // the machine (the thread's own stall, its run-queue delay left out).
+    EXPECT_LT(boxStall, 50);
+    bool slewed = false;
+    for (const auto& r : peer.takeLog())
+        slewed = slewed || ((r.destination == AuxAzmMotor || r.destination == AuxAltMotor) &&
+                            (r.command == 2 || r.command == 23));  // a fast or a slow go to
+    EXPECT_TRUE(slewed) << "the box's GoTo reached the mount";
     run("control: stop", {Press{"GoTo",
                                 [&] {
                                     telescope->isSlewing = false;  // the last slew has ended, as a poll finds
