@@ -1067,7 +1067,7 @@ TEST_F(AuxPanel, EveryButtonLeavesTheLoopFreeWhileTheMountTakesTwoSeconds)
                            chart()->setSelectedObject(&id);
                            double ra = 0, dec = 0;
                            ASSERT_TRUE(session->selectedObjectJ2000(&ra, &dec));
-                           chart()->fundamentalToEquatorialLonLat(&ra, &dec, ra, dec);
+                           chart()->mechanics().fundamentalToEquatorialLonLat(&ra, &dec, ra, dec);
                            const double turn = std::fmod(ra, 2 * M_PI);
                            const double s = std::round((turn < 0 ? turn + 2 * M_PI : turn) / (2 * M_PI) * 86400);
                            const double d = std::round(std::fabs(dec) / kDegree * 3600);
