@@ -9,8 +9,8 @@
 //     pass, the start of the search (its observer snapshot) and the listing of its events included
 //     (goal: no pass over 16 ms; on a busy machine the wall time also holds other processes' turns).
 #include "AppBridge.h"
-#include "ChartView.h"
 #include "ChartModel.h"
+#include "ChartView.h"
 #include "ChartViewController.h"
 #include "CSkyChart.h"
 #include "DefaultSkyDatabase.h"
@@ -164,7 +164,8 @@ void ScreenBench(benchmark::State& state, double days, bool everyCategory)
         return;
     }
     everyCategory ? EveryCategoryOn() : FreshInstallFilters();
-    events::EventsFinderViewController finder(&Chart().model, [] { return Chart().view->chart(); }, nullptr);
+    events::EventsFinderViewController finder(
+        &Chart().model, [] { return Chart().view->chart(); }, nullptr);
     finder.resize(480, 720);
     finder.show();
     ListRange(finder, k2025, k2025 + 1, nullptr);  // the window drawn once before

@@ -12,6 +12,8 @@
 // mount on 127.0.0.1, the presets are kept in a local store, signed out. ctest runs this under
 // Xvfb, in a home of its own.
 #include "AssembledProgram.h"
+#include "Calendars.h"
+#include "ChartModel.h"
 #include "ChartScopeControls.h"
 #include "ChartScreen.h"
 #include "ChartView.h"
@@ -248,6 +250,25 @@ TEST_F(ProgramWiring, SlewToTakesTheChartWhereCenterTakesIt)
 {
     Lx200Mount mount;
     ASSERT_NO_FATAL_FAILURE(assemble());
+    // The mount reads the present time once it is connected: the chart is set to the present and
+    // the observer where Jupiter culminates now, so that a planet stands high above the mount's
+    // horizon whatever the hour the test runs.
+    {
+        app::ChartModel& model = program->model();
+        model.setRealTime(false);
+        const double now = CurrentJulianDate();
+        model.setJulianDate(now);
+        SkyObjectID id;
+        program->delegate().skyData()->fillSkyObjectID(&id, kSolarSystemFile, 0, 5, 0, "", 0);
+        ResolvedSkyObject jupiter(program->delegate().skyData(), &id);
+        ASSERT_NE(jupiter.get(), nullptr);
+        chart().editableMechanics().computeObject(jupiter.get());
+        Vector3 v;
+        jupiter.get()->getPosition(&v.x);
+        double ra = 0, dec = 0, r = 0;
+        CartesianToSpherical(&v, &ra, &dec, &r);
+        model.setPlace({std::remainder(ra - GreenwichSiderealTime(now), 2 * M_PI), dec, 0});
+    }
     selectLx200Preset(mount, 1);  // a go-to mount
     app::TelescopeSession* session = program->delegate().telescopeSession();
     ASSERT_NE(session, nullptr);
