@@ -899,9 +899,10 @@ TEST_F(ProgramWalk, APhoneDockPresetIsMadeOnTheDocksPage)
     ASSERT_NE(stack, nullptr);
     const size_t before = presets->filteredSettings().size();
     ClickRow(presets->tableView(), presets->tableView()->model()->rowCount() - 1);  // Add Device, in the last row
-    Settle();
-    auto* types = dynamic_cast<app::ScopeConfigurationViewController*>(stack->topViewController());
-    ASSERT_NE(types, nullptr) << "the wizard's connection types";
+    app::ScopeConfigurationViewController* types = nullptr;
+    ASSERT_TRUE(SettleUntil([&] {
+        return (types = dynamic_cast<app::ScopeConfigurationViewController*>(stack->topViewController())) != nullptr;
+    })) << "the wizard's connection types";
     int dockRow = -1;
     for (int r = 0; r < types->tableView()->rowCount(); ++r)
         if (types->tableView()->cellAtRow(r) == types->cellForSection(2)) dockRow = r;
