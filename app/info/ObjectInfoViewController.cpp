@@ -39,6 +39,8 @@ namespace info {
 
 namespace {
 
+// The information screen on view (set on each layout, cleared when it goes): only it follows the
+// chart's time and place.
 ObjectInfoViewController* gCurrent = nullptr;
 
 // The header's name buffers, shared by every screen for the life of the process.
@@ -258,8 +260,6 @@ ObjectInfoViewController* ObjectInfoViewController::create(const InfoContext& co
 {
     return new ObjectInfoViewController(context, parent);
 }
-
-ObjectInfoViewController* ObjectInfoViewController::currentController() { return gCurrent; }
 
 void ObjectInfoViewController::setObjectID(const SkyObjectID& id)
 {

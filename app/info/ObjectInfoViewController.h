@@ -61,8 +61,6 @@ public:
     ~ObjectInfoViewController() override;
     // A new screen; the opener then gives it the object with setObjectID.
     static ObjectInfoViewController* create(const InfoContext& context, QWidget* parent = nullptr);
-    // The screen on view (set on each layout, cleared when it goes), or null.
-    static ObjectInfoViewController* currentController();
 
     void setObjectID(const SkyObjectID& id);
     const SkyObjectID& currentObjID() const { return currentObjID_; }

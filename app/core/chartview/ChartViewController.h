@@ -1,5 +1,5 @@
-// The main chart screen's controller, as far as the chart view needs it: the one instance every
-// screen reaches through currentController, its display operations (the only way the view and
+// The main chart screen's controller, as far as the chart view needs it: the instance the program
+// hands to the screens that move the chart, its display operations (the only way the view and
 // the screens change the chart's centre, field, coordinate system and date) and the hooks the
 // view calls when the centre, field, time or frame rate changed. It also holds the real-time
 // switch that the settings document will own, and starts or stops the view's 1 s clock with it.
