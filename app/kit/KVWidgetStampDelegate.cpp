@@ -2,11 +2,13 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QHelpEvent>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QResizeEvent>
 #include <QToolTip>
 
 namespace kit {
@@ -66,10 +68,30 @@ QSize KVWidgetStampDelegate::sizeHint(const QStyleOptionViewItem& option, const 
     return stamp_ ? stamp_->sizeHint() : QStyledItemDelegate::sizeHint(option, index);
 }
 
+void KVWidgetStampDelegate::layOutWhole(const QSize& size) const
+{
+    stamp_->ensurePolished();
+    if (stamp_->size() != size) stamp_->resize(size);
+    // The stamp never shows, and a hidden widget's layouts run only when it is shown or pictured:
+    // a click or a tool tip may come before the row was first painted (a window shown on a busy
+    // machine), so the layouts of the stamp and its widgets run here, from the stamp down, as
+    // picturing it would run them.
+    QList<QWidget*> widgets = stamp_->findChildren<QWidget*>();
+    widgets.prepend(stamp_);
+    for (QWidget* widget : widgets) {
+        if (widget->testAttribute(Qt::WA_PendingResizeEvent)) {
+            widget->setAttribute(Qt::WA_PendingResizeEvent, false);
+            QResizeEvent resized(widget->size(), QSize());
+            QCoreApplication::sendEvent(widget, &resized);
+        }
+        if (QLayout* layout = widget->layout()) layout->activate();
+    }
+}
+
 QAbstractButton* KVWidgetStampDelegate::buttonAt(const QRect& row, const QPoint& pos) const
 {
     if (!stamp_ || !row.contains(pos)) return nullptr;
-    layOut(row.size());
+    layOutWhole(row.size());
     const QPoint local = pos - row.topLeft();
     for (QWidget* w = stamp_->childAt(local); w; w = w == stamp_ ? nullptr : w->parentWidget())
         if (auto* button = qobject_cast<QAbstractButton*>(w)) return button;
@@ -97,7 +119,7 @@ bool KVWidgetStampDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view
 {
     if (event->type() != QEvent::ToolTip || !stamp_ || !option.rect.contains(event->pos()))
         return QStyledItemDelegate::helpEvent(event, view, option, index);
-    layOut(option.rect.size());
+    layOutWhole(option.rect.size());
     for (QWidget* w = stamp_->childAt(event->pos() - option.rect.topLeft()); w; w = w->parentWidget()) {
         if (!w->toolTip().isEmpty()) {
             QToolTip::showText(event->globalPos(), w->toolTip(), view);

@@ -33,7 +33,10 @@ public:
                    const QModelIndex& index) override;
 
 private:
+    // The stamp at the row's size, for drawing it (picturing a widget runs its inner layouts).
     void layOut(const QSize& size) const;
+    // The same with every inner layout run, for finding what lies under the pointer.
+    void layOutWhole(const QSize& size) const;
     void paintBackdrop(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
     QPointer<QWidget> stamp_;

@@ -42,6 +42,7 @@
 #include <QStandardItemModel>
 #include <QStyleOptionViewItem>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -676,4 +677,34 @@ TEST_F(TablesAndCells, AStampedRowPassesClicksOnlyToItsShownEnabledButton)
         EXPECT_EQ(pressed, c.pressed);
         EXPECT_EQ(picked, 1);
     }
+}
+
+// The button of a stamped row sits in a widget of the stamp, as a cell's content does, and the
+// click comes before the row was ever painted (a window shown on a busy machine): the button
+// is where the row would show it, and takes the click.
+TEST_F(TablesAndCells, AStampedRowsNestedButtonTakesAClickBeforeTheRowIsFirstPainted)
+{
+    QWidget owner;
+    auto* stamp = new QWidget(&owner);
+    auto* content = new QWidget(stamp);
+    auto* outer = new QVBoxLayout(stamp);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(content);
+    auto* line = new QHBoxLayout(content);
+    line->setContentsMargins(60, 12, 60, 12);
+    auto* button = new QPushButton("Add Device", content);
+    line->addWidget(button);
+    int pressed = 0;
+    QObject::connect(button, &QAbstractButton::clicked, [&] { ++pressed; });
+    QStandardItemModel model(3, 1);
+    QListView view;
+    view.setModel(&model);
+    view.setItemDelegateForRow(1, new kit::KVWidgetStampDelegate(stamp, nullptr, &view));
+    view.resize(300, 200);
+    view.show();
+    const QRect row = view.visualRect(model.index(1, 0));
+    ASSERT_FALSE(row.isEmpty());
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, row.center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pressed, 1);
 }
