@@ -64,18 +64,18 @@ int CompareStrings(const char* a, const char* b, size_t length, bool caseSensiti
 }
 
 CSkyChart::CSkyChart(CSkyDatabase* database, const char* imageDirectory)
-    : CSkyMechanics(database), layers_(std::make_unique<ChartLayers>())
+    : mechanics_(database, *this), layers_(std::make_unique<ChartLayers>())
 {
     // The painter places sky vectors with the chart's own projection.
-    painter_.view = this;
+    painter_.view = &mechanics_;
     ChartLayers::AltitudeGraph::State& graph = layers_->graph.state;
     // Room for the drawing lists of a typical sky; a denser one grows them once and they keep it.
     layers_->stars.state.placed.reserve(4096);
     layers_->deepSky.state.placed.reserve(1024);
     SafeStrCopy(imageDirectory_, imageDirectory ? imageDirectory : "", sizeof imageDirectory_);
     // A new chart shows what a document without chart keys reads as: the document's defaults,
-    // with the magnitude limits taken at the field of view of the base.
-    document_.readAllKeys(nullptr, getDisplayFOV());
+    // with the magnitude limits taken at the mechanics' field of view.
+    document_.readAllKeys(nullptr, mechanics_.getDisplayFOV());
 
     for (SkyObjectID& id : graph.objects) ClearSkyObjectID(&id);
     MakeSunSkyObjectID(&graph.objects[0]);
@@ -112,7 +112,8 @@ CSkyChart::~CSkyChart()
     FreeRowMatrix(reinterpret_cast<void**>(layers_->horizon.state.mask));
     freeMeteors();
     // Integrated trajectory tables of the solar-system bodies were made for this chart's time.
-    ForEachSolarSystemBody(database_, [](CPlanet* body, uint32_t) { body->allocateTrajectory(0, 0.0, 0.0); });
+    ForEachSolarSystemBody(mechanics_.database_,
+                           [](CPlanet* body, uint32_t) { body->allocateTrajectory(0, 0.0, 0.0); });
 }
 
 void CSkyChart::getImageDirectory(char* buffer, size_t size) const { SafeStrCopy(buffer, imageDirectory_, size); }
@@ -140,24 +141,37 @@ void CSkyChart::setUserImageDirectory(const char* path)
     SafeStrCopy(userImageDirectory_, path, sizeof userImageDirectory_);
 }
 
+void ChartMechanics::setJulianDate(double jd) { chart_.setJulianDate(jd); }
+
+void ChartMechanics::setLocation(double longitude, double latitude, double altitude)
+{
+    chart_.setLocation(longitude, latitude, altitude);
+}
+
+void ChartMechanics::setTimeZone(double offsetDays) { chart_.setTimeZone(offsetDays); }
+
+void ChartMechanics::setDisplayCoordSystem(int code) { chart_.setDisplayCoordSystem(code); }
+
+double ChartMechanics::objectRadiusAU(CSkyObject* object) { return chart_.objectRadiusAU(object); }
+
 void CSkyChart::setJulianDate(double jd)
 {
     settingTime_ = true;
-    CSkyMechanics::setJulianDate(jd);
+    mechanics_.CSkyMechanics::setJulianDate(jd);
     settingTime_ = false;
     noteChange(ChartRevision::kTime);
 }
 
 void CSkyChart::setLocation(double longitude, double latitude, double altitude)
 {
-    CSkyMechanics::setLocation(longitude, latitude, altitude);
+    mechanics_.CSkyMechanics::setLocation(longitude, latitude, altitude);
     if (!settingTime_) noteChange(ChartRevision::kPlace);
 }
 
 void CSkyChart::setDisplayCoordSystem(int code)
 {
-    if (code == getDisplayCoordSystem()) return;
-    CSkyMechanics::setDisplayCoordSystem(code);
+    if (code == mechanics_.getDisplayCoordSystem()) return;
+    mechanics_.CSkyMechanics::setDisplayCoordSystem(code);
     noteChange(ChartRevision::kView);
     // Paths are cached in the display system.
     layers_->selectedObjectPath.path.points.clear();
@@ -174,14 +188,14 @@ void CSkyChart::orientView(double lon, double lat)
 void CSkyChart::setDisplayCenter(int code, double lon, double lat, double rotation)
 {
     orientView(lon, lat);
-    CSkyProjection::setDisplayCenter(code, lon, lat, rotation);
+    mechanics_.setDisplayCenter(code, lon, lat, rotation);
     noteChange(ChartRevision::kView);
 
     if (screen_.autoZoom && selection_.object) {
         Vector3 centre, object;
         SphericalToCartesian(&centre, lon, lat, 1.0);
         selection_.object->getPosition(&object.x);
-        convertVector(kCoordFundamental, getDisplayCoordSystem(), &object, &object);
+        mechanics_.convertVector(kCoordFundamental, mechanics_.getDisplayCoordSystem(), &object, &object);
         VectorNormalize(&object);
         double separation = AngularSeparation(&centre, &object) * kRadToDeg;
         double field = std::max(3.0 * separation, 10.0);
@@ -191,7 +205,7 @@ void CSkyChart::setDisplayCenter(int code, double lon, double lat, double rotati
     if (isInOrbitMode() && selection_.homePlanetLocked) {
         setDisplayCoordSystem(code);
         // The engine's twelve-decimal pi (SkyConstants.h), so that stored home offsets stay the same.
-        setHomeOffset(NormalizeAngle2Pi(lon + kPi), -lat, homeOffsetDistance_);
+        mechanics_.setHomeOffset(NormalizeAngle2Pi(lon + kPi), -lat, mechanics_.homeOffsetDistance_);
         frame_.skyChanged = true;
     }
 }
@@ -203,30 +217,33 @@ void CSkyChart::setDisplayCenterLonLatSystem(int code, double lon, double lat)
 
 void CSkyChart::setDisplayCenterLonLatRot(double lon, double lat, double rotation)
 {
-    setDisplayCenter(getDisplayCoordSystem(), lon, lat, rotation);
+    setDisplayCenter(mechanics_.getDisplayCoordSystem(), lon, lat, rotation);
 }
 
 void CSkyChart::setDisplayCenterLonLat(double lon, double lat)
 {
-    setDisplayCenter(getDisplayCoordSystem(), lon, lat, 0.0);
+    setDisplayCenter(mechanics_.getDisplayCoordSystem(), lon, lat, 0.0);
 }
 
 bool CSkyChart::isInOrbitMode() const
 {
-    if (!homeObject_) return false;
-    int type = CSkyObject::getType(homeObject_);
-    return type == kTypeSatellite || type == kTypeSpacecraft || getDisplayCoordSystem() != kCoordHorizon;
+    if (!mechanics_.homeObject_) return false;
+    int type = CSkyObject::getType(mechanics_.homeObject_);
+    return type == kTypeSatellite || type == kTypeSpacecraft || mechanics_.getDisplayCoordSystem() != kCoordHorizon;
 }
 
 bool CSkyChart::isObserverNearSurface()
 {
-    if (!homeObject_) return altitude_ <= 9999.0;
-    int type = CSkyObject::getType(homeObject_);
+    if (!mechanics_.homeObject_) return mechanics_.altitude_ <= 9999.0;
+    int type = CSkyObject::getType(mechanics_.homeObject_);
     if (type != kTypePlanet && type != kTypeMoon) return false;
-    return altitude_ < static_cast<CPlanet*>(homeObject_)->getDiameter();
+    return mechanics_.altitude_ < static_cast<CPlanet*>(mechanics_.homeObject_)->getDiameter();
 }
 
-bool CSkyChart::isObserverFarAway() const { return VectorDot(&observerPosition_, &observerPosition_) > 1e9; }
+bool CSkyChart::isObserverFarAway() const
+{
+    return VectorDot(&mechanics_.observerPosition_, &mechanics_.observerPosition_) > 1e9;
+}
 
 double CSkyChart::getObjectPositionAndDistance(CSkyObject* object, double* lon, double* lat)
 {
@@ -234,26 +251,26 @@ double CSkyChart::getObjectPositionAndDistance(CSkyObject* object, double* lon, 
     double distance = INFINITY;
     auto finite = [](const Vector3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); };
     int type = CSkyObject::getType(object);
-    if (homeObject_ && IsSolarSystemType(type)) {
+    if (mechanics_.homeObject_ && IsSolarSystemType(type)) {
         auto* body = static_cast<CPlanet*>(object);
         body->getHeliocentricPosition(&v.x);
         if (!finite(v)) {
-            computeSolarSystemObject(object);
+            mechanics_.computeSolarSystemObject(object);
             body->getHeliocentricPosition(&v.x);
         }
         Vector3 home;
-        objectHeliocentricPosition(homeObject_, &home, nullptr, dynamicalJulianDate_);
+        mechanics_.objectHeliocentricPosition(mechanics_.homeObject_, &home, nullptr, mechanics_.dynamicalJulianDate_);
         VectorSubtract(&v, &home, &v);
         distance = VectorLength(&v);
     } else if (object) {
         object->getPosition(&v.x);
         if (!finite(v)) {
-            computeObject(object);
+            mechanics_.computeObject(object);
             object->getPosition(&v.x);
         }
         distance = object->getDistance() * kAUPerParsec;
     }
-    convertVector(kCoordFundamental, getDisplayCoordSystem(), &v, &v);
+    mechanics_.convertVector(kCoordFundamental, mechanics_.getDisplayCoordSystem(), &v, &v);
     double radius;
     CartesianToSpherical(&v, lon, lat, &radius);
     return distance;
@@ -261,28 +278,31 @@ double CSkyChart::getObjectPositionAndDistance(CSkyObject* object, double* lon, 
 
 void CSkyChart::updateOrbitModeViewpoint()
 {
-    if (!homeObject_ || !selection_.object) return;
-    if (CSkyObject::getType(homeObject_) != kTypePlanet || static_cast<CPlanet*>(homeObject_)->getNumber() != 3) return;
-    if (getDisplayCoordSystem() != kCoordEquatorial) return;
+    if (!mechanics_.homeObject_ || !selection_.object) return;
+    if (CSkyObject::getType(mechanics_.homeObject_) != kTypePlanet ||
+        static_cast<CPlanet*>(mechanics_.homeObject_)->getNumber() != 3)
+        return;
+    if (mechanics_.getDisplayCoordSystem() != kCoordEquatorial) return;
     if (CSkyObject::getType(selection_.object) != kTypeSatellite || !selection_.locked) return;
 
     Vector3 position, velocity;
-    satelliteState(static_cast<CPlanet*>(selection_.object), &position, &velocity, dynamicalJulianDate_);
-    fundamentalToEquatorial(&position, &position);
+    mechanics_.satelliteState(static_cast<CPlanet*>(selection_.object), &position, &velocity,
+                              mechanics_.dynamicalJulianDate_);
+    mechanics_.fundamentalToEquatorial(&position, &position);
     double lon, lat, radius;
     CartesianToSpherical(&position, &lon, &lat, &radius);
-    homeOffsetLon_ = lon;
-    homeOffsetLat_ = lat;
-    setLocation(longitude_, latitude_, altitude_);
+    mechanics_.homeOffsetLon_ = lon;
+    mechanics_.homeOffsetLat_ = lat;
+    setLocation(mechanics_.longitude_, mechanics_.latitude_, mechanics_.altitude_);
 }
 
 bool CSkyChart::getObjectCoordinates(CSkyObject* object, int code, double* lon, double* lat)
 {
     if (!object) return false;
-    computeObject(object);
+    mechanics_.computeObject(object);
     Vector3 v;
     object->getPosition(&v.x);
-    convertVector(kCoordFundamental, code, &v, &v);
+    mechanics_.convertVector(kCoordFundamental, code, &v, &v);
     double radius;
     CartesianToSpherical(&v, lon, lat, &radius);
     return true;
@@ -303,7 +323,9 @@ float CSkyChart::framingFOVForObject(CSkyObject* object)
         size = static_cast<CPlanet*>(object)->getAngularDiameter();
     } else if (type == kTypeFeature) {
         CPlanet* body =
-            database_ ? database_->findPlanetByNumber(static_cast<CPlanetFeature*>(object)->getPlanetIndex()) : nullptr;
+            mechanics_.database_
+                ? mechanics_.database_->findPlanetByNumber(static_cast<CPlanetFeature*>(object)->getPlanetIndex())
+                : nullptr;
         size = body ? body->getAngularDiameter() : size;
     } else if (type == kTypeMeteorShower) {
         size = kMeteorShowerFramingSize;
@@ -325,14 +347,14 @@ bool CSkyChart::regionHoldsObject(int fileCode, const CSkyDataRegion* region, co
 
 void CSkyChart::purgeRegionObjects(int fileCode, CSkyDataRegion* region)
 {
-    if (!database_) return;
-    CSkyDataFile* file = database_->getDataFile(fileCode);
+    if (!mechanics_.database_) return;
+    CSkyDataFile* file = mechanics_.database_->getDataFile(fileCode);
     if (!file) return;
     if (!region) region = file->root();
     if (!region) return;
 
     bool candidate = region->objectCount() > 0 && !regionHoldsObject(fileCode, region, selection_.id) &&
-                     !regionHoldsObject(fileCode, region, homeObjectID_);
+                     !regionHoldsObject(fileCode, region, mechanics_.homeObjectID_);
     if (candidate && isRegionHidden(fileCode, region)) region->unloadObjects();
     for (int k = 0; k < 8; k++)
         if (CSkyDataRegion* child = region->child(k)) purgeRegionObjects(fileCode, child);

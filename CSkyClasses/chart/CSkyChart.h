@@ -1,7 +1,6 @@
 // The chart engine, one object per chart view. It holds time, observer, projection and mechanics
-// as a base that is no part of its public surface (the chart's sources and layers use them
-// throughout, the engine's tests place the observer in subclasses), which others read through
-// mechanics(), and on top what the screens set between frames (the screen flags, the
+// as a member (ChartMechanics, below), which others read through mechanics() and change through
+// editableMechanics(), and on top what the screens set between frames (the screen flags, the
 // selection, the telescope), the frame's bookkeeping, its layers and its painter; the switches,
 // styles and limits that settings documents store are its document (ChartDocument). The
 // measurement, the highlights and the sky image the screens set through the chart are kept by the
@@ -198,12 +197,38 @@ struct HighlightRecord {
     ObjectPathCache path;
 };
 
-class CSkyChart : protected CSkyMechanics {
+// The time, observer, projection and mechanics of one chart, held by the chart. The setters of
+// the time, the place, the time zone and the display system and the size of a body are answered
+// by the chart that holds it, whoever calls them (the mechanics' own code, or a screen through the
+// chart's editableMechanics()): the chart counts the change and forgets what it cached, and sizes
+// bodies as it draws them.
+class ChartMechanics final : public CSkyMechanics {
+public:
+    ChartMechanics(CSkyDatabase* database, CSkyChart& chart) : CSkyMechanics(database), chart_(chart) {}
+
+    void setJulianDate(double jd) override;
+    void setLocation(double longitude, double latitude, double altitude) override;
+    void setTimeZone(double offsetDays) override;
+    void setDisplayCoordSystem(int code) override;
+    double objectRadiusAU(CSkyObject* object) override;
+
+private:
+    // The chart, its frame's layers and its settings keys use the mechanics' own state and steps.
+    friend class CSkyChart;
+    friend class ChartLayers;
+    friend class ChartSettingsKeys;
+    CSkyChart& chart_;
+};
+
+class CSkyChart {
     // The settings keys read and write the observer, the selection and the document.
     friend class ChartSettingsKeys;
     // The frame's steps and layers run the chart's drawing steps, which are not the chart's public
     // surface.
     friend class ChartLayers;
+
+    // Made first and taken apart last: everything else of the chart may use it.
+    ChartMechanics mechanics_;
 
 public:
     static constexpr size_t kImageDirectorySize = 256;
@@ -218,17 +243,19 @@ public:
 
     // The database is borrowed; the image folder is copied (at most 255 characters).
     CSkyChart(CSkyDatabase* database, const char* imageDirectory);
-    ~CSkyChart() override;
+    virtual ~CSkyChart();
 
     // The time, observer, projection and mechanics the chart draws with, to read.
-    const CSkyMechanics& mechanics() const { return *this; }
+    const CSkyMechanics& mechanics() const { return mechanics_; }
     // The same to compute with or to change where the chart has no setter of its own: the
     // searches and the telescope's aiming compute places with it, the settings set its formats,
-    // home object and ephemeris folders. A change made through it is not counted in the revision.
-    CSkyMechanics& editableMechanics() { return *this; }
+    // home object and ephemeris folders. A new time, place, time zone or display system set
+    // through it is the chart's own change (see ChartMechanics); other changes made through it
+    // are not counted in the revision.
+    CSkyMechanics& editableMechanics() { return mechanics_; }
 
     // Changing the display system also forgets the cached paths.
-    void setDisplayCoordSystem(int code) override;
+    void setDisplayCoordSystem(int code);
     // The chart's settings keys, appended to or read from a list. Both return 1.
     virtual int readFromCSettings(const CSettings* list, bool userLocations, bool objects);
     virtual int writeToCSettings(CSettings* list, bool userLocations, bool objects);
@@ -333,18 +360,18 @@ public:
     };
 
     // Magnitude limits at the current field of view (the getters also store the value in effect).
-    float getStarMagLimit() { return document_.starMagLimitAt(getDisplayFOV()); }
+    float getStarMagLimit() { return document_.starMagLimitAt(mechanics_.getDisplayFOV()); }
     // The star symbols are drawn anew for the next frame (after a change of "StarScale").
     void setStarSymbolsNeedRebuild() { setStarTextureDirty(true); }
     bool starSymbolsNeedRebuild() const { return starTextureDirty(); }
     void setStarMagLimit(float limit)
     {
-        changeDocument([&](ChartDocument& d) { d.setStarMagLimit(limit, getDisplayFOV()); });
+        changeDocument([&](ChartDocument& d) { d.setStarMagLimit(limit, mechanics_.getDisplayFOV()); });
     }
-    float getDeepSkyMagLimit() { return document_.deepSkyMagLimitAt(getDisplayFOV()); }
+    float getDeepSkyMagLimit() { return document_.deepSkyMagLimitAt(mechanics_.getDisplayFOV()); }
     void setDeepSkyMagLimit(float limit)
     {
-        changeDocument([&](ChartDocument& d) { d.setDeepSkyMagLimit(limit, getDisplayFOV()); });
+        changeDocument([&](ChartDocument& d) { d.setDeepSkyMagLimit(limit, mechanics_.getDisplayFOV()); });
     }
     float getPlanetMagLimit() { return document_.getPlanetMagLimit(); }
     void setPlanetMagLimit(float limit)
@@ -412,7 +439,7 @@ public:
     // The view's rectangle on the surface, counted as a change of the view when it moves.
     void setViewport(float left, float top, float right, float bottom, float extra0, float extra1, float extra2,
                      float extra3);
-    void setTimeZone(double offsetDays) override;
+    void setTimeZone(double offsetDays);
 
     // Set whenever time, place, selection or options change; cleared at the end of each frame.
     // While it is set, cached positions are recomputed before they are used.
@@ -424,8 +451,8 @@ public:
     int maxTextureSize() const { return painter_.maxTextureSize; }
 
     // Time and place setters mark the sky as changed.
-    void setJulianDate(double jd) override;
-    void setLocation(double longitude, double latitude, double altitude) override;
+    void setJulianDate(double jd);
+    void setLocation(double longitude, double latitude, double altitude);
 
     // Observes the frame: called with the name of every pass and frame step as it runs, so that
     // the order of a frame can be checked without looking at pixels. Null turns it off.
@@ -553,11 +580,10 @@ public:
     // Opens a new catalogue; info[1] receives its object count. Null (nothing changed) when it
     // cannot be opened.
     CSkyDataFile* reloadSolarSystemData(int32_t* info, const char* path, bool installNow);
-    // The body a moon or satellite circles, as the mechanics find it.
-    using CSkyMechanics::primaryBodyOf;
     bool spacecraftHasOrbit(CSkyObject* object);
     bool spacecraftOrbitValidAt(CSkyObject* object, double jd);
-    double objectRadiusAU(CSkyObject* object) override;
+    // The radius of a body as drawn, in AU (the mechanics' size of a body too).
+    double objectRadiusAU(CSkyObject* object);
     void setTimeFlowAmount(double days);
 
     // ---- Object information (CSkyChartObjectInfo.cpp): CObjectInfo run with this chart's

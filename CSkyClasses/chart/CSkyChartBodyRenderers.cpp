@@ -75,7 +75,7 @@ const char* CSkyChart::modelPathForBody(CPlanet* body)
     if (const SpacecraftDescription* schedule = ModelSchedule(body)) {
         // The first model whose interval holds the chart's date; a new one replaces the model
         // in use, looked for in the user's image folder first, then in the chart's.
-        const double jd = dynamicalJulianDate();
+        const double jd = mechanics_.dynamicalJulianDate();
         const int count = std::min(schedule->modelCount, SpacecraftDescription::kMaxModels);
         int entry = -1;
         for (int k = 0; k < count && entry < 0; k++)
@@ -151,7 +151,7 @@ CObjModel* CSkyChart::bodyModel(CSkyObject* object)
 void CSkyChart::drawModel(CPlanet* body)
 {
     CObjModel* model = bodyModel(body);
-    CPlanet* sun = sunObject();
+    CPlanet* sun = mechanics_.sunObject();
     if (!model || !sun) return;
     const Vector3 sunDirection = BodyDirection(sun);
     // A scheduled model is turned by its entry's orientation, target and up vector.
@@ -163,7 +163,8 @@ void CSkyChart::drawModel(CPlanet* body)
         orientation = {m.orientation, m.target, {record->modelUp[0], record->modelUp[1], record->modelUp[2]}};
         entry = &orientation;
     }
-    DrawBodyModel(this, body, *model, sunDirection, FindPlanet(database(), kTypePlanet, kEarthNumber), entry);
+    DrawBodyModel(this, body, *model, sunDirection, FindPlanet(mechanics_.database(), kTypePlanet, kEarthNumber),
+                  entry);
     // The rest of the chart is drawn flat, without depth.
     glDisable(GL_DEPTH_TEST);
 }
@@ -176,31 +177,31 @@ bool CSkyChart::drawEclipsedSunAt(float x, float y, float R)
     if (layers_->eclipses.state.solar.size() != 1 || isInOrbitMode()) return false;
     const ChartEclipse& eclipse = layers_->eclipses.state.solar.front();
     constexpr double kRamp = 15.0 / 86400;
-    const double t = julianDate();
+    const double t = mechanics_.julianDate();
     if (eclipse.type != ChartEclipse::kTotalSolar ||
         !(t > eclipse.totalityStart - kRamp && t < eclipse.totalityEnd + kRamp))
         return false;
-    CPlanet* moon = FindPlanet(database(), kTypeMoon, kMoonNumber);
+    CPlanet* moon = FindPlanet(mechanics_.database(), kTypeMoon, kMoonNumber);
     if (!moon) return false;
-    computeSolarSystemObject(moon);
+    mechanics_.computeSolarSystemObject(moon);
     const Vector3 direction = BodyDirection(moon);
     float moonX, moonY;
-    if (!IsFiniteVector(direction) || !project(&direction, &moonX, &moonY)) return false;
+    if (!IsFiniteVector(direction) || !mechanics_.project(&direction, &moonX, &moonY)) return false;
     EclipsedSunRecord record = {};
     const float dx = x - moonX, dy = y - moonY, length = std::hypot(dx, dy);
     record.travelDir[0] = length > 0 ? dx / length : 1;
     record.travelDir[1] = length > 0 ? dy / length : 0;
     const double moonRadiusAU = 0.5 * moon->getDiameter() / kKmPerAU * bodyMagnification(moon);
     const double moonAngle = std::asin(std::min(1.0, moonRadiusAU / moon->getDistance()));
-    record.moonRadius = float(screenRadius(&direction, moonAngle));
+    record.moonRadius = float(mechanics_.screenRadius(&direction, moonAngle));
     record.moonX = moonX;
     record.moonY = moonY;
     record.eclipseTime = EclipseCoronaTime(t, eclipse.totalityStart, eclipse.totalityEnd);
     record.sunX = x;
     record.sunY = y;
     record.sunRadius = R;
-    record.viewWidth = getViewportRight();
-    record.viewHeight = getViewportBottom();
+    record.viewWidth = mechanics_.getViewportRight();
+    record.viewHeight = mechanics_.getViewportBottom();
     OrientationFrame frame;
     ResetFrame(&frame);
     RotateFrame(&frame, float(kPiFull / 2), frame.up[0], frame.up[1], frame.up[2]);
@@ -235,9 +236,9 @@ bool CSkyChart::drawShaderSphere(CPlanet* body, float R)
             nightName = night->texture;
     const TextureData* air = getAtmosphereTexture(body);
     const uint32_t airName = TextureIsLoaded(air) ? air->texture : 0;
-    const int resolution = R < 32 * painter_.scale                                     ? 32
-                           : R < std::min(getViewportWidth(), getViewportHeight()) / 2 ? 64
-                                                                                       : 128;
+    const int resolution = R < 32 * painter_.scale                                                           ? 32
+                           : R < std::min(mechanics_.getViewportWidth(), mechanics_.getViewportHeight()) / 2 ? 64
+                                                                                                             : 128;
     if (!buildSphereMesh(body, resolution, true)) return true;
     layers_->solarSystem.renderers.planet->render(body, this, bodyRecord(body)->sphereMesh, dayName, nightName,
                                                   airName);
@@ -259,8 +260,8 @@ void CSkyChart::drawSurfaceOverlays(CPlanet* body)
     auto place = [&](const Vector3& v, float* screen) {
         Vector3 direction;
         double distance;
-        const bool facing = planetSurfacePoint(body, &v, false, &direction, &distance, R);
-        if (!project(&direction, &screen[0], &screen[1])) screen[0] = screen[1] = -1e6f;
+        const bool facing = mechanics_.planetSurfacePoint(body, &v, false, &direction, &distance, R);
+        if (!mechanics_.project(&direction, &screen[0], &screen[1])) screen[0] = screen[1] = -1e6f;
         screen[2] = facing ? 0.0f : 20000.0f;
         return facing;
     };
@@ -271,7 +272,7 @@ void CSkyChart::drawSurfaceOverlays(CPlanet* body)
     fill(layers_->solarSystem.renderers.kml.polygonGlobePoints, layers_->solarSystem.renderers.kml.polygonScreenPoints);
     fill(layers_->solarSystem.renderers.kml.pointGlobePoints, layers_->solarSystem.renderers.kml.pointScreenPoints);
     flushStarSprites();
-    layers_->solarSystem.renderers.kml.drawOverlay(getViewportRight(), getViewportBottom());
+    layers_->solarSystem.renderers.kml.drawOverlay(mechanics_.getViewportRight(), mechanics_.getViewportBottom());
     // Placemark names beside the points that face the observer.
     static const float kLabel[3] = {0.85f, 0.8f, 0.75f};
     float c[3];

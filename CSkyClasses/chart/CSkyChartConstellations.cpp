@@ -284,7 +284,7 @@ bool ConstellationArtHasMesh(int entry) { return entry >= 0 && entry < gArtCount
 
 CConstellation* CSkyChart::constellationRecord(int index)
 {
-    CSkyDatabase* db = database();
+    CSkyDatabase* db = mechanics_.database();
     CSkyDataFile* file = db ? db->getConstellationsFile() : nullptr;
     CSkyDataRegion* root = file ? file->root() : nullptr;
     if (!root || index < 0) return nullptr;
@@ -297,13 +297,13 @@ CConstellation* CSkyChart::constellationByNumber(int number)
 {
     CConstellation* c = constellationRecord(number - 1);
     if (c && c->getNumber() == number) return c;
-    return database() ? database()->findConstellationByNumber(number) : nullptr;
+    return mechanics_.database() ? mechanics_.database()->findConstellationByNumber(number) : nullptr;
 }
 
 bool CSkyChart::isConstellationInView(CConstellation* c)
 {
     const Vector3 centre = ObjectDirection(c);
-    return !(angleFromCenter(&centre) > getFieldDiagonal() / 2 + c->getAngularDiameter() / 2);
+    return !(mechanics_.angleFromCenter(&centre) > mechanics_.getFieldDiagonal() / 2 + c->getAngularDiameter() / 2);
 }
 
 const int16_t* CSkyChart::constellationFigure(CConstellation* c, bool modern, int* length)
@@ -327,14 +327,14 @@ void CSkyChart::drawConstellationFigure(CConstellation* c, bool modern)
 
 void CSkyChart::strokeStarFigure(const int16_t* figure, int length)
 {
-    CSkyDatabase* db = database();
+    CSkyDatabase* db = mechanics_.database();
     for (int i = 0; db && i < length && figure[i] != 0; i++) {
         CStar* star = db->getStarByHRNumber(std::abs(figure[i]));
         if (!star) continue;
         // The figure's layer computed its stars for this frame; a star never computed is now.
         Vector3 v = ObjectDirection(star);
         if (!IsFiniteVector(v)) {
-            computeStar(star);
+            mechanics_.computeStar(star);
             v = ObjectDirection(star);
         }
         if (figure[i] < 0)
@@ -384,11 +384,11 @@ bool CSkyChart::isArtworkVisible(int entry)
         if (!c) continue;
         const bool selected = selection_.id.file == kConstellationsFile && selection_.id.index == gArt[i].number - 1;
         const Vector3 centre = ObjectDirection(c);
-        if (!selected && angleFromCenter(&centre) > c->getAngularDiameter() / 2 + kArtworkMargin) continue;
+        if (!selected && mechanics_.angleFromCenter(&centre) > c->getAngularDiameter() / 2 + kArtworkMargin) continue;
         MeshGrid* m = gArt[i].mesh;
         MeshVertex corners[4] = {m->vertices[0][0], m->vertices[0][m->columns - 1],
                                  m->vertices[m->rows - 1][m->columns - 1], m->vertices[m->rows - 1][0]};
-        for (MeshVertex& v : corners) projectWithDepth(&v.position, &v.screenX, &v.screenY, &v.depth);
+        for (MeshVertex& v : corners) mechanics_.projectWithDepth(&v.position, &v.screenX, &v.screenY, &v.depth);
         if (triangleInView(&corners[0], &corners[1], &corners[2]) ||
             triangleInView(&corners[2], &corners[3], &corners[0]))
             return true;
@@ -410,7 +410,8 @@ float CSkyChart::artworkFade(int entry)
         if (!c) continue;
         const Vector3 centre = ObjectDirection(c);
         const double f =
-            (c->getAngularDiameter() / 2 / kDegToRadFull + 10 - angleFromCenter(&centre) / kDegToRadFull) / 10;
+            (c->getAngularDiameter() / 2 / kDegToRadFull + 10 - mechanics_.angleFromCenter(&centre) / kDegToRadFull) /
+            10;
         fade = std::max(fade, float(std::clamp(f, 0.0, 1.0)));
     }
     return fade;
@@ -418,7 +419,7 @@ float CSkyChart::artworkFade(int entry)
 
 void CSkyChart::drawConstellationArt()
 {
-    if (getDisplayFOV() < kDegToRadFull || gArtCount == 0) return;
+    if (mechanics_.getDisplayFOV() < kDegToRadFull || gArtCount == 0) return;
     if (isObserverUnderAtmosphere() && layers_->sky.state.daylight > 0.5f) return;
     for (int i = 0; i < gArtCount; i++) {
         ArtEntry& e = gArt[i];
@@ -447,7 +448,7 @@ void CSkyChart::drawArtwork(int entry)
     ArtEntry& e = gArt[entry];
     CConstellation* c = e.number ? constellationByNumber(e.number) : nullptr;
     if (!c) return;
-    double a = std::min((getDisplayFOV() / kDegToRadFull - 10) / 10, 1.0);
+    double a = std::min((mechanics_.getDisplayFOV() / kDegToRadFull - 10) / 10, 1.0);
     if (isObserverUnderAtmosphere()) a *= std::clamp(1 - 2 * double(layers_->sky.state.daylight), 0.0, 1.0);
     const bool selected = selection_.id.file == kConstellationsFile && selection_.id.index == e.number - 1;
     float color[3];
@@ -480,7 +481,7 @@ void CSkyChart::drawArtwork(int entry)
 
     const Vector3 centre = ObjectDirection(c);
     float x, y;
-    if ((selected || document_.showConstellationNames) && project(&centre, &x, &y)) {
+    if ((selected || document_.showConstellationNames) && mechanics_.project(&centre, &x, &y)) {
         float name[3];
         styleColor(style_.constellationNameColor, name);
         setColor(name[0], name[1], name[2], 1);
@@ -501,8 +502,8 @@ void CSkyChart::releaseConstellationArtTextures(bool)
 int CSkyChart::findConstellationAt(float x, float y, SkyObjectID* id)
 {
     Vector3 v;
-    CSkyDatabase* db = database();
-    if (!db || !screenToFundamental(&v, x, y)) return 0;
+    CSkyDatabase* db = mechanics_.database();
+    if (!db || !mechanics_.screenToFundamental(&v, x, y)) return 0;
     const int number = GetConstellationAtPosition(&v);
     CConstellation* c = number > 0 ? db->findConstellationByNumber(number) : nullptr;
     if (!c || !db->objectMatchesCriteria(c)) return 0;
@@ -513,5 +514,5 @@ int CSkyChart::findConstellationAt(float x, float y, SkyObjectID* id)
 bool CSkyChart::isPointInConstellation(float x, float y, CConstellation* c)
 {
     Vector3 v;
-    return c && screenToFundamental(&v, x, y) && GetConstellationAtPosition(&v) == c->getNumber();
+    return c && mechanics_.screenToFundamental(&v, x, y) && GetConstellationAtPosition(&v) == c->getNumber();
 }

@@ -67,7 +67,7 @@ bool CSkyChart::isDeepSkyHidden(CSkyObject* object)
         }
     }
     const bool clusterHidden = type == 25 && !document_.showGalaxyClusters;
-    if (!document_.showMessierOnly && (getDisplayFOV() < kNarrowField || document_.showDeepSkyAtWideFOV))
+    if (!document_.showMessierOnly && (mechanics_.getDisplayFOV() < kNarrowField || document_.showDeepSkyAtWideFOV))
         return clusterHidden;
     // Messier-only, or a wide field: only the well-known objects.
     const char* names[1];
@@ -83,7 +83,7 @@ bool CSkyChart::deepSkyScreenGeometry(CSkyObject* object, float* x, float* y, fl
     double p[3];
     object->getPosition(p);
     const Vector3 v = {p[0], p[1], p[2]};
-    if (!project(&v, x, y)) return false;
+    if (!mechanics_.project(&v, x, y)) return false;
     double angle = dso->getMajorSize() * kArcsecond / 2;
     if (isObserverFarAway()) {
         const double size = angle * 2 * dso->getStarDistance();  // linear size, parsecs
@@ -91,11 +91,11 @@ bool CSkyChart::deepSkyScreenGeometry(CSkyObject* object, float* x, float* y, fl
         if (std::isfinite(size)) angle = std::asin(std::min(1.0, size / 2 / d));
         if (std::isinf(angle)) return false;
     }
-    float r = angleToScreenDistance(angle);
+    float r = mechanics_.angleToScreenDistance(angle);
     const int type = CSkyObject::getType(object);
     if (type >= 11 && type <= 19) r = std::max(r, 5 * painter_.scale);
     *radius = r;
-    return isOnScreenWithMargin(*x, *y, r);
+    return mechanics_.isOnScreenWithMargin(*x, *y, r);
 }
 
 bool CSkyChart::deepSkyUsesContours(CSkyObject* object, float radius)
@@ -110,7 +110,7 @@ float CSkyChart::deepSkyMinorRadius(CSkyObject* object)
     double angle = dso->getMinorSize() * kArcsecond / 2;
     const double catalogue = dso->getStarDistance();
     if (isObserverFarAway() && std::isfinite(catalogue)) angle *= catalogue / object->getDistance();
-    return std::max(angleToScreenDistance(angle), 2.5f * painter_.scale);
+    return std::max(mechanics_.angleToScreenDistance(angle), 2.5f * painter_.scale);
 }
 
 float CSkyChart::deepSkyRotation(CSkyObject* object)
@@ -121,7 +121,7 @@ float CSkyChart::deepSkyRotation(CSkyObject* object)
     const Vector3 v = {p[0], p[1], p[2]};
     const uint16_t pa = dso->getSizeAngle();
     const double positionAngle = pa == kNoPositionAngle ? 0.0 : pa * kPiFull / 1800.0;
-    return float(screenNorthAngle(&v) - positionAngle);
+    return float(mechanics_.screenNorthAngle(&v) - positionAngle);
 }
 
 bool CSkyChart::isPointOnDeepSky(float px, float py, CSkyObject* object, float x, float y, float r)
@@ -139,7 +139,7 @@ bool CSkyChart::isPointOnDeepSky(float px, float py, CSkyObject* object, float x
                 contour->getPoint(i % n, p);
                 const Vector3 v = {p[0], p[1], p[2]};
                 float bx, by;
-                project(&v, &bx, &by);
+                mechanics_.project(&v, &bx, &by);
                 if (i > 0 && ((ay > py) != (by > py)) && px < ax + (py - ay) * (bx - ax) / (by - ay)) inside = !inside;
                 ax = bx;
                 ay = by;
@@ -158,8 +158,8 @@ bool CSkyChart::isPointOnDeepSky(float px, float py, CSkyObject* object, float x
     default: break;
     }
     if (IsGalaxyType(type)) {
-        if (getScaleX() < 0) dx = -dx;
-        if (getScaleY() < 0) dy = -dy;
+        if (mechanics_.getScaleX() < 0) dx = -dx;
+        if (mechanics_.getScaleY() < 0) dy = -dy;
         const double turn = -deepSkyRotation(object);
         const double u = dx * std::cos(turn) - dy * std::sin(turn);
         const double v = dx * std::sin(turn) + dy * std::cos(turn);
@@ -171,10 +171,10 @@ bool CSkyChart::isPointOnDeepSky(float px, float py, CSkyObject* object, float x
 
 int CSkyChart::findDeepSkyNear(float px, float py, int fileType, CSkyDataRegion* region, SkyObjectID* ids, int max)
 {
-    CSkyDatabase* db = database();
+    CSkyDatabase* db = mechanics_.database();
     CSkyDataFile* file = db ? db->getDataFile(fileType) : nullptr;
     if (!file || !file->root() || !ids || max <= 0) return 0;
-    if (!document_.showDeepSkyAtWideFOV && getDisplayFOV() >= kWideField) return 0;
+    if (!document_.showDeepSkyAtWideFOV && mechanics_.getDisplayFOV() >= kWideField) return 0;
     if (!document_.showDeepSkyObjects && !document_.showDeepSkyImages) return 0;
     if (!region) region = file->root();
     if (isRegionHidden(fileType, region)) return 0;
@@ -185,7 +185,7 @@ int CSkyChart::findDeepSkyNear(float px, float py, int fileType, CSkyDataRegion*
         CSkyObject* object = region->object(i);
         CDeepSkyObject* dso = AsDeepSkyObject(object);
         if (!dso || (farAway && !std::isfinite(dso->getStarDistance()))) continue;
-        if (frame_.skyChanged || !ChartLayers::DeepSkyObjects::HasPosition(object)) computeStar(object);
+        if (frame_.skyChanged || !ChartLayers::DeepSkyObjects::HasPosition(object)) mechanics_.computeStar(object);
         float x, y, r;
         if (isDeepSkyHidden(object) || !deepSkyScreenGeometry(object, &x, &y, &r)) continue;
         if (!isPointOnDeepSky(px, py, object, x, y, r) || !db->objectMatchesCriteria(object)) continue;

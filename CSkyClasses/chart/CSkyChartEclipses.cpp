@@ -12,7 +12,8 @@ int CSkyChart::findEclipses(int kind, double from, double to, int maximum, std::
     if (!out || maximum < 1) return 0;
     const bool solar = kind == ChartEclipse::kSolar;
     std::vector<SkyEvent> events;
-    FindEclipses(this, solar ? kSolarEclipseKinds : kLunarEclipseKinds, false, &events, maximum, solar, from, to);
+    FindEclipses(&mechanics_, solar ? kSolarEclipseKinds : kLunarEclipseKinds, false, &events, maximum, solar, from,
+                 to);
     for (const SkyEvent& event : events) {
         ChartEclipse eclipse = {kind, event.jdMax};
         eclipse.type = static_cast<int>(event.subType);
@@ -28,6 +29,6 @@ int CSkyChart::findEclipses(int kind, double from, double to, int maximum, std::
 
 double CSkyChart::eclipseObscurationAt(double jdDynamical)
 {
-    CEventSearchContext context(this);
-    return EclipseObscuration(&context, jdDynamical - deltaT());
+    CEventSearchContext context(&mechanics_);
+    return EclipseObscuration(&context, jdDynamical - mechanics_.deltaT());
 }

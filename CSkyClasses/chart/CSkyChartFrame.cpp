@@ -65,15 +65,16 @@ void CSkyChart::beginPainting()
     chartframegl::DisableDepthTest();
     int maxTextureSize = chartframegl::MaxTextureSize();
     if (maxTextureSize > kMaxTextureSizeCap) maxTextureSize = kMaxTextureSizeCap;
-    painter_.beginFrame(getViewportWidth() + getViewportLeft(), getViewportHeight() + getViewportTop(), maxTextureSize);
-    rebuildViewMatrix();
+    painter_.beginFrame(mechanics_.getViewportWidth() + mechanics_.getViewportLeft(),
+                        mechanics_.getViewportHeight() + mechanics_.getViewportTop(), maxTextureSize);
+    mechanics_.rebuildViewMatrix();
 }
 
 void CSkyChart::drawSkyChart()
 {
     // Without catalogues there is nothing to draw. A selection is not needed: every pass that
     // concerns the selected object skips itself when nothing is selected.
-    if (!database_) return;
+    if (!mechanics_.database_) return;
     CheckForOpenGLError("CSkyChart::drawSkyChart()");
     // The frame starts from no bound texture, whatever its host drew last: an untextured draw
     // then sees the same GL state in every frame of the same chart.
@@ -99,20 +100,23 @@ void CSkyChart::addFrameInputsToFingerprint()
     // What the bodies' renderers and the frame's own GL state read besides their arguments: the
     // time, the viewpoint, the view and its viewport, the settings, styles and colour style, the
     // sky's colour, the eclipse and the selection, and the generation of every texture and buffer.
-    const double time[2] = {julianDate(), dynamicalJulianDate()};
+    const double time[2] = {mechanics_.julianDate(), mechanics_.dynamicalJulianDate()};
     FrameFingerprint::addValue(time);
-    FrameFingerprint::addValue(observerPosition());
-    FrameFingerprint::addValue(homeObject());
-    const double home[3] = {homeOffsetLon(), homeOffsetLat(), homeOffsetDistance()};
+    FrameFingerprint::addValue(mechanics_.observerPosition());
+    FrameFingerprint::addValue(mechanics_.homeObject());
+    const double home[3] = {mechanics_.homeOffsetLon(), mechanics_.homeOffsetLat(), mechanics_.homeOffsetDistance()};
     FrameFingerprint::addValue(home);
-    const float viewport[4] = {getViewportLeft(), getViewportTop(), getViewportRight(), getViewportBottom()};
+    const float viewport[4] = {mechanics_.getViewportLeft(), mechanics_.getViewportTop(), mechanics_.getViewportRight(),
+                               mechanics_.getViewportBottom()};
     FrameFingerprint::addValue(viewport);
-    const double view[6] = {getDisplayCenterLon(), getDisplayCenterLat(), getDisplayRotation(),
-                            getDisplayFOV(),       getScaleX(),           getScaleY()};
+    const double view[6] = {mechanics_.getDisplayCenterLon(), mechanics_.getDisplayCenterLat(),
+                            mechanics_.getDisplayRotation(),  mechanics_.getDisplayFOV(),
+                            mechanics_.getScaleX(),           mechanics_.getScaleY()};
     FrameFingerprint::addValue(view);
-    const int modes[3] = {getDisplayCoordSystem(), getDisplayProjection(), int(painter_.colorStyle)};
+    const int modes[3] = {mechanics_.getDisplayCoordSystem(), mechanics_.getDisplayProjection(),
+                          int(painter_.colorStyle)};
     FrameFingerprint::addValue(modes);
-    FrameFingerprint::addValue(viewMatrix());
+    FrameFingerprint::addValue(mechanics_.viewMatrix());
     FrameFingerprint::addValue(viewOrientation_);
     FrameFingerprint::addValue(painter_.projection);
     FrameFingerprint::addValue(screen_);
@@ -130,7 +134,7 @@ void CSkyChart::addFrameInputsToFingerprint()
 void CSkyChart::updateEclipseCircumstances()
 {
     ChartLayers::EclipseCircumstances::State& eclipses = layers_->eclipses.state;
-    const double jd = julianDate();
+    const double jd = mechanics_.julianDate();
     if (!std::isfinite(jd)) return;
     if (!(eclipses.obscuration > 0) && eclipses.solar.empty() && eclipses.lunar.empty() &&
         fabs(jd - eclipses.searchJD) <= 1.0)
@@ -143,10 +147,10 @@ void CSkyChart::updateEclipseCircumstances()
     if (!isInOrbitMode()) {
         eclipses.searchJD = jd;
         if (findEclipses(ChartEclipse::kSolar, jd - 1, jd + 1, 1, &eclipses.solar) > 0)
-            eclipses.obscuration = eclipseObscurationAt(dynamicalJulianDate());
-    } else if (observerIsOnEarth() || observerIsOnMoon()) {
+            eclipses.obscuration = eclipseObscurationAt(mechanics_.dynamicalJulianDate());
+    } else if (mechanics_.observerIsOnEarth() || mechanics_.observerIsOnMoon()) {
         eclipses.searchJD = jd;
-        const double jde = dynamicalJulianDate();
+        const double jde = mechanics_.dynamicalJulianDate();
         findEclipses(ChartEclipse::kLunar, jde - 1, jde + 1, 1, &eclipses.lunar);
     }
 }

@@ -96,7 +96,7 @@ bool CSkyChart::hrStarPoint(CStar* star, float* x, float* y)
 {
     float m = star->getMagnitude();
     if (frame_.skyChanged || std::isinf(m)) {
-        computeStar(star);
+        mechanics_.computeStar(star);
         m = star->getMagnitude();
     }
     if (!(m <= document_.starMagLimit)) return false;
@@ -104,20 +104,20 @@ bool CSkyChart::hrStarPoint(CStar* star, float* x, float* y)
     star->getPosition(p);
     const Vector3 direction = {p[0], p[1], p[2]};
     float sx, sy, xValue, yValue;
-    if (!project(&direction, &sx, &sy) || !isOnScreen(sx, sy)) return false;
+    if (!mechanics_.project(&direction, &sx, &sy) || !mechanics_.isOnScreen(sx, sy)) return false;
     return hrValues(star, &xValue, &yValue) && mapToHRDiagram(xValue, yValue, x, y);
 }
 
 bool CSkyChart::hrSunPoint(float* x, float* y)
 {
-    CSkyDatabase* db = database();
+    CSkyDatabase* db = mechanics_.database();
     CPlanet* sun = db ? db->getSun() : nullptr;
     if (!sun) return false;
     double p[3];
     sun->getPosition(p);
     const Vector3 direction = {p[0], p[1], p[2]};
     float sx, sy;
-    if (!project(&direction, &sx, &sy) || !isOnScreen(sx, sy)) return false;
+    if (!mechanics_.project(&direction, &sx, &sy) || !mechanics_.isOnScreen(sx, sy)) return false;
     bool ok = false;
     const float xValue = document_.hrDiagramPropertyX == 1   ? kSunTemperature
                          : document_.hrDiagramPropertyX == 2 ? SpectralCodeOf("G2V", &ok)

@@ -74,18 +74,18 @@ void CSkyChart::setMeasureMode(bool on)
 void CSkyChart::setMeasureTargetAt(float x, float y)
 {
     Vector3 anchor;
-    if (!screenToFundamental(&anchor, x, y)) return;
+    if (!mechanics_.screenToFundamental(&anchor, x, y)) return;
     layers_->measurement.state.anchor = anchor;
     SkyObjectID candidates[kMeasureCandidateCapacity];
     const float point[2] = {x, y};
     if (selectCandidatesAt(point, candidates, kMeasureCandidateCapacity) > 0) {
         SkyObjectID target = candidates[0];
-        if (target.type == kTypeFeature && database_) {
+        if (target.type == kTypeFeature && mechanics_.database_) {
             // A feature measures to the body it lies on.
             bool resident = true;
-            CSkyObject* feature = database_->getSkyObject(&target, &resident);
-            CPlanet* body = feature ? database_->getPlanetOfFeature(AsPlanetFeature(feature)) : nullptr;
-            if (body) database_->findSkyObjectIDOfObject(body, &target);
+            CSkyObject* feature = mechanics_.database_->getSkyObject(&target, &resident);
+            CPlanet* body = feature ? mechanics_.database_->getPlanetOfFeature(AsPlanetFeature(feature)) : nullptr;
+            if (body) mechanics_.database_->findSkyObjectIDOfObject(body, &target);
             if (!resident) delete feature;
         }
         if (!SkyObjectIDsEqual(&target, &selection_.id)) {
@@ -99,7 +99,8 @@ void CSkyChart::setMeasureTargetAt(float x, float y)
 bool CSkyChart::getMeasureAnchorScreenPoint(float* x, float* y) const
 {
     float px, py;
-    if (!IsFiniteVector(layers_->measurement.state.anchor) || !project(&layers_->measurement.state.anchor, &px, &py))
+    if (!IsFiniteVector(layers_->measurement.state.anchor) ||
+        !mechanics_.project(&layers_->measurement.state.anchor, &px, &py))
         return false;
     if (x) *x = px;
     if (y) *y = py;

@@ -141,8 +141,8 @@ void ChartLayers::Meteors::advance(CSkyChart& c, CSkyObject* shower)
 
     Vector3 radiant;
     shower->getPosition(&radiant.x);
-    state.radiantShown =
-        c.project(&radiant, &state.radiant[0], &state.radiant[1]) && c.isOnScreen(state.radiant[0], state.radiant[1]);
+    state.radiantShown = c.mechanics_.project(&radiant, &state.radiant[0], &state.radiant[1]) &&
+                         c.mechanics_.isOnScreen(state.radiant[0], state.radiant[1]);
     state.frameMs = now;
     CSkyChart::setPreviousMeteorFrameMs(now);
 }

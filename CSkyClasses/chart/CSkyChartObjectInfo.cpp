@@ -17,4 +17,4 @@ ObjectInfoSettings CSkyChart::objectInfoSettings()
     return settings;
 }
 
-CObjectInfo CSkyChart::objectInfo() { return CObjectInfo(this, objectInfoSettings()); }
+CObjectInfo CSkyChart::objectInfo() { return CObjectInfo(&mechanics_, objectInfoSettings()); }

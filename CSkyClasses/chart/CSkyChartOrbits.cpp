@@ -128,9 +128,9 @@ bool ElementsOf(CSkyChart* chart, CPlanet* body, double t, OrbitElements* el)
 bool CSkyChart::computeOrbitPoints(CPlanet* body, double jd)
 {
     BodyRenderRecord* record = bodyRecord(body);
-    CPlanet* primary = primaryBodyOf(body);
+    CPlanet* primary = mechanics_.primaryBodyOf(body);
     if (!record || !primary) return false;
-    const double t = lightTimeOn() ? jd - body->getDistance() * kLightDaysPerAU : jd;
+    const double t = mechanics_.lightTimeOn() ? jd - body->getDistance() * kLightDaysPerAU : jd;
     OrbitElements el;
     if (!ElementsOf(this, body, t, &el)) return false;
     double nu, radius;
@@ -183,7 +183,7 @@ bool CSkyChart::drawOrbit(CPlanet* body, int part)
         drawTrajectory(body, part);
         return true;
     }
-    CPlanet* primary = primaryBodyOf(body);
+    CPlanet* primary = mechanics_.primaryBodyOf(body);
     if (!primary || primary == body) return false;
     const double a = body->getSemiMajorAxis(), e = body->getEccentricity();
     const double apo = e >= 1 ? INFINITY : a * (1 + e);
@@ -192,14 +192,15 @@ bool CSkyChart::drawOrbit(CPlanet* body, int part)
         double p[3];
         primary->getPosition(p);
         const Vector3 pd = {p[0], p[1], p[2]};
-        const double pixels = screenRadius(&pd, AngularRadius(apo, dp));
+        const double pixels = mechanics_.screenRadius(&pd, AngularRadius(apo, dp));
         float x, y;
-        if (!(pixels >= 8 * painter_.scale) || !project(&pd, &x, &y) || !isOnScreenWithMargin(x, y, pixels))
+        if (!(pixels >= 8 * painter_.scale) || !mechanics_.project(&pd, &x, &y) ||
+            !mechanics_.isOnScreenWithMargin(x, y, pixels))
             return false;
     }
     if (!prepareBodyRenderRecord(body)) return false;
     BodyRenderRecord* record = bodyRecord(body);
-    const double jd = dynamicalJulianDate();
+    const double jd = mechanics_.dynamicalJulianDate();
     if (!record->orbitPoints || record->orbitJD != jd)
         if (!computeOrbitPoints(body, jd)) return false;
 
@@ -212,7 +213,7 @@ bool CSkyChart::drawOrbit(CPlanet* body, int part)
     for (int k = 0; k <= record->orbitPointCount; k++) {
         Vector3 p, direction;
         VectorAdd(&record->orbitPoints[k], &base, &p);
-        const double h = apparentDirection(&p, &direction);
+        const double h = mechanics_.apparentDirection(&p, &direction);
         const bool inPart = part < 0 ? h < dp : h > dp;
         if (drawing && inPart)
             lineTo(&direction);
@@ -233,7 +234,7 @@ void CSkyChart::drawTrajectory(CPlanet* spacecraft, int part)
     float rgb[3] = {1, 1, 1};
     bodyColor(spacecraft, rgb);
     SetCurveStyle(this, rgb);
-    CPlanet* primary = spacecraft->getPrimary() != 0 ? primaryBodyOf(spacecraft) : nullptr;
+    CPlanet* primary = spacecraft->getPrimary() != 0 ? mechanics_.primaryBodyOf(spacecraft) : nullptr;
     Vector3 base = {0, 0, 0};
     double dp = 0;
     Matrix3 obliquity;
@@ -241,7 +242,7 @@ void CSkyChart::drawTrajectory(CPlanet* spacecraft, int part)
     if (primary) {
         base = BodyHeliocentric(primary);
         dp = primary->getDistance();
-        obliquity = eclipticOfDateToJ2000();
+        obliquity = mechanics_.eclipticOfDateToJ2000();
     }
     bool started = false;
     float lastX = 0, lastY = 0;
@@ -254,9 +255,9 @@ void CSkyChart::drawTrajectory(CPlanet* spacecraft, int part)
             VectorAdd(&p, &base, &p);
         }
         Vector3 direction;
-        const double h = apparentDirection(&p, &direction);
+        const double h = mechanics_.apparentDirection(&p, &direction);
         float x, y;
-        if (!project(&direction, &x, &y)) continue;
+        if (!mechanics_.project(&direction, &x, &y)) continue;
         if (!started) {
             moveTo(&direction);
             started = true;
@@ -276,16 +277,16 @@ void CSkyChart::drawTrajectory(CPlanet* spacecraft, int part)
 
 void CSkyChart::drawOrbitMarkers(CPlanet* body)
 {
-    CPlanet* primary = primaryBodyOf(body);
+    CPlanet* primary = mechanics_.primaryBodyOf(body);
     if (!primary) return;
     OrbitElements el;
-    const double jd = dynamicalJulianDate();
-    const double t = lightTimeOn() ? jd - body->getDistance() * kLightDaysPerAU : jd;
+    const double jd = mechanics_.dynamicalJulianDate();
+    const double t = mechanics_.lightTimeOn() ? jd - body->getDistance() * kLightDaysPerAU : jd;
     if (!ElementsOf(this, body, t, &el)) return;
     const Vector3 base = BodyHeliocentric(primary);
     auto place = [&](Vector3 p, Vector3* direction) {
         VectorAdd(&p, &base, &p);
-        apparentDirection(&p, direction);
+        mechanics_.apparentDirection(&p, direction);
     };
     // The apsis tick: from the periapsis a tenth of the way toward the primary.
     Vector3 peri = OrbitPoint(el, 0), inner = peri, d1, d2;
@@ -302,7 +303,7 @@ void CSkyChart::drawOrbitMarkers(CPlanet* body)
         if (!std::isfinite(node.x)) continue;
         place(node, &direction);
         float x, y;
-        if (!project(&direction, &x, &y) || !isOnScreen(x, y)) continue;
+        if (!mechanics_.project(&direction, &x, &y) || !mechanics_.isOnScreen(x, y)) continue;
         const float dy = descending ? -8.0f : 8.0f;
         beginPolygonXY(x, y);
         addPolygonPointXY(x - 8, y + dy);
@@ -376,13 +377,13 @@ void CSkyChart::addPathPoint(CSkyObject* object, ObjectPathCache* path, int coor
     object->getPosition(p);
     const Vector3 j2000 = {p[0], p[1], p[2]};
     Vector3 v;
-    convertVector(kCoordFundamental, path->coordSystem, &j2000, &v);
+    mechanics_.convertVector(kCoordFundamental, path->coordSystem, &j2000, &v);
     if (path->filled > 0 && path->newest < capacity)
         path->maxSeparation = std::max(path->maxSeparation, AngularSeparation(&v, &path->points[path->newest]));
     path->newest = path->newest + 1 >= capacity ? 0 : path->newest + 1;
     path->filled = std::min(path->filled + 1, capacity);
     path->points[path->newest] = v;
-    path->times[path->newest] = julianDate();
+    path->times[path->newest] = mechanics_.julianDate();
 }
 
 namespace {
@@ -405,11 +406,11 @@ double BodyPeriod(CPlanet* body, double jd)
 bool CSkyChart::fillObjectPath(CSkyObject* object, ObjectPathCache* path)
 {
     if (!object || !path) return false;
-    const double T = julianDate();
+    const double T = mechanics_.julianDate();
     CPlanet* body = AsPlanet(object);
-    double period = body ? BodyPeriod(body, dynamicalJulianDate()) : 365;
+    double period = body ? BodyPeriod(body, mechanics_.dynamicalJulianDate()) : 365;
     double step, start;
-    const double midnight = localDayStart();
+    const double midnight = mechanics_.localDayStart();
     if (!(period > 0) || period == 0) {
         period = 365, step = 1, start = midnight;
     } else if (period > 730) {
@@ -437,7 +438,7 @@ bool CSkyChart::fillObjectPath(CSkyObject* object, ObjectPathCache* path)
     path->step = step;
 
     // The path's instants are computed in a sky of its own: the chart keeps its time and objects.
-    ObserverSky sky{ObserverState(*this)};
+    ObserverSky sky{ObserverState(mechanics_)};
     for (int i = 0; i < capacity; i++) {
         double time = start - period / 2 + step * i;
         if (step <= kMinute)

@@ -107,7 +107,7 @@ int CSkyChart::largestTileSize(CPlanet* body)
 
 int CSkyChart::neededMapSize(CPlanet* body, int* tileSize)
 {
-    double o = std::fabs(getScaleY() * painter_.scale);
+    double o = std::fabs(mechanics_.getScaleY() * painter_.scale);
     const double R = objectRadiusAU(body);
     if (std::isfinite(R) && R > 0) o *= (body->getDistance() - R) / R;
     const double ratio = o > 0 ? kPiFull / o : double(kLargestMap);
@@ -284,11 +284,11 @@ bool CSkyChart::buildSphereMesh(CPlanet* body, int resolution, bool geometryOnly
         return VectorDot(&u, &v);
     };
     const Vector3 here = BodyHeliocentric(body);
-    if (IsEarth(body) && database()) {
-        if (CPlanet* moon = database()->findPlanetByNumber(301))
+    if (IsEarth(body) && mechanics_.database()) {
+        if (CPlanet* moon = mechanics_.database()->findPlanetByNumber(301))
             night = std::max(night, int(25 * cosine(here, here, BodyHeliocentric(moon))));
     } else if (isMoon) {
-        if (CPlanet* primary = primaryBodyOf(body))
+        if (CPlanet* primary = mechanics_.primaryBodyOf(body))
             night = std::max(double(night), 51 * cosine(here, here, BodyHeliocentric(primary))) *
                     (1 - layers_->sky.state.daylight);
     }
@@ -327,7 +327,7 @@ void CSkyChart::projectBodyMesh(CPlanet* body)
             Vector3 d = {p[0] * distance + v.position.x, p[1] * distance + v.position.y,
                          p[2] * distance + v.position.z};
             VectorNormalize(&d);
-            if (!projectWithDepth(&d, &v.screenX, &v.screenY, &v.depth)) v.visible = 0;
+            if (!mechanics_.projectWithDepth(&d, &v.screenX, &v.screenY, &v.depth)) v.visible = 0;
         }
 }
 
@@ -355,9 +355,9 @@ bool CSkyChart::drawTexturedSphere(CPlanet* body, float R)
     if (R < 8 * painter_.scale || largestMapSize(body) < 0) return false;
     int tileSize = 0;
     const int size = neededMapSize(body, &tileSize);
-    const int resolution = R < 32 * painter_.scale                                     ? 32
-                           : R < std::min(getViewportWidth(), getViewportHeight()) / 2 ? 64
-                                                                                       : 128;
+    const int resolution = R < 32 * painter_.scale                                                           ? 32
+                           : R < std::min(mechanics_.getViewportWidth(), mechanics_.getViewportHeight()) / 2 ? 64
+                                                                                                             : 128;
     BodyRenderRecord* record = bodyRecord(body);
     if (!record) return false;
     // Maps filed under another name (a changed style or mode) go first.
@@ -372,7 +372,7 @@ bool CSkyChart::drawTexturedSphere(CPlanet* body, float R)
     MeshGrid* grid = record->sphereMesh;
     projectBodyMesh(body);
     TextureBatch batch = {uint16_t(document_.showPlanetPhases > 0 ? kBatchVertexColor : kBatchAlpha), {1, 1, 1}, {}};
-    if (isInOrbitMode() && CSkyObject::getType(body) == kTypeMoon && shadowFraction(body) >= 1)
+    if (isInOrbitMode() && CSkyObject::getType(body) == kTypeMoon && mechanics_.shadowFraction(body) >= 1)
         batch.tint[0] = 0.5f, batch.tint[1] = batch.tint[2] = 0;
     beginTextureBatch(&batch, map);
     // Mesh texture coordinates run 0..1; the batch divides by the texture size.
@@ -536,7 +536,7 @@ void CSkyChart::releasePlanetTexturesOf(CSkyDataFile* file)
 
 void CSkyChart::releasePlanetTextures(bool)
 {
-    CSkyDatabase* db = database();
+    CSkyDatabase* db = mechanics_.database();
     if (!db) return;
     releasePlanetTexturesOf(db->getSolarSystemFile());
     releasePlanetTexturesOf(db->getUserObjectFile());

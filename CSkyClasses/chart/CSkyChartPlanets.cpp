@@ -94,7 +94,7 @@ bool CSkyChart::prepareBodyRenderRecord(CPlanet* body)
         body->setUserData(record);
     }
     Matrix3 M;
-    if (bodyFixedMatrix(body, &M, lightTimeOn())) body->setOrientation(&M);
+    if (mechanics_.bodyFixedMatrix(body, &M, mechanics_.lightTimeOn())) body->setOrientation(&M);
     return true;
 }
 
@@ -152,7 +152,7 @@ void CSkyChart::drawBody(CPlanet* body, float x, float y, float R)
     }
     if (R < small) {
         if (!sun) {
-            if (InFrontOfSun(body, sunObject())) {
+            if (InFrontOfSun(body, mechanics_.sunObject())) {
                 // A hole cut in the Sun's disc, whatever the body's size.
                 flushStarSprites();
                 float sky[3];
@@ -191,7 +191,7 @@ void CSkyChart::drawBody(CPlanet* body, float x, float y, float R)
             OrientationFrame frame;
             ResetFrame(&frame);
             RotateFrame(&frame, float(kPiFull / 2), frame.up[0], frame.up[1], frame.up[2]);
-            const float width = getViewportRight(), height = getViewportBottom();
+            const float width = mechanics_.getViewportRight(), height = mechanics_.getViewportBottom();
             if (isInOrbitMode()) {
                 static const float kOrbitColour[4] = {1, 1, 1, 0.25f};
                 if (layers_->solarSystem.renderers.sun.drawSun(frame, kOrbitColour, true, x, y, R, width, height))
@@ -210,7 +210,7 @@ void CSkyChart::drawBody(CPlanet* body, float x, float y, float R)
         }
         flat = false;
     } else if (type == kTypeMoon && n == kMoonCSkyChartPlanets &&
-               (eclipses.sunDrawn || InFrontOfSun(body, sunObject()))) {
+               (eclipses.sunDrawn || InFrontOfSun(body, mechanics_.sunObject()))) {
         // In front of the Sun the Moon is a silhouette: its usual disc (grey with a dimmed night
         // side and a grey limb) would show as a grey disc over the Sun. In a partial eclipse it
         // takes the sky's colour, so that only the bite out of the Sun shows; as the corona ramps
@@ -220,7 +220,7 @@ void CSkyChart::drawBody(CPlanet* body, float x, float y, float R)
         if (eclipses.sunDrawn) {
             const ChartEclipse& eclipse = eclipses.solar.front();
             const float dark =
-                1 - std::fabs(EclipseCoronaTime(julianDate(), eclipse.totalityStart, eclipse.totalityEnd));
+                1 - std::fabs(EclipseCoronaTime(mechanics_.julianDate(), eclipse.totalityStart, eclipse.totalityEnd));
             for (float& v : sky) v *= dark;
         }
         drawPhaseOutline(body, sky, true);
@@ -250,11 +250,11 @@ void CSkyChart::drawBody(CPlanet* body, float x, float y, float R)
     if (document_.showPlanetSurfaceOverlays && R >= 32 * painter_.scale && !silhouette) drawSurfaceOverlays(body);
 
     if (!isInOrbitMode() && type == kTypeMoon)
-        if (CPlanet* primary = primaryBodyOf(body)) drawMoonOnPrimary(primary, body, x, y, R);
+        if (CPlanet* primary = mechanics_.primaryBodyOf(body)) drawMoonOnPrimary(primary, body, x, y, R);
     // Moons come early in the catalogue, so each look-up ends soon.
-    if (type == kTypePlanet && database())
+    if (type == kTypePlanet && mechanics_.database())
         for (const int* moon = MoonsOf(n); moon && *moon; moon++)
-            if (CPlanet* m = database()->findPlanetByNumber(*moon)) drawMoonShadow(m, body, x, y, R);
+            if (CPlanet* m = mechanics_.database()->findPlanetByNumber(*moon)) drawMoonShadow(m, body, x, y, R);
     if (ringed) drawRings(body, true);
 
     // The Sun and the Moon held at the 12-point minimum keep no mesh of their own.
@@ -292,7 +292,7 @@ void CSkyChart::drawPhaseOutline(CPlanet* body, const float* rgb, bool fill)
         MatrixTransformTransposed(&M, &v);
         VectorAdd(&v, &centre, &v);
         Vector3 direction;
-        apparentDirection(&v, &direction);
+        mechanics_.apparentDirection(&v, &direction);
         if (fill) {
             if (k == kLimbSteps) break;
             if (k == 0)
@@ -345,7 +345,7 @@ void CSkyChart::drawTerminator(CPlanet* body)
         v = {v.x * radii[0], v.y * radii[1], v.z * radii[2]};
         MatrixTransformTransposed(&M, &v);
         VectorAdd(&v, &centre, &v);
-        apparentDirection(&v, direction);
+        mechanics_.apparentDirection(&v, direction);
     };
     setColor(0, 0, 0, 0.66f);
     Vector3 direction;
@@ -433,7 +433,7 @@ bool CSkyChart::emitRingPart(CPlanet* body, int firstColumn, int endColumn, bool
                          v.position.z + centre.z * distance};
             VectorNormalize(&p);
             v.visible = 1;
-            if (!projectWithDepth(&p, &v.screenX, &v.screenY, &v.depth)) v.visible = 0;
+            if (!mechanics_.projectWithDepth(&p, &v.screenX, &v.screenY, &v.depth)) v.visible = 0;
         }
     (void)textured;
     return true;
@@ -542,26 +542,26 @@ void CSkyChart::drawRingShadow(CPlanet* body, bool front, double ref)
         if (!sides[side > 0]) continue;
         Vector3 d;
         const double y1 = halfWidth(r1);
-        if (!planetEquatorPoint(body, &d, ls, r1)) {
+        if (!mechanics_.planetEquatorPoint(body, &d, ls, r1)) {
             // The start point faces away; the polygon still starts there.
         }
         beginPolygon(&d);
         const int steps = std::max(1, int(y1 * 180 / kPiFull / 5));
         for (int k = 1; k <= steps; k++) {
-            planetEquatorPoint(body, &d, ls + side * y1 * k / steps, r1);
+            mechanics_.planetEquatorPoint(body, &d, ls + side * y1 * k / steps, r1);
             addPolygonPoint(&d);
         }
         const double top = std::min(r2, h);
         for (int k = 0; k <= 20; k++) {
             const double o = r1 + (top - r1) * k / 20;
-            planetEquatorPoint(body, &d, ls + side * halfWidth(o), o);
+            mechanics_.planetEquatorPoint(body, &d, ls + side * halfWidth(o), o);
             addPolygonPoint(&d);
         }
         if (h > r2) {
             const double y2 = halfWidth(r2);
             const int back = std::max(1, int(y2 * 180 / kPiFull / 5));
             for (int k = back - 1; k >= 0; k--) {
-                planetEquatorPoint(body, &d, ls + side * y2 * k / back, r2);
+                mechanics_.planetEquatorPoint(body, &d, ls + side * y2 * k / back, r2);
                 addPolygonPoint(&d);
             }
         }
@@ -578,9 +578,9 @@ void CSkyChart::drawBodyAxis(CPlanet* body, bool front)
         const Vector3 v = {0, 0, double(pole)};
         Vector3 surface, tip;
         double distance;
-        const bool facing = planetSurfacePoint(body, &v, false, &surface, &distance, R);
+        const bool facing = mechanics_.planetSurfacePoint(body, &v, false, &surface, &distance, R);
         if (facing != front) continue;
-        planetSurfacePoint(body, &v, false, &tip, &distance, 1.4 * R);
+        mechanics_.planetSurfacePoint(body, &v, false, &tip, &distance, 1.4 * R);
         const float shade = pole < 0 ? 0.5f : 1.0f;
         const float in[3] = {shade, shade, shade};
         float c[3];
@@ -642,7 +642,7 @@ bool CSkyChart::shadowConeAt(CPlanet* caster, CPlanet* receiver, Vector3* direct
     if (!(b > 0)) return false;
     Vector3 point = pc;
     VectorScale(&point, (b + d) / b);
-    const double e = apparentDirection(&point, direction);
+    const double e = mechanics_.apparentDirection(&point, direction);
     double h = objectRadiusAU(caster);
     if (CSkyObject::getType(caster) == kTypePlanet && caster->getNumber() == kEarthCSkyChartPlanets &&
         CSkyObject::getType(receiver) == kTypeMoon && receiver->getNumber() == kMoonCSkyChartPlanets)
@@ -661,10 +661,10 @@ void CSkyChart::drawMoonOnPrimary(CPlanet* primary, CPlanet* moon, float x, floa
     double umbra, penumbra;
     if (!shadowConeAt(primary, moon, &direction, &umbra, &penumbra)) return;
     float sx, sy;
-    if (!project(&direction, &sx, &sy)) return;
-    const float pr = std::max(float(screenRadius(&direction, penumbra)), painter_.scale);
-    const float ur = std::max(float(screenRadius(&direction, umbra)), painter_.scale);
-    if (!isOnScreenWithMargin(sx, sy, pr)) return;
+    if (!mechanics_.project(&direction, &sx, &sy)) return;
+    const float pr = std::max(float(mechanics_.screenRadius(&direction, penumbra)), painter_.scale);
+    const float ur = std::max(float(mechanics_.screenRadius(&direction, umbra)), painter_.scale);
+    if (!mechanics_.isOnScreenWithMargin(sx, sy, pr)) return;
     const bool planet = CSkyObject::getType(primary) == kTypePlanet && primary->getNumber() < 9;
     const float red = planet ? 0.33f : 0.0f;
     setColor(0, 0, 0, 0.33f);
@@ -677,7 +677,7 @@ bool CSkyChart::drawMoonShadow3D(CPlanet* moon, CPlanet* planet)
 {
     const Vector3 pm = BodyHeliocentric(moon), pp = BodyHeliocentric(planet);
     if (!IsFiniteVector(pm) || !IsFiniteVector(pp)) return false;
-    CPlanet* sun = sunObject();
+    CPlanet* sun = mechanics_.sunObject();
     const double sunDiameter =
         sun && sun->getDiameter() > 0 ? sun->getDiameter() : kSolarRadiusAUCSkyChartPlanets * kTwiceAUKm;
     const double moonDiameter = moon->getDiameter();
@@ -728,8 +728,8 @@ bool CSkyChart::drawMoonShadow3D(CPlanet* moon, CPlanet* planet)
             if (VectorDot(&normal, &look) >= 0) continue;  // on the far side
         }
         Vector3 direction;
-        apparentDirection(&hit, &direction);
-        if (!project(&direction, &xs[count], &ys[count])) continue;
+        mechanics_.apparentDirection(&hit, &direction);
+        if (!mechanics_.project(&direction, &xs[count], &ys[count])) continue;
         count++;
     }
     if (count <= 2) return false;
@@ -755,7 +755,8 @@ bool CSkyChart::drawMoonShadow3D(CPlanet* moon, CPlanet* planet)
         layers_->solarSystem.renderers.shadow.positions[3 * i + 2] = 0;
     }
     flushStarSprites();
-    const bool drawn = layers_->solarSystem.renderers.shadow.drawShadows(getViewportRight(), getViewportBottom());
+    const bool drawn = layers_->solarSystem.renderers.shadow.drawShadows(mechanics_.getViewportRight(),
+                                                                         mechanics_.getViewportBottom());
     CheckForOpenGLErrorAt("after mShadowRenderer.drawShadows", "CSkyClasses/CSkyChart", "drawMoonShadow3D", __LINE__);
     layers_->solarSystem.renderers.shadow.clear();
     return drawn;
@@ -765,7 +766,7 @@ void CSkyChart::drawMoonShadow(CPlanet* moon, CPlanet* planet, float x, float y,
 {
     if (isInOrbitMode()) {
         // Riding the moon, its shadow is where its cone meets the planet's disc.
-        if (moon == homeObject_) {
+        if (moon == mechanics_.homeObject_) {
             drawMoonOnPrimary(moon, planet, x, y, R);
             return;
         }
@@ -781,17 +782,18 @@ void CSkyChart::drawMoonShadow(CPlanet* moon, CPlanet* planet, float x, float y,
     const double planetRadius = planet->getDiameter() / kTwiceAUKm;
     if (!RaySphereIntersect(&pp, &pm, &ray, &t, &projection, planetRadius)) return;
     const double l = moon->getDiameter() / kTwiceAUKm;
-    CPlanet* sun = sunObject();
+    CPlanet* sun = mechanics_.sunObject();
     const double sunRadius =
         sun && sun->getDiameter() > 0 ? sun->getDiameter() / kTwiceAUKm : kSolarRadiusAUCSkyChartPlanets;
     const double m = sunDistance * l / (sunRadius - l);
     if (!(m > 0)) return;
     const double radius = l * (m - t) / m;
     Vector3 hit = {pm.x + ray.x * t, pm.y + ray.y * t, pm.z + ray.z * t}, direction;
-    const double e = apparentDirection(&hit, &direction);
-    const double pixels = screenRadius(&direction, AngularRadius(radius, e));
+    const double e = mechanics_.apparentDirection(&hit, &direction);
+    const double pixels = mechanics_.screenRadius(&direction, AngularRadius(radius, e));
     float sx, sy;
-    if (!(pixels > 1) || !project(&direction, &sx, &sy) || !isOnScreenWithMargin(sx, sy, pixels)) return;
+    if (!(pixels > 1) || !mechanics_.project(&direction, &sx, &sy) || !mechanics_.isOnScreenWithMargin(sx, sy, pixels))
+        return;
     setColor(0, 0, 0, 0.66f);
     drawCircle(true, sx, sy, float(pixels), 0);
 }

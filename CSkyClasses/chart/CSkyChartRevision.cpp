@@ -14,37 +14,37 @@ void CSkyChart::noteChange(unsigned changes)
 
 void CSkyChart::setFieldOfView(double angle)
 {
-    CSkyProjection::setFieldOfView(angle);
+    mechanics_.setFieldOfView(angle);
     noteChange(ChartRevision::kView);
 }
 
 void CSkyChart::setProjection(int code)
 {
-    CSkyProjection::setProjection(code);
+    mechanics_.setProjection(code);
     noteChange(ChartRevision::kView);
 }
 
 void CSkyChart::setDisplayRotation(double rotation)
 {
-    CSkyProjection::setDisplayRotation(rotation);
+    mechanics_.setDisplayRotation(rotation);
     noteChange(ChartRevision::kView);
 }
 
 void CSkyChart::setDisplayCenterVector(const Vector3* direction)
 {
-    CSkyProjection::setDisplayCenterVector(direction);
+    mechanics_.setDisplayCenterVector(direction);
     noteChange(ChartRevision::kView);
 }
 
 void CSkyChart::setFlippedHoriz(bool flag)
 {
-    CSkyProjection::setFlippedHoriz(flag);
+    mechanics_.setFlippedHoriz(flag);
     noteChange(ChartRevision::kView);
 }
 
 void CSkyChart::setFlippedVert(bool flag)
 {
-    CSkyProjection::setFlippedVert(flag);
+    mechanics_.setFlippedVert(flag);
     noteChange(ChartRevision::kView);
 }
 
@@ -52,11 +52,15 @@ void CSkyChart::setViewport(float left, float top, float right, float bottom, fl
                             float extra3)
 {
     // The view sets its viewport before every frame: only a new rectangle is a change.
-    const float before[8] = {getViewportLeft(),   getViewportTop(),    getViewportRight(),  getViewportBottom(),
-                             getViewportExtra0(), getViewportExtra1(), getViewportExtra2(), getViewportExtra3()};
-    CSkyProjection::setViewport(left, top, right, bottom, extra0, extra1, extra2, extra3);
-    const float after[8] = {getViewportLeft(),   getViewportTop(),    getViewportRight(),  getViewportBottom(),
-                            getViewportExtra0(), getViewportExtra1(), getViewportExtra2(), getViewportExtra3()};
+    const float before[8] = {mechanics_.getViewportLeft(),   mechanics_.getViewportTop(),
+                             mechanics_.getViewportRight(),  mechanics_.getViewportBottom(),
+                             mechanics_.getViewportExtra0(), mechanics_.getViewportExtra1(),
+                             mechanics_.getViewportExtra2(), mechanics_.getViewportExtra3()};
+    mechanics_.setViewport(left, top, right, bottom, extra0, extra1, extra2, extra3);
+    const float after[8] = {mechanics_.getViewportLeft(),   mechanics_.getViewportTop(),
+                            mechanics_.getViewportRight(),  mechanics_.getViewportBottom(),
+                            mechanics_.getViewportExtra0(), mechanics_.getViewportExtra1(),
+                            mechanics_.getViewportExtra2(), mechanics_.getViewportExtra3()};
     if (!std::equal(std::begin(before), std::end(before), std::begin(after))) noteChange(ChartRevision::kView);
 }
 
@@ -69,6 +73,6 @@ void CSkyChart::setLabelExclusionRects(std::vector<ExcludedRect> rects)
 
 void CSkyChart::setTimeZone(double offsetDays)
 {
-    CSkyMechanics::setTimeZone(offsetDays);
+    mechanics_.CSkyMechanics::setTimeZone(offsetDays);
     noteChange(ChartRevision::kTime);
 }

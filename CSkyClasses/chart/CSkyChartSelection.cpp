@@ -82,15 +82,15 @@ void CSkyChart::setSelectedObject(const SkyObjectID* id)
     }
     forgetSelectedObject();
     bool resident = false;
-    selection_.object = database_ ? database_->getSkyObject(&selection_.id, &resident) : nullptr;
+    selection_.object = mechanics_.database_ ? mechanics_.database_->getSkyObject(&selection_.id, &resident) : nullptr;
     selection_.resident = resident;
     // Observers hear of a new selection once the chart holds its object.
     if (selection_.object) {
         // The selected asteroid moves on an integrated orbit (a year either side of its epoch,
         // hourly) when the planetary ephemeris covers those dates; otherwise on its elements.
-        if (DropOtherAsteroidTables(database_, selection_.object))
-            IntegrateMinorBody(this, AsPlanet(selection_.object), 17521, kDaysPerHour);
-        computeObject(selection_.object);
+        if (DropOtherAsteroidTables(mechanics_.database_, selection_.object))
+            IntegrateMinorBody(&mechanics_, AsPlanet(selection_.object), 17521, kDaysPerHour);
+        mechanics_.computeObject(selection_.object);
         if (document_.showSelectedObjectPath) frame_.skyChanged = true;
     }
     if (changed) noteChange(ChartRevision::kSelection);
@@ -100,34 +100,35 @@ void CSkyChart::setSelectedObjectLocked(bool locked)
 {
     selection_.locked = locked;
     if (locked) telescopeLocked_ = false;
-    if (SkyObjectIDsEqual(&selection_.id, &homeObjectID_)) selection_.homePlanetLocked = locked;
+    if (SkyObjectIDsEqual(&selection_.id, &mechanics_.homeObjectID_)) selection_.homePlanetLocked = locked;
     noteChange(ChartRevision::kSelection);
 }
 
 void CSkyChart::setHomePlanetLocked(bool locked)
 {
-    const bool value = locked && homeObject_;
+    const bool value = locked && mechanics_.homeObject_;
     selection_.homePlanetLocked = value;
     if (value) telescopeLocked_ = false;
-    if (SkyObjectIDsEqual(&selection_.id, &homeObjectID_)) selection_.locked = value;
+    if (SkyObjectIDsEqual(&selection_.id, &mechanics_.homeObjectID_)) selection_.locked = value;
 }
 
 void CSkyChart::centerOnObject(const SkyObjectID* id)
 {
-    ResolvedSkyObject resolved(database_, id);
+    ResolvedSkyObject resolved(mechanics_.database_, id);
     MatrixIdentity(&viewOrientation_);
     CSkyObject* object = resolved.get();
     double lon, lat;
-    if (!object || !(object->getDistance() > 0) || !getObjectCoordinates(object, getDisplayCoordSystem(), &lon, &lat))
+    if (!object || !(object->getDistance() > 0) ||
+        !getObjectCoordinates(object, mechanics_.getDisplayCoordSystem(), &lon, &lat))
         return;
     if (isInOrbitMode() && std::fabs(lat) > kNearPole) {
         // Over a pole the view looks down at the home body from the side the user stands on.
         // The engine's twelve-decimal pi (SkyConstants.h), the inverse of the offset it stored.
-        const double homeLon = NormalizeAngle2Pi(homeOffsetLon_ - kPi);
-        CSkyProjection::setDisplayCenterLonLat(homeLon, -homeOffsetLat_);
-        orientView(homeLon, -homeOffsetLat_);
+        const double homeLon = NormalizeAngle2Pi(mechanics_.homeOffsetLon_ - kPi);
+        mechanics_.setDisplayCenterLonLat(homeLon, -mechanics_.homeOffsetLat_);
+        orientView(homeLon, -mechanics_.homeOffsetLat_);
     } else {
-        CSkyProjection::setDisplayCenterLonLat(lon, lat);
+        mechanics_.setDisplayCenterLonLat(lon, lat);
         orientView(lon, lat);
     }
 }
@@ -156,7 +157,7 @@ void CSkyChart::sortStarCandidates(SkyObjectID* ids, int count)
     SkyObjectID copy[kTapCandidateCapacity];
     count = std::min(count, kTapCandidateCapacity);
     for (int i = 0; i < count; i++) {
-        ResolvedSkyObject resolved(database_, &ids[i]);
+        ResolvedSkyObject resolved(mechanics_.database_, &ids[i]);
         magnitudes[i] = resolved.get() ? resolved.get()->getMagnitude() : INFINITY;
         order[i] = i;
         copy[i] = ids[i];
@@ -193,18 +194,18 @@ int CSkyChart::highlightedCandidatesAt(const float* point, SkyObjectID* ids, int
     int found = 0;
     for (const HighlightRecord& record : layers_->highlighted.objects) {
         if (found >= capacity) break;
-        ResolvedSkyObject resolved(database_, &record.id);
+        ResolvedSkyObject resolved(mechanics_.database_, &record.id);
         CSkyObject* object = resolved.get();
         if (!object) continue;
-        if (!IsFiniteVector(DirectionOf(object))) computeObject(object);
+        if (!IsFiniteVector(DirectionOf(object))) mechanics_.computeObject(object);
         const double r = highlightAngularRadius(object);
         const Vector3 direction = DirectionOf(object);
-        const double R = r >= kHalfPi ? INFINITY : screenRadius(&direction, r);
+        const double R = r >= kHalfPi ? INFINITY : mechanics_.screenRadius(&direction, r);
         float x, y;
-        if (!project(&direction, &x, &y) || !isOnScreenWithMargin(x, y, R)) continue;
+        if (!mechanics_.project(&direction, &x, &y) || !mechanics_.isOnScreenWithMargin(x, y, R)) continue;
         const double dx = point[0] - x, dy = point[1] - y, reach = screen_.symbolSize * 0.5 + R;
-        if (dx * dx + dy * dy >= reach * reach || !database_->objectMatchesCriteria(object)) continue;
-        database_->makeSkyObjectID(&ids[found++], record.id.file, record.id.region, record.id.index, object);
+        if (dx * dx + dy * dy >= reach * reach || !mechanics_.database_->objectMatchesCriteria(object)) continue;
+        mechanics_.database_->makeSkyObjectID(&ids[found++], record.id.file, record.id.region, record.id.index, object);
     }
     return found;
 }
@@ -247,7 +248,8 @@ int CSkyChart::selectCandidatesAt(const float* point, SkyObjectID* ids, int capa
             if (n < capacity) n += starCandidatesAt(point, file, ids + n, capacity - n);
         sortStarCandidates(ids + first, n - first);
     }
-    if (k.selectConstellations == 1 && n < capacity && getDisplayFOV() > kConstellationField && !isObserverFarAway())
+    if (k.selectConstellations == 1 && n < capacity && mechanics_.getDisplayFOV() > kConstellationField &&
+        !isObserverFarAway())
         n += constellationCandidateAt(point, ids + n, capacity - n);
     return n;
 }
@@ -258,7 +260,7 @@ int CSkyChart::selectObjectAt(const float* point, bool keepCurrent)
     if (!point || RectContainsPoint(point, layers_->graph.state.rect)) return 0;
     // The ground hides what lies under it, but not the diagram drawn over it.
     Vector3 direction;
-    if (!tapIsInHRDiagram(point) && screenToFundamental(&direction, point[0], point[1]) &&
+    if (!tapIsInHRDiagram(point) && mechanics_.screenToFundamental(&direction, point[0], point[1]) &&
         tapIsBelowHorizon(&direction))
         return 0;
     const int n = selectCandidatesAt(point, candidates, kTapCandidateCapacity);
@@ -315,22 +317,22 @@ bool CSkyChart::selectedObjectContains(const float* point)
     float x, y;
     double radius = 0;
     if (IsDeepSkyType(type) || IsStarType(type)) {
-        computeStar(object);
+        mechanics_.computeStar(object);
         const Vector3 direction = DirectionOf(object);
         if (IsDeepSkyType(type)) {
             const double half = AsDeepSkyObject(object)->getMajorSize() / kArcsecPerHalfRadian;
-            radius = std::max(screenRadius(&direction, half), 5.0);
+            radius = std::max(mechanics_.screenRadius(&direction, half), 5.0);
         }
-        if (!project(&direction, &x, &y)) return false;
+        if (!mechanics_.project(&direction, &x, &y)) return false;
     } else if (IsSolarSystemType(type)) {
-        computeSolarSystemObject(object);
+        mechanics_.computeSolarSystemObject(object);
         const float diameter = AsPlanet(object)->getDiameter();
         const double au = std::isfinite(diameter) ? diameter / kSelectionKmPerAU : kUnknownBodyRadiusAU;
         const double angle = AngularRadius(au, object->getDistance());
         if (!(angle < kHalfPi)) return false;
         const Vector3 direction = DirectionOf(object);
-        if (!project(&direction, &x, &y)) return false;
-        radius = screenRadius(&direction, angle);
+        if (!mechanics_.project(&direction, &x, &y)) return false;
+        radius = mechanics_.screenRadius(&direction, angle);
     } else if (type == kTypeConstellation) {
         return isPointInConstellation(point[0], point[1], AsConstellation(object));
     } else {

@@ -7,8 +7,8 @@
 
 bool CSkyChart::isObserverUnderAtmosphere()
 {
-    if (!homeObject_) return isObserverNearSurface();
-    const int type = CSkyObject::getType(homeObject_);
+    if (!mechanics_.homeObject_) return isObserverNearSurface();
+    const int type = CSkyObject::getType(mechanics_.homeObject_);
     if (type != kTypePlanet && type != kTypeMoon) return false;
-    return AsPlanet(homeObject_)->hasAtmosphere() && isObserverNearSurface();
+    return AsPlanet(mechanics_.homeObject_)->hasAtmosphere() && isObserverNearSurface();
 }

@@ -18,13 +18,13 @@ float** CSkyChart::buildHorizonMask(int columns, int rows)
 
     const Vector3 up = {0, 0, 1};
     Vector3 zenith;
-    horizonToFundamental(&up, &zenith);
-    const double left = getViewportLeft(), top = getViewportTop();
-    const double width = getViewportRight() - left, height = getViewportBottom() - top;
+    mechanics_.horizonToFundamental(&up, &zenith);
+    const double left = mechanics_.getViewportLeft(), top = mechanics_.getViewportTop();
+    const double width = mechanics_.getViewportRight() - left, height = mechanics_.getViewportBottom() - top;
     for (int i = 0; i < rows; i++)
         for (int j = 0; j < columns; j++) {
             Vector3 v = {0, 0, 0};
-            screenToFundamental(&v, left + width * j / columns, top + height * i / rows);
+            mechanics_.screenToFundamental(&v, left + width * j / columns, top + height * i / rows);
             const double d = VectorDot(&v, &zenith);
             mask[i][j] = d < 0 ? 0.0f : d < 0.1 ? static_cast<float>(10 * d) : 1.0f;
         }

@@ -42,13 +42,14 @@ float CSkyChart::starGlowRadius(float magnitude, float* radius) const
     const float a = std::min(document_.starMagLimit - 6.5f, 0.0f);
     const float t = std::clamp((magnitude - a) / (kSunMagnitude - a), 0.0f, 1.0f);
     const float size = 8 * painter_.scale * t;
-    *radius = std::min(document_.starScale * size * 8, angleToScreenDistance(kFifteenDegrees));
+    *radius = std::min(document_.starScale * size * 8, mechanics_.angleToScreenDistance(kFifteenDegrees));
     return size;
 }
 
 float CSkyChart::sunGlowRadius(float discRadius, float magnitude) const
 {
-    if (getDisplayCoordSystem() == kCoordHorizon && document_.showDaylight == 1 && usesDefaultHome()) {
+    if (mechanics_.getDisplayCoordSystem() == kCoordHorizon && document_.showDaylight == 1 &&
+        mechanics_.usesDefaultHome()) {
         // The daylight glow is widest (48 degrees) with the Sun on the horizon.
         const float s = layers_->sky.state.sunAltitude;
         float g = 12;
@@ -58,7 +59,7 @@ float CSkyChart::sunGlowRadius(float discRadius, float magnitude) const
             g = 48 + 2 * s;
         const double e = layers_->eclipses.state.obscuration;
         if (e > 0.9) g *= static_cast<float>(0.1 + 9 * (1 - e));
-        return discRadius + angleToScreenDistance(g * kDegToRad);
+        return discRadius + mechanics_.angleToScreenDistance(g * kDegToRad);
     }
     float radius = 0;
     starGlowRadius(magnitude, &radius);
@@ -96,7 +97,7 @@ bool CSkyChart::drawGlowDisc(const float* color, float x, float y, float ri, flo
 
     GLint equation = GL_FUNC_ADD;
     glGetIntegerv(GL_BLEND_EQUATION_RGB, &equation);
-    if (!(document_.showDaylight == 1 && getDisplayCoordSystem() == kCoordHorizon)) glBlendEquation(GL_MAX);
+    if (!(document_.showDaylight == 1 && mechanics_.getDisplayCoordSystem() == kCoordHorizon)) glBlendEquation(GL_MAX);
     drawTextureBatch(&batch);
     glBlendEquation(static_cast<GLenum>(equation));
     return true;
@@ -105,7 +106,8 @@ bool CSkyChart::drawGlowDisc(const float* color, float x, float y, float ri, flo
 bool CSkyChart::drawBodyGlow(CPlanet* body, float x, float y, float r, float m, float k)
 {
     float color[3] = {1, 1, 1};
-    if (getDisplayCoordSystem() == kCoordHorizon && document_.showDaylight == 1 && usesDefaultHome())
+    if (mechanics_.getDisplayCoordSystem() == kCoordHorizon && document_.showDaylight == 1 &&
+        mechanics_.usesDefaultHome())
         SetColorRGB(color, 1, 0.25f, 0);
     else
         bodyGlowColor(body, color);

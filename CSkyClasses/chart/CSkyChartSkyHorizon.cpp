@@ -37,19 +37,19 @@ void CSkyChart::addMeshCell(const TextureBatch* batch, const MeshVertex& a, cons
 
 bool CSkyChart::isBelowHorizon(const Vector3* direction)
 {
-    if (getDisplayCoordSystem() != kCoordHorizon || document_.showHorizon != 1 || document_.horizonStyle < 3)
+    if (mechanics_.getDisplayCoordSystem() != kCoordHorizon || document_.showHorizon != 1 || document_.horizonStyle < 3)
         return false;
     Vector3 v;
-    fundamentalToHorizon(direction, &v);
+    mechanics_.fundamentalToHorizon(direction, &v);
     double lon, h, r;
     CartesianToSpherical(&v, &lon, &h, &r);
-    if (refractionOn()) h += Refraction(1, h, kChartRefractionPressure, kChartRefractionTemperature);
+    if (mechanics_.refractionOn()) h += Refraction(1, h, kChartRefractionPressure, kChartRefractionTemperature);
     double limit = 0;
     if (!isObserverNearSurface()) {
         // The dip of the horizon seen from height H above a body of radius R.
         double radius = kEarthRadiusKm;
-        if (CPlanet* home = AsPlanet(homeObject_)) radius = home->getDiameter() / 2;
-        const double height = altitude_ / 1000;
+        if (CPlanet* home = AsPlanet(mechanics_.homeObject_)) radius = home->getDiameter() / 2;
+        const double height = mechanics_.altitude_ / 1000;
         limit = AngularRadius(radius, radius + height) - kHalfPi;
     }
     return h < limit;

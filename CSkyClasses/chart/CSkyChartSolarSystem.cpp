@@ -64,7 +64,7 @@ double CSkyChart::objectRadiusAU(CSkyObject* object)
         // In surface view the Sun and the Moon are never drawn under 12 points across the radius,
         // and eclipses computed from this radius match what is drawn.
         const Vector3 d = BodyDirection(body);
-        const double pixels = IsFiniteVector(d) ? screenRadius(&d, body->getAngularRadius()) : 0.0;
+        const double pixels = IsFiniteVector(d) ? mechanics_.screenRadius(&d, body->getAngularRadius()) : 0.0;
         const double f = pixels > 0 ? 12.0 * painter_.scale / pixels : 1.0;
         if (sun)
             m = f >= 1 ? f : 1.0;
@@ -85,7 +85,7 @@ void CSkyChart::bodyColor(CSkyObject* object, float* rgb)
     const int n = body->getNumber();
     if (type == kTypePlanet && n >= 0 && n <= 9) {
         SetColorRGB(rgb, kPlanets[n][0], kPlanets[n][1], kPlanets[n][2]);
-        if (n == kSun && getDisplayCoordSystem() == kCoordHorizon && document_.showDaylight &&
+        if (n == kSun && mechanics_.getDisplayCoordSystem() == kCoordHorizon && document_.showDaylight &&
             isObserverNearSurface()) {
             // The Sun reddens toward the horizon as the daylight fades.
             static const float kRed[3] = {1, 0, 0};
@@ -106,17 +106,17 @@ void CSkyChart::bodyColor(CSkyObject* object, float* rgb)
 
 bool CSkyChart::isSolarSystemInView()
 {
-    CPlanet* sun = sunObject();
+    CPlanet* sun = mechanics_.sunObject();
     if (!sun) return true;
-    computeSolarSystemObject(sun);
+    mechanics_.computeSolarSystemObject(sun);
     const double d = sun->getDistance();
     if (d < kSolarSystemViewRadiusAU) return true;
     const Vector3 dir = BodyDirection(sun);
     if (!IsFiniteVector(dir)) return false;
-    const double pixels = screenRadius(&dir, AngularRadius(kSolarSystemViewRadiusAU, d));
+    const double pixels = mechanics_.screenRadius(&dir, AngularRadius(kSolarSystemViewRadiusAU, d));
     if (!(pixels > 8 * painter_.scale)) return false;
     float x, y;
-    return project(&dir, &x, &y) && isOnScreenWithMargin(x, y, pixels);
+    return mechanics_.project(&dir, &x, &y) && mechanics_.isOnScreenWithMargin(x, y, pixels);
 }
 
 bool CSkyChart::hasShownSatelliteCategory(CSkyObject* object)
@@ -167,10 +167,10 @@ bool CSkyChart::isAsteroidTooFaint(CSkyObject* object, double rObs)
 bool CSkyChart::isInsidePrimary(CSkyObject* object)
 {
     CPlanet* body = AsPlanet(object);
-    CPlanet* primary = body ? primaryBodyOf(body) : nullptr;
+    CPlanet* primary = body ? mechanics_.primaryBodyOf(body) : nullptr;
     if (!primary) return false;
     double r = objectRadiusAU(primary);
-    if (CSkyObject::getType(body) == kTypeMoon && body->getNumber() == kMoon && usesDefaultHome())
+    if (CSkyObject::getType(body) == kTypeMoon && body->getNumber() == kMoon && mechanics_.usesDefaultHome())
         r = TrueRadiusAU(primary);
     const Vector3 a = BodyHeliocentric(body), b = BodyHeliocentric(primary);
     Vector3 d;
@@ -180,22 +180,22 @@ bool CSkyChart::isInsidePrimary(CSkyObject* object)
 
 bool CSkyChart::isMoonWorthDrawing(CSkyObject* object)
 {
-    if (object == homeObject_) return true;
+    if (object == mechanics_.homeObject_) return true;
     CPlanet* body = AsPlanet(object);
-    CPlanet* primary = body ? primaryBodyOf(body) : nullptr;
+    CPlanet* primary = body ? mechanics_.primaryBodyOf(body) : nullptr;
     if (!primary) return false;
     const double limit = 8.0 * painter_.scale;
     const Vector3 pd = BodyDirection(primary), md = BodyDirection(body);
     if (!IsFiniteVector(pd) || !IsFiniteVector(md)) return false;
-    if (screenRadius(&pd, primary->getAngularRadius()) > limit) return true;
-    if (screenRadius(&md, body->getAngularRadius()) > limit) return true;
-    return angleToScreenDistance(AngularSeparation(&pd, &md)) > limit;
+    if (mechanics_.screenRadius(&pd, primary->getAngularRadius()) > limit) return true;
+    if (mechanics_.screenRadius(&md, body->getAngularRadius()) > limit) return true;
+    return mechanics_.angleToScreenDistance(AngularSeparation(&pd, &md)) > limit;
 }
 
 bool CSkyChart::isSatelliteBehindPrimary(CSkyObject* object)
 {
     CPlanet* body = AsPlanet(object);
-    CPlanet* primary = body ? primaryBodyOf(body) : nullptr;
+    CPlanet* primary = body ? mechanics_.primaryBodyOf(body) : nullptr;
     if (!primary || body->getDistance() < primary->getDistance()) return false;
     const Vector3 pd = BodyDirection(primary), md = BodyDirection(body);
     return AngularSeparation(&pd, &md) <= primary->getAngularRadius();
@@ -222,22 +222,22 @@ bool CSkyChart::spacecraftOrbitValidAt(CSkyObject* object, double jd)
 
 void CSkyChart::installSolarSystemData(CSkyDataFile* file)
 {
-    CSkyDatabase* db = database();
+    CSkyDatabase* db = mechanics_.database();
     if (!db) return;
     db->setSolarSystemFile(file);
     if (selection_.id.file == kSolarSystemFile) {
         SkyObjectID id = selection_.id;
         if (db->validateSkyObjectID(&id)) setSelectedObject(&id);
     }
-    if (homeObjectID_.file == kSolarSystemFile) {
-        SkyObjectID id = homeObjectID_;
-        if (db->validateSkyObjectID(&id)) setHomeObjectID(&id);
+    if (mechanics_.homeObjectID_.file == kSolarSystemFile) {
+        SkyObjectID id = mechanics_.homeObjectID_;
+        if (db->validateSkyObjectID(&id)) mechanics_.setHomeObjectID(&id);
     }
 }
 
 CSkyDataFile* CSkyChart::reloadSolarSystemData(int32_t* info, const char* path, bool installNow)
 {
-    CSkyDatabase* db = database();
+    CSkyDatabase* db = mechanics_.database();
     if (!db || !path) return nullptr;
     CSkyDataFile* file = db->openSolarSystemFile(path, false);
     if (!file) return nullptr;
@@ -257,7 +257,7 @@ CSkyDataFile* CSkyChart::reloadSolarSystemData(int32_t* info, const char* path, 
 // again, and the new one takes its place.
 void CSkyChart::installPendingSolarSystemData()
 {
-    CSkyDatabase* db = database();
+    CSkyDatabase* db = mechanics_.database();
     if (!db) return;
     CSkyDataFile* current = db->getSolarSystemFile();
     if (pendingOldSolarSystemFile_ && (current != pendingOldSolarSystemFile_ || pendingNewSolarSystemFile_)) {
@@ -314,18 +314,20 @@ void CSkyChart::drawCometTail(CSkyObject* object)
     Vector3 end = head;
     VectorScale(&end, (r + T) / r);
     Vector3 headDir, endDir;
-    const double headDistance = apparentDirection(&head, &headDir);
-    apparentDirection(&end, &endDir);
+    const double headDistance = mechanics_.apparentDirection(&head, &headDir);
+    mechanics_.apparentDirection(&end, &endDir);
     double halfAngle = AngularRadius(0.05 * T, headDistance);
     if (halfAngle >= kPiFull / 2) halfAngle = 89.0 * kDegToRad;
-    const double w = screenRadius(&headDir, halfAngle);
+    const double w = mechanics_.screenRadius(&headDir, halfAngle);
     float hx, hy, ex, ey;
     Vector3 mean = {headDir.x + endDir.x, headDir.y + endDir.y, headDir.z + endDir.z};
     VectorNormalize(&mean);
-    if (!project(&headDir, &hx, &hy) && !project(&mean, &hx, &hy)) return;
-    if (!project(&endDir, &ex, &ey) && !project(&mean, &ex, &ey)) return;
+    if (!mechanics_.project(&headDir, &hx, &hy) && !mechanics_.project(&mean, &hx, &hy)) return;
+    if (!mechanics_.project(&endDir, &ex, &ey) && !mechanics_.project(&mean, &ex, &ey)) return;
     const double len = std::hypot(ex - hx, ey - hy);
-    if ((len < 8 * painter_.scale && w < 8 * painter_.scale) || !isOnScreenWithMargin(hx, hy, std::max(len, w))) return;
+    if ((len < 8 * painter_.scale && w < 8 * painter_.scale) ||
+        !mechanics_.isOnScreenWithMargin(hx, hy, std::max(len, w)))
+        return;
 
     // A soft wedge from the tail's end to the head's tangent points, closed round the head by a fan.
     float grey[3];
@@ -380,20 +382,21 @@ void CSkyChart::drawCometTail(CSkyObject* object)
 
 void CSkyChart::drawShadowCircles(bool onMoon)
 {
-    CPlanet* earth = database() ? database()->findPlanetByNumber(kEarth) : nullptr;
-    CPlanet* moon = database() ? database()->findPlanetByNumber(kMoon) : nullptr;
+    CPlanet* earth = mechanics_.database() ? mechanics_.database()->findPlanetByNumber(kEarth) : nullptr;
+    CPlanet* moon = mechanics_.database() ? mechanics_.database()->findPlanetByNumber(kMoon) : nullptr;
     if (!earth || !moon) return;
     if (isInOrbitMode()) {
-        if (onMoon && !observerIsOnEarth()) return;
-        if (!onMoon && homeObject_ != moon) return;
+        if (onMoon && !mechanics_.observerIsOnEarth()) return;
+        if (!onMoon && mechanics_.homeObject_ != moon) return;
     }
     Vector3 direction;
     double umbra, penumbra;
     if (!shadowConeAt(onMoon ? earth : moon, onMoon ? moon : earth, &direction, &umbra, &penumbra)) return;
     float x, y;
-    if (!project(&direction, &x, &y)) return;
-    const float pr = float(screenRadius(&direction, penumbra)), ur = float(screenRadius(&direction, umbra));
-    if (!isOnScreenWithMargin(x, y, pr)) return;
+    if (!mechanics_.project(&direction, &x, &y)) return;
+    const float pr = float(mechanics_.screenRadius(&direction, penumbra)),
+                ur = float(mechanics_.screenRadius(&direction, umbra));
+    if (!mechanics_.isOnScreenWithMargin(x, y, pr)) return;
     flushStarSprites();
     const float white[3] = {1, 1, 1};
     float c[3];
@@ -414,7 +417,7 @@ bool CSkyChart::isWithinSymbolRadius(const float* point, CSkyObject*, float x, f
 
 int CSkyChart::findSolarSystemObjectsAt(const float* point, SkyObjectID* ids, int maxCount)
 {
-    CSkyDatabase* db = database();
+    CSkyDatabase* db = mechanics_.database();
     if (!db || !ids || maxCount <= 0) return 0;
     if (frame_.skyChanged) buildSolarSystemDrawList(isSolarSystemInView());
     int found = 0;
@@ -429,25 +432,25 @@ int CSkyChart::findSolarSystemObjectsAt(const float* point, SkyObjectID* ids, in
         if (!body) continue;
         const int type = CSkyObject::getType(body);
         const int n = body->getNumber();
-        if (type == kTypePlanet && n == kEarth && observerIsOnEarth() && !homeObject_) continue;
+        if (type == kTypePlanet && n == kEarth && mechanics_.observerIsOnEarth() && !mechanics_.homeObject_) continue;
         double drawn = objectRadiusAU(body);
         if (!std::isfinite(drawn)) drawn = 0;
         if (body->getDistance() < drawn) continue;
         const Vector3 direction = BodyDirection(body);
         if (!IsFiniteVector(direction)) continue;
         const double angle = AngularRadius(drawn, body->getDistance());
-        double g = screenRadius(&direction, angle);
+        double g = mechanics_.screenRadius(&direction, angle);
         if (!isInOrbitMode() && ((type == kTypePlanet && n == kSun) || (type == kTypeMoon && n == kMoon)))
             g = std::max(g, 8.0 * painter_.scale);
         const bool selected = entry.file == kSolarSystemFile && selection_.id.file == kSolarSystemFile &&
                               int(selection_.id.region) == entry.region && selection_.id.index == entry.index;
-        if (!selected && body != homeObject_) {
+        if (!selected && body != mechanics_.homeObject_) {
             if (g < 8 * painter_.scale && body->getMagnitude() > document_.planetMagLimit) continue;
             if (type == kTypeMoon && !isMoonWorthDrawing(body)) continue;
         }
         float x, y;
-        if (!project(&direction, &x, &y) || !isOnScreenWithMargin(x, y, g)) continue;
-        if (angleFromCenter(&direction) > angle + getFieldDiagonal() / 2) continue;
+        if (!mechanics_.project(&direction, &x, &y) || !mechanics_.isOnScreenWithMargin(x, y, g)) continue;
+        if (mechanics_.angleFromCenter(&direction) > angle + mechanics_.getFieldDiagonal() / 2) continue;
         if (!isWithinSymbolRadius(point, body, x, y, float(g)) || !db->objectMatchesCriteria(body)) continue;
         // Large on the screen, the selected body (or the body of the selected feature) reports
         // the features under the point when there are any.

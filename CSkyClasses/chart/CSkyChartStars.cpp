@@ -243,7 +243,7 @@ float CSkyChart::drawStar(CStar* star, float x, float y)
             double p[3];
             star->getPosition(p);
             const Vector3 direction = {p[0], p[1], p[2]};
-            radius = std::max(radius, static_cast<float>(screenRadius(&direction, angle)));
+            radius = std::max(radius, static_cast<float>(mechanics_.screenRadius(&direction, angle)));
         }
     }
     drawGlowDisc(rgb, x, y, radius - 1, radius + ring);
@@ -259,8 +259,8 @@ bool CSkyChart::isRegionHidden(int fileCode, CSkyDataRegion* region)
 
 bool CSkyChart::isStarRegionHidden(CSkyDataRegion* region)
 {
-    const Vector3 o = {observerPosition_.x * kParsecsPerAU, observerPosition_.y * kParsecsPerAU,
-                       observerPosition_.z * kParsecsPerAU};
+    const Vector3 o = {mechanics_.observerPosition_.x * kParsecsPerAU, mechanics_.observerPosition_.y * kParsecsPerAU,
+                       mechanics_.observerPosition_.z * kParsecsPerAU};
     if (region->contains(o) && (isObserverFarAway() || region->identifier() == 0)) return false;
 
     Vector3 centre;
@@ -272,7 +272,9 @@ bool CSkyChart::isStarRegionHidden(CSkyDataRegion* region)
     const double brightest = nearest > 0 ? ApparentMagnitude(region->brightest(), nearest) : -INFINITY;
     if (document_.starMagLimit < brightest) return true;
     const Vector3 towardCentre = Normalized(v);
-    if (angleFromCenter(&towardCentre) - AngularRadius(halfDiagonal, dist) > getFieldDiagonal() / 2) return true;
+    if (mechanics_.angleFromCenter(&towardCentre) - AngularRadius(halfDiagonal, dist) >
+        mechanics_.getFieldDiagonal() / 2)
+        return true;
 
     Vector3 corners[8];
     for (int k = 0; k < 8; k++) {
@@ -280,7 +282,7 @@ bool CSkyChart::isStarRegionHidden(CSkyDataRegion* region)
         corners[k] = Normalized({corners[k].x - o.x, corners[k].y - o.y, corners[k].z - o.z});
     }
     for (const auto& face : kBoxFaces)
-        if (quadTouchesViewport(&corners[face[0]], &corners[face[1]], &corners[face[2]], &corners[face[3]]))
+        if (mechanics_.quadTouchesViewport(&corners[face[0]], &corners[face[1]], &corners[face[2]], &corners[face[3]]))
             return false;
     return true;
 }
@@ -297,7 +299,7 @@ bool CSkyChart::isSkyRegionHidden(int fileType, CSkyDataRegion* region)
         region->getCorner(corners[k], k);
         corners[k] = Normalized(corners[k]);
     }
-    return !quadTouchesViewport(&corners[0], &corners[1], &corners[2], &corners[3]);
+    return !mechanics_.quadTouchesViewport(&corners[0], &corners[1], &corners[2], &corners[3]);
 }
 
 bool CSkyChart::isNearPoint(float px, float py, float x, float y) const
@@ -316,25 +318,25 @@ bool CSkyChart::chartStarPoint(CStar* star, float* x, float* y)
     double p[3];
     star->getPosition(p);
     // A star too faint for the star arrays to store keeps the place of the sky it was last computed for.
-    if (frame_.skyChanged || star->getComputeKey() != stateStamp() || !std::isfinite(p[0] + p[1] + p[2])) {
-        computeStar(star);
+    if (frame_.skyChanged || star->getComputeKey() != mechanics_.stateStamp() || !std::isfinite(p[0] + p[1] + p[2])) {
+        mechanics_.computeStar(star);
         star->getPosition(p);
     }
     if (!(star->getMagnitude() <= document_.starMagLimit)) return false;
     const Vector3 direction = {p[0], p[1], p[2]};
-    return project(&direction, x, y) && isOnScreen(*x, *y);
+    return mechanics_.project(&direction, x, y) && mechanics_.isOnScreen(*x, *y);
 }
 
 int CSkyChart::collectStarsNear(float px, float py, int fileType, CSkyDataRegion* region, SkyObjectID* ids, int max,
                                 bool inDiagram)
 {
-    CSkyDatabase* db = database();
+    CSkyDatabase* db = mechanics_.database();
     CSkyDataFile* file = db ? db->getDataFile(fileType) : nullptr;
     if (!file || !file->root() || !ids || max <= 0) return 0;
     if (!region) region = file->root();
     if (isRegionHidden(fileType, region)) return 0;
     const bool root = region == file->root();
-    if (root) setStarFluxFloor(MagnitudeToFluxRatio(document_.starMagLimit, 0));
+    if (root) mechanics_.setStarFluxFloor(MagnitudeToFluxRatio(document_.starMagLimit, 0));
     int found = 0;
     if (region->isLoaded() || file->loadRegion(region) >= 0) {
         for (uint32_t i = 0; i < region->objectCount() && found < max; i++) {
@@ -350,6 +352,6 @@ int CSkyChart::collectStarsNear(float px, float py, int fileType, CSkyDataRegion
             if (CSkyDataRegion* child = region->child(k))
                 found += collectStarsNear(px, py, fileType, child, ids + found, max - found, inDiagram);
     }
-    if (root) setStarFluxFloor(0);
+    if (root) mechanics_.setStarFluxFloor(0);
     return found;
 }

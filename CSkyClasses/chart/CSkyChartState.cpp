@@ -27,7 +27,8 @@ void CSkyChart::getHRDiagramRect(bool absolute, float* left, float* top, float* 
 {
     const bool stored = document_.hrDiagramUsesAbsoluteRect;
     const float* rect = document_.hrDiagramRect(stored);
-    const float vl = getViewportLeft(), vt = getViewportTop(), vw = getViewportWidth(), vh = getViewportHeight();
+    const float vl = mechanics_.getViewportLeft(), vt = mechanics_.getViewportTop(), vw = mechanics_.getViewportWidth(),
+                vh = mechanics_.getViewportHeight();
     if (absolute == stored) {
         *left = rect[0], *top = rect[1], *width = rect[2], *height = rect[3];
     } else if (absolute) {

@@ -42,7 +42,7 @@ Vector3 FeatureVector(CPlanetFeature* feature)
 int CSkyChart::listBodyFeatures(CPlanet* body)
 {
     BodyRenderRecord* record = bodyRecord(body);
-    CSkyDatabase* db = database();
+    CSkyDatabase* db = mechanics_.database();
     if (!record || !db) return 0;
     if (record->featuresListed) return record->featureCount;
     record->featuresListed = 1;
@@ -57,7 +57,7 @@ int CSkyChart::listBodyFeatures(CPlanet* body)
 
 bool CSkyChart::drawSurfaceFeatures(CPlanet* body, float R)
 {
-    CSkyDatabase* db = database();
+    CSkyDatabase* db = mechanics_.database();
     if (!db || R <= 0 || listBodyFeatures(body) <= 0) return false;
     BodyRenderRecord* record = bodyRecord(body);
     const double diameter = body->getDiameter();
@@ -80,9 +80,9 @@ bool CSkyChart::drawSurfaceFeatures(CPlanet* body, float R)
         const Vector3 v = FeatureVector(feature);
         Vector3 direction;
         double distance;
-        if (!planetSurfacePoint(body, &v, true, &direction, &distance, radius)) continue;  // far side
+        if (!mechanics_.planetSurfacePoint(body, &v, true, &direction, &distance, radius)) continue;  // far side
         float x, y;
-        if (!project(&direction, &x, &y) || !isOnScreen(x, y)) continue;
+        if (!mechanics_.project(&direction, &x, &y) || !mechanics_.isOnScreen(x, y)) continue;
         drawn = true;
         char name[256];
         const char* text = feature->getName(name, sizeof name);
@@ -111,12 +111,13 @@ bool CSkyChart::drawSurfaceFeatures(CPlanet* body, float R)
 
 int CSkyChart::findSurfaceFeaturesAt(CPlanet* body, const float* point, SkyObjectID* ids, int maxCount)
 {
-    CSkyDatabase* db = database();
+    CSkyDatabase* db = mechanics_.database();
     if (!db || !ids || maxCount <= 0 || listBodyFeatures(body) <= 0) return 0;
     BodyRenderRecord* record = bodyRecord(body);
     Vector3 ray;
     double lon = 0, lat = 0;
-    bool onBody = screenToFundamental(&ray, point[0], point[1]) && rayHitPlanetLonLat(&ray, body, &lon, &lat);
+    bool onBody = mechanics_.screenToFundamental(&ray, point[0], point[1]) &&
+                  mechanics_.rayHitPlanetLonLat(&ray, body, &lon, &lat);
     Vector3 surface = {0, 0, 0};
     if (onBody) {
         // The body-fixed unit vector under the point.
@@ -139,8 +140,8 @@ int CSkyChart::findSurfaceFeaturesAt(CPlanet* body, const float* point, SkyObjec
             Vector3 direction;
             double distance;
             float x, y;
-            if (planetSurfacePoint(body, &v, true, &direction, &distance, radius) && project(&direction, &x, &y) &&
-                isOnScreen(x, y))
+            if (mechanics_.planetSurfacePoint(body, &v, true, &direction, &distance, radius) &&
+                mechanics_.project(&direction, &x, &y) && mechanics_.isOnScreen(x, y))
                 hit = std::hypot(x - point[0], y - point[1]) < screen_.symbolSize;
         }
         if (!hit) continue;
@@ -153,7 +154,7 @@ int CSkyChart::findSurfaceFeaturesAt(CPlanet* body, const float* point, SkyObjec
 const PlanetFeatureOutline* CSkyChart::featureOutline(CPlanet* body, CPlanetFeature* feature)
 {
     BodyRenderRecord* record = bodyRecord(body);
-    CSkyDatabase* db = database();
+    CSkyDatabase* db = mechanics_.database();
     if (!record || !db) return nullptr;
     if (!record->featureOutlinesLoaded) {
         record->featureOutlinesLoaded = 1;
@@ -174,7 +175,7 @@ const PlanetFeatureOutline* CSkyChart::featureOutline(CPlanet* body, CPlanetFeat
 void CSkyChart::drawSurfaceFeatureOutline(CSkyObject* object)
 {
     CPlanetFeature* feature = AsPlanetFeature(object);
-    CSkyDatabase* db = database();
+    CSkyDatabase* db = mechanics_.database();
     CPlanet* body = feature && db ? db->getPlanetOfFeature(feature) : nullptr;
     if (!body || !(body->getDiameter() > 0)) return;
     if (!prepareBodyRenderRecord(body)) return;
@@ -185,7 +186,7 @@ void CSkyChart::drawSurfaceFeatureOutline(CSkyObject* object)
     auto lineThrough = [&](const Vector3& p) {
         Vector3 direction;
         double distance;
-        const bool facing = planetSurfacePoint(body, &p, true, &direction, &distance, radius);
+        const bool facing = mechanics_.planetSurfacePoint(body, &p, true, &direction, &distance, radius);
         if (facing && previous)
             lineTo(&direction);
         else if (facing)

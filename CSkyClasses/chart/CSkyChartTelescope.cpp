@@ -48,8 +48,9 @@ int CSkyChart::centerOnTelescope()
     if (!telescope_.device) return 0;
     telescope_.device->getLastRaDec(&telescope_.ra, &telescope_.dec);
     double lon, lat;
-    convertLonLat(kCoordFundamental, getDisplayCoordSystem(), &lon, &lat, telescope_.ra, telescope_.dec);
-    setDisplayCenterLonLatRot(lon, lat, getDisplayRotation());
+    mechanics_.convertLonLat(kCoordFundamental, mechanics_.getDisplayCoordSystem(), &lon, &lat, telescope_.ra,
+                             telescope_.dec);
+    setDisplayCenterLonLatRot(lon, lat, mechanics_.getDisplayRotation());
     return 1;
 }
 
@@ -71,13 +72,13 @@ bool CSkyChart::selectHighlightedObjectInTelescopeField()
         getHighlightedObjectID(&id, i);
         double separation;
         {
-            ResolvedSkyObject held(database_, &id);
+            ResolvedSkyObject held(mechanics_.database_, &id);
             CSkyObject* object = held.get();
             if (!object) continue;
             Vector3 v;
             object->getPosition(&v.x);
             if (!IsFiniteVector(v)) {
-                computeObject(object);
+                mechanics_.computeObject(object);
                 object->getPosition(&v.x);
             }
             separation = AngularSeparation(&v, &aim);
@@ -97,6 +98,6 @@ float CSkyChart::telescopeReticleAlpha() const
     if (telescopeProtocol() != ChartTelescope::kSmartTelescope) return 1.0f;
     const double width = telescope_.device->telescopeFields[0].width;
     if (!(width > 0)) return 1.0f;
-    const double t = std::clamp((getDisplayFOV() / width - 1.0) / 3.0, 0.0, 1.0);
+    const double t = std::clamp((mechanics_.getDisplayFOV() / width - 1.0) / 3.0, 0.0, 1.0);
     return float(0.2 + 0.8 * t);
 }

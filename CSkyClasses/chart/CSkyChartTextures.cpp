@@ -105,7 +105,7 @@ bool CSkyChart::addTextureTriangle(const float* positions, const float* texCoord
 bool CSkyChart::triangleInView(const MeshVertex* a, const MeshVertex* b, const MeshVertex* c) const
 {
     const ScreenPoint pa = {a->screenX, a->screenY}, pb = {b->screenX, b->screenY}, pc = {c->screenX, c->screenY};
-    return triangleTouchesViewport(&pa, &pb, &pc);
+    return mechanics_.triangleTouchesViewport(&pa, &pb, &pc);
 }
 
 bool CSkyChart::addMeshTriangle(const TextureBatch* batch, const MeshVertex* a, const MeshVertex* b,
@@ -131,10 +131,10 @@ bool CSkyChart::addMeshTriangle(const TextureBatch* batch, const MeshVertex* a, 
         if (!(batch->tint[0] == 1 && batch->tint[1] == 1 && batch->tint[2] == 1)) tint = tint4;
     }
 
-    const int projection = getDisplayProjection();
+    const int projection = mechanics_.getDisplayProjection();
     if ((projection == kProjectionEquirectangular || projection == kProjectionCentralCylindrical) && a->depth <= 0 &&
         b->depth <= 0 && c->depth <= 0) {
-        const float cx = getViewportCenterX();
+        const float cx = mechanics_.getViewportCenterX();
         const bool right[3] = {a->screenX > cx, b->screenX > cx, c->screenX > cx};
         int lone = -1;
         if (right[0] != right[1] && right[0] != right[2])
@@ -216,6 +216,6 @@ void CSkyChart::projectMesh(MeshGrid* grid) const
     for (int i = 0; i < grid->rows; i++)
         for (int j = 0; j < grid->columns; j++) {
             MeshVertex& v = grid->vertices[i][j];
-            projectWithDepth(&v.position, &v.screenX, &v.screenY, &v.depth);
+            mechanics_.projectWithDepth(&v.position, &v.screenX, &v.screenY, &v.depth);
         }
 }

@@ -44,7 +44,7 @@ void CSkyChart::shiftGraphTime(float dx)
 {
     ChartLayers::AltitudeGraph::State& graph = layers_->graph.state;
     if (!(graph.rect[2] > 0)) return;
-    setJulianDate(julianDate() + graph.timeSpan * dx / graph.rect[2]);
+    setJulianDate(mechanics_.julianDate() + graph.timeSpan * dx / graph.rect[2]);
 }
 
 void CSkyChart::scaleGraphTimeSpan(float factor) { layers_->graph.state.timeSpan *= factor; }
@@ -61,11 +61,11 @@ void ChartLayers::AltitudeGraph::plot(CSkyChart& c, ChartPainter& p)
     const ChartStyle& style = c.style();
     const bool greek = c.document().showStarBayerLetters;
     const float L = graph.rect[0], T = graph.rect[1], W = graph.rect[2], H = graph.rect[3];
-    const double S = graph.timeSpan, J = c.julianDate(), t0 = J - S / 2;
+    const double S = graph.timeSpan, J = c.mechanics_.julianDate(), t0 = J - S / 2;
     const float k = p.scale;
     const float thin = k == 2 ? 1.0f : 1.5f;
-    CSkyDatabase* db = c.database();
-    ObserverSky sky{ObserverState(c)};
+    CSkyDatabase* db = c.mechanics_.database();
+    ObserverSky sky{ObserverState(c.mechanics_)};
     const CSkyMechanics& graphed = sky.mechanics();
 
     // Sky band: black while the Sun is 18 degrees or more below the horizon, full blue above it.
@@ -106,7 +106,7 @@ void ChartLayers::AltitudeGraph::plot(CSkyChart& c, ChartPainter& p)
     }
 
     // Lines every half day; the ones at local midnight carry the date.
-    const double m = CSkyChart::GraphMidnight(J, c.timeZone(), c.dstInEffect());
+    const double m = CSkyChart::GraphMidnight(J, c.mechanics_.timeZone(), c.mechanics_.dstInEffect());
     const double reach = std::ceil(S);
     for (double C = m - reach; C <= m + reach; C += 0.5) {
         const float x = float((C - t0) * W / S + L);
@@ -116,7 +116,7 @@ void ChartLayers::AltitudeGraph::plot(CSkyChart& c, ChartPainter& p)
         p.strokePath();
         const double days = C - m;
         if (std::fabs(days - std::round(days)) <= kOneMinute) {
-            c.formatDateTime(text, sizeof text, c.dateFormat(), C);
+            c.mechanics_.formatDateTime(text, sizeof text, c.mechanics_.dateFormat(), C);
             p.drawLabel(text, 1, false, x + u / 4, T + H - u / 4, greek);
         }
     }
@@ -126,7 +126,7 @@ void ChartLayers::AltitudeGraph::plot(CSkyChart& c, ChartPainter& p)
     p.moveToXY(L + W / 2, T + 1.5f * u);
     p.lineToXY(L + W / 2, T + H);
     p.strokePath();
-    c.formatDateAndTime(text, sizeof text, J);
+    c.mechanics_.formatDateAndTime(text, sizeof text, J);
     p.drawLabel(text, 0, false, L + W / 2, T + 1.25f * u, greek);
 
     // Curves: every graphed object once per two pixels; the point lists are kept between frames.

@@ -27,7 +27,8 @@ bool ChartLayers::CameraBackground::drawFrame(CSkyChart& c, ChartPainter& p)
     }
     p.setColor(1, 1, 1, 1);
     // Two triangles over the viewport; the frame's first pixel row lies along the top edge.
-    const float l = c.getViewportLeft(), t = c.getViewportTop(), r = c.getViewportRight(), b = c.getViewportBottom();
+    const float l = c.mechanics_.getViewportLeft(), t = c.mechanics_.getViewportTop(),
+                r = c.mechanics_.getViewportRight(), b = c.mechanics_.getViewportBottom();
     const float corners[6][4] = {{l, b, 0, 1}, {r, b, 1, 1}, {l, t, 0, 0}, {r, b, 1, 1}, {l, t, 0, 0}, {r, t, 1, 0}};
     float* positions = p.vertices.positions.get();
     float* texCoords = p.vertices.texCoords.get();

@@ -8,8 +8,8 @@
 
 void ChartLayers::ColourStyle::draw(CSkyChart& c, ChartPainter& p, const Frame&)
 {
-    const float left = c.getViewportLeft(), top = c.getViewportTop();
-    const float right = c.getViewportRight(), bottom = c.getViewportBottom();
+    const float left = c.mechanics_.getViewportLeft(), top = c.mechanics_.getViewportTop();
+    const float right = c.mechanics_.getViewportRight(), bottom = c.mechanics_.getViewportBottom();
     const auto style = static_cast<ChartColorStyle>(c.colorStyle());
     if (IsInverted(style)) {
         c.noteFrameStep("invertChartColors");

@@ -38,9 +38,9 @@ void ChartLayers::DeepSkyObjects::drawSymbol(CSkyChart& chart, ChartPainter& pai
     switch (CSkyObject::getType(object)) {
     case 11:
         // A cluster that covers the whole view is not outlined.
-        if (x - r <= chart.getViewportLeft() && y - r <= chart.getViewportTop() &&
-            x + r >= chart.getViewportLeft() + chart.getViewportWidth() &&
-            y + r >= chart.getViewportTop() + chart.getViewportHeight())
+        if (x - r <= chart.mechanics_.getViewportLeft() && y - r <= chart.mechanics_.getViewportTop() &&
+            x + r >= chart.mechanics_.getViewportLeft() + chart.mechanics_.getViewportWidth() &&
+            y + r >= chart.mechanics_.getViewportTop() + chart.mechanics_.getViewportHeight())
             return;
         painter.drawCircle(false, x, y, r, std::max(2 * painter.scale, float(r * 2 * kPiFull / 360)));
         break;
@@ -96,17 +96,17 @@ void ChartLayers::DeepSkyObjects::place(CSkyChart& chart)
     State& deepSky = state;
     deepSky.placed.clear();
     deepSky.catalogues = false;
-    CSkyDatabase* db = chart.database();
+    CSkyDatabase* db = chart.mechanics_.database();
     if (!db) return;
     deepSky.labelMagLimit =
-        MagLimitForFOV(document.deepSkyMagLimitBase, chart.getDisplayFOV(), document.deepSkyNameDensity);
+        MagLimitForFOV(document.deepSkyMagLimitBase, chart.mechanics_.getDisplayFOV(), document.deepSkyNameDensity);
     if (db->isDeepSkyObjectID(&chart.selectedObjectID()) && AsDeepSkyObject(chart.selectedObject())) {
-        chart.computeStar(chart.selectedObject());
+        chart.mechanics_.computeStar(chart.selectedObject());
         Placed placed = {chart.selectedObject(), 0, 0, 0, true, true};
         if (chart.deepSkyScreenGeometry(chart.selectedObject(), &placed.x, &placed.y, &placed.radius))
             deepSky.placed.push_back(placed);
     }
-    const bool tooWide = !document.showDeepSkyAtWideFOV && chart.getDisplayFOV() >= kWideFieldOfView;
+    const bool tooWide = !document.showDeepSkyAtWideFOV && chart.mechanics_.getDisplayFOV() >= kWideFieldOfView;
     if (!tooWide && document.showDeepSkyObjects && !(chart.layers().sky.state.daylight > 0.5f)) {
         deepSky.catalogues = true;
         for (int fileType : {kDeepSkyFile, kGalaxyExtensionFile, kUserObjectFile}) {
@@ -118,7 +118,7 @@ void ChartLayers::DeepSkyObjects::place(CSkyChart& chart)
 
 void ChartLayers::DeepSkyObjects::drawPlaced(CSkyChart& chart, ChartPainter& painter)
 {
-    if (!chart.database()) return;
+    if (!chart.mechanics_.database()) return;
     float color[3];
     chart.deepSkyColor(color);
     painter.setColor(color[0], color[1], color[2], 1);
@@ -146,7 +146,7 @@ void ChartLayers::DeepSkyObjects::placeRegion(CSkyChart& chart, int fileType, CS
     const ChartDocument& document = chart.document();
     const SkyObjectID& selected = chart.selectedObjectID();
     if (chart.isRegionHidden(fileType, region)) return;
-    CSkyDataFile* file = chart.database()->getDataFile(fileType);
+    CSkyDataFile* file = chart.mechanics_.database()->getDataFile(fileType);
     if (!region->isLoaded() && file->loadRegion(region) < 0) return;
     const bool farAway = chart.isObserverFarAway();
     for (uint32_t i = 0; i < region->objectCount(); i++) {
@@ -154,7 +154,7 @@ void ChartLayers::DeepSkyObjects::placeRegion(CSkyChart& chart, int fileType, CS
         CDeepSkyObject* dso = AsDeepSkyObject(object);
         if (!dso) continue;
         if (farAway && !std::isfinite(dso->getStarDistance())) continue;
-        if (chart.skyChanged() || !HasPosition(object)) chart.computeStar(object);
+        if (chart.skyChanged() || !HasPosition(object)) chart.mechanics_.computeStar(object);
         if (chart.isDeepSkyHidden(object)) continue;
         Placed placed = {object, 0, 0, 0, false, false};
         if (!chart.deepSkyScreenGeometry(object, &placed.x, &placed.y, &placed.radius)) continue;

@@ -20,10 +20,10 @@ static_assert(kConstellationRowCount <= CSkyChart::kFigureCapacity && kAsterismC
 
 void ChartLayers::Constellations::computeFigureStars(CSkyChart& chart, const int16_t* figure, int length)
 {
-    CSkyDatabase* db = chart.database();
+    CSkyDatabase* db = chart.mechanics_.database();
     for (int i = 0; db && figure && i < length && figure[i] != 0; i++) {
         CStar* star = db->getStarByHRNumber(std::abs(figure[i]));
-        if (star && (chart.skyChanged() || !DeepSkyObjects::HasPosition(star))) chart.computeStar(star);
+        if (star && (chart.skyChanged() || !DeepSkyObjects::HasPosition(star))) chart.mechanics_.computeStar(star);
     }
 }
 
@@ -49,7 +49,7 @@ void ChartLayers::Constellations::place(CSkyChart& chart, const ChartPainter& pa
     FigureState& s = state;
     s.count = 0;
     s.marked = nullptr;
-    s.shown = chart.database() != nullptr;
+    s.shown = chart.mechanics_.database() != nullptr;
     if (!s.shown) return;
     ScaleColorClamped(s.figure, chart.style().constellationFigureColor, document.constellationIntensity);
     ScaleColorClamped(s.boundary, chart.style().constellationBoundaryColor, document.constellationIntensity);
@@ -78,7 +78,8 @@ void ChartLayers::Constellations::place(CSkyChart& chart, const ChartPainter& pa
             if (document.showConstellationNames && !document.showConstellationsMythical && zodiacPasses) {
                 Vector3 centre;
                 c->getPosition(&centre.x);
-                placed.named = chart.project(&centre, &placed.x, &placed.y) && chart.isOnScreen(placed.x, placed.y);
+                placed.named = chart.mechanics_.project(&centre, &placed.x, &placed.y) &&
+                               chart.mechanics_.isOnScreen(placed.x, placed.y);
             }
         }
         if (placed.lines) {
@@ -133,7 +134,7 @@ void ChartLayers::Constellations::markSelectedFigure(CSkyChart& chart, CConstell
     Vector3 centre;
     figure->getPosition(&centre.x);
     float x, y;
-    if (chart.project(&centre, &x, &y)) chart.drawSelectedObjectMarker(figure, name, x, y, 0);
+    if (chart.mechanics_.project(&centre, &x, &y)) chart.drawSelectedObjectMarker(figure, name, x, y, 0);
 }
 
 void ChartLayers::Asterisms::place(CSkyChart& chart, const ChartPainter& painter)
@@ -143,7 +144,7 @@ void ChartLayers::Asterisms::place(CSkyChart& chart, const ChartPainter& painter
     FigureState& s = state;
     s.count = 0;
     s.marked = nullptr;
-    CSkyDatabase* db = chart.database();
+    CSkyDatabase* db = chart.mechanics_.database();
     CSkyDataFile* file = db ? db->getConstellationsFile() : nullptr;
     s.shown = file && file->root();
     if (!s.shown) return;
@@ -163,7 +164,8 @@ void ChartLayers::Asterisms::place(CSkyChart& chart, const ChartPainter& painter
             if (document.showAsterismNames) {
                 Vector3 centre;
                 a->getPosition(&centre.x);
-                placed.named = chart.project(&centre, &placed.x, &placed.y) && chart.isOnScreen(placed.x, placed.y);
+                placed.named = chart.mechanics_.project(&centre, &placed.x, &placed.y) &&
+                               chart.mechanics_.isOnScreen(placed.x, placed.y);
             }
             if (placed.lines) Constellations::computeFigureStars(chart, AsterismFigure(i), 16);
             if (placed.lines || placed.named) s.placed[s.count++] = placed;

@@ -216,10 +216,10 @@ bool ChartLayers::Grids::placeLabel(CSkyChart& c, ChartPainter& p, const char* t
     if (previousOn && currentOn) return false;
     if (!std::isfinite(px) || !std::isfinite(py) || !std::isfinite(x) || !std::isfinite(y)) return false;
     float x1 = px, y1 = py, x2 = x, y2 = y;
-    if (!c.clipLineToViewport(&x1, &y1, &x2, &y2)) return false;
+    if (!c.mechanics_.clipLineToViewport(&x1, &y1, &x2, &y2)) return false;
     float lx = x2, ly = y2;
     if (!previousOn && currentOn) lx = x1, ly = y1;
-    const float cx = c.getViewportCenterX(), cy = c.getViewportCenterY();
+    const float cx = c.mechanics_.getViewportCenterX(), cy = c.mechanics_.getViewportCenterY();
     int first = 10;
     if (lx < cx)
         first = ly > cy ? 1 : 4;
@@ -322,15 +322,15 @@ void ChartLayers::Grids::drawCoordinateGrid(CSkyChart& c, ChartPainter& p, int s
     if (system == kCoordFundamental) system = kCoordEquatorial;
     // Centre of the view in the grid's system.
     Vector3 centre;
-    c.getDisplayCenterVector(&centre);
+    c.mechanics_.getDisplayCenterVector(&centre);
     double lon0 = 0, lat0 = 0;
     {
         Vector3 local;
-        c.convertVector(kCoordFundamental, system, &centre, &local);
+        c.mechanics_.convertVector(kCoordFundamental, system, &centre, &local);
         double r;
         CartesianToSpherical(&local, &lon0, &lat0, &r);
     }
-    const double half = c.getFieldDiagonal() / 2;
+    const double half = c.mechanics_.getFieldDiagonal() / 2;
     const double cArcsec = half / kArcsec;
     const long bottom = std::max(static_cast<long>(std::floor((lat0 - half) / kArcsec)), -kPole);
     const long top = std::min(static_cast<long>(std::ceil((lat0 + half) / kArcsec)), kPole);
@@ -400,7 +400,8 @@ void ChartLayers::Grids::drawReferenceLine(CSkyChart& c, ChartPainter& p, int sy
     case kCoordHorizon:
         if (k.showHorizonCardinalPoints != 1) label = text(kTextHorizon);
         lat = k.horizonAltitude;
-        if (c.refractionOn()) lat -= Refraction(0, lat, kChartRefractionPressure, kChartRefractionTemperature);
+        if (c.mechanics_.refractionOn())
+            lat -= Refraction(0, lat, kChartRefractionPressure, kChartRefractionTemperature);
         step = -step;
         break;
     default: return;
@@ -411,7 +412,7 @@ void ChartLayers::Grids::drawReferenceLine(CSkyChart& c, ChartPainter& p, int sy
 
     if (colorSystem == kCoordEquatorial && k.showCelestialEquatorTicks == 1) {
         // Hour ticks across the equator, labelled on the whole hours.
-        const double tickStep = c.getDisplayFOV() < kFortyFiveDegrees ? 2.5 : 15;
+        const double tickStep = c.mechanics_.getDisplayFOV() < kFortyFiveDegrees ? 2.5 : 15;
         float px = 0, py = 0;
         char tick[16];
         for (double ra = -tickStep; ra < 360; ra += tickStep) {
@@ -425,12 +426,13 @@ void ChartLayers::Grids::drawReferenceLine(CSkyChart& c, ChartPainter& p, int sy
     if (colorSystem == kCoordEcliptic && k.showEclipticTicks == 1) {
         // Where the Sun stands on the first of each month of this year, and every 5 days in
         // narrower fields; month 0 (December before) only sets the direction.
-        const int dayStep = c.getDisplayFOV() < kFortyFiveDegrees ? 5 : 30;
+        const int dayStep = c.mechanics_.getDisplayFOV() < kFortyFiveDegrees ? 5 : 30;
         float px = 0, py = 0;
         char tick[32];
         for (int month = 0; month <= 12; month++)
             for (int d = 0; d < 30; d += dayStep) {
-                const double jd = CalendarToJulianDate(c.year(), month, d < 2 ? 1 : d, 0, 0, 0, c.calendar(), 0);
+                const double jd = CalendarToJulianDate(c.mechanics_.year(), month, d < 2 ? 1 : d, 0, 0, 0,
+                                                       c.mechanics_.calendar(), 0);
                 double lon = 0;
                 LowPrecisionSunPosition(jd, &lon, nullptr, nullptr);
                 if (d == 0) {
@@ -481,7 +483,7 @@ void ChartLayers::Grids::drawMeridian(CSkyChart& c, ChartPainter& p)
     GridLineStyle style(p);
     UseGridColor(c, p, kCoordHorizon, c.style().referenceLabelFontSize);
     double h = c.document().horizonAltitude;
-    if (c.refractionOn()) h -= Refraction(0, h, kChartRefractionPressure, kChartRefractionTemperature);
+    if (c.mechanics_.refractionOn()) h -= Refraction(0, h, kChartRefractionPressure, kChartRefractionTemperature);
     // From the northern horizon through the zenith to the southern one.
     const double step = (kPiFull - 2 * h) / kPiFull * 5 * kDegToRad;
     GridPath path{c, p, kCoordHorizon, text(kTextMeridian), true};
@@ -489,7 +491,7 @@ void ChartLayers::Grids::drawMeridian(CSkyChart& c, ChartPainter& p)
     p.strokePath();
 
     if (c.document().showMeridianTicks != 1) return;
-    const int tickStep = c.getDisplayFOV() < kFortyFiveDegrees ? 1 : 10;
+    const int tickStep = c.mechanics_.getDisplayFOV() < kFortyFiveDegrees ? 1 : 10;
     float px = 0, py = 0;
     char tick[16];
     for (int a = -tickStep; a <= 180; a += tickStep) {
@@ -503,14 +505,15 @@ void ChartLayers::Grids::drawCardinalPoints(CSkyChart& c, ChartPainter& p)
     GridLineStyle style(p);
     UseGridColor(c, p, kCoordHorizon, c.style().referenceLabelFontSize);
     double altitude = 0;
-    if (c.refractionOn()) altitude = -Refraction(0, 0, kChartRefractionPressure, kChartRefractionTemperature);
+    if (c.mechanics_.refractionOn())
+        altitude = -Refraction(0, 0, kChartRefractionPressure, kChartRefractionTemperature);
     const float s = p.scale;
     for (int k = 0; k < 8; k++) {
         Vector3 local, v;
         SphericalToCartesian(&local, k * kPiFull / 4, altitude, 1);
-        c.convertVector(kCoordHorizon, kCoordFundamental, &local, &v);
+        c.mechanics_.convertVector(kCoordHorizon, kCoordFundamental, &local, &v);
         float x = 0, y = 0;
-        if (!c.project(&v, &x, &y) || !c.isOnScreen(x, y)) continue;
+        if (!c.mechanics_.project(&v, &x, &y) || !c.mechanics_.isOnScreen(x, y)) continue;
         y += 5 * s;
         p.drawLabel(text(kTextCompass + k), 0, false, x, y + 14 * s, c.document().showStarBayerLetters);
         p.beginPolygonXY(x + 5 * s, y);

@@ -31,12 +31,12 @@ using PlacedStar = CSkyChart::PlacedStar;
 
 void ChartLayers::HRDiagram::placeStarFile(CSkyChart& c, int fileType, CSkyDataRegion* region)
 {
-    CSkyDataFile* file = c.database()->getDataFile(fileType);
+    CSkyDataFile* file = c.mechanics_.database()->getDataFile(fileType);
     if (!file || !file->root()) return;
     if (!region) region = file->root();
     if (c.isRegionHidden(fileType, region)) return;
     const bool root = region == file->root();
-    if (root) c.setStarFluxFloor(MagnitudeToFluxRatio(c.document().starMagLimit, 0));
+    if (root) c.mechanics_.setStarFluxFloor(MagnitudeToFluxRatio(c.document().starMagLimit, 0));
     std::vector<PlacedStar>& list = c.layers().stars.state.placed;
     const SkyObjectID& selected = c.selectedObjectID();
     if (region->isLoaded() || file->loadRegion(region) >= 0) {
@@ -57,7 +57,7 @@ void ChartLayers::HRDiagram::placeStarFile(CSkyChart& c, int fileType, CSkyDataR
         for (int k = 0; k < 8; k++)
             if (CSkyDataRegion* child = region->child(k)) placeStarFile(c, fileType, child);
     }
-    if (root) c.setStarFluxFloor(0);
+    if (root) c.mechanics_.setStarFluxFloor(0);
 }
 
 void ChartLayers::HRDiagram::drawAxes(const CSkyChart& c, ChartPainter& p, float l, float t, float w, float h)
@@ -148,7 +148,7 @@ void ChartLayers::HRDiagram::placeStars(CSkyChart& c)
 {
     std::vector<PlacedStar>& list = c.layers().stars.state.placed;
     list.clear();
-    if (!c.database() || !c.document().showStars) return;
+    if (!c.mechanics_.database() || !c.document().showStars) return;
     for (int fileType : {kStarsFile, kTychoStarsFile, kUserObjectFile}) placeStarFile(c, fileType, nullptr);
     float x, y;
     if (c.hrSunPoint(&x, &y)) {
@@ -180,7 +180,7 @@ void ChartLayers::HRDiagram::plot(CSkyChart& c, ChartPainter& p)
     p.fillRect(false, l, t, l + w, t + h);
     drawAxes(c, p, l, t, w, h);
 
-    CSkyDatabase* db = c.database();
+    CSkyDatabase* db = c.mechanics_.database();
     if (db && document.showStars) {
         hr.selectedStar[0] = hr.selectedStar[1] = hr.selectedStar[2] = -1;
         const float savedScale = document.starScale;

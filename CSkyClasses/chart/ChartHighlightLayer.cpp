@@ -33,7 +33,7 @@ void ChartLayers::Highlights::drawObjects(CSkyChart& c, ChartPainter& p, bool so
     p.setLineWidth(p.scale == 2 ? 1.0f : 1.5f);
     p.setLabelFont("Arial", style.starNameFontSize);
     const float s = c.screen().symbolSize * 0.5f;
-    CSkyDatabase* database = c.database();
+    CSkyDatabase* database = c.mechanics_.database();
 
     for (size_t i = 0; i < state.objects.size(); i++) {
         HighlightRecord& record = state.objects[i];
@@ -44,13 +44,13 @@ void ChartLayers::Highlights::drawObjects(CSkyChart& c, ChartPainter& p, bool so
         Vector3 direction;
         object->getPosition(&direction.x);
         if (!solarSystem || !IsFiniteVector(direction)) {
-            c.computeObject(object);
+            c.mechanics_.computeObject(object);
             object->getPosition(&direction.x);
         }
         const double r = c.highlightAngularRadius(object);
-        const double R = r >= kHalfPi ? INFINITY : c.screenRadius(&direction, r);
+        const double R = r >= kHalfPi ? INFINITY : c.mechanics_.screenRadius(&direction, r);
         float x, y;
-        if (c.project(&direction, &x, &y) && c.isOnScreenWithMargin(x, y, R)) {
+        if (c.mechanics_.project(&direction, &x, &y) && c.mechanics_.isOnScreenWithMargin(x, y, R)) {
             const bool selected = SkyObjectIDsEqual(&record.id, &c.selectedObjectID());
             float rgb[3] = {color[0], color[1], color[2]};
             if (dock) {
@@ -83,7 +83,7 @@ void ChartLayers::Highlights::drawObjects(CSkyChart& c, ChartPainter& p, bool so
         }
         if (k.showHighlightedObjectPaths == 1) {
             // Each time-flow step adds the object's place, so the trail grows as time flows.
-            if (state.pathsDirty) c.addPathPoint(object, &record.path, c.getDisplayCoordSystem());
+            if (state.pathsDirty) c.addPathPoint(object, &record.path, c.mechanics_.getDisplayCoordSystem());
             c.drawObjectPath(object, &record.path, false);
         }
         if (!resident) delete object;

@@ -84,8 +84,8 @@ void ChartLayers::Horizon::drawPanorama(CSkyChart& c, ChartPainter& p)
             SafeStrCat(folder, "/Horizons", sizeof folder);
             SafeStrCopy(path, folder, sizeof path);
             SafeStrCat(path, "/", sizeof path);
-            CSkyObject* home = c.homeObject();
-            if (!c.observerIsOnEarth() && home) {
+            CSkyObject* home = c.mechanics_.homeObject();
+            if (!c.mechanics_.observerIsOnEarth() && home) {
                 const int type = CSkyObject::getType(home);
                 char name[128];
                 const char* homeName =
@@ -100,31 +100,31 @@ void ChartLayers::Horizon::drawPanorama(CSkyChart& c, ChartPainter& p)
     }
     const bool panorama = TextureIsLoaded(&state.panoramaTexture) && k.horizonStyle == 4;
 
-    const double lst = c.localSiderealTime(), lat = c.latitude();
+    const double lst = c.mechanics_.localSiderealTime(), lat = c.mechanics_.latitude();
     const bool redirect = lst != state.gridSiderealTime || lat != state.gridLatitude || attempted || c.skyChanged();
     const auto width = static_cast<unsigned>(state.panoramaTexture.width);
     const auto height = static_cast<unsigned>(state.panoramaTexture.height);
     for (int r = 0; r < CSkyChart::kHorizonGridRows; r++) {
         double altitude = kPiFull / 2 - r * kGridStep;
-        if (r == kHorizonRow && c.refractionOn())
+        if (r == kHorizonRow && c.mechanics_.refractionOn())
             altitude -= Refraction(0, 0, kChartRefractionPressure, kChartRefractionTemperature);
         for (int j = 0; j < CSkyChart::kHorizonGridColumns; j++) {
             MeshVertex& v = state.grid[r][j];
             if (redirect) {
                 Vector3 local;
                 SphericalToCartesian(&local, j * kGridStep, altitude, 1);
-                c.horizonToFundamental(&local, &v.position);
+                c.mechanics_.horizonToFundamental(&local, &v.position);
                 v.s = static_cast<float>(width * unsigned(j) / 72);
                 v.t = static_cast<float>(height * unsigned(r) / 36);
             }
-            v.visible = c.projectWithDepth(&v.position, &v.screenX, &v.screenY, &v.depth);
+            v.visible = c.mechanics_.projectWithDepth(&v.position, &v.screenX, &v.screenY, &v.depth);
         }
     }
     state.gridSiderealTime = lst;
     state.gridLatitude = lat;
 
     float glow[3];
-    if (k.showHorizonGlow == 1 && c.horizonGlowColor(c.homeObject(), glow)) {
+    if (k.showHorizonGlow == 1 && c.horizonGlowColor(c.mechanics_.homeObject(), glow)) {
         static const float kWhite[3] = {1, 1, 1};
         if (!TextureIsLoaded(&state.glowTexture)) c.makeGlowTexture(kWhite, &state.glowTexture, 2);
         if (TextureIsLoaded(&state.glowTexture)) {
@@ -195,8 +195,8 @@ void ChartLayers::Horizon::record(CSkyChart& c, ChartPainter& p, const Frame& f)
         return;
     }
     const ChartDocument& k = c.document();
-    if (c.getDisplayCoordSystem() != kCoordHorizon || (k.showHorizon != 1 && !c.screen().horizonElevationEditing) ||
-        !c.isObserverNearSurface())
+    if (c.mechanics_.getDisplayCoordSystem() != kCoordHorizon ||
+        (k.showHorizon != 1 && !c.screen().horizonElevationEditing) || !c.isObserverNearSurface())
         return;
     if (k.showHorizon == 1 && k.horizonStyle >= 3) {
         c.noteFrameStep("drawHorizonPanorama");

@@ -101,8 +101,8 @@ struct ChartLayers::Stateless {
         GroundUnderTheSky() : PenLayer("drawHorizonPanorama", Kind::kSky) {}
         bool shown(CSkyChart& c, const Frame& f) const override
         {
-            return !f.cameraFrame && c.getDisplayCoordSystem() == kCoordHorizon && c.document().showHorizon == 1 &&
-                   c.document().horizonStyle == 2 && c.isObserverNearSurface();
+            return !f.cameraFrame && c.mechanics_.getDisplayCoordSystem() == kCoordHorizon &&
+                   c.document().showHorizon == 1 && c.document().horizonStyle == 2 && c.isObserverNearSurface();
         }
         void record(CSkyChart& c, ChartPainter& p, const Frame&) override
         {
@@ -117,7 +117,8 @@ struct ChartLayers::Stateless {
         void draw(CSkyChart& c, ChartPainter&, const Frame&) override
         {
             c.setColor(0, 0, 0, 1);
-            c.fillRect(0, c.getViewportTop(), c.getViewportLeft(), c.getViewportBottom());
+            c.fillRect(0, c.mechanics_.getViewportTop(), c.mechanics_.getViewportLeft(),
+                       c.mechanics_.getViewportBottom());
         }
     };
 

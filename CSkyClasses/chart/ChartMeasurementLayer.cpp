@@ -34,7 +34,7 @@ void ChartLayers::Measurement::drawLine(CSkyChart& c, ChartPainter& p)
     p.styleColor(blue, rgb);
     p.setColor(rgb[0], rgb[1], rgb[2], 1);
 
-    CSkyDatabase* database = c.database();
+    CSkyDatabase* database = c.mechanics_.database();
     char a[kChartLabelSize] = "", b[kChartLabelSize] = "", distance[kChartLabelSize] = "";
     c.getObjectLabel(selected, a, sizeof a, true);
     bool keepB = false;
@@ -53,7 +53,7 @@ void ChartLayers::Measurement::drawLine(CSkyChart& c, ChartPainter& p)
                     return true;
                 }
                 if (IsStarType(type)) {
-                    c.starPosition(object, position, nullptr, c.dynamicalJulianDate());
+                    c.mechanics_.starPosition(object, position, nullptr, c.mechanics_.dynamicalJulianDate());
                     return true;
                 }
                 return false;
@@ -80,7 +80,7 @@ void ChartLayers::Measurement::drawLine(CSkyChart& c, ChartPainter& p)
     selected->getPosition(&from.x);
     const double degrees = AngularSeparation(&from, &state.anchor) * kRadToDeg;
     char separation[kChartLabelSize];
-    CSkyChart::FormatSeparation(separation, sizeof separation, c.azFormat(), degrees);
+    CSkyChart::FormatSeparation(separation, sizeof separation, c.mechanics_.azFormat(), degrees);
     const size_t used = strlen(separation);
     snprintf(separation + used, sizeof separation - used, " from %s @ %.1f\u00b0", a,
              PositionAngle(&from, &state.anchor) * kRadToDeg);
@@ -90,7 +90,7 @@ void ChartLayers::Measurement::drawLine(CSkyChart& c, ChartPainter& p)
     p.strokePath();
 
     float x, y;
-    if (!c.project(&state.anchor, &x, &y) || !c.isOnScreen(x, y)) return;
+    if (!c.mechanics_.project(&state.anchor, &x, &y) || !c.mechanics_.isOnScreen(x, y)) return;
     p.styleColor(c.document().starNameRGB, rgb);
     p.setColor(rgb[0], rgb[1], rgb[2], 1);
     p.setLabelFont("Arial", c.style().referenceLabelFontSize);

@@ -136,10 +136,10 @@ void ChartLayers::MilkyWay::drawImage(CSkyChart& c)
     SafeStrCopy(gMilkyWay.path, path, sizeof gMilkyWay.path);
 
     float f = 1;
-    if (k.milkyWayFades) f = std::min(static_cast<float>((c.getDisplayFOV() * kRadToDeg - 1) / 9), 1.0f);
+    if (k.milkyWayFades) f = std::min(static_cast<float>((c.mechanics_.getDisplayFOV() * kRadToDeg - 1) / 9), 1.0f);
     f *= k.milkyWayIntensity;
     if (c.isObserverUnderAtmosphere()) f *= std::clamp(1 - 2 * c.layers().sky.state.daylight, 0.0f, 1.0f);
-    const double parsecs = VectorLength(&c.observerPosition()) / kAUPerParsec;
+    const double parsecs = VectorLength(&c.mechanics_.observerPosition()) / kAUPerParsec;
     if (k.milkyWayParticleGalaxy == 1 && parsecs > 1000)
         f *= static_cast<float>(std::clamp((2000 - parsecs) / 1000, 0.0, 1.0));
     if (f < 0) return;
@@ -151,14 +151,14 @@ void ChartLayers::MilkyWay::drawImage(CSkyChart& c)
         const Vector3 round = {0, 0, 0};
         gMilkyWay.mesh = MakeSphereMesh(-72, &round, 1, double(texture.width), double(texture.width) / 2);
         if (!gMilkyWay.mesh) return;
-        RotateMesh(gMilkyWay.mesh, &c.galacticMatrix(), true);
+        RotateMesh(gMilkyWay.mesh, &c.mechanics_.galacticMatrix(), true);
         if (style <= 3) OffsetMeshTexCoords(gMilkyWay.mesh, -float(texture.width) / 6, 0);
     }
     MeshGrid* mesh = gMilkyWay.mesh;
     for (int i = 0; i < mesh->rows; i++)
         for (int j = 0; j < mesh->columns; j++) {
             MeshVertex& v = mesh->vertices[i][j];
-            v.visible = c.projectWithDepth(&v.position, &v.screenX, &v.screenY, &v.depth);
+            v.visible = c.mechanics_.projectWithDepth(&v.position, &v.screenX, &v.screenY, &v.depth);
         }
 
     TextureBatch batch = {kBatchAdditive, {f, f, f}, {}};
@@ -243,7 +243,7 @@ void ChartLayers::MilkyWay::particleColor(const CSkyChart& c, int kind, float* r
 void ChartLayers::MilkyWay::addParticle(const CSkyChart& c, const Vector3* galactic, float size, int kind)
 {
     Particle p = {};
-    c.galacticToFundamental(galactic, &p.position);
+    c.mechanics_.galacticToFundamental(galactic, &p.position);
     p.size = size;
     p.kind = static_cast<uint8_t>(kind);
     p.distance = INFINITY;
@@ -321,7 +321,7 @@ int ChartLayers::MilkyWay::buildParticles(const CSkyChart& c)
     for (const Cloud& cloud : kClouds) {
         Vector3 direction, centre;
         SphericalToCartesian(&direction, cloud.ra * kDegToRad, cloud.dec * kDegToRad, cloud.parsecs);
-        c.fundamentalToGalactic(&direction, &centre);
+        c.mechanics_.fundamentalToGalactic(&direction, &centre);
         addEllipsoid(c, cloud.count, &bar, &centre, kYoungStars, cloud.radius, 0, 135, 500, 1000);
     }
     return static_cast<int>(gParticles.size());
@@ -360,7 +360,7 @@ uint32_t ChartLayers::MilkyWay::buildParticleTexture(CSkyChart& c, const ChartPa
 void ChartLayers::MilkyWay::drawParticles(CSkyChart& c, ChartPainter& painter)
 {
     if (gParticles.empty()) buildParticles(c);
-    const Vector3& observer = c.observerPosition();
+    const Vector3& observer = c.mechanics_.observerPosition();
     const Vector3 o = {observer.x * kParsecsPerAU, observer.y * kParsecsPerAU, observer.z * kParsecsPerAU};
     float fade = static_cast<float>((VectorLength(&o) - 1000) / 1000);
     if (!(fade > 0)) return;
@@ -383,9 +383,9 @@ void ChartLayers::MilkyWay::drawParticles(CSkyChart& c, ChartPainter& painter)
     for (const Particle& p : gParticles) {
         if (p.angularSize > kLargestAngle) continue;
         float x, y;
-        if (!c.project(&p.direction, &x, &y)) continue;
-        const float r = static_cast<float>(c.screenRadius(&p.direction, p.angularSize));
-        if (!c.isOnScreenWithMargin(x, y, r)) continue;
+        if (!c.mechanics_.project(&p.direction, &x, &y)) continue;
+        const float r = static_cast<float>(c.mechanics_.screenRadius(&p.direction, p.angularSize));
+        if (!c.mechanics_.isOnScreenWithMargin(x, y, r)) continue;
         float alpha = std::clamp((kLargestAngle - p.angularSize) / 0.15f, 0.0f, 1.0f) * fade;
         if (p.kind == kDust) alpha *= 0.25f;
         if (p.kind == kYoungStars || p.kind == kOldStars) alpha *= 0.125f;
@@ -422,7 +422,7 @@ void ChartLayers::MilkyWay::drawParticles(CSkyChart& c, ChartPainter& painter)
 void ChartLayers::MilkyWay::record(CSkyChart& c, ChartPainter& p, const Frame&)
 {
     const ChartDocument& k = c.document();
-    const double parsecs = VectorLength(&c.observerPosition()) / kAUPerParsec;
+    const double parsecs = VectorLength(&c.mechanics_.observerPosition()) / kAUPerParsec;
     if (k.milkyWayParticleGalaxy != 1 || parsecs < 2000) {
         if (k.milkyWayStyle == 1) {
             c.noteFrameStep("drawMilkyWayOutline");

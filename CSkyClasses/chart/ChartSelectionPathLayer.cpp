@@ -56,7 +56,7 @@ void ChartLayers::SelectedObjectPath::drawPath(CSkyChart& c, ChartPainter& p, CS
     SetCurveStyle(&c, rgb);
     auto direction = [&](int slot) {
         Vector3 v;
-        c.convertVector(path->coordSystem, kCoordFundamental, &path->points[slot], &v);
+        c.mechanics_.convertVector(path->coordSystem, kCoordFundamental, &path->points[slot], &v);
         return v;
     };
     int slot = path->newest % capacity;
@@ -74,9 +74,9 @@ void ChartLayers::SelectedObjectPath::drawPath(CSkyChart& c, ChartPainter& p, CS
     const double absStep = std::fabs(path->step);
     const char* format = absStep < kMinute ? "%H:%M:%S" : absStep < 1 ? "%b %d %H:%M" : "%Y %b %d";
     char text[64];
-    c.formatDateTime(text, sizeof text, format, path->times[0]);
+    c.mechanics_.formatDateTime(text, sizeof text, format, path->times[0]);
     const float w = p.measureText(text, int(strlen(text)));
-    const float spacing = c.angleToScreenDistance(path->maxSeparation);
+    const float spacing = c.mechanics_.angleToScreenDistance(path->maxSeparation);
     const float room = 2 * c.screen().symbolSize + w;
     const int every = spacing / 2 > room ? 1 : std::max(1, int(std::floor(room / (spacing / 2))));
     const float lineHeight = p.labels.fontSize;
@@ -86,19 +86,19 @@ void ChartLayers::SelectedObjectPath::drawPath(CSkyChart& c, ChartPainter& p, CS
     for (int k = 0; k < filled; k++, slot = slot == 0 ? capacity - 1 : slot - 1) {
         const Vector3 d = direction(slot);
         float x, y;
-        const bool visible = c.project(&d, &x, &y);
+        const bool visible = c.mechanics_.project(&d, &x, &y);
         if (!visible) {
             havePrevious = false;
             continue;
         }
-        if (havePrevious && k > 0 && c.isOnScreen(x, y) && slot % every == 0) {
+        if (havePrevious && k > 0 && c.mechanics_.isOnScreen(x, y) && slot % every == 0) {
             // A tick across the path and the time beside it, on the same side.
             const double along = std::atan2(y - prevY, x - prevX) + kPiFull / 2;
             const float cx = float(std::cos(along)), cy = float(std::sin(along));
             p.moveToXY(x, y);
             p.lineToXY(x + cx * c.screen().symbolSize / 2, y + cy * c.screen().symbolSize / 2);
             p.strokePath();
-            c.formatDateTime(text, sizeof text, format, path->times[slot]);
+            c.mechanics_.formatDateTime(text, sizeof text, format, path->times[slot]);
             const float tw = p.measureText(text, int(strlen(text)));
             const float lx = x + cx * (c.screen().symbolSize + tw / 2),
                         ly = y + cy * (c.screen().symbolSize + lineHeight / 2);

@@ -30,13 +30,13 @@ void ChartLayers::SelectionPointer::drawPointer(CSkyChart& chart, ChartPainter& 
     if (!object) return;
     Vector3 v = BodyDirection(object);
     if (!IsFiniteVector(v)) {
-        chart.computeObject(object);
+        chart.mechanics_.computeObject(object);
         v = BodyDirection(object);
     }
-    const float cx = chart.getViewportCenterX(), cy = chart.getViewportCenterY();
-    const float m = 0.25f * std::min(chart.getViewportWidth(), chart.getViewportHeight());
+    const float cx = chart.mechanics_.getViewportCenterX(), cy = chart.mechanics_.getViewportCenterY();
+    const float m = 0.25f * std::min(chart.mechanics_.getViewportWidth(), chart.mechanics_.getViewportHeight());
     float x, y;
-    if (chart.project(&v, &x, &y) && std::hypot(x - cx, y - cy) < m) {
+    if (chart.mechanics_.project(&v, &x, &y) && std::hypot(x - cx, y - cy) < m) {
         // Near the centre the user has found the object: the pointer turns itself off.
         chart.screen().showSelectionPointer = false;
         return;
@@ -45,16 +45,16 @@ void ChartLayers::SelectionPointer::drawPointer(CSkyChart& chart, ChartPainter& 
     // The pointer's direction is the way the great circle from the centre to the object leaves
     // the centre on screen, so that mirrored, rotated and flipped views point the right way.
     Vector3 centre, toward;
-    if (!chart.screenToFundamental(&centre, cx, cy)) return;
+    if (!chart.mechanics_.screenToFundamental(&centre, cx, cy)) return;
     const double along = VectorDot(&v, &centre);
     toward = {v.x - along * centre.x, v.y - along * centre.y, v.z - along * centre.z};
     if (!(VectorNormalize(&toward) > 0)) return;
-    const double step = 0.01 * chart.getDisplayFOV();
+    const double step = 0.01 * chart.mechanics_.getDisplayFOV();
     const Vector3 ahead = {centre.x * std::cos(step) + toward.x * std::sin(step),
                            centre.y * std::cos(step) + toward.y * std::sin(step),
                            centre.z * std::cos(step) + toward.z * std::sin(step)};
     float ax, ay;
-    if (!chart.project(&ahead, &ax, &ay)) return;
+    if (!chart.mechanics_.project(&ahead, &ax, &ay)) return;
     const double theta = std::atan2(ay - cy, ax - cx);
 
     const int type = CSkyObject::getType(object);

@@ -51,55 +51,56 @@ CSettings* AppendObjectDescription(CSkyDatabase* database, CSettings* list, cons
 
 int ChartSettingsKeys::write(CSkyChart& c, CSettings* list, bool userLocations, bool objects)
 {
+    ChartMechanics& sky = c.mechanics_;
     using S = CSettings;
-    S::appendDouble(list, "Longitude", c.longitude_ * kRadToDeg);
-    S::appendDouble(list, "Latitude", c.latitude_ * kRadToDeg);
-    S::appendDouble(list, "Altitude", c.altitude_);
-    S::appendDouble(list, "JulianDate", c.julianDate_);
-    S::appendDouble(list, "TimeZone", c.timeZone_ * kHoursPerDay);
-    S::appendInt(list, "Calendar", c.calendar_);
-    S::appendInt(list, "AutoDST", c.automaticDST_);
-    S::appendDouble(list, "DeltaT", c.manualDeltaT_ * kSecondsPerDay);
-    S::appendInt(list, "AutoDeltaT", c.autoDeltaT_);
+    S::appendDouble(list, "Longitude", sky.longitude_ * kRadToDeg);
+    S::appendDouble(list, "Latitude", sky.latitude_ * kRadToDeg);
+    S::appendDouble(list, "Altitude", sky.altitude_);
+    S::appendDouble(list, "JulianDate", sky.julianDate_);
+    S::appendDouble(list, "TimeZone", sky.timeZone_ * kHoursPerDay);
+    S::appendInt(list, "Calendar", sky.calendar_);
+    S::appendInt(list, "AutoDST", sky.automaticDST_);
+    S::appendDouble(list, "DeltaT", sky.manualDeltaT_ * kSecondsPerDay);
+    S::appendInt(list, "AutoDeltaT", sky.autoDeltaT_);
 
-    S::appendInt(list, "DisplayCoordSystem", c.getDisplayCoordSystem());
-    S::appendDouble(list, "DisplayCenterLon", c.getDisplayCenterLon() * kRadToDeg);
-    S::appendDouble(list, "DisplayCenterLat", c.getDisplayCenterLat() * kRadToDeg);
-    S::appendInt(list, "DisplayProjection", c.getDisplayProjection());
-    S::appendDouble(list, "DisplayFOV", c.getDisplayFOV() * kRadToDeg);
-    S::appendInt(list, "DisplayFlippedVert", c.isFlippedVert());
-    S::appendInt(list, "DisplayFlippedHoriz", c.isFlippedHoriz());
+    S::appendInt(list, "DisplayCoordSystem", sky.getDisplayCoordSystem());
+    S::appendDouble(list, "DisplayCenterLon", sky.getDisplayCenterLon() * kRadToDeg);
+    S::appendDouble(list, "DisplayCenterLat", sky.getDisplayCenterLat() * kRadToDeg);
+    S::appendInt(list, "DisplayProjection", sky.getDisplayProjection());
+    S::appendDouble(list, "DisplayFOV", sky.getDisplayFOV() * kRadToDeg);
+    S::appendInt(list, "DisplayFlippedVert", sky.isFlippedVert());
+    S::appendInt(list, "DisplayFlippedHoriz", sky.isFlippedHoriz());
 
-    S::appendInt(list, "CurrentPrecession", c.currentDatePrecession_);
-    S::appendDouble(list, "PrecessionEpoch", c.epoch_);
-    S::appendInt(list, "Nutation", c.nutation_);
-    S::appendInt(list, "Aberration", c.aberrationOn_);
-    S::appendInt(list, "Proper Motion", c.properMotionOn_);
-    S::appendInt(list, "Light Time", c.lightTimeOn_);
-    S::appendInt(list, "Refraction", c.refractionOn_);
-    S::appendString(list, "DateFmtStr", c.dateFormat_);
-    S::appendString(list, "TimeFmtStr", c.timeFormat_);
+    S::appendInt(list, "CurrentPrecession", sky.currentDatePrecession_);
+    S::appendDouble(list, "PrecessionEpoch", sky.epoch_);
+    S::appendInt(list, "Nutation", sky.nutation_);
+    S::appendInt(list, "Aberration", sky.aberrationOn_);
+    S::appendInt(list, "Proper Motion", sky.properMotionOn_);
+    S::appendInt(list, "Light Time", sky.lightTimeOn_);
+    S::appendInt(list, "Refraction", sky.refractionOn_);
+    S::appendString(list, "DateFmtStr", sky.dateFormat_);
+    S::appendString(list, "TimeFmtStr", sky.timeFormat_);
     // Each pair is written by its longitude-side format; the latitude side follows on reading.
-    S::appendInt(list, "RADecFmt", c.raFormat_);
-    S::appendInt(list, "AltAzFmt", c.azFormat_);
-    S::appendInt(list, "LatLonFmt", c.lonFormat_);
-    S::appendInt(list, "EclipticLatLonFmt", c.eclipticLonFormat_);
-    S::appendInt(list, "GalacticLatLonFmt", c.galacticLonFormat_);
+    S::appendInt(list, "RADecFmt", sky.raFormat_);
+    S::appendInt(list, "AltAzFmt", sky.azFormat_);
+    S::appendInt(list, "LatLonFmt", sky.lonFormat_);
+    S::appendInt(list, "EclipticLatLonFmt", sky.eclipticLonFormat_);
+    S::appendInt(list, "GalacticLatLonFmt", sky.galacticLonFormat_);
 
-    AppendObjectDescription(c.database_, list, "SelectedObject", &c.selection_.id, objects);
+    AppendObjectDescription(sky.database_, list, "SelectedObject", &c.selection_.id, objects);
     S::appendInt(list, "SelectedObjectLocked", c.selection_.locked);
-    if (IsSkyObjectIDEmpty(&c.homeObjectID_))
+    if (IsSkyObjectIDEmpty(&sky.homeObjectID_))
         S::appendString(list, "HomeObject", "SurfaceOfEarth");
     else
-        AppendObjectDescription(c.database_, list, "HomeObject", &c.homeObjectID_, objects);
+        AppendObjectDescription(sky.database_, list, "HomeObject", &sky.homeObjectID_, objects);
     S::appendInt(list, "HomePlanetLocked", c.selection_.homePlanetLocked);
-    S::appendDouble(list, "HomePlanetDistance", c.homeOffsetDistance_);
-    S::appendDouble(list, "HomePlanetLatitude", c.homeOffsetLat_);
-    S::appendDouble(list, "HomePlanetLongitude", c.homeOffsetLon_);
-    S::appendInt(list, "FollowHomePlanet", c.followHomeObject_);
+    S::appendDouble(list, "HomePlanetDistance", sky.homeOffsetDistance_);
+    S::appendDouble(list, "HomePlanetLatitude", sky.homeOffsetLat_);
+    S::appendDouble(list, "HomePlanetLongitude", sky.homeOffsetLon_);
+    S::appendInt(list, "FollowHomePlanet", sky.followHomeObject_);
 
-    const double fov = c.getDisplayFOV();
-    const float grs = c.jupiterGRSLongitudeOverride();
+    const double fov = sky.getDisplayFOV();
+    const float grs = sky.jupiterGRSLongitudeOverride();
     c.document_.writeKeys(list, ChartDocument::Keys::kHorizon, fov, grs);
     c.document_.writeKeys(list, ChartDocument::Keys::kLayers, fov, grs);
     if (userLocations) WriteUserLocationsToCSettings(list);
@@ -110,20 +111,23 @@ int ChartSettingsKeys::write(CSkyChart& c, CSettings* list, bool userLocations, 
 
 void ChartSettingsKeys::writeObjectKeys(CSkyChart& c, CSettings* list)
 {
-    c.document_.writeKeys(list, ChartDocument::Keys::kHighlights, c.getDisplayFOV(), c.jupiterGRSLongitudeOverride());
+    ChartMechanics& sky = c.mechanics_;
+    c.document_.writeKeys(list, ChartDocument::Keys::kHighlights, sky.getDisplayFOV(),
+                          sky.jupiterGRSLongitudeOverride());
     for (const HighlightRecord& record : c.layers().highlighted.objects)
-        AppendObjectDescription(c.database_, list, "HighlitedObject", &record.id, true);
-    ForEachSolarSystemBody(c.database_, [&](CPlanet* body, uint32_t index) {
+        AppendObjectDescription(sky.database_, list, "HighlitedObject", &record.id, true);
+    ForEachSolarSystemBody(sky.database_, [&](CPlanet* body, uint32_t index) {
         if (!*body->getTextureName()) return;
         SkyObjectID id;
-        c.database_->makeSkyObjectID(&id, kSolarSystemFile, 0, static_cast<uint16_t>(index), body);
-        if (CSettings* node = AppendObjectDescription(c.database_, list, "ConfiguredObject", &id, true))
+        sky.database_->makeSkyObjectID(&id, kSolarSystemFile, 0, static_cast<uint16_t>(index), body);
+        if (CSettings* node = AppendObjectDescription(sky.database_, list, "ConfiguredObject", &id, true))
             CSettings::appendString(node->firstChild, "TextureName", body->getTextureName());
     });
 }
 
 int ChartSettingsKeys::read(CSkyChart& c, const CSettings* list, bool userLocations, bool objects)
 {
+    ChartMechanics& sky = c.mechanics_;
     using S = CSettings;
     // Place first, then the zone, so that the date is read in the right zone and place.
     c.setLocation(S::getDouble(list, "Longitude", 0, 0.0) * kDegToRad,
@@ -133,9 +137,9 @@ int ChartSettingsKeys::read(CSkyChart& c, const CSettings* list, bool userLocati
     c.setTimeZone(std::isfinite(zone) && std::fabs(zone) <= kHoursPerDay ? zone / kHoursPerDay : 0.0);
     const double date = S::getDouble(list, "JulianDate", 0, kJ2000);
     c.setJulianDate(std::isfinite(date) && std::fabs(date) <= kDocumentJulianDateBound ? date : kJ2000);
-    c.setCalendar(static_cast<int16_t>(S::getInt(list, "Calendar", 0, kCalendarMixed)));
-    c.setDeltaT(Flag(list, "AutoDeltaT", 1), S::getDouble(list, "DeltaT", 0, 0.0) / kSecondsPerDay);
-    c.setAutoDST(Flag(list, "AutoDST", 1));
+    sky.setCalendar(static_cast<int16_t>(S::getInt(list, "Calendar", 0, kCalendarMixed)));
+    sky.setDeltaT(Flag(list, "AutoDeltaT", 1), S::getDouble(list, "DeltaT", 0, 0.0) / kSecondsPerDay);
+    sky.setAutoDST(Flag(list, "AutoDST", 1));
 
     c.setDisplayCenterLonLatSystem(S::getInt(list, "DisplayCoordSystem", 0, kCoordHorizon),
                                    S::getDouble(list, "DisplayCenterLon", 0, 0.0) * kDegToRad,
@@ -145,53 +149,53 @@ int ChartSettingsKeys::read(CSkyChart& c, const CSettings* list, bool userLocati
     c.setFlippedHoriz(Flag(list, "DisplayFlippedHoriz", 0));
     c.setFlippedVert(Flag(list, "DisplayFlippedVert", 0));
 
-    c.setPrecession(Flag(list, "CurrentPrecession", 1), Flag(list, "Nutation", 1),
-                    S::getDouble(list, "PrecessionEpoch", 0, kJ2000));
-    c.setAberrationOn(Flag(list, "Aberration", 0));
-    c.setProperMotionOn(Flag(list, "Proper Motion", 0));
-    c.setLightTimeOn(Flag(list, "Light Time", 1));
-    c.setRefractionOn(Flag(list, "Refraction", 1));
-    c.setDateFormat(S::getString(list, "DateFmtStr", 0, "%a %b %d, %Y BC"));
-    c.setTimeFormat(S::getString(list, "TimeFmtStr", 0, "%H:%M:%S"));
+    sky.setPrecession(Flag(list, "CurrentPrecession", 1), Flag(list, "Nutation", 1),
+                      S::getDouble(list, "PrecessionEpoch", 0, kJ2000));
+    sky.setAberrationOn(Flag(list, "Aberration", 0));
+    sky.setProperMotionOn(Flag(list, "Proper Motion", 0));
+    sky.setLightTimeOn(Flag(list, "Light Time", 1));
+    sky.setRefractionOn(Flag(list, "Refraction", 1));
+    sky.setDateFormat(S::getString(list, "DateFmtStr", 0, "%a %b %d, %Y BC"));
+    sky.setTimeFormat(S::getString(list, "TimeFmtStr", 0, "%H:%M:%S"));
     int format = S::getInt(list, "RADecFmt", 0, 3);
-    c.setRADecFormat(format);
-    c.setDecFormat(format | 4);
+    sky.setRADecFormat(format);
+    sky.setDecFormat(format | 4);
     format = S::getInt(list, "AltAzFmt", 0, 3);
-    c.setAzFormat(format);
-    c.setAltFormat(format | 4);
+    sky.setAzFormat(format);
+    sky.setAltFormat(format | 4);
     format = S::getInt(list, "LatLonFmt", 0, 11);
-    c.setLonFormat(format);
-    c.setLatFormat(format);
+    sky.setLonFormat(format);
+    sky.setLatFormat(format);
     format = S::getInt(list, "EclipticLatLonFmt", 0, 3);
-    c.setEclipticLonFormat(format);
-    c.setEclipticLatFormat(format | 4);
+    sky.setEclipticLonFormat(format);
+    sky.setEclipticLatFormat(format | 4);
     format = S::getInt(list, "GalacticLatLonFmt", 0, 3);
-    c.setGalacticLonFormat(format);
-    c.setGalacticLatFormat(format | 4);
+    sky.setGalacticLonFormat(format);
+    sky.setGalacticLatFormat(format | 4);
 
     // The selection falls back on the Sun, the home object on the Earth's surface.
     SkyObjectID id;
     MakeSunSkyObjectID(&id);
     if (const CSettings* selected = S::getObject(list, "SelectedObject", 0)) {
         SkyObjectID read;
-        if (c.database_ && c.database_->readSkyObjectIDFromCSettings(&read, selected)) id = read;
+        if (sky.database_ && sky.database_->readSkyObjectIDFromCSettings(&read, selected)) id = read;
     }
     c.setSelectedObject(&id);
     c.setSelectedObjectLocked(Flag(list, "SelectedObjectLocked", 0));
 
     ClearSkyObjectID(&id);
     if (const CSettings* home = S::getObject(list, "HomeObject", 0))
-        if (!c.database_ || !c.database_->readSkyObjectIDFromCSettings(&id, home)) ClearSkyObjectID(&id);
-    c.setHomeObject(&id);
+        if (!sky.database_ || !sky.database_->readSkyObjectIDFromCSettings(&id, home)) ClearSkyObjectID(&id);
+    sky.setHomeObject(&id);
     c.setHomePlanetLocked(Flag(list, "HomePlanetLocked", 0));
-    c.setHomeOffsetDistance(S::getDouble(list, "HomePlanetDistance", 0, 0.0));
-    c.setHomeOffsetLat(S::getDouble(list, "HomePlanetLatitude", 0, 0.0));
-    c.setHomeOffsetLon(S::getDouble(list, "HomePlanetLongitude", 0, 0.0));
-    c.setFollowHomeObject(Flag(list, "FollowHomePlanet", 1));
+    sky.setHomeOffsetDistance(S::getDouble(list, "HomePlanetDistance", 0, 0.0));
+    sky.setHomeOffsetLat(S::getDouble(list, "HomePlanetLatitude", 0, 0.0));
+    sky.setHomeOffsetLon(S::getDouble(list, "HomePlanetLongitude", 0, 0.0));
+    sky.setFollowHomeObject(Flag(list, "FollowHomePlanet", 1));
 
     // The document's keys; a new star scale asks for the sprites again, a new panorama name for
     // the panorama.
-    const double fov = c.getDisplayFOV();
+    const double fov = sky.getDisplayFOV();
     const float scale = c.document_.starScale;
     char panorama[ChartDocument::kHorizonTextureSize];
     SafeStrCopy(panorama, c.document_.horizonTexture, sizeof panorama);
@@ -207,7 +211,8 @@ int ChartSettingsKeys::read(CSkyChart& c, const CSettings* list, bool userLocati
 
 void ChartSettingsKeys::readObjectKeys(CSkyChart& c, const CSettings* list)
 {
-    c.document_.readKeys(list, ChartDocument::Keys::kHighlights, c.getDisplayFOV());
+    ChartMechanics& sky = c.mechanics_;
+    c.document_.readKeys(list, ChartDocument::Keys::kHighlights, sky.getDisplayFOV());
 
     // Highlighted objects that no longer resolve are dropped; the others keep their order.
     std::vector<SkyObjectID> kept;
@@ -215,20 +220,20 @@ void ChartSettingsKeys::readObjectKeys(CSkyChart& c, const CSettings* list)
     kept.reserve(count);
     for (int i = 0; i < count; i++) {
         SkyObjectID id;
-        if (c.database_ &&
-            c.database_->readSkyObjectIDFromCSettings(&id, CSettings::getObject(list, "HighlitedObject", i)))
+        if (sky.database_ &&
+            sky.database_->readSkyObjectIDFromCSettings(&id, CSettings::getObject(list, "HighlitedObject", i)))
             kept.push_back(id);
     }
     c.setHighlightedObjects(kept.data(), static_cast<int>(kept.size()));
 
-    ForEachSolarSystemBody(c.database_, [](CPlanet* body, uint32_t) { body->setTextureName(nullptr); });
+    ForEachSolarSystemBody(sky.database_, [](CPlanet* body, uint32_t) { body->setTextureName(nullptr); });
     const int configured = CSettings::countObjects(list, "ConfiguredObject");
-    for (int i = 0; i < configured && c.database_; i++) {
+    for (int i = 0; i < configured && sky.database_; i++) {
         const CSettings* description = CSettings::getObject(list, "ConfiguredObject", i);
         SkyObjectID id;
-        if (!c.database_->readSkyObjectIDFromCSettings(&id, description)) continue;
+        if (!sky.database_->readSkyObjectIDFromCSettings(&id, description)) continue;
         bool resident = false;
-        CSkyObject* object = c.database_->getSkyObject(&id, &resident);
+        CSkyObject* object = sky.database_->getSkyObject(&id, &resident);
         if (object && resident && IsSolarSystemType(CSkyObject::getType(object)))
             static_cast<CPlanet*>(object)->setTextureName(CSettings::getString(description, "TextureName", 0, ""));
         if (!resident) delete object;

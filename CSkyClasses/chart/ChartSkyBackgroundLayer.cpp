@@ -32,21 +32,21 @@ void ChartLayers::SkyBackground::computeLight(CSkyChart& c)
     State& skyLight = state;
     ChartDocument& document = c.frameDocument();
     skyLight.daylight = 0;
-    CSkyDatabase* db = c.database();
+    CSkyDatabase* db = c.mechanics_.database();
     CPlanet* sun = db ? db->getSun() : nullptr;
     // The Sun's place is refreshed for a changed sky here, since this pass runs before the
     // solar-system pass would do it.
-    if (sun && c.skyChanged()) c.computeSolarSystemObject(sun);
-    skyLight.sunAltitude = sun ? static_cast<float>(c.altitude(sun) * kRadToDeg) : 0.0f;
+    if (sun && c.skyChanged()) c.mechanics_.computeSolarSystemObject(sun);
+    skyLight.sunAltitude = sun ? static_cast<float>(c.mechanics_.altitude(sun) * kRadToDeg) : 0.0f;
 
     const bool camera = GetCameraImageData() != nullptr;
-    const bool horizonView = c.getDisplayCoordSystem() == kCoordHorizon;
+    const bool horizonView = c.mechanics_.getDisplayCoordSystem() == kCoordHorizon;
     if ((horizonView && document.showDaylight == 1) || camera) {
         skyLight.daylight = std::clamp((skyLight.sunAltitude + 18) / 24, 0.0f, 1.0f);
         if (camera) skyLight.daylight = 0;
         CPlanet* moon = db ? db->getMoon() : nullptr;
-        if (sun && c.usesDefaultHome() && moon) {
-            if (c.skyChanged()) c.computeSolarSystemObject(moon);
+        if (sun && c.mechanics_.usesDefaultHome() && moon) {
+            if (c.skyChanged()) c.mechanics_.computeSolarSystemObject(moon);
             const double e = c.layers().eclipses.state.obscuration;
             if (e > 0.85) {
                 skyLight.daylight = static_cast<float>(skyLight.daylight * (0.6 + 0.4 * (1 - SmoothStep(0.85, 1, e))));
@@ -57,8 +57,8 @@ void ChartLayers::SkyBackground::computeLight(CSkyChart& c)
     }
 
     float night[3] = {0, 0, 0};
-    if (c.usesDefaultHome() && horizonView)
-        night[2] = static_cast<float>(0.1 * std::clamp((c.getDisplayFOV() * kRadToDeg - 1) / 9, 0.0, 1.0));
+    if (c.mechanics_.usesDefaultHome() && horizonView)
+        night[2] = static_cast<float>(0.1 * std::clamp((c.mechanics_.getDisplayFOV() * kRadToDeg - 1) / 9, 0.0, 1.0));
     BlendColors(skyLight.color, night, document.daylightSkyRGB, skyLight.daylight * skyLight.daylight);
 
     float planets = c.getPlanetMagLimit(), stars = c.getStarMagLimit(), deepSky = c.getDeepSkyMagLimit();
@@ -77,8 +77,8 @@ void ChartLayers::SkyBackground::fill(const CSkyChart& c, ChartPainter& p)
     float shown[3];
     p.styleColor(state.color, shown);
     p.setColor(shown[0], shown[1], shown[2], 1);
-    const float left = c.getViewportLeft(), top = c.getViewportTop(), right = c.getViewportRight(),
-                bottom = c.getViewportBottom();
+    const float left = c.mechanics_.getViewportLeft(), top = c.mechanics_.getViewportTop(),
+                right = c.mechanics_.getViewportRight(), bottom = c.mechanics_.getViewportBottom();
     // One flat colour over the viewport: cleared rather than shaded pixel by pixel, with the
     // fill's pixels, where GL allows it.
     const TGLSLProgram* program = BasicLightingProgram();

@@ -277,10 +277,12 @@ bool ChartLayers::SkyImages::isVisible(const CSkyChart& c, const SkyImageRecord*
     for (int i = 0; i < 4; i++) {
         corners[i] = {};
         corners[i].position = record->corners[i];
-        if (!c.projectWithDepth(&corners[i].position, &corners[i].screenX, &corners[i].screenY, &corners[i].depth))
+        if (!c.mechanics_.projectWithDepth(&corners[i].position, &corners[i].screenX, &corners[i].screenY,
+                                           &corners[i].depth))
             return false;
     }
-    const double diagonal = std::hypot(double(c.getViewportWidth()), double(c.getViewportHeight()));
+    const double diagonal =
+        std::hypot(double(c.mechanics_.getViewportWidth()), double(c.mechanics_.getViewportHeight()));
     const double d =
         std::hypot(double(corners[0].screenX - corners[2].screenX), double(corners[0].screenY - corners[2].screenY));
     if (d < diagonal / 20) return false;
@@ -291,7 +293,8 @@ bool ChartLayers::SkyImages::isVisible(const CSkyChart& c, const SkyImageRecord*
 void ChartLayers::SkyImages::drawOne(CSkyChart& c, const SkyImageRecord* record, MeshVertex corners[4],
                                      double intensity)
 {
-    const double diagonal = std::hypot(double(c.getViewportWidth()), double(c.getViewportHeight()));
+    const double diagonal =
+        std::hypot(double(c.mechanics_.getViewportWidth()), double(c.mechanics_.getViewportHeight()));
     const double e = diagonal * 64 / 1280;
     const double d =
         std::hypot(double(corners[0].screenX - corners[2].screenX), double(corners[0].screenY - corners[2].screenY));
@@ -314,7 +317,7 @@ void ChartLayers::SkyImages::drawOne(CSkyChart& c, const SkyImageRecord* record,
 
 void ChartLayers::SkyImages::drawDeepSkyImages(CSkyChart& c)
 {
-    if (c.getDisplayFOV() > kMaxImageFOV || c.layers().sky.state.daylight > 0.5f) return;
+    if (c.mechanics_.getDisplayFOV() > kMaxImageFOV || c.layers().sky.state.daylight > 0.5f) return;
     MeshVertex corners[4];
     double intensity = 1;
     if (image && TextureIsLoaded(&image->texture) && isVisible(c, image, corners)) intensity = 0.01;
@@ -340,7 +343,7 @@ void ChartLayers::SkyImages::drawDeepSkyImages(CSkyChart& c)
 
 void ChartLayers::SkyImages::drawUserImages(CSkyChart& c)
 {
-    if (!c.document().showUserImages || c.getDisplayFOV() > kMaxImageFOV) return;
+    if (!c.document().showUserImages || c.mechanics_.getDisplayFOV() > kMaxImageFOV) return;
     UserImageTable& t = Users();
     bool hasLoader = false;
     {
@@ -372,7 +375,7 @@ void ChartLayers::SkyImages::drawUserImages(CSkyChart& c)
         keys.swap(t.pending);
         loader = t.loader;
     }
-    const float resolution = float(std::fabs(c.getScaleX()));
+    const float resolution = float(std::fabs(c.mechanics_.getScaleX()));
     for (const std::string& key : keys) loader(key, resolution);
 }
 
@@ -386,7 +389,7 @@ void ChartLayers::SkyImages::drawSkyImage(CSkyChart& c)
 
 const char* CSkyChart::deepSkyImageExposure() const
 {
-    const double s = std::fabs(getScaleX()) / kArcSecond;
+    const double s = std::fabs(mechanics_.getScaleX()) / kArcSecond;
     if (s < 4) return "4s";
     if (s < 8) return "8s";
     if (s < 15) return "15s";

@@ -47,7 +47,7 @@ void ChartLayers::SolarSystem::draw(CSkyChart& c, ChartPainter& p, const Frame&)
 
 void ChartLayers::SolarSystem::addOrbitEntries(CSkyChart& c, CPlanet* body, int region, int index, int file)
 {
-    CPlanet* primary = c.primaryBodyOf(body);
+    CPlanet* primary = c.mechanics_.primaryBodyOf(body);
     if (!primary || state.drawCount + 2 > state.drawCapacity) return;
     const double d = body->getDistance(), dp = primary->getDistance();
     const double r = TrueRadiusAU(body);
@@ -75,7 +75,7 @@ void ChartLayers::SolarSystem::addEntry(CSkyChart& c, CPlanet* body, int region,
 
 void ChartLayers::SolarSystem::buildList(CSkyChart& c, bool full)
 {
-    CSkyDatabase* db = c.database();
+    CSkyDatabase* db = c.mechanics_.database();
     if (!db) return;
     // A pending catalogue swap goes in first: the old file is released before anything of it is
     // listed again.
@@ -102,19 +102,19 @@ void ChartLayers::SolarSystem::buildList(CSkyChart& c, bool full)
         if (!state.drawList) return;
     }
 
-    const double jd = c.dynamicalJulianDate();
+    const double jd = c.mechanics_.dynamicalJulianDate();
     const SkyObjectID& selection = c.selectedObjectID();
     CPlanet* selected = selection.file == kSolarSystemFile ? AsPlanet(c.selectedObject()) : nullptr;
     if (selected) {
         c.releaseSphereMesh(selected);
         c.releaseRingMesh(selected);
-        c.computeSolarSystemObject(selected);
+        c.mechanics_.computeSolarSystemObject(selected);
         SkyObjectID proxy;
         const bool proxied = db->findProxyObjectID(&proxy, selection.file, selection.region, selection.index);
         addEntry(c, selected, int(selection.region), selection.index, proxied ? kUserObjectFile : kSolarSystemFile);
     }
 
-    const Vector3& observer = c.observerPosition();
+    const Vector3& observer = c.mechanics_.observerPosition();
     const double observerSunDistance = VectorLength(&observer);
     for (int f = 0; f < 2; f++) {
         CSkyDataFile* file = files[f];
@@ -125,12 +125,12 @@ void ChartLayers::SolarSystem::buildList(CSkyChart& c, bool full)
             if (!object) continue;
             const int type = CSkyObject::getType(object);
             if (type == kTypeFeature) {
-                c.invalidateObject(object);
+                c.mechanics_.invalidateObject(object);
                 continue;
             }
             CPlanet* body = AsPlanet(object);
             if (!body || body == selected) continue;
-            c.invalidateObject(body);
+            c.mechanics_.invalidateObject(body);
             c.releaseSphereMesh(body);
             c.releaseRingMesh(body);
             if (!full && i > 0) {
@@ -139,14 +139,14 @@ void ChartLayers::SolarSystem::buildList(CSkyChart& c, bool full)
                 continue;
             }
             const bool kept = (k.showHighlightedObjectOrbits == 1 && c.isHighlighted(kSolarSystemFile, 0, int(i))) ||
-                              body == c.homeObject();
+                              body == c.mechanics_.homeObject();
             if (!kept &&
                 (c.isBodyHidden(body) || (type == kTypeAsteroid && c.isAsteroidTooFaint(body, observerSunDistance))))
                 continue;
             double from, to;
             body->getValidity(&from, &to);
             if (jd < from || jd > to) continue;
-            c.computeSolarSystemObject(body);
+            c.mechanics_.computeSolarSystemObject(body);
             if ((type == kTypeMoon || type == kTypeSatellite) && c.isInsidePrimary(body)) continue;
             if (type == kTypeSpacecraft && !c.spacecraftOrbitValidAt(body, jd)) continue;
             addEntry(c, body, 0, int(i), numbers[f]);
@@ -163,7 +163,7 @@ void ChartLayers::SolarSystem::buildList(CSkyChart& c, bool full)
 
 void ChartLayers::SolarSystem::updateList(CSkyChart& c)
 {
-    CSkyDatabase* db = c.database();
+    CSkyDatabase* db = c.mechanics_.database();
     if (!db || !db->getSolarSystemFile()) return;
     const bool inView = c.isSolarSystemInView();
     if (inView && state.drawCount < 2)
@@ -176,7 +176,7 @@ void ChartLayers::SolarSystem::updateList(CSkyChart& c)
 
 void ChartLayers::SolarSystem::drawBodies(CSkyChart& c, ChartPainter& p)
 {
-    CSkyDatabase* db = c.database();
+    CSkyDatabase* db = c.mechanics_.database();
     if (!db || !db->getSolarSystemFile()) return;
     c.layers().eclipses.state.sunDrawn = false;
 
@@ -192,7 +192,7 @@ void ChartLayers::SolarSystem::drawBodies(CSkyChart& c, ChartPainter& p)
         delete borrowed;
         borrowed = nullptr;
         const SolarSystemDrawEntry entry = state.drawList[i];
-        if (entry.file == kSolarSystemFile && entry.index == kEarthIndex && c.usesDefaultHome() &&
+        if (entry.file == kSolarSystemFile && entry.index == kEarthIndex && c.mechanics_.usesDefaultHome() &&
             c.isObserverNearSurface())
             continue;  // standing on the Earth: its disc would fill the lower half of the sky
         CSkyDataFile* file = db->getDataFile(entry.file);
@@ -206,8 +206,9 @@ void ChartLayers::SolarSystem::drawBodies(CSkyChart& c, ChartPainter& p)
 
         const int type = CSkyObject::getType(body);
         if (k.showEarthMoonShadowCircles == 1) {
-            if (type == kTypeMoon && body->getNumber() == kMoon && c.observerIsOnEarth()) c.drawShadowCircles(true);
-            if (type == kTypePlanet && body->getNumber() == kEarth && !c.observerIsOnEarth())
+            if (type == kTypeMoon && body->getNumber() == kMoon && c.mechanics_.observerIsOnEarth())
+                c.drawShadowCircles(true);
+            if (type == kTypePlanet && body->getNumber() == kEarth && !c.mechanics_.observerIsOnEarth())
                 c.drawShadowCircles(false);
         }
         if (!drawn) {
@@ -228,10 +229,10 @@ bool ChartLayers::SolarSystem::drawEntry(CSkyChart& c, ChartPainter& p, const So
     const ChartDocument& k = c.document();
     const int type = CSkyObject::getType(body);
     const int n = body->getNumber();
-    if (body == c.homeObject() && type != kTypeSatellite && c.getDisplayCoordSystem() == kCoordHorizon &&
-        c.isObserverNearSurface())
+    if (body == c.mechanics_.homeObject() && type != kTypeSatellite &&
+        c.mechanics_.getDisplayCoordSystem() == kCoordHorizon && c.isObserverNearSurface())
         return false;
-    if (type == kTypeSpacecraft && !c.spacecraftOrbitValidAt(body, c.dynamicalJulianDate())) return false;
+    if (type == kTypeSpacecraft && !c.spacecraftOrbitValidAt(body, c.mechanics_.dynamicalJulianDate())) return false;
     if (entry.kind != 0) {
         c.drawOrbit(body, entry.kind);
         return true;
@@ -253,8 +254,8 @@ bool ChartLayers::SolarSystem::drawEntry(CSkyChart& c, ChartPainter& p, const So
     const double boundAngle = AngularRadius(extent * magnify, distance);
     const Vector3 direction = BodyDirection(body);
     if (!IsFiniteVector(direction)) return false;
-    double boundPixels = c.screenRadius(&direction, boundAngle);
-    double discPixels = c.screenRadius(&direction, AngularRadius(radius * magnify, distance));
+    double boundPixels = c.mechanics_.screenRadius(&direction, boundAngle);
+    double discPixels = c.mechanics_.screenRadius(&direction, AngularRadius(radius * magnify, distance));
     const bool sun = type == kTypePlanet && n == kSun;
     if (!c.isInOrbitMode()) {
         if (sun || (type == kTypeMoon && n == kMoon)) {
@@ -265,14 +266,15 @@ bool ChartLayers::SolarSystem::drawEntry(CSkyChart& c, ChartPainter& p, const So
     // The Sun stays in view while its glow does.
     if (sun) boundPixels = std::max(boundPixels, double(c.sunGlowRadius(float(discPixels), magnitude)));
 
-    const bool home = body == c.homeObject();
+    const bool home = body == c.mechanics_.homeObject();
     if (!selected && !home) {
         if (discPixels < 8 * p.scale && magnitude > limit) return false;
         if (type == kTypeMoon && !c.isMoonWorthDrawing(body)) return false;
     }
     float x, y;
-    if (!c.project(&direction, &x, &y) || !c.isOnScreenWithMargin(x, y, boundPixels)) return false;
-    if (c.angleFromCenter(&direction) > boundAngle + c.getFieldDiagonal() / 2) return false;
+    if (!c.mechanics_.project(&direction, &x, &y) || !c.mechanics_.isOnScreenWithMargin(x, y, boundPixels))
+        return false;
+    if (c.mechanics_.angleFromCenter(&direction) > boundAngle + c.mechanics_.getFieldDiagonal() / 2) return false;
     if (c.isInOrbitMode() && type == kTypeSatellite && c.isSatelliteBehindPrimary(body)) return false;
 
     c.drawBody(body, x, y, float(discPixels));

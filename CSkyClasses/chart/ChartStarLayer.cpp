@@ -37,17 +37,18 @@ void ChartLayers::Stars::place(CSkyChart& chart)
     const ChartDocument& document = chart.document();
     State& stars = state;
     stars.placed.clear();
-    CSkyDatabase* db = chart.database();
+    CSkyDatabase* db = chart.mechanics_.database();
     if (!db || !document.showStars) return;
-    stars.labelMagLimit = document.starNameDensity > 0 ? MagLimitForFOV(document.starMagLimitBase,
-                                                                        chart.getDisplayFOV(), document.starNameDensity)
-                                                       : -INFINITY;
+    stars.labelMagLimit =
+        document.starNameDensity > 0
+            ? MagLimitForFOV(document.starMagLimitBase, chart.mechanics_.getDisplayFOV(), document.starNameDensity)
+            : -INFINITY;
 
     std::fill(std::begin(stars.nearStars), std::end(stars.nearStars), nullptr);
     const int selectedType = CSkyObject::getType(chart.selectedObject());
     if (selectedType >= 1 && selectedType <= 9) {
         stars.nearStars[0] = AsStar(chart.selectedObject());
-        if (chart.skyChanged()) chart.computeStar(chart.selectedObject());
+        if (chart.skyChanged()) chart.mechanics_.computeStar(chart.selectedObject());
     }
 
     placeFile(chart, kStarsFile, nullptr);
@@ -63,7 +64,7 @@ void ChartLayers::Stars::place(CSkyChart& chart)
 void ChartLayers::Stars::drawPlaced(CSkyChart& chart, ChartPainter& painter)
 {
     const ChartDocument& document = chart.document();
-    if (!chart.database() || !document.showStars) return;
+    if (!chart.mechanics_.database() || !document.showStars) return;
     state.drawn = 0;
     chart.buildStarTexture();
     chart.beginStarSprites();
@@ -88,12 +89,12 @@ void ChartLayers::Stars::drawPlaced(CSkyChart& chart, ChartPainter& painter)
 void ChartLayers::Stars::placeFile(CSkyChart& chart, int fileType, CSkyDataRegion* region)
 {
     const ChartDocument& document = chart.document();
-    CSkyDataFile* file = chart.database()->getDataFile(fileType);
+    CSkyDataFile* file = chart.mechanics_.database()->getDataFile(fileType);
     if (!file || !file->root()) return;
     if (!region) region = file->root();
     if (chart.isRegionHidden(fileType, region)) return;
     const bool root = region == file->root();
-    if (root) chart.setStarFluxFloor(MagnitudeToFluxRatio(document.starMagLimit, 0));
+    if (root) chart.mechanics_.setStarFluxFloor(MagnitudeToFluxRatio(document.starMagLimit, 0));
     if (!region->isLoaded()) file->loadRegion(region);
 
     StarBatch* batch = state.useArrays ? region->starBatch() : nullptr;
@@ -104,7 +105,7 @@ void ChartLayers::Stars::placeFile(CSkyChart& chart, int fileType, CSkyDataRegio
     state.placed.emplace_back().kind = PlacedStar::kRegionEnd;
     for (int k = 0; k < 8; k++)
         if (CSkyDataRegion* child = region->child(k)) placeFile(chart, fileType, child);
-    if (root) chart.setStarFluxFloor(0);
+    if (root) chart.mechanics_.setStarFluxFloor(0);
 }
 
 void ChartLayers::Stars::placeBatch(CSkyChart& chart, int fileType, CSkyDataRegion* region, StarBatch& batch)
@@ -112,9 +113,9 @@ void ChartLayers::Stars::placeBatch(CSkyChart& chart, int fileType, CSkyDataRegi
     const ChartDocument& document = chart.document();
     // The places change with the sky; a frame of the same sky computes only the stars that had
     // none, as the limit (and with it the flux floor) may have risen since.
-    chart.computeStarBatch(batch, !chart.skyChanged() && batch.placesComputed);
-    chart.projectDirections(batch.px.data(), batch.py.data(), batch.pz.data(), batch.size(), batch.sx.data(),
-                            batch.sy.data(), batch.shown.data());
+    chart.mechanics_.computeStarBatch(batch, !chart.skyChanged() && batch.placesComputed);
+    chart.mechanics_.projectDirections(batch.px.data(), batch.py.data(), batch.pz.data(), batch.size(), batch.sx.data(),
+                                       batch.sy.data(), batch.shown.data());
     const float limit = document.starMagLimit;
     for (uint32_t i = 0; i < batch.size(); i++) {
         if (batch.kind[i] == StarBatch::kSingleStar) {
@@ -126,9 +127,9 @@ void ChartLayers::Stars::placeBatch(CSkyChart& chart, int fileType, CSkyDataRegi
         // leaves it: the drawing, the labels and the nearest stars read it there, and passes that
         // reach stars beyond the view's edge read it on the frames that follow.
         CSkyObject* object = region->object(i);
-        chart.storeStarBatchPlace(batch, i, object);
+        chart.mechanics_.storeStarBatchPlace(batch, i, object);
         const float x = batch.sx[i], y = batch.sy[i];
-        if (!batch.shown[i] || !chart.isOnScreen(x, y)) continue;
+        if (!batch.shown[i] || !chart.mechanics_.isOnScreen(x, y)) continue;
         CStar* star = AsStar(object);
         placeOne(chart, fileType, region, i, star, batch.placeMagnitude[i], x, y);
     }
@@ -143,7 +144,7 @@ void ChartLayers::Stars::placeSingle(CSkyChart& chart, int fileType, CSkyDataReg
     if (!star) return;
     float m = star->getMagnitude();
     if (chart.skyChanged() || std::isinf(m)) {
-        chart.computeStar(star);
+        chart.mechanics_.computeStar(star);
         m = star->getMagnitude();
     }
     if (!(m <= document.starMagLimit)) return;
@@ -152,7 +153,7 @@ void ChartLayers::Stars::placeSingle(CSkyChart& chart, int fileType, CSkyDataReg
     star->getPosition(p);
     const Vector3 direction = {p[0], p[1], p[2]};
     float x, y;
-    if (!chart.project(&direction, &x, &y) || !chart.isOnScreen(x, y)) return;
+    if (!chart.mechanics_.project(&direction, &x, &y) || !chart.mechanics_.isOnScreen(x, y)) return;
     placeOne(chart, fileType, region, i, star, m, x, y);
 }
 
@@ -200,7 +201,7 @@ void ChartLayers::Stars::placeNear(CSkyChart& chart)
         stars.nearStars[i]->getPosition(p);
         const Vector3 direction = {p[0], p[1], p[2]};
         float x, y;
-        if (!chart.project(&direction, &x, &y) || !chart.isOnScreen(x, y)) continue;
+        if (!chart.mechanics_.project(&direction, &x, &y) || !chart.mechanics_.isOnScreen(x, y)) continue;
         const bool selected = stars.nearStars[i] == chart.selectedObject();
         PlacedStar& placed = stars.placed.emplace_back();
         placed.kind = PlacedStar::kStar;
@@ -231,7 +232,7 @@ void ChartLayers::Stars::drawLabel(CSkyChart& chart, ChartPainter& painter, CSta
     CBinaryStar* binary = AsBinaryStar(star);
     auto currentSeparation = [&] {
         double pa, sep, r;
-        if (binary && chart.binaryStarPosition(binary, &pa, &sep, &r)) separation = sep;
+        if (binary && chart.mechanics_.binaryStarPosition(binary, &pa, &sep, &r)) separation = sep;
     };
     if (document.showDoubleStars) {
         if (text[0] && letters && letters[0]) {
@@ -248,7 +249,7 @@ void ChartLayers::Stars::drawLabel(CSkyChart& chart, ChartPainter& painter, CSta
     } else if (letters && letters[0] && letters[0] != 'A' && !selected && !chart.isObserverFarAway()) {
         // A companion too close to its primary to be told apart keeps quiet.
         currentSeparation();
-        if (chart.angleToScreenDistance(separation) < 10) return;
+        if (chart.mechanics_.angleToScreenDistance(separation) < 10) return;
     }
     if (!text[0]) return;
     chart.flushStarSprites();
@@ -267,7 +268,7 @@ void ChartLayers::Stars::drawLabel(CSkyChart& chart, ChartPainter& painter, CSta
 
 void ChartLayers::Stars::placeBinaryOrbit(CSkyChart& chart, CBinaryStar* binary)
 {
-    CSkyDatabase* db = chart.database();
+    CSkyDatabase* db = chart.mechanics_.database();
     const double a = binary->getOrbitSemiMajorAxis(), e = binary->getOrbitEccentricity();
     const double inc = binary->getOrbitInclination(), w = binary->getPeriastronArgument();
     if (!db || !std::isfinite(a) || !std::isfinite(e) || !std::isfinite(inc) || !std::isfinite(w)) return;
@@ -275,19 +276,19 @@ void ChartLayers::Stars::placeBinaryOrbit(CSkyChart& chart, CBinaryStar* binary)
     if (!primary) return;
     // The star arrays give their places only to the objects of stars bright enough, so a fainter
     // primary may hold the place of another sky.
-    if (primary->getComputeKey() != chart.stateStamp()) chart.computeStar(primary);
+    if (primary->getComputeKey() != chart.mechanics_.stateStamp()) chart.mechanics_.computeStar(primary);
     const double D = primary->getDistance(), D0 = primary->getStarDistance();
     double apo = (1 + e) * a;
     const bool spatial = std::isfinite(D) && std::isfinite(D0) && D > 0;
     if (spatial) apo = std::asin(std::min(1.0, (1 + e) * a * D0 / D));
-    const float s = chart.angleToScreenDistance(apo);
+    const float s = chart.mechanics_.angleToScreenDistance(apo);
     if (!(s >= 10)) return;
     double p[3];
     primary->getPosition(p);
     Vector3 centre = {p[0], p[1], p[2]};
     if (apo < kPiFull / 2) {
         float x, y;
-        if (!chart.project(&centre, &x, &y) || !chart.isOnScreenWithMargin(x, y, s)) return;
+        if (!chart.mechanics_.project(&centre, &x, &y) || !chart.mechanics_.isOnScreenWithMargin(x, y, s)) return;
     }
     double semiLatus = a * (1 - e) * (1 + e);
     if (spatial) {

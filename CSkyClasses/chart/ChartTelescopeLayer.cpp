@@ -70,7 +70,7 @@ void ChartLayers::Telescope::telescopeFieldFrame(const CSkyChart& chart, int fie
                                         chart.telescopeState().device->mountType < kFirstHorizonMount))
             north = true;
         else
-            north = chart.getDisplayCoordSystem() == kCoordEquatorial;
+            north = chart.mechanics_.getDisplayCoordSystem() == kCoordEquatorial;
     }
     if (north) {
         RotationMatrix(frame, 3, 0, f.rotationAngle, 1, chart.telescopeState().dec, 2, chart.telescopeState().ra);
@@ -113,11 +113,11 @@ void ChartLayers::Telescope::drawFOVCircle(CSkyChart& chart, ChartPainter& paint
     }
     if (!name || !name[0]) return;
     float x, y;
-    if (!chart.project(&centre, &x, &y)) return;
-    const float R = float(chart.screenRadius(&centre, radius));
+    if (!chart.mechanics_.project(&centre, &x, &y)) return;
+    const float R = float(chart.mechanics_.screenRadius(&centre, radius));
     const float s = chart.style().referenceLabelFontSize;
     const float lx = x + R / float(M_SQRT2) + s / 4, ly = y - R / float(M_SQRT2) - s / 4;
-    if (chart.isOnScreen(lx, ly))
+    if (chart.mechanics_.isOnScreen(lx, ly))
         painter.drawLabel(name, 1, false, lx, labelAlignment == 0 ? ly + painter.labels.fontSize / 2 : ly,
                           chart.document().showStarBayerLetters);
 }
@@ -144,9 +144,10 @@ void ChartLayers::Telescope::drawFieldRectangle(CSkyChart& chart, ChartPainter& 
     if (!name || !name[0]) return;
     const Vector3 centre = FramePoint(frame, c, -d);
     float x, y;
-    if (!chart.project(&centre, &x, &y)) return;
-    const float ly = y - float(chart.screenRadius(&centre, h / 2)) - chart.style().referenceLabelFontSize;
-    if (chart.isOnScreen(x, ly)) painter.drawLabel(name, 0, false, x, ly, chart.document().showStarBayerLetters);
+    if (!chart.mechanics_.project(&centre, &x, &y)) return;
+    const float ly = y - float(chart.mechanics_.screenRadius(&centre, h / 2)) - chart.style().referenceLabelFontSize;
+    if (chart.mechanics_.isOnScreen(x, ly))
+        painter.drawLabel(name, 0, false, x, ly, chart.document().showStarBayerLetters);
 }
 
 // Strokes one polyline of frame points given as (first axis, second axis) pairs.
@@ -235,7 +236,7 @@ void ChartLayers::Telescope::drawTelescopeCardinalLetters(CSkyChart& chart, Char
     }
     Matrix3 frame;
     RotationMatrix(&frame, 2, 1, chart.telescopeState().dec, 2, chart.telescopeState().ra);
-    const double r = radius + chart.screenDistanceToAngle(s * painter.scale);
+    const double r = radius + chart.mechanics_.screenDistanceToAngle(s * painter.scale);
     // Each letter at the direction it names: north and south along the frame's second axis,
     // east and west along its first.
     const double places[4][2] = {{0, r}, {0, -r}, {r, 0}, {-r, 0}};
@@ -243,7 +244,7 @@ void ChartLayers::Telescope::drawTelescopeCardinalLetters(CSkyChart& chart, Char
     for (int i = 0; i < 4; i++) {
         const Vector3 v = FramePoint(&frame, places[i][0], places[i][1]);
         float x, y;
-        if (chart.project(&v, &x, &y) && chart.isOnScreen(x, y + drop))
+        if (chart.mechanics_.project(&v, &x, &y) && chart.mechanics_.isOnScreen(x, y + drop))
             painter.drawLabel(compass.names[i], 0, false, x, y + drop, chart.document().showStarBayerLetters);
     }
 }
@@ -256,9 +257,9 @@ void ChartLayers::Telescope::drawTelradCircles(CSkyChart& chart, ChartPainter& p
     painter.setColor(color[0], color[1], color[2], 1);
     const Vector3 centre = UnitVector(chart.telescopeState().ra, chart.telescopeState().dec);
     float x, y;
-    if (!chart.project(&centre, &x, &y)) return;
+    if (!chart.mechanics_.project(&centre, &x, &y)) return;
     for (double radius : kFinderRadii)
-        if (chart.isOnScreenWithMargin(x, y, chart.screenRadius(&centre, radius)))
+        if (chart.mechanics_.isOnScreenWithMargin(x, y, chart.mechanics_.screenRadius(&centre, radius)))
             drawFOVCircle(chart, painter, "", true, 0, chart.telescopeState().ra, chart.telescopeState().dec, radius);
 }
 
@@ -267,7 +268,7 @@ void ChartLayers::Telescope::drawTelescopeMarker(CSkyChart& chart, ChartPainter&
     if (!chart.telescopeState().device || (chart.telescopeState().ra == 0 && chart.telescopeState().dec == 0)) return;
     const Vector3 aim = UnitVector(chart.telescopeState().ra, chart.telescopeState().dec);
     float px, py;
-    if (!chart.project(&aim, &px, &py)) return;
+    if (!chart.mechanics_.project(&aim, &px, &py)) return;
     const float alpha = chart.telescopeReticleAlpha();
     // The theme's line width: doubled where the chart draws thick lines.
     painter.setLineWidth((painter.scale == 2 ? 1.0f : 1.5f) * (chart.thickLines() ? 2.0f : 1.0f));
@@ -302,7 +303,8 @@ void ChartLayers::Telescope::drawTelescopeMarker(CSkyChart& chart, ChartPainter&
     painter.setColor(color[0], color[1], color[2], alpha);
     // Without a field the crosshairs and the brackets take the reticle's smallest size.
     if (!drawn && (chart.telescopeState().device->drawCrosshairs || chart.telescopeState().device->markerExtra))
-        across = along = std::max(chart.screenDistanceToAngle(kReticleMinimumPoints * painter.scale), kDegToRad9);
+        across = along =
+            std::max(chart.mechanics_.screenDistanceToAngle(kReticleMinimumPoints * painter.scale), kDegToRad9);
     if (chart.telescopeState().device->drawCrosshairs) drawTelescopeCrosshairs(chart, painter, &frame, across, along);
     if (chart.telescopeState().device->markerExtra) drawFieldCornerBrackets(painter, &frame, std::max(across, along));
     if (chart.telescopeState().device->drawCardinalDirections && drawn) {
@@ -345,12 +347,12 @@ void ChartLayers::Telescope::drawScopeGuideArrow(CSkyChart& chart, ChartPainter&
 void ChartLayers::Telescope::drawPointingArrow(CSkyChart& chart, ChartPainter& painter, const Vector3* target,
                                                double fieldWidth)
 {
-    const float cx = chart.getViewportCenterX(), cy = chart.getViewportCenterY();
+    const float cx = chart.mechanics_.getViewportCenterX(), cy = chart.mechanics_.getViewportCenterY();
     float tx, ty;
     double delta = INFINITY;
-    if (chart.project(target, &tx, &ty)) delta = std::hypot(double(tx) - cx, double(ty) - cy);
+    if (chart.mechanics_.project(target, &tx, &ty)) delta = std::hypot(double(tx) - cx, double(ty) - cy);
     const double size = chart.screen().symbolSize;
-    const double d0 = std::max(chart.angleToScreenDistance(fieldWidth / 2) + size, 2 * size);
+    const double d0 = std::max(chart.mechanics_.angleToScreenDistance(fieldWidth / 2) + size, 2 * size);
     if (!std::isfinite(delta) || delta < d0) return;
     const double theta = Atan2Positive(double(ty) - cy, double(tx) - cx);
     const float white[3] = {1, 1, 1}, orange[3] = {1, 0.5137255f, 0};
@@ -384,8 +386,8 @@ void ChartLayers::Telescope::record(CSkyChart& c, ChartPainter& p, const Frame&)
 {
     if (c.screen().scopeDrawWhenDisconnected && c.telescopeState().device && !c.telescopeIsOpen()) {
         double lon, lat, ra, dec;
-        c.getDisplayCenterLonLat(&lon, &lat);
-        c.convertLonLat(c.getDisplayCoordSystem(), kCoordFundamental, &ra, &dec, lon, lat);
+        c.mechanics_.getDisplayCenterLonLat(&lon, &lat);
+        c.mechanics_.convertLonLat(c.mechanics_.getDisplayCoordSystem(), kCoordFundamental, &ra, &dec, lon, lat);
         c.setTelescopePosition(ra, dec);
     }
     if (c.telescopeState().device && (c.telescopeIsOpen() || c.screen().scopeDrawWhenDisconnected)) {

@@ -1,5 +1,5 @@
-// The fourth class of the chart chain (CSkyTime, CSkyCoordinates, CSkyProjection, CSkyMechanics;
-// the chart derives from it): everything that makes a sky object appear at the right place with
+// The fourth class of the observer chain (CSkyTime, CSkyCoordinates, CSkyProjection, CSkyMechanics;
+// a chart holds one): everything that makes a sky object appear at the right place with
 // the right brightness. It keeps the observer's heliocentric position and velocity (on the Earth's
 // surface, or at a home object with an offset), chooses the ephemeris source of every
 // solar-system body, applies one light-time step and annual aberration, and brings any sky object
@@ -126,8 +126,8 @@ public:
     void setLocation(double longitude, double latitude, double altitude) override;
     // Keeps the home offset pointing at the same place when the display system changes.
     void setDisplayCoordSystem(int code) override;
-    // The body's radius in AU from its diameter in kilometres; +infinity for a null object. The
-    // chart overrides it with the size it draws.
+    // The body's radius in AU from its diameter in kilometres; +infinity for a null object. A
+    // chart's mechanics answer with the size the chart draws.
     virtual double objectRadiusAU(CSkyObject* object);
 
     CSkyDatabase* database() const { return database_; }

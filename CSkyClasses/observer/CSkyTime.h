@@ -2,8 +2,8 @@
 // person: time zone, daylight-saving rule and state, calendar, delta T and dynamical time, the
 // civil date and time broken into fields, and the date and time patterns (strftime).
 //
-// CSkyTime is the root of the chart chain CSkyTime -> CSkyCoordinates -> CSkyProjection ->
-// CSkyMechanics -> CSkyChart. Its setters are virtual so that the derived classes rebuild their
+// CSkyTime is the root of the chain CSkyTime -> CSkyCoordinates -> CSkyProjection -> CSkyMechanics,
+// which a chart holds. Its setters are virtual so that the derived classes rebuild their
 // frames and ephemerides whenever time changes; an override calls the base setter first.
 // Failure: +infinity (date text that does not match); see README.md.
 #pragma once

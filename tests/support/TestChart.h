@@ -5,6 +5,13 @@
 
 #include "CSkyChart.h"
 
+// Fields of a chart's mechanics that a test sets directly, bypassing the setters that would place
+// the observer anew: the observer's heliocentric position (AU) and the home object.
+struct MechanicsFields : CSkyMechanics {
+    static Vector3& observerPosition(CSkyMechanics& m) { return m.*&MechanicsFields::observerPosition_; }
+    static CSkyObject*& homeObject(CSkyMechanics& m) { return m.*&MechanicsFields::homeObject_; }
+};
+
 struct TestChart : CSkyChart {
     using CSkyChart::addColorTriangle;
     using CSkyChart::addEllipsoid;

@@ -40,7 +40,10 @@ public:
         auto found = std::find(steps.begin(), steps.end(), step);
         return found == steps.end() ? -1 : int(found - steps.begin());
     }
-    void placeObserverFromSun(double parsecs) { observerPosition_ = {parsecs * kAUPerParsec, 0, 0}; }
+    void placeObserverFromSun(double parsecs)
+    {
+        MechanicsFields::observerPosition(editableMechanics()) = {parsecs * kAUPerParsec, 0, 0};
+    }
     ObjectPathCache& selectedPath() { return *selectedObjectPath(); }
     void setLabelRectCount(int count) { painter().labels.rectCount = count; }
 

@@ -14,7 +14,7 @@ namespace {
 class ChartWithHome : public TestChart {
 public:
     using TestChart::TestChart;
-    void placeAt(CSkyObject* home) { homeObject_ = home; }
+    void placeAt(CSkyObject* home) { MechanicsFields::homeObject(editableMechanics()) = home; }
 };
 
 TEST(CSkyChart, ChainDefaultsAndOrbitMode)

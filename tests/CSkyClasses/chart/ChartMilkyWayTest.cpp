@@ -34,7 +34,8 @@ struct MilkyWayChart : drawing::BackgroundChart {
     using TestChart::drawParticleGalaxy;
     void placeObserver(const Vector3& parsecs)
     {
-        observerPosition_ = {parsecs.x * kAUPerParsec, parsecs.y * kAUPerParsec, parsecs.z * kAUPerParsec};
+        MechanicsFields::observerPosition(editableMechanics()) = {parsecs.x * kAUPerParsec, parsecs.y * kAUPerParsec,
+                                                                  parsecs.z * kAUPerParsec};
         setSkyChanged(true);
     }
 };

@@ -1,5 +1,6 @@
 // The chart's revision: each setter of the time, the place, the view, the layers and the selection
-// moves the chart's revision and the revision of its own kind, and no other; the observer hears
+// (the chart's, or its mechanics' for the time, the place and the display system) moves the
+// chart's revision and the revision of its own kind, and no other; the observer hears
 // each change as it is made, and nothing while the chart is taken apart; reading the chart moves
 // nothing.
 #include "ChartFixtures.h"
@@ -40,6 +41,14 @@ TEST(ChartRevision, EachSetterMovesItsOwnKind)
         {"projection", ChartRevision::kView, [&] { chart.setProjection(1); }},
         {"rotation", ChartRevision::kView, [&] { chart.setDisplayRotation(0.2); }},
         {"display system", ChartRevision::kView, [&] { chart.setDisplayCoordSystem(1); }},
+        // The same setters called on the chart's mechanics are the chart's own changes.
+        {"time through the mechanics", ChartRevision::kTime,
+         [&] { chart.editableMechanics().setJulianDate(2460850.0); }},
+        {"zone through the mechanics", ChartRevision::kTime, [&] { chart.editableMechanics().setTimeZone(2.0 / 24); }},
+        {"place through the mechanics", ChartRevision::kPlace,
+         [&] { chart.editableMechanics().setLocation(13.4 * kDegToRadFull, 52.5 * kDegToRadFull, 40); }},
+        {"display system through the mechanics", ChartRevision::kView,
+         [&] { chart.editableMechanics().setDisplayCoordSystem(2); }},
         {"document", ChartRevision::kLayers,
          [&] { chart.changeDocument([](ChartDocument& d) { d.showGrid = true; }); }},
         {"style", ChartRevision::kLayers,

@@ -387,6 +387,8 @@ TEST_F(SolarSystemPass, DrawnRadiusHoldsTheSunAndMoonAtTwelvePoints)
     moon->getPosition(p);
     const Vector3 d = {p[0], p[1], p[2]};
     EXPECT_NEAR(chart->mechanics().screenRadius(&d, AngularRadius(r, moon->getDistance())), 12.0, 0.1);
+    // The chart's mechanics size the Moon as the chart draws it.
+    EXPECT_EQ(chart->editableMechanics().objectRadiusAU(moon), r);
     // Zoomed in, the true size wins.
     chart->setFieldOfView(1 * kDeg);
     EXPECT_NEAR(chart->objectRadiusAU(moon), moon->getDiameter() / 299195740.0, 1e-12);
