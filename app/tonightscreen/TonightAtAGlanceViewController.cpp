@@ -117,6 +117,8 @@ QLabel* MakeLabel(QWidget* parent, int size, QFont::Weight weight)
     return label;
 }
 
+QString CardTitle(const FeaturedCardCell* card) { return card ? card->title->text() : QString(); }
+
 }  // namespace
 
 // ---- The table model: one row per header, item, spacer and footer of every table section ----
@@ -198,6 +200,14 @@ public:
         case Section::Calendar: return QString::fromStdString(screen_.calendarEvents()[item].title);
         case Section::SolarSystem: return QString::fromStdString(screen_.solarSystemRows()[item].name);
         case Section::DeepSky: return QString::fromStdString(screen_.deepSkyRows()[item].name);
+        // A featured card's row reads as its title (the card is drawn, not a widget of its own).
+        case Section::FeaturedEvent: return CardTitle(screen_.featuredEventCell());
+        case Section::Article: return CardTitle(screen_.articleCell());
+        case Section::PictureOfTheDay: return CardTitle(screen_.pictureOfTheDayTableViewCell());
+        case Section::AstroWeather:
+            return screen_.astroWeatherTableViewCell() ? screen_.astroWeatherTableViewCell()->titleLabel->text()
+                                                       : QString();
+        case Section::LightPollution: return Localized(InfoOf(e.section).headerTitle);
         default: return {};
         }
     }

@@ -412,6 +412,12 @@ TEST_F(TonightScreenWindow, FeaturedCardsAreDrawnAndTheMapPansUnderADragOverItsR
     tonightscreen::LightPollutionTableViewCell* map = tonight->lightPollutionCell();
     ASSERT_NE(map, nullptr);
     EXPECT_FALSE(map->isVisible()) << "a picture, not a widget over the row";
+    // The drawn cards read as their titles.
+    for (auto [section, name] : {std::pair{Section::LightPollution, "Light Pollution"},
+                                 std::pair{Section::AstroWeather, "Sky Quality Index"}}) {
+        const int card = tonight->modelRow(tonight->sections().positionOf(section), 0);
+        EXPECT_EQ(table->model()->index(card, 0).data(Qt::AccessibleTextRole).toString(), name);
+    }
     const int row = tonight->modelRow(tonight->sections().positionOf(Section::LightPollution), 0);
     ASSERT_GE(row, 0);
     const QModelIndex index = table->model()->index(row, 0);

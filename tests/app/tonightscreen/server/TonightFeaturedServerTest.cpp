@@ -370,6 +370,9 @@ TEST_F(TonightFeaturedServer, EachSectionIsFetchedOnceFillsItsCellAndIsPictured)
     // Taps where the table draws the card (its row holds no widget): the author's and the
     // picture's pages with the referral item, in the desktop's browser.
     EXPECT_FALSE(picture->isVisible());
+    const int pictureRow = screen->modelRow(screen->sections().positionOf(Section::PictureOfTheDay), 0);
+    EXPECT_EQ(screen->mainTable()->model()->index(pictureRow, 0).data(Qt::AccessibleTextRole).toString(),
+              "NGC 7000 in Hydrogen Alpha");
     clickDrawnPart(*screen, Section::PictureOfTheDay, picture->author);
     clickDrawnPart(*screen, Section::PictureOfTheDay, picture->dates);
     EXPECT_EQ(opened, (std::vector<std::string>{"https://pictures.example/users/nightowl?r=VANTRO",
