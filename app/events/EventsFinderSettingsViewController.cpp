@@ -49,12 +49,7 @@ const std::vector<KindRow>& KindRows()
 
 void EventsFinderSettingsViewController::addFilterSectionHeader(kit::KVTableView* table, const char* title)
 {
-    const int row = table->addSectionHeader(settings::L(title));
-    if (auto* label = qobject_cast<QLabel*>(table->indexWidget(table->model()->index(row, 0)))) {
-        QFont font = label->font();
-        font.setPixelSize(kHeaderPixelSize);
-        label->setFont(font);
-    }
+    table->setSectionHeaderPixelSize(table->addSectionHeader(settings::L(title)), kHeaderPixelSize);
 }
 
 EventsFinderSettingsViewController::EventsFinderSettingsViewController(QWidget* parent)

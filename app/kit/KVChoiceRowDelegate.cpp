@@ -54,16 +54,7 @@ int KVChoiceRowDelegate::headerRowHeight() { return KVTableView::kSectionHeaderH
 void KVChoiceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     if (index.data(kHeaderRole).toBool()) {
-        // As the table's own section headers: 13-pixel text inset by 16, at the bottom.
-        painter->fillRect(option.rect, KVTableView::sectionHeaderBackgroundColor());
-        QFont font = option.font;
-        font.setPixelSize(13);
-        painter->save();
-        painter->setFont(font);
-        painter->setPen(KVTableView::sectionHeaderTextColor());
-        painter->drawText(option.rect.adjusted(16, 0, -16, 0), Qt::AlignLeft | Qt::AlignBottom,
-                          index.data().toString().toUpper());
-        painter->restore();
+        KVTableView::paintSectionHeader(painter, option.rect, option.font, index.data().toString());
         return;
     }
     const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 
 namespace kit {
 
@@ -45,6 +46,50 @@ private:
     bool leftToRight_;
 };
 
+// Static rows: a header is painted from its item; a cell row's cell is the row's persistent
+// editor, handed out by the delegate, which leaves the cell's keys and focus to the cell.
+constexpr int kCellRole = Qt::UserRole;
+constexpr int kHeaderRole = Qt::UserRole + 1;
+constexpr int kHeaderPixelSizeRole = Qt::UserRole + 2;
+
+class StaticRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    static KVTableViewCell* cellOf(const QModelIndex& index)
+    {
+        return dynamic_cast<KVTableViewCell*>(index.data(kCellRole).value<QObject*>());
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (!index.data(kHeaderRole).toBool()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const QVariant size = index.data(kHeaderPixelSizeRole);
+        KVTableView::paintSectionHeader(painter, option.rect, option.font, index.data().toString(),
+                                        size.isValid() ? size.toInt() : KVTableView::kSectionHeaderPixelSize);
+    }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
+    {
+        KVTableViewCell* cell = cellOf(index);
+        if (cell && cell->parentWidget() != parent) cell->setParent(parent);
+        return cell;
+    }
+    void setEditorData(QWidget*, const QModelIndex&) const override {}
+    void setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const override {}
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        editor->setGeometry(option.rect);
+    }
+
+protected:
+    // The cells are no editors of the model: Tab, Return and Escape stay theirs.
+    bool eventFilter(QObject*, QEvent*) override { return false; }
+};
+
 void SetPaletteColor(QWidget* view, QPalette::ColorRole role, const QColor& color)
 {
     QPalette palette = view->palette();
@@ -75,17 +120,23 @@ KVTableView::KVTableView(QWidget* parent) : QTableView(parent)
     });
 }
 
-namespace {
-QString SectionHeaderSheet()
+void KVTableView::paintSectionHeader(QPainter* painter, const QRect& rect, const QFont& base, const QString& title,
+                                     int pixelSize)
 {
-    return QStringLiteral("QLabel { background-color: %1; color: %2; }")
-        .arg(KVTableView::sectionHeaderBackgroundColor().name(), KVTableView::sectionHeaderTextColor().name());
+    painter->save();
+    painter->fillRect(rect, sectionHeaderBackgroundColor());
+    QFont font = base;
+    font.setPixelSize(pixelSize);
+    painter->setFont(font);
+    painter->setPen(sectionHeaderTextColor());
+    painter->drawText(rect.adjusted(16, 0, -16, 0), Qt::AlignLeft | Qt::AlignBottom, title.toUpper());
+    painter->restore();
 }
-}  // namespace
 
 void KVTableView::colorize()
 {
-    for (QLabel* header : findChildren<QLabel*>("sectionHeader")) header->setStyleSheet(SectionHeaderSheet());
+    // The headers are painted in the colours of the moment.
+    viewport()->update();
     QPalette palette = this->palette();
     palette.setColor(QPalette::Base, tableBackgroundColor());
     palette.setColor(QPalette::Window, tableBackgroundColor());
@@ -184,13 +235,14 @@ QStandardItemModel* KVTableView::staticModel()
     if (!static_) {
         static_ = new QStandardItemModel(0, 1, this);
         setModel(static_);
+        setItemDelegate(new StaticRowDelegate(this));
         // The rows and their controls take the focus themselves: the table is no stop of its own,
         // and it scrolls to whichever of them the keyboard moves to.
         setFocusPolicy(Qt::NoFocus);
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget* /*old*/, QWidget* now) {
             if (!now || !viewport()->isAncestorOf(now)) return;
             for (int row = 0; row < static_->rowCount(); ++row) {
-                QWidget* rowWidget = indexWidget(static_->index(row, 0));
+                QWidget* rowWidget = cellAtRow(row);
                 if (rowWidget && (rowWidget == now || rowWidget->isAncestorOf(now))) {
                     scrollTo(static_->index(row, 0));
                     return;
@@ -231,22 +283,34 @@ int KVTableView::addSectionHeader(const QString& title)
 {
     auto* model = staticModel();
     const int row = model->rowCount();
-    auto* item = new QStandardItem;
+    auto* item = new QStandardItem(title);
     item->setFlags(Qt::ItemIsEnabled);
+    item->setData(true, kHeaderRole);
     model->appendRow(item);
-    // A standard header: the section header colours, the title inset like the rows' text.
-    auto* header = new QLabel(title.toUpper());
-    header->setObjectName("sectionHeader");
-    header->setContentsMargins(16, 0, 16, 0);
-    header->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
-    // Its own sheet: under the table's, a palette would give way to the application's colours.
-    header->setStyleSheet(SectionHeaderSheet());
-    QFont font = header->font();
-    font.setPixelSize(13);
-    header->setFont(font);
-    setIndexWidget(model->index(row, 0), header);
     setRowHeight(row, kSectionHeaderHeight);
     return row;
+}
+
+QStandardItem* KVTableView::headerItem(int row) const
+{
+    QStandardItem* item = static_ && row >= 0 && row < static_->rowCount() ? static_->item(row) : nullptr;
+    return item && item->data(kHeaderRole).toBool() ? item : nullptr;
+}
+
+void KVTableView::setSectionHeaderTitle(int row, const QString& title)
+{
+    if (QStandardItem* item = headerItem(row)) item->setText(title);
+}
+
+void KVTableView::setSectionHeaderPixelSize(int row, int pixelSize)
+{
+    if (QStandardItem* item = headerItem(row)) item->setData(pixelSize, kHeaderPixelSizeRole);
+}
+
+QString KVTableView::sectionHeaderTitle(int row) const
+{
+    const QStandardItem* item = headerItem(row);
+    return item ? item->text() : QString();
 }
 
 int KVTableView::addCell(KVTableViewCell* cell)
@@ -254,9 +318,11 @@ int KVTableView::addCell(KVTableViewCell* cell)
     auto* model = staticModel();
     const int row = model->rowCount();
     auto* item = new QStandardItem;
-    item->setData(QVariant::fromValue(static_cast<QObject*>(cell)), Qt::UserRole);
+    item->setData(QVariant::fromValue(static_cast<QObject*>(cell)), kCellRole);
     model->appendRow(item);
-    setIndexWidget(model->index(row, 0), cell);
+    openPersistentEditor(model->index(row, 0));
+    // The row follows the keyboard into its cell.
+    cell->installEventFilter(this);
     setRowHeight(row, cell->sizeHint().height());
     updateRowFocus(cell);
     return row;
@@ -265,7 +331,7 @@ int KVTableView::addCell(KVTableViewCell* cell)
 KVTableViewCell* KVTableView::cellAtRow(int row) const
 {
     if (!static_ || row < 0 || row >= static_->rowCount()) return nullptr;
-    return dynamic_cast<KVTableViewCell*>(indexWidget(static_->index(row, 0)));
+    return StaticRowDelegate::cellOf(static_->index(row, 0));
 }
 
 int KVTableView::rowCount() const { return model() ? model()->rowCount() : 0; }

@@ -1,6 +1,8 @@
 // The application's table: one column of rows on the theme's background with the theme's
-// separators, made once with the colours of the moment. Static tables (option lists) hold
-// KVTableViewCell widgets as rows (addCell / addSectionHeader); large tables set their own model
+// separators, made once with the colours of the moment. Static tables (option lists) keep their
+// rows in a model of their own: section headers are painted from it by the table's delegate, and
+// each KVTableViewCell row (addCell), whose controls the user works, is that delegate's
+// persistent editor for its row, opened when the row is added. Large tables set their own model
 // and paint rows with KVTableViewCellDelegate, so scrolling makes no widgets. The class
 // operations give list screens the section header colours, the gradient cell style and the
 // highlight of the typed search text inside a cell.
@@ -15,6 +17,8 @@
 #include <utility>
 
 class QLabel;
+class QPainter;
+class QStandardItem;
 class QStandardItemModel;
 
 namespace kit {
@@ -34,6 +38,12 @@ public:
     static QColor sectionHeaderTextColor();
     static QColor sectionHeaderBackgroundColor();
     static int sectionHeaderHeight() { return kSectionHeaderHeight; }
+
+    // A section header painted in rect: the header colours, the title in upper case in a font of
+    // pixelSize pixels (base's family and weight), inset by 16 and at the bottom.
+    static void paintSectionHeader(QPainter* painter, const QRect& rect, const QFont& base, const QString& title,
+                                   int pixelSize = kSectionHeaderPixelSize);
+    static constexpr int kSectionHeaderPixelSize = 13;
 
     // A gradient behind the cell's row (night vision: red700 to black whatever is given), left to
     // right or top to bottom, over the cell's height and the given width; the cell is rounded by
@@ -56,6 +66,10 @@ public:
     // --- Static rows ------------------------------------------------------------------------
     // The table owns the cells. Rows are numbered from 0 in the order added.
     int addSectionHeader(const QString& title);
+    // A header's title and text size (in pixels) from now on; nothing for a row that is no header.
+    void setSectionHeaderTitle(int row, const QString& title);
+    void setSectionHeaderPixelSize(int row, int pixelSize);
+    QString sectionHeaderTitle(int row) const;
     int addCell(KVTableViewCell* cell);
     KVTableViewCell* cellAtRow(int row) const;
     int rowCount() const;
@@ -69,6 +83,7 @@ public:
 
 private:
     QStandardItemModel* staticModel();
+    QStandardItem* headerItem(int row) const;
     // Lets a row take the keyboard focus when it can be picked and holds no control to focus.
     void updateRowFocus(KVTableViewCell* cell);
 

@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QResizeEvent>
 #include <QToolTip>
+#include <QWheelEvent>
 
 namespace kit {
 
@@ -112,6 +113,74 @@ bool KVWidgetStampDelegate::editorEvent(QEvent* event, QAbstractItemModel* model
     if (type == QEvent::MouseButtonRelease)
         QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
     return true;
+}
+
+void KVWidgetStampDelegate::handOnPointer(QAbstractItemView* view)
+{
+    if (view_) view_->viewport()->removeEventFilter(this);
+    view_ = view;
+    if (!view_) return;
+    view_->viewport()->installEventFilter(this);
+    // What the stamp's widgets leave untaken stays with them: the viewport is not their parent.
+    if (stamp_) stamp_->setAttribute(Qt::WA_NoMousePropagation);
+}
+
+void KVWidgetStampDelegate::stampChanged()
+{
+    if (!view_ || !view_->model()) return;
+    const QAbstractItemModel* model = view_->model();
+    for (int row = 0; row < model->rowCount(view_->rootIndex()); ++row)
+        if (view_->itemDelegateForRow(row) == this)
+            view_->viewport()->update(view_->visualRect(model->index(row, 0, view_->rootIndex())));
+}
+
+bool KVWidgetStampDelegate::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    const bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+                       type == QEvent::MouseButtonDblClick || type == QEvent::MouseMove;
+    if (!view_ || watched != view_->viewport() || !stamp_ || (!mouse && type != QEvent::Wheel))
+        return QStyledItemDelegate::eventFilter(watched, event);
+    const auto* pointer = static_cast<QSinglePointEvent*>(event);
+    const QPoint pos = pointer->position().toPoint();
+    QWidget* target = nullptr;
+    QPoint rowOrigin;
+    if (pressed_ && mouse && type != QEvent::MouseButtonPress) {
+        target = pressed_;
+        rowOrigin = pressedRow_;
+    } else {
+        const QModelIndex index = view_->indexAt(pos);
+        // A move with no press held goes nowhere.
+        if (!index.isValid() || view_->itemDelegateForRow(index.row()) != this || type == QEvent::MouseMove)
+            return false;
+        const QRect row = view_->visualRect(index);
+        layOut(row.size());
+        rowOrigin = row.topLeft();
+        target = stamp_->childAt(pos - rowOrigin);
+        if (!target) target = stamp_;
+    }
+    const QPointF local = target->mapFrom(stamp_.data(), QPointF(pos - rowOrigin));
+    bool taken = true;
+    if (mouse) {
+        const auto* m = static_cast<QMouseEvent*>(event);
+        QMouseEvent forwarded(type, local, local, m->globalPosition(), m->button(), m->buttons(), m->modifiers(),
+                              m->pointingDevice());
+        if (type == QEvent::MouseButtonPress) {
+            pressed_ = target;
+            pressedRow_ = rowOrigin;
+        }
+        QCoreApplication::sendEvent(target, &forwarded);
+        if (type == QEvent::MouseButtonRelease && !m->buttons()) pressed_ = nullptr;
+    } else {
+        const auto* w = static_cast<QWheelEvent*>(event);
+        QWheelEvent forwarded(local, w->globalPosition(), w->pixelDelta(), w->angleDelta(), w->buttons(),
+                              w->modifiers(), w->phase(), w->inverted(), w->source(), w->pointingDevice());
+        forwarded.setAccepted(false);
+        QCoreApplication::sendEvent(target, &forwarded);
+        taken = forwarded.isAccepted();
+    }
+    stampChanged();
+    return taken;
 }
 
 bool KVWidgetStampDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,

@@ -247,10 +247,8 @@ void AccountViewController::reloadData()
     const bool signedUp = OrbitraUserAccount::isSignedUp(user.get());
     kit::KVTableView* table = tableView();
     for (const Row& row : rows_) table->setRowHidden(row.tableRow, !rowVisible(row, signedUp));
-    for (auto [header, section] : {std::pair{header0_, 0}, std::pair{header1_, 1}}) {
-        if (auto* label = qobject_cast<QLabel*>(table->indexWidget(table->model()->index(header, 0))))
-            label->setText(sectionTitle(section).toUpper());
-    }
+    for (auto [header, section] : {std::pair{header0_, 0}, std::pair{header1_, 1}})
+        table->setSectionHeaderTitle(header, sectionTitle(section));
     if (signedUp) {
         // A long address is shortened in its middle to the detail's width (whole in the tooltip).
         emailRow_->detailTextLabel()->setToolTip(QString::fromStdString(user->email()));

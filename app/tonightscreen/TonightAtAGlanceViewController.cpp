@@ -117,6 +117,8 @@ QLabel* MakeLabel(QWidget* parent, int size, QFont::Weight weight)
     return label;
 }
 
+QString CardTitle(const FeaturedCardCell* card) { return card ? card->title->text() : QString(); }
+
 }  // namespace
 
 // ---- The table model: one row per header, item, spacer and footer of every table section ----
@@ -198,6 +200,14 @@ public:
         case Section::Calendar: return QString::fromStdString(screen_.calendarEvents()[item].title);
         case Section::SolarSystem: return QString::fromStdString(screen_.solarSystemRows()[item].name);
         case Section::DeepSky: return QString::fromStdString(screen_.deepSkyRows()[item].name);
+        // A featured card's row reads as its title (the card is drawn, not a widget of its own).
+        case Section::FeaturedEvent: return CardTitle(screen_.featuredEventCell());
+        case Section::Article: return CardTitle(screen_.articleCell());
+        case Section::PictureOfTheDay: return CardTitle(screen_.pictureOfTheDayTableViewCell());
+        case Section::AstroWeather:
+            return screen_.astroWeatherTableViewCell() ? screen_.astroWeatherTableViewCell()->titleLabel->text()
+                                                       : QString();
+        case Section::LightPollution: return Localized(InfoOf(e.section).headerTitle);
         default: return {};
         }
     }
@@ -563,7 +573,7 @@ int TonightAtAGlanceViewController::modelRow(int tableSection, int row) const
 
 void TonightAtAGlanceViewController::reloadTable()
 {
-    detachFeaturedCells();
+    clearStamps();
     model_->rebuild();
     makeHeaderWidgets();
     makeFeaturedCells();
@@ -571,25 +581,37 @@ void TonightAtAGlanceViewController::reloadTable()
 
 void TonightAtAGlanceViewController::reloadSection(Section) { reloadTable(); }
 
-void TonightAtAGlanceViewController::stampRow(int row, QWidget* picture)
+kit::KVWidgetStampDelegate* TonightAtAGlanceViewController::stampRow(int row, QWidget* picture, bool kept)
 {
     picture->setParent(mainTable_->viewport());
-    mainTable_->setItemDelegateForRow(row,
-                                      new kit::KVWidgetStampDelegate(picture, mainTable_->itemDelegate(), picture));
+    auto* stamp = new kit::KVWidgetStampDelegate(picture, mainTable_->itemDelegate(), kept ? nullptr : picture);
+    mainTable_->setItemDelegateForRow(row, stamp);
     stampedRows_.push_back(row);
-    rowPictures_.emplace_back(picture);
+    if (kept)
+        keptStamps_.emplace_back(stamp);
+    else
+        rowPictures_.emplace_back(picture);
+    return stamp;
+}
+
+void TonightAtAGlanceViewController::clearStamps()
+{
+    for (int row : stampedRows_) mainTable_->setItemDelegateForRow(row, nullptr);
+    stampedRows_.clear();
+    // Later: a header's button or a card may be what made the rows anew.
+    for (const QPointer<QWidget>& picture : rowPictures_)
+        if (picture) picture->deleteLater();
+    rowPictures_.clear();
+    for (const QPointer<kit::KVWidgetStampDelegate>& stamp : keptStamps_)
+        if (stamp) stamp->deleteLater();
+    keptStamps_.clear();
+    for (QPointer<kit::KVWidgetStampDelegate>& stamp : featuredStamps_) stamp = nullptr;
 }
 
 void TonightAtAGlanceViewController::makeHeaderWidgets()
 {
     for (HeaderButtons& h : headers_) h.title = h.viewAll = nullptr;
     sunAndMoonCell_ = nullptr;
-    for (int row : stampedRows_) mainTable_->setItemDelegateForRow(row, nullptr);
-    stampedRows_.clear();
-    // Later: a header's button may be what made the rows anew.
-    for (const QPointer<QWidget>& picture : rowPictures_)
-        if (picture) picture->deleteLater();
-    rowPictures_.clear();
     const auto& entries = model_->entries();
     for (size_t i = 0; i < entries.size(); ++i) {
         const TonightTableModel::Entry& e = entries[i];
@@ -878,12 +900,14 @@ QWidget* TonightAtAGlanceViewController::featuredCellFor(Section section)
         if (!featuredEventCell_) {
             featuredEventCell_ = new FeaturedEventTableViewCell(this);
             featuredEventCell_->onTap = [this](QWidget*) { openFeaturedSkyEvent(); };
+            featuredEventCell_->onPictureChanged = [this] { redrawFeaturedCell(Section::FeaturedEvent); };
         }
         return featuredEventCell_;
     case Section::Article:
         if (!articleCell_) {
             articleCell_ = new ArticleItemTableViewCell(this);
             articleCell_->onTap = [this](QWidget*) { openArticle(); };
+            articleCell_->onPictureChanged = [this] { redrawFeaturedCell(Section::Article); };
         }
         return articleCell_;
     case Section::PictureOfTheDay:
@@ -902,11 +926,16 @@ QWidget* TonightAtAGlanceViewController::featuredCellFor(Section section)
                 else if (part == cell->copyrightIcon)
                     cell->openAstroBinHomepage();
             };
+            cell->onPictureChanged = [this] { redrawFeaturedCell(Section::PictureOfTheDay); };
         }
         return pictureCell_;
     case Section::LightPollution:
         if (!lightPollutionCell_) {
             lightPollutionCell_ = new LightPollutionTableViewCell(this);
+            // Tiles arrive and the map settles after the rows were drawn.
+            const auto redraw = [this] { redrawFeaturedCell(Section::LightPollution); };
+            connect(lightPollutionCell_->mapView(), &ui::MapView::tileLoaded, this, redraw);
+            connect(lightPollutionCell_->mapView(), &ui::MapView::regionDidChange, this, redraw);
             if (CSkyChart* chart = mainChart())
                 lightPollutionCell_->setMapLocation(
                     {chart->mechanics().latitude() * kRadToDegFull, chart->mechanics().longitude() * kRadToDegFull});
@@ -952,16 +981,6 @@ void TonightAtAGlanceViewController::fillFeaturedCell(Section section)
     }
 }
 
-void TonightAtAGlanceViewController::detachFeaturedCells()
-{
-    for (QWidget* cell : std::initializer_list<QWidget*>{featuredEventCell_, articleCell_, pictureCell_,
-                                                         lightPollutionCell_, weatherCell_})
-        if (cell && cell->parentWidget() != this) {
-            cell->hide();
-            cell->setParent(this);
-        }
-}
-
 void TonightAtAGlanceViewController::makeFeaturedCells()
 {
     const auto& entries = model_->entries();
@@ -971,13 +990,15 @@ void TonightAtAGlanceViewController::makeFeaturedCells()
         QWidget* cell = featuredCellFor(e.section);
         if (!cell) continue;
         fillFeaturedCell(e.section);
-        auto* holder = new QWidget;
-        auto* layout = new QVBoxLayout(holder);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(cell);
-        cell->show();
-        mainTable_->setIndexWidget(model_->index(int(i), 0), holder);
+        kit::KVWidgetStampDelegate* stamp = stampRow(int(i), cell, true);
+        stamp->handOnPointer(mainTable_);
+        featuredStamps_[int(e.section)] = stamp;
     }
+}
+
+void TonightAtAGlanceViewController::redrawFeaturedCell(Section section)
+{
+    if (kit::KVWidgetStampDelegate* stamp = featuredStamps_[int(section)]) stamp->stampChanged();
 }
 
 void TonightAtAGlanceViewController::openFeaturedSkyEvent()

@@ -8,8 +8,10 @@
 // application does not have yet are shown, ordered and hidden like the others, without rows.
 //
 // The table is a model (one row per section header, item, spacer and footer) painted by a
-// delegate; the section headers and the Sun and Moon card are widgets on their rows, for their
-// buttons.
+// delegate; the section headers, the Sun and Moon card and the featured cards are widgets drawn
+// into their rows by stamp delegates (the rows hold no widgets): a header's or the card's button
+// takes a click on its picture, and a featured card takes every pointer event over its row (the
+// map pans, a card's parts open what they name).
 #pragma once
 
 #include "EventsFinder.h"
@@ -37,6 +39,7 @@ class QModelIndex;
 namespace kit {
 class KVTableView;
 class KVNavigationController;
+class KVWidgetStampDelegate;
 }  // namespace kit
 
 namespace app {
@@ -193,14 +196,20 @@ private:
     CSkyChart* mainChart() const;
 
     // The section headers and the Sun and Moon card: widgets that picture their rows, drawn into
-    // them by a stamp delegate each (their buttons take the clicks on the row); those of the
-    // previous rows go.
+    // them by a stamp delegate each (their buttons take the clicks on the row).
     void makeHeaderWidgets();
-    void stampRow(int row, QWidget* picture);
+    // Draws picture into the row; a kept picture (a featured card) outlives the rows, the others
+    // go with them.
+    kit::KVWidgetStampDelegate* stampRow(int row, QWidget* picture, bool kept = false);
+    // The stamps of the previous rows go.
+    void clearStamps();
+    // The featured cards, one widget each for the screen's life, drawn into their rows and handed
+    // the pointer over them.
     void makeFeaturedCells();
     QWidget* featuredCellFor(Section section);
     void fillFeaturedCell(Section section);
-    void detachFeaturedCells();
+    // The card's row drawn anew (a picture or a map tile arrived).
+    void redrawFeaturedCell(Section section);
     void selectObject(const SkyObjectID& id);
 
     TonightSections sections_;
@@ -216,6 +225,8 @@ private:
     HeaderButtons headers_[kSectionCount];
     std::vector<int> stampedRows_;
     std::vector<QPointer<QWidget>> rowPictures_;
+    std::vector<QPointer<kit::KVWidgetStampDelegate>> keptStamps_;
+    QPointer<kit::KVWidgetStampDelegate> featuredStamps_[kSectionCount];
     info::InfoContext context_;
     std::shared_ptr<bool> alive_;
     // Follows the main chart's date changes (kTimeDateChangedNotification).
@@ -228,8 +239,8 @@ private:
     // Why the weather documents did not arrive (empty: they did, or are on their way).
     QString weatherFailure_;
     int fetchesStarted_ = 0;
-    // One instance of each cell for the screen's life: the table's rows hold them in holders
-    // that a rebuild deletes after the cells were taken out.
+    // One instance of each cell for the screen's life, a hidden child of the table's viewport
+    // that a stamp delegate draws into the card's row.
     QPointer<FeaturedEventTableViewCell> featuredEventCell_;
     QPointer<ArticleItemTableViewCell> articleCell_;
     QPointer<PictureOfTheDayTableViewCell> pictureCell_;

@@ -184,6 +184,7 @@ void FeaturedCardCell::setPicture(const QImage& picture)
 {
     picture_ = picture;
     update();
+    if (onPictureChanged) onPictureChanged();
 }
 
 void FeaturedCardCell::paintEvent(QPaintEvent*)

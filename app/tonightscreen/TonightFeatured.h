@@ -97,6 +97,8 @@ public:
     const QImage& picture() const { return picture_; }
     // A click on the cell: the label (or the picture's label) under the pointer, else the cell.
     std::function<void(QWidget* part)> onTap;
+    // The picture changed (the cell may be drawn elsewhere than on screen).
+    std::function<void()> onPictureChanged;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

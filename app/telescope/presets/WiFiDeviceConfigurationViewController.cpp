@@ -155,8 +155,7 @@ void WiFiDeviceConfigurationViewController::reloadData()
 
 void WiFiDeviceConfigurationViewController::setHeader(int row, const QString& title)
 {
-    if (auto* label = qobject_cast<QLabel*>(tableView()->indexWidget(tableView()->model()->index(row, 0))))
-        label->setText(title.toUpper());
+    tableView()->setSectionHeaderTitle(row, title);
     tableView()->setRowHidden(row, title.isEmpty());
 }
 

@@ -246,6 +246,82 @@ TEST_F(TablesAndCells, RowsOfAShownTableKeepTheirColoursAndDisabledArrowsStayRed
     }
 }
 
+// A static table's section headers are painted from its model (no widget on their rows) in the
+// theme's colours of the moment, with the title and text size a screen gives them later; its
+// cells are the rows' persistent editors, which keep Tab and Return for themselves.
+TEST_F(TablesAndCells, HeadersArePaintedFromTheModelAndCellsAreTheRowsEditors)
+{
+    kit::KVThemeStyle::install(kittest::TestApplication());
+    AppTheme::setAppTheme(6);
+    KVTableView table;
+    table.resize(320, 200);
+    const int header = table.addSectionHeader("Stars");
+    auto* first = new KVTableViewCell;
+    first->textLabel()->setText("Names");
+    auto* field = new QLineEdit(first->contentView());
+    field->setGeometry(150, 8, 100, 28);
+    const int firstRow = table.addCell(first);
+    auto* second = new KVTableViewCell;
+    auto* secondField = new QLineEdit(second->contentView());
+    secondField->setGeometry(150, 8, 100, 28);
+    const int secondRow = table.addCell(second);
+    int picked = -1;
+    table.setRowSelectedHandler([&](int row) { picked = row; });
+    table.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+
+    const QModelIndex headerIndex = table.model()->index(header, 0);
+    EXPECT_EQ(table.indexWidget(headerIndex), nullptr);
+    EXPECT_TRUE(table.viewport()->findChildren<QLabel*>("sectionHeader").isEmpty());
+    EXPECT_EQ(table.sectionHeaderTitle(header), "Stars");
+    EXPECT_EQ(table.cellAtRow(header), nullptr);
+    for (auto [row, cell] : {std::pair{firstRow, first}, std::pair{secondRow, second}}) {
+        const QModelIndex index = table.model()->index(row, 0);
+        EXPECT_TRUE(table.isPersistentEditorOpen(index)) << row;
+        EXPECT_EQ(table.cellAtRow(row), cell);
+        EXPECT_EQ(cell->geometry(), table.visualRect(index)) << row;
+    }
+
+    // The ink of the header's title: its extent in the row's picture.
+    const auto ink = [&] {
+        QApplication::processEvents();
+        const QRect place = table.visualRect(headerIndex);
+        const QImage picture = table.viewport()->grab(place).toImage().convertToFormat(QImage::Format_RGB32);
+        QRect extent;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (picture.pixel(x, y) != KVTableView::sectionHeaderBackgroundColor().rgb())
+                    extent |= QRect(x, y, 1, 1);
+        return std::pair{extent, QColor(picture.pixel(2, 2))};
+    };
+    const auto [stars, fill] = ink();
+    EXPECT_EQ(fill, KVTableView::sectionHeaderBackgroundColor());
+    EXPECT_GE(stars.left(), 16) << "inset like the rows' text";
+    EXPECT_LT(stars.left(), 20);
+    EXPECT_GT(stars.top(), table.visualRect(headerIndex).height() / 2) << "at the bottom";
+    table.setSectionHeaderTitle(header, "Stars and planets");
+    const QRect longer = ink().first;
+    EXPECT_GT(longer.width(), stars.width() * 2);
+    table.setSectionHeaderPixelSize(header, 20);
+    EXPECT_GT(ink().first.height(), longer.height());
+    table.setSectionHeaderTitle(firstRow, "not a header");
+    EXPECT_EQ(first->textLabel()->text(), "Names");
+    // Night vision: the header in the night's colours as the table takes them.
+    AppTheme::setAppTheme(AppTheme::kNightVision);
+    table.colorize();
+    EXPECT_EQ(ink().second.rgb(), KVTableView::sectionHeaderBackgroundColor().rgb());
+
+    // Tab walks from one row's field to the next; Return in a row's field goes on to the row's
+    // cell, which picks its row.
+    field->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(field, Qt::Key_Tab);
+    EXPECT_TRUE(secondField->hasFocus());
+    QTest::keyClick(secondField, Qt::Key_Return);
+    EXPECT_EQ(picked, secondRow);
+    EXPECT_TRUE(table.isPersistentEditorOpen(table.model()->index(secondRow, 0))) << "no editing ends";
+    EXPECT_TRUE(secondField->isVisible());
+}
+
 TEST_F(TablesAndCells, AccessoryMarksAndEditing)
 {
     AppTheme::setAppTheme(AppTheme::kNightVision);

@@ -20,6 +20,7 @@
 #include "KVThemeStyle.h"
 #include "KVToolbarButton.h"
 #include "KVWidgetStampDelegate.h"
+#include "MapView.h"
 #include "MissingPeer.h"
 #include "NavigationController.h"
 #include "NightVisionPicture.h"
@@ -31,6 +32,7 @@
 #include "SkyObjectID.h"
 #include "SwitchedTableViewCell.h"
 #include "TonightAtAGlanceViewController.h"
+#include "TonightFeatured.h"
 #include "TonightOrderViewController.h"
 #include "TonightScreens.h"
 #include "TonightSections.h"
@@ -42,7 +44,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <cstdlib>
 #include <filesystem>
@@ -393,6 +397,71 @@ TEST_F(TonightScreenWindow, CalendarAtTheTopObjectRowsAndViewAll)
         defaults.removeObjectForKey(key);
     unsetenv("TMPDIR");
     std::filesystem::remove_all(temporary);
+}
+
+// The featured cards are drawn into their rows, which hold no widgets: the light-pollution map
+// pans under a drag over its row and its picture in the row follows; a wheel turn over the map
+// zooms it, and over the weather card scrolls the table.
+TEST_F(TonightScreenWindow, FeaturedCardsAreDrawnAndTheMapPansUnderADragOverItsRow)
+{
+    TonightAtAGlanceViewController* tonight = openFromToolbar();
+    ASSERT_NE(tonight, nullptr);
+    kit::KVTableView* table = tonight->mainTable();
+    for (int r = 0; r < table->model()->rowCount(); ++r)
+        EXPECT_EQ(table->indexWidget(table->model()->index(r, 0)), nullptr) << r;
+    tonightscreen::LightPollutionTableViewCell* map = tonight->lightPollutionCell();
+    ASSERT_NE(map, nullptr);
+    EXPECT_FALSE(map->isVisible()) << "a picture, not a widget over the row";
+    // The drawn cards read as their titles.
+    for (auto [section, name] : {std::pair{Section::LightPollution, "Light Pollution"},
+                                 std::pair{Section::AstroWeather, "Sky Quality Index"}}) {
+        const int card = tonight->modelRow(tonight->sections().positionOf(section), 0);
+        EXPECT_EQ(table->model()->index(card, 0).data(Qt::AccessibleTextRole).toString(), name);
+    }
+    const int row = tonight->modelRow(tonight->sections().positionOf(Section::LightPollution), 0);
+    ASSERT_GE(row, 0);
+    const QModelIndex index = table->model()->index(row, 0);
+    table->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    Settle();
+    ASSERT_TRUE(QTest::qWaitFor([map] { return !map->mapView()->isAnimating(); }, 20000));
+    const QRect place = table->visualRect(index);
+    const QImage before = table->viewport()->grab(place).toImage();
+    const ui::GeoCoordinate start = map->mapView()->centerCoordinate();
+    QWidget* viewport = table->viewport();
+    const QPoint from = place.center();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 6; ++step) {
+        QMouseEvent move(QEvent::MouseMove, from - QPoint(15 * step, 0),
+                         viewport->mapToGlobal(from - QPoint(15 * step, 0)), Qt::NoButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(viewport, &move);
+    }
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, from - QPoint(90, 0));
+    Settle();
+    EXPECT_GT(map->mapView()->centerCoordinate().longitude, start.longitude + 1e-4) << "dragged left: east comes";
+    EXPECT_NEAR(map->mapView()->centerCoordinate().latitude, start.latitude, 1e-3);
+
+    const double zoom = map->mapView()->zoomLevel();
+    QWheelEvent wheel(QPointF(from), QPointF(viewport->mapToGlobal(from)), {}, QPoint(0, 120), Qt::NoButton, {},
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(viewport, &wheel);
+    EXPECT_GT(map->mapView()->zoomLevel(), zoom);
+    Settle();
+    const QImage after = table->viewport()->grab(place).toImage();
+    before.save(QString::fromStdString(folder + "light-pollution-row-before.png"));
+    after.save(QString::fromStdString(folder + "light-pollution-row-zoomed.png"));
+    EXPECT_NE(after, before) << "the row shows the zoomed map";
+
+    const int weather = tonight->modelRow(tonight->sections().positionOf(Section::AstroWeather), 0);
+    ASSERT_GE(weather, 0);
+    const QModelIndex weatherIndex = table->model()->index(weather, 0);
+    table->scrollTo(weatherIndex, QAbstractItemView::PositionAtCenter);
+    Settle();
+    const int scrolled = table->verticalScrollBar()->value();
+    const QPoint over = table->visualRect(weatherIndex).center();
+    QWheelEvent down(QPointF(over), QPointF(viewport->mapToGlobal(over)), {}, QPoint(0, 120), Qt::NoButton, {},
+                     Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(viewport, &down);
+    EXPECT_NE(table->verticalScrollBar()->value(), scrolled) << "the weather card takes no wheel";
 }
 
 }  // namespace

@@ -50,6 +50,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QSet>
+#include <QTest>
 
 #include <filesystem>
 #include <functional>
@@ -269,6 +270,23 @@ protected:
         }
     }
 
+    // A click on a part of a featured card where the table draws it.
+    void clickDrawnPart(TonightAtAGlanceViewController& screen, Section section, QWidget* part)
+    {
+        kit::KVTableView* table = screen.mainTable();
+        const QModelIndex index = table->model()->index(screen.modelRow(screen.sections().positionOf(section), 0), 0);
+        ASSERT_TRUE(index.isValid());
+        table->scrollTo(index);
+        settle();
+        const QRect row = table->visualRect(index);
+        QWidget* card = part->parentWidget();
+        while (card->parentWidget() != table->viewport()) card = card->parentWidget();
+        ASSERT_EQ(card->size(), row.size()) << "the card is laid out at its row's size";
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          row.topLeft() + part->mapTo(card, part->rect().center()));
+        settle();
+    }
+
     // The rows of a one-row section (its header, its cell and its footer) in the screen's picture.
     static QRect sectionRect(TonightAtAGlanceViewController& screen, Section section)
     {
@@ -349,9 +367,14 @@ TEST_F(TonightFeaturedServer, EachSectionIsFetchedOnceFillsItsCellAndIsPictured)
     picture->setFieldsFromPFObject({{"objectId", "other"}, {"title", "Another"}});
     EXPECT_EQ(picture->title->text(), "NGC 7000 in Hydrogen Alpha");
     EXPECT_EQ(picture->pictureOfTheDayObject().value("objectId", ""), newestPicture);
-    // Taps: the author's and the picture's pages with the referral item, in the desktop's browser.
-    picture->openPictureOfTheDayAuthorPage();
-    picture->openPictureOfTheDayPage();
+    // Taps where the table draws the card (its row holds no widget): the author's and the
+    // picture's pages with the referral item, in the desktop's browser.
+    EXPECT_FALSE(picture->isVisible());
+    const int pictureRow = screen->modelRow(screen->sections().positionOf(Section::PictureOfTheDay), 0);
+    EXPECT_EQ(screen->mainTable()->model()->index(pictureRow, 0).data(Qt::AccessibleTextRole).toString(),
+              "NGC 7000 in Hydrogen Alpha");
+    clickDrawnPart(*screen, Section::PictureOfTheDay, picture->author);
+    clickDrawnPart(*screen, Section::PictureOfTheDay, picture->dates);
     EXPECT_EQ(opened, (std::vector<std::string>{"https://pictures.example/users/nightowl?r=VANTRO",
                                                 "https://pictures.example/ab12?r=VANTRO"}));
 
