@@ -154,7 +154,7 @@ bool KVWidgetStampDelegate::eventFilter(QObject* watched, QEvent* event)
         if (!index.isValid() || view_->itemDelegateForRow(index.row()) != this || type == QEvent::MouseMove)
             return false;
         const QRect row = view_->visualRect(index);
-        layOut(row.size());
+        layOutWhole(row.size());
         rowOrigin = row.topLeft();
         target = stamp_->childAt(pos - rowOrigin);
         if (!target) target = stamp_;
