@@ -115,23 +115,26 @@ bool KVWidgetStampDelegate::editorEvent(QEvent* event, QAbstractItemModel* model
     return true;
 }
 
+QAbstractItemView* KVWidgetStampDelegate::view() const { return qobject_cast<QAbstractItemView*>(view_.data()); }
+
 void KVWidgetStampDelegate::handOnPointer(QAbstractItemView* view)
 {
-    if (view_) view_->viewport()->removeEventFilter(this);
+    if (QAbstractItemView* old = this->view()) old->viewport()->removeEventFilter(this);
     view_ = view;
-    if (!view_) return;
-    view_->viewport()->installEventFilter(this);
+    if (!view) return;
+    view->viewport()->installEventFilter(this);
     // What the stamp's widgets leave untaken stays with them: the viewport is not their parent.
     if (stamp_) stamp_->setAttribute(Qt::WA_NoMousePropagation);
 }
 
 void KVWidgetStampDelegate::stampChanged()
 {
-    if (!view_ || !view_->model()) return;
-    const QAbstractItemModel* model = view_->model();
-    for (int row = 0; row < model->rowCount(view_->rootIndex()); ++row)
-        if (view_->itemDelegateForRow(row) == this)
-            view_->viewport()->update(view_->visualRect(model->index(row, 0, view_->rootIndex())));
+    QAbstractItemView* view = this->view();
+    if (!view || !view->model()) return;
+    const QAbstractItemModel* model = view->model();
+    for (int row = 0; row < model->rowCount(view->rootIndex()); ++row)
+        if (view->itemDelegateForRow(row) == this)
+            view->viewport()->update(view->visualRect(model->index(row, 0, view->rootIndex())));
 }
 
 bool KVWidgetStampDelegate::eventFilter(QObject* watched, QEvent* event)
@@ -139,8 +142,9 @@ bool KVWidgetStampDelegate::eventFilter(QObject* watched, QEvent* event)
     const QEvent::Type type = event->type();
     const bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
                        type == QEvent::MouseButtonDblClick || type == QEvent::MouseMove;
-    if (!view_ || watched != view_->viewport() || !stamp_ || (!mouse && type != QEvent::Wheel))
-        return QStyledItemDelegate::eventFilter(watched, event);
+    if (!mouse && type != QEvent::Wheel) return QStyledItemDelegate::eventFilter(watched, event);
+    QAbstractItemView* list = view();
+    if (!list || watched != list->viewport() || !stamp_) return QStyledItemDelegate::eventFilter(watched, event);
     const auto* pointer = static_cast<QSinglePointEvent*>(event);
     const QPoint pos = pointer->position().toPoint();
     QWidget* target = nullptr;
@@ -149,11 +153,11 @@ bool KVWidgetStampDelegate::eventFilter(QObject* watched, QEvent* event)
         target = pressed_;
         rowOrigin = pressedRow_;
     } else {
-        const QModelIndex index = view_->indexAt(pos);
+        const QModelIndex index = list->indexAt(pos);
         // A move with no press held goes nowhere.
-        if (!index.isValid() || view_->itemDelegateForRow(index.row()) != this || type == QEvent::MouseMove)
+        if (!index.isValid() || list->itemDelegateForRow(index.row()) != this || type == QEvent::MouseMove)
             return false;
-        const QRect row = view_->visualRect(index);
+        const QRect row = list->visualRect(index);
         layOutWhole(row.size());
         rowOrigin = row.topLeft();
         target = stamp_->childAt(pos - rowOrigin);

@@ -50,10 +50,13 @@ private:
     // The same with every inner layout run, for finding what lies under the pointer.
     void layOutWhole(const QSize& size) const;
     void paintBackdrop(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    QAbstractItemView* view() const;
 
     QPointer<QWidget> stamp_;
     QPointer<QAbstractItemDelegate> backdrop_;
-    QPointer<QAbstractItemView> view_;
+    // The view that hands on the pointer, held as a widget: its viewport is taken apart after
+    // the view has stopped being one, and its events still pass the filter then (view() is null).
+    QPointer<QWidget> view_;
     // The widget a press went to, which takes the pointer's events until the release, and the
     // top left of its row then.
     QPointer<QWidget> pressed_;

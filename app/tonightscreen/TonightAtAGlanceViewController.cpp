@@ -584,7 +584,9 @@ void TonightAtAGlanceViewController::reloadSection(Section) { reloadTable(); }
 kit::KVWidgetStampDelegate* TonightAtAGlanceViewController::stampRow(int row, QWidget* picture, bool kept)
 {
     picture->setParent(mainTable_->viewport());
-    auto* stamp = new kit::KVWidgetStampDelegate(picture, mainTable_->itemDelegate(), kept ? nullptr : picture);
+    // A kept card's stamp goes with the screen; any other with its picture.
+    auto* stamp = new kit::KVWidgetStampDelegate(picture, mainTable_->itemDelegate(),
+                                                 kept ? static_cast<QObject*>(this) : picture);
     mainTable_->setItemDelegateForRow(row, stamp);
     stampedRows_.push_back(row);
     if (kept)
