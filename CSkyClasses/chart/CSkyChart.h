@@ -686,7 +686,11 @@ public:
     // no telescope is connected and as a Telrad finder, the horizon's elevation being edited (the
     // ground drawn whatever "ShowHorizon" says), and the nominal symbol size in pixels, whose half
     // is the tolerance of the hit tests.
-    ScreenState& screen() { return screen_; }
+    ScreenState& screen()
+    {
+        frameInputsStale_ = true;
+        return screen_;
+    }
     const ScreenState& screen() const { return screen_; }
     // The selected object: its ID, the object while selected (owned when not resident), the
     // locks, the previous selection; where the last frame drew it (pixels, -1 when it was not
@@ -711,6 +715,27 @@ public:
         FrameHook frame = nullptr;
         void* frameContext = nullptr;
     };
+    // What the frame's layers read of the state the screens set, as it stood when the frame
+    // began: the document, the style, the screen flags and the selection. It is copied only when
+    // something changed since the last copy (the revision moved, the screen flags were handed out
+    // to be changed, the selection's object was reloaded); taken counts the copies.
+    struct FrameInputs {
+        ChartDocument document;
+        ChartStyle style;
+        ScreenState screen;
+        SkyObjectID selectedID;
+        CSkyObject* selectedObject = nullptr;
+        bool selectedLocked = false;
+        bool homePlanetLocked = false;
+        uint64_t taken = 0;
+    };
+    // During a frame, the copy taken as it began, whatever changes meanwhile; between frames (a
+    // pass or hit test run on its own), the copy brought up to date first.
+    const FrameInputs& frameInputs() const
+    {
+        if (!drawingFrame_) refreshFrameInputs();
+        return frameInputs_;
+    }
 
 protected:
     ScreenState screen_;
@@ -728,6 +753,21 @@ protected:
     ChartStyle style_;
     ChartDocument document_;
     ChartRevision revision_;
+    // The frame's copy of the state above (a cache: refreshed from const readers), the revision
+    // it was taken at and whether a change the revision does not count was made since.
+    mutable FrameInputs frameInputs_;
+    mutable uint64_t frameInputsRevision_ = 0;
+    mutable bool frameInputsStale_ = true;
+    // Set while drawSkyChart runs its layers.
+    bool drawingFrame_ = false;
+    // Copies the state the frame reads when it changed since the last copy.
+    void refreshFrameInputs() const;
+    // The copy as the frame's own passes adjust it while they draw (see frameDocument).
+    FrameInputs& adjustedFrameInputs()
+    {
+        if (!drawingFrame_) refreshFrameInputs();
+        return frameInputs_;
+    }
     // While the time is being set: the date places the observer anew, which is no change of place.
     bool settingTime_ = false;
     ChartTelescope telescope_;

@@ -70,11 +70,27 @@ void CSkyChart::beginPainting()
     mechanics_.rebuildViewMatrix();
 }
 
+void CSkyChart::refreshFrameInputs() const
+{
+    if (!frameInputsStale_ && frameInputsRevision_ == revision_.value()) return;
+    frameInputs_.document = document_;
+    frameInputs_.style = style_;
+    frameInputs_.screen = screen_;
+    frameInputs_.selectedID = selection_.id;
+    frameInputs_.selectedObject = selection_.object;
+    frameInputs_.selectedLocked = selection_.locked;
+    frameInputs_.homePlanetLocked = selection_.homePlanetLocked;
+    frameInputs_.taken++;
+    frameInputsRevision_ = revision_.value();
+    frameInputsStale_ = false;
+}
+
 void CSkyChart::drawSkyChart()
 {
     // Without catalogues there is nothing to draw. A selection is not needed: every pass that
     // concerns the selected object skips itself when nothing is selected.
     if (!mechanics_.database_) return;
+    refreshFrameInputs();
     CheckForOpenGLError("CSkyChart::drawSkyChart()");
     // The frame starts from no bound texture, whatever its host drew last: an untextured draw
     // then sees the same GL state in every frame of the same chart.
@@ -86,7 +102,9 @@ void CSkyChart::drawSkyChart()
     ChartLayers::Frame frame;
     frame.cameraFrame = GetCameraImageData() != nullptr;
     frame.altitudeGraph = graphMode() && graphRect()[2] > 0 && graphRect()[3] > 0;
+    drawingFrame_ = true;
     layers_->run(*this, painter_, frame, [this] { beginPainting(); });
+    drawingFrame_ = false;
     frame_.skyChanged = false;
     if (FrameFingerprint::active()) addFrameInputsToFingerprint();
 

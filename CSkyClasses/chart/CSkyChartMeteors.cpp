@@ -38,14 +38,14 @@ double CSkyChart::wallClockMs() const
 
 bool ChartLayers::Meteors::shown(CSkyChart& c, const Frame&) const
 {
-    return CSkyObject::getType(c.selectedObject()) == kTypeMeteorShower;
+    return CSkyObject::getType(c.frameInputs().selectedObject) == kTypeMeteorShower;
 }
 
 void ChartLayers::Meteors::record(CSkyChart& c, ChartPainter& p, const Frame&)
 {
     c.noteFrameStep("drawMeteors");
-    advance(c, c.selectedObject());
-    drawStreaks(c, p, c.selectedObject());
+    advance(c, c.frameInputs().selectedObject);
+    drawStreaks(c, p, c.frameInputs().selectedObject);
 }
 
 void ChartLayers::Meteors::seed(uint32_t seed)
@@ -103,7 +103,7 @@ Meteor* ChartLayers::Meteors::spawn(CSkyObject* shower, double timeMs)
 void ChartLayers::Meteors::drawMeteor(const CSkyChart& c, ChartPainter& p, const Meteor* m, double age)
 {
     float rgb[3];
-    p.styleColor(c.style().meteorColor, rgb);
+    p.styleColor(c.frameInputs().style.meteorColor, rgb);
     p.setColor(rgb[0], rgb[1], rgb[2], m->alpha);
     // The streak is the last half second of travel.
     const double headTime = std::min(age, m->lifetime), tailTime = std::max(age - 0.5, 0.0);
@@ -157,10 +157,10 @@ void ChartLayers::Meteors::drawStreaks(const CSkyChart& c, ChartPainter& p, CSky
     }
     if (state.radiantShown) {
         float rgb[3];
-        p.styleColor(c.style().meteorColor, rgb);
+        p.styleColor(c.frameInputs().style.meteorColor, rgb);
         p.setColor(rgb[0], rgb[1], rgb[2], 1);
         p.drawLabel(shower->getNameText(), 0, true, state.radiant[0], state.radiant[1] + p.labels.fontSize / 2,
-                    c.document().showStarBayerLetters);
+                    c.frameInputs().document.showStarBayerLetters);
     }
 }
 

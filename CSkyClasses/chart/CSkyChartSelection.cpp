@@ -63,9 +63,12 @@ bool DropOtherAsteroidTables(CSkyDatabase* database, CSkyObject* selected)
 
 void CSkyChart::forgetSelectedObject()
 {
+    // A frame's copy never keeps the object past its deletion, even while that frame draws.
+    if (frameInputs_.selectedObject == selection_.object) frameInputs_.selectedObject = nullptr;
     if (!selection_.resident) delete selection_.object;
     selection_.object = nullptr;
     selection_.resident = 0;
+    frameInputsStale_ = true;
 }
 
 void CSkyChart::setSelectedObject(const SkyObjectID* id)
@@ -110,6 +113,7 @@ void CSkyChart::setHomePlanetLocked(bool locked)
     selection_.homePlanetLocked = value;
     if (value) telescopeLocked_ = false;
     if (SkyObjectIDsEqual(&selection_.id, &mechanics_.homeObjectID_)) selection_.locked = value;
+    frameInputsStale_ = true;
 }
 
 void CSkyChart::centerOnObject(const SkyObjectID* id)

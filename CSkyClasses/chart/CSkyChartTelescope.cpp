@@ -57,7 +57,10 @@ int CSkyChart::centerOnTelescope()
 void CSkyChart::setTelescopeLocked(bool locked)
 {
     telescopeLocked_ = locked;
-    if (locked) selection_.locked = 0;
+    if (locked) {
+        selection_.locked = 0;
+        frameInputsStale_ = true;
+    }
 }
 
 bool CSkyChart::selectHighlightedObjectInTelescopeField()

@@ -58,8 +58,8 @@ double CSkyChart::GraphMidnight(double jd, double zoneDays, bool daylightSaving)
 void ChartLayers::AltitudeGraph::plot(CSkyChart& c, ChartPainter& p)
 {
     State& graph = state;
-    const ChartStyle& style = c.style();
-    const bool greek = c.document().showStarBayerLetters;
+    const ChartStyle& style = c.frameInputs().style;
+    const bool greek = c.frameInputs().document.showStarBayerLetters;
     const float L = graph.rect[0], T = graph.rect[1], W = graph.rect[2], H = graph.rect[3];
     const double S = graph.timeSpan, J = c.mechanics_.julianDate(), t0 = J - S / 2;
     const float k = p.scale;
@@ -185,9 +185,9 @@ void ChartLayers::AltitudeGraph::plot(CSkyChart& c, ChartPainter& p)
         }
         text[0] = 0;
         c.getObjectLabel(object, text, sizeof text, true);
-        const bool selected = SkyObjectIDsEqual(&graph.objects[g], &c.selectedObjectID());
+        const bool selected = SkyObjectIDsEqual(&graph.objects[g], &c.frameInputs().selectedID);
         p.setLabelFont(selected ? "Arial-BoldMT" : "Arial", style.starNameFontSize);
-        p.drawLabelAround(text, 0, 1, topX, topY, c.screen().symbolSize / 2, greek);
+        p.drawLabelAround(text, 0, 1, topX, topY, c.frameInputs().screen.symbolSize / 2, greek);
         if (!resident[g]) delete object;
     }
     p.setLabelFont("Arial", style.starNameFontSize);

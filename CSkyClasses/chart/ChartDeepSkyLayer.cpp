@@ -78,8 +78,8 @@ void ChartLayers::DeepSkyObjects::drawLabel(CSkyChart& chart, ChartPainter& pain
     chart.getObjectLabel(object, text, sizeof text, 1);
     if (!text[0]) return;
     if (!selected) {
-        painter.drawLabelAround(text, 1, 1, x, y, chart.screen().symbolSize * 0.5f + r,
-                                chart.document().showStarBayerLetters);
+        painter.drawLabelAround(text, 1, 1, x, y, chart.frameInputs().screen.symbolSize * 0.5f + r,
+                                chart.frameInputs().document.showStarBayerLetters);
         return;
     }
     // The marker sets its own colours and fonts: the pass's are put back for the others.
@@ -87,12 +87,12 @@ void ChartLayers::DeepSkyObjects::drawLabel(CSkyChart& chart, ChartPainter& pain
     memcpy(color, painter.pen.color, sizeof color);
     chart.drawSelectedObjectMarker(object, text, x, y, r);
     painter.setColor(color[0], color[1], color[2], color[3]);
-    painter.setLabelFont("Arial", chart.style().deepSkyNameFontSize);
+    painter.setLabelFont("Arial", chart.frameInputs().style.deepSkyNameFontSize);
 }
 
 void ChartLayers::DeepSkyObjects::place(CSkyChart& chart)
 {
-    const ChartDocument& document = chart.document();
+    const ChartDocument& document = chart.frameInputs().document;
     State& deepSky = state;
     deepSky.placed.clear();
     deepSky.catalogues = false;
@@ -100,10 +100,10 @@ void ChartLayers::DeepSkyObjects::place(CSkyChart& chart)
     if (!db) return;
     deepSky.labelMagLimit =
         MagLimitForFOV(document.deepSkyMagLimitBase, chart.mechanics_.getDisplayFOV(), document.deepSkyNameDensity);
-    if (db->isDeepSkyObjectID(&chart.selectedObjectID()) && AsDeepSkyObject(chart.selectedObject())) {
-        chart.mechanics_.computeStar(chart.selectedObject());
-        Placed placed = {chart.selectedObject(), 0, 0, 0, true, true};
-        if (chart.deepSkyScreenGeometry(chart.selectedObject(), &placed.x, &placed.y, &placed.radius))
+    if (db->isDeepSkyObjectID(&chart.frameInputs().selectedID) && AsDeepSkyObject(chart.frameInputs().selectedObject)) {
+        chart.mechanics_.computeStar(chart.frameInputs().selectedObject);
+        Placed placed = {chart.frameInputs().selectedObject, 0, 0, 0, true, true};
+        if (chart.deepSkyScreenGeometry(chart.frameInputs().selectedObject, &placed.x, &placed.y, &placed.radius))
             deepSky.placed.push_back(placed);
     }
     const bool tooWide = !document.showDeepSkyAtWideFOV && chart.mechanics_.getDisplayFOV() >= kWideFieldOfView;
@@ -124,7 +124,7 @@ void ChartLayers::DeepSkyObjects::drawPlaced(CSkyChart& chart, ChartPainter& pai
     painter.setColor(color[0], color[1], color[2], 1);
     painter.setLineWidth(painter.scale == 2 ? 1.0f : 1.5f);
     painter.pen.thickLines = true;
-    painter.setLabelFont("Arial", chart.style().deepSkyNameFontSize);
+    painter.setLabelFont("Arial", chart.frameInputs().style.deepSkyNameFontSize);
     // The selection comes first; the catalogue objects start in the colour of the symbols,
     // whatever the selection's label left behind.
     bool catalogueColour = !state.catalogues;
@@ -143,8 +143,8 @@ void ChartLayers::DeepSkyObjects::drawPlaced(CSkyChart& chart, ChartPainter& pai
 
 void ChartLayers::DeepSkyObjects::placeRegion(CSkyChart& chart, int fileType, CSkyDataRegion* region)
 {
-    const ChartDocument& document = chart.document();
-    const SkyObjectID& selected = chart.selectedObjectID();
+    const ChartDocument& document = chart.frameInputs().document;
+    const SkyObjectID& selected = chart.frameInputs().selectedID;
     if (chart.isRegionHidden(fileType, region)) return;
     CSkyDataFile* file = chart.mechanics_.database()->getDataFile(fileType);
     if (!region->isLoaded() && file->loadRegion(region) < 0) return;

@@ -30,7 +30,7 @@ void ChartLayers::Constellations::computeFigureStars(CSkyChart& chart, const int
 void ChartLayers::Constellations::drawLines(CSkyChart& chart, ChartPainter& painter, CConstellation* c,
                                             const float* figureColor, const float* boundaryColor)
 {
-    const ChartDocument& document = chart.document();
+    const ChartDocument& document = chart.frameInputs().document;
     if (document.showConstellationsTraditional || document.showConstellationsModern)
         painter.setColor(figureColor[0], figureColor[1], figureColor[2], 1);
     if (document.showConstellationsTraditional) chart.drawConstellationFigure(c, false);
@@ -43,16 +43,17 @@ void ChartLayers::Constellations::drawLines(CSkyChart& chart, ChartPainter& pain
 
 void ChartLayers::Constellations::place(CSkyChart& chart, const ChartPainter& painter)
 {
-    const ChartDocument& document = chart.document();
-    const SkyObjectID& selectedID = chart.selectedObjectID();
+    const ChartDocument& document = chart.frameInputs().document;
+    const SkyObjectID& selectedID = chart.frameInputs().selectedID;
     const SkyBackground::State& skyLight = chart.layers().sky.state;
     FigureState& s = state;
     s.count = 0;
     s.marked = nullptr;
     s.shown = chart.mechanics_.database() != nullptr;
     if (!s.shown) return;
-    ScaleColorClamped(s.figure, chart.style().constellationFigureColor, document.constellationIntensity);
-    ScaleColorClamped(s.boundary, chart.style().constellationBoundaryColor, document.constellationIntensity);
+    ScaleColorClamped(s.figure, chart.frameInputs().style.constellationFigureColor, document.constellationIntensity);
+    ScaleColorClamped(s.boundary, chart.frameInputs().style.constellationBoundaryColor,
+                      document.constellationIntensity);
     if (chart.isObserverUnderAtmosphere()) {
         const float t = document.horizonStyle < 3 ? skyLight.daylight * 0.75f : skyLight.daylight;
         BlendColors(s.figure, s.figure, skyLight.color, t);
@@ -60,7 +61,7 @@ void ChartLayers::Constellations::place(CSkyChart& chart, const ChartPainter& pa
     }
     painter.styleColor(s.figure, s.figure);
     painter.styleColor(s.boundary, s.boundary);
-    painter.styleColor(chart.style().constellationNameColor, s.name);
+    painter.styleColor(chart.frameInputs().style.constellationNameColor, s.name);
 
     const bool selectedIsConstellation = selectedID.file == kConstellationsFile;
     const bool farAway = chart.isObserverFarAway();
@@ -94,21 +95,21 @@ void ChartLayers::Constellations::place(CSkyChart& chart, const ChartPainter& pa
 
     // The selected constellation's area is shaded unless its artwork already marks it (and
     // names it); the marker stands at its centre.
-    CConstellation* selected = AsConstellation(chart.selectedObject());
-    if (selected && CSkyObject::getType(chart.selectedObject()) == kTypeConstellation &&
+    CConstellation* selected = AsConstellation(chart.frameInputs().selectedObject);
+    if (selected && CSkyObject::getType(chart.frameInputs().selectedObject) == kTypeConstellation &&
         (farAway || chart.isConstellationInView(selected)))
         s.marked = selected;
 }
 
 void ChartLayers::Constellations::drawPlaced(CSkyChart& chart, ChartPainter& painter)
 {
-    const ChartDocument& document = chart.document();
+    const ChartDocument& document = chart.frameInputs().document;
     const FigureState& s = state;
     if (!s.shown) return;
     if (document.showConstellationsMythical) chart.drawConstellationArt();
     painter.pen.thickLines = false;
     painter.setLineWidth(1);
-    painter.setLabelFont("Arial", chart.style().starNameFontSize);
+    painter.setLabelFont("Arial", chart.frameInputs().style.starNameFontSize);
     for (int i = 0; i < s.count; i++) {
         const CSkyChart::PlacedFigure& placed = s.placed[i];
         if (placed.lines) drawLines(chart, painter, placed.figure, s.figure, s.boundary);
@@ -116,7 +117,7 @@ void ChartLayers::Constellations::drawPlaced(CSkyChart& chart, ChartPainter& pai
             painter.setColor(s.name[0], s.name[1], s.name[2], 1);
             painter.drawLabelAround(document.showConstellationAbbreviations ? placed.figure->getAbbreviation()
                                                                             : placed.figure->getLocalizedName(),
-                                    1, 1, placed.x, placed.y, 0, chart.document().showStarBayerLetters);
+                                    1, 1, placed.x, placed.y, 0, chart.frameInputs().document.showStarBayerLetters);
         }
     }
     if (s.marked) {
@@ -139,8 +140,8 @@ void ChartLayers::Constellations::markSelectedFigure(CSkyChart& chart, CConstell
 
 void ChartLayers::Asterisms::place(CSkyChart& chart, const ChartPainter& painter)
 {
-    const ChartDocument& document = chart.document();
-    const SkyObjectID& selectedID = chart.selectedObjectID();
+    const ChartDocument& document = chart.frameInputs().document;
+    const SkyObjectID& selectedID = chart.frameInputs().selectedID;
     FigureState& s = state;
     s.count = 0;
     s.marked = nullptr;
@@ -149,10 +150,10 @@ void ChartLayers::Asterisms::place(CSkyChart& chart, const ChartPainter& painter
     s.shown = file && file->root();
     if (!s.shown) return;
 
-    ScaleColorClamped(s.figure, chart.style().asterismFigureColor, document.constellationIntensity);
+    ScaleColorClamped(s.figure, chart.frameInputs().style.asterismFigureColor, document.constellationIntensity);
     BlendColors(s.figure, s.figure, chart.layers().sky.state.color, chart.layers().sky.state.daylight);
     painter.styleColor(s.figure, s.figure);
-    painter.styleColor(chart.style().asterismNameColor, s.name);
+    painter.styleColor(chart.frameInputs().style.asterismNameColor, s.name);
 
     if (document.showAsterisms || document.showAsterismNames) {
         const bool farAway = chart.isObserverFarAway();
@@ -173,9 +174,10 @@ void ChartLayers::Asterisms::place(CSkyChart& chart, const ChartPainter& painter
     }
     // The selected asterism: the marker at its centre with its name (and its figure).
     const int selected = int(selectedID.index) - kFirstAsterismRecord;
-    CConstellation* a = AsConstellation(chart.selectedObject());
-    if (a && CSkyObject::getType(chart.selectedObject()) == kTypeAsterism && selectedID.file == kConstellationsFile &&
-        selected >= 0 && selected < kAsterismCount && (chart.isObserverFarAway() || chart.isConstellationInView(a))) {
+    CConstellation* a = AsConstellation(chart.frameInputs().selectedObject);
+    if (a && CSkyObject::getType(chart.frameInputs().selectedObject) == kTypeAsterism &&
+        selectedID.file == kConstellationsFile && selected >= 0 && selected < kAsterismCount &&
+        (chart.isObserverFarAway() || chart.isConstellationInView(a))) {
         s.marked = a;
         s.markedIndex = selected;
         Constellations::computeFigureStars(chart, AsterismFigure(selected), 16);
@@ -188,7 +190,7 @@ void ChartLayers::Asterisms::drawPlaced(CSkyChart& chart, ChartPainter& painter)
     if (!s.shown) return;
     painter.setLineWidth(painter.scale == 2 ? 1.0f : 1.5f);
     painter.pen.thickLines = true;
-    painter.setLabelFont("Arial", chart.style().starNameFontSize);
+    painter.setLabelFont("Arial", chart.frameInputs().style.starNameFontSize);
     for (int i = 0; i < s.count; i++) {
         const CSkyChart::PlacedFigure& placed = s.placed[i];
         if (placed.lines) {
@@ -198,7 +200,7 @@ void ChartLayers::Asterisms::drawPlaced(CSkyChart& chart, ChartPainter& painter)
         if (placed.named) {
             painter.setColor(s.name[0], s.name[1], s.name[2], 1);
             painter.drawLabelAround(AsterismName(placed.index), 1, 1, placed.x, placed.y, 0,
-                                    chart.document().showStarBayerLetters);
+                                    chart.frameInputs().document.showStarBayerLetters);
         }
     }
     if (s.marked) Constellations::markSelectedFigure(chart, s.marked, AsterismName(s.markedIndex));

@@ -206,7 +206,7 @@ void ChartLayers::Grids::formatLongitude(char* text, size_t size, int system, lo
 void ChartLayers::Grids::color(const CSkyChart& c, int system, float* rgb)
 {
     if (system < 0 || system > 4) return;
-    const float* g = c.style().gridColors[system == 0 ? 0 : system - 1];
+    const float* g = c.frameInputs().style.gridColors[system == 0 ? 0 : system - 1];
     SetColorRGB(rgb, g[0], g[1], g[2]);
 }
 
@@ -225,7 +225,7 @@ bool ChartLayers::Grids::placeLabel(CSkyChart& c, ChartPainter& p, const char* t
         first = ly > cy ? 1 : 4;
     else if (ly < cy)
         first = 7;
-    return p.drawLabelAround(text, first, 1, lx, ly, 5 * p.scale, c.document().showStarBayerLetters);
+    return p.drawLabelAround(text, first, 1, lx, ly, 5 * p.scale, c.frameInputs().document.showStarBayerLetters);
 }
 
 // ---- Drawing
@@ -284,7 +284,7 @@ void MarkPoint(CSkyChart& chart, ChartPainter& painter, int system, const Vector
     if (!chart.mechanics().project(&v, &x, &y) || !chart.mechanics().isOnScreen(x, y)) return;
     const float r = 5 * painter.scale;
     painter.drawPlus(x, y, r);
-    painter.drawLabelAround(label, 1, 1, x, y, r, chart.document().showStarBayerLetters);
+    painter.drawLabelAround(label, 1, 1, x, y, r, chart.frameInputs().document.showStarBayerLetters);
 }
 
 // A tick across a line at (lon, lat) of a system, perpendicular to the line's direction from the
@@ -301,13 +301,13 @@ void Tick(CSkyChart& chart, ChartPainter& painter, int system, double lon, doubl
     if (draw && shown && chart.mechanics().isOnScreen(x, y)) {
         const double angle = std::atan2(y - *py, x - *px) + kPiFull / 2;
         const float dx = static_cast<float>(std::cos(angle)), dy = static_cast<float>(std::sin(angle));
-        const float half = chart.screen().symbolSize / 4;
+        const float half = chart.frameInputs().screen.symbolSize / 4;
         const float tick[1][4] = {{x - dx * half, y - dy * half, x + dx * half, y + dy * half}};
         painter.strokeSegments(tick, 1);
         if (label) {
-            const float d = painter.measureText(label, 0) / 2 + chart.screen().symbolSize;
+            const float d = painter.measureText(label, 0) / 2 + chart.frameInputs().screen.symbolSize;
             painter.drawLabel(label, 0, false, x + dx * d, y + dy * d + painter.labels.fontSize / 2,
-                              chart.document().showStarBayerLetters);
+                              chart.frameInputs().document.showStarBayerLetters);
         }
     }
     *px = x;
@@ -352,7 +352,7 @@ void ChartLayers::Grids::drawCoordinateGrid(CSkyChart& c, ChartPainter& p, int s
     const long sampling = cArcsec >= 21600 ? 18000 : latSpacing;
     const int32_t latFlags = LatitudeFormat(c, system), lonFlags = LongitudeFormat(c, system);
 
-    UseGridColor(c, p, system, c.style().gridLabelFontSize);
+    UseGridColor(c, p, system, c.frameInputs().style.gridLabelFontSize);
     p.setColor(p.pen.color[0] / 2, p.pen.color[1] / 2, p.pen.color[2] / 2, 1);
     char label[64];
 
@@ -388,8 +388,8 @@ void ChartLayers::Grids::drawReferenceLine(CSkyChart& c, ChartPainter& p, int sy
 {
     GridLineStyle style(p);
     const int colorSystem = system == kCoordFundamental ? kCoordEquatorial : system;
-    UseGridColor(c, p, colorSystem, c.style().referenceLabelFontSize);
-    const ChartDocument& k = c.document();
+    UseGridColor(c, p, colorSystem, c.frameInputs().style.referenceLabelFontSize);
+    const ChartDocument& k = c.frameInputs().document;
 
     const char* label = nullptr;
     double lat = 0, step = 5 * kDegToRad;
@@ -456,7 +456,7 @@ void ChartLayers::Grids::drawPoleMarkers(CSkyChart& c, ChartPainter& p, int syst
                                      {kTextNEP, kTextSEP},
                                      {kTextNGP, kTextSGP}};
     if (system < 0 || system > 4) return;
-    UseGridColor(c, p, system, c.style().referenceLabelFontSize);
+    UseGridColor(c, p, system, c.frameInputs().style.referenceLabelFontSize);
     for (int north = 0; north < 2; north++) {
         const Vector3 pole = {0, 0, north ? 1.0 : -1.0};
         MarkPoint(c, p, system, &pole, text(kNames[system][north ? 0 : 1]));
@@ -466,8 +466,8 @@ void ChartLayers::Grids::drawPoleMarkers(CSkyChart& c, ChartPainter& p, int syst
 void ChartLayers::Grids::drawEquinoxSolsticeMarkers(CSkyChart& c, ChartPainter& p)
 {
     GridLineStyle style(p);
-    UseGridColor(c, p, kCoordEcliptic, c.style().referenceLabelFontSize);
-    const ChartDocument& doc = c.document();
+    UseGridColor(c, p, kCoordEcliptic, c.frameInputs().style.referenceLabelFontSize);
+    const ChartDocument& doc = c.frameInputs().document;
     static const int kNames[4] = {kTextVernal, kTextSummer, kTextAutumnal, kTextWinter};
     for (int k = 0; k < 4; k++) {
         const bool equinox = k % 2 == 0;
@@ -481,8 +481,8 @@ void ChartLayers::Grids::drawEquinoxSolsticeMarkers(CSkyChart& c, ChartPainter& 
 void ChartLayers::Grids::drawMeridian(CSkyChart& c, ChartPainter& p)
 {
     GridLineStyle style(p);
-    UseGridColor(c, p, kCoordHorizon, c.style().referenceLabelFontSize);
-    double h = c.document().horizonAltitude;
+    UseGridColor(c, p, kCoordHorizon, c.frameInputs().style.referenceLabelFontSize);
+    double h = c.frameInputs().document.horizonAltitude;
     if (c.mechanics_.refractionOn()) h -= Refraction(0, h, kChartRefractionPressure, kChartRefractionTemperature);
     // From the northern horizon through the zenith to the southern one.
     const double step = (kPiFull - 2 * h) / kPiFull * 5 * kDegToRad;
@@ -490,7 +490,7 @@ void ChartLayers::Grids::drawMeridian(CSkyChart& c, ChartPainter& p)
     for (int i = 0; i < 37; i++) path.point(0, h + i * step);
     p.strokePath();
 
-    if (c.document().showMeridianTicks != 1) return;
+    if (c.frameInputs().document.showMeridianTicks != 1) return;
     const int tickStep = c.mechanics_.getDisplayFOV() < kFortyFiveDegrees ? 1 : 10;
     float px = 0, py = 0;
     char tick[16];
@@ -503,7 +503,7 @@ void ChartLayers::Grids::drawMeridian(CSkyChart& c, ChartPainter& p)
 void ChartLayers::Grids::drawCardinalPoints(CSkyChart& c, ChartPainter& p)
 {
     GridLineStyle style(p);
-    UseGridColor(c, p, kCoordHorizon, c.style().referenceLabelFontSize);
+    UseGridColor(c, p, kCoordHorizon, c.frameInputs().style.referenceLabelFontSize);
     double altitude = 0;
     if (c.mechanics_.refractionOn())
         altitude = -Refraction(0, 0, kChartRefractionPressure, kChartRefractionTemperature);
@@ -515,7 +515,7 @@ void ChartLayers::Grids::drawCardinalPoints(CSkyChart& c, ChartPainter& p)
         float x = 0, y = 0;
         if (!c.mechanics_.project(&v, &x, &y) || !c.mechanics_.isOnScreen(x, y)) continue;
         y += 5 * s;
-        p.drawLabel(text(kTextCompass + k), 0, false, x, y + 14 * s, c.document().showStarBayerLetters);
+        p.drawLabel(text(kTextCompass + k), 0, false, x, y + 14 * s, c.frameInputs().document.showStarBayerLetters);
         p.beginPolygonXY(x + 5 * s, y);
         p.addPolygonPointXY(x, y - std::sqrt(75.0f) * s);
         p.addPolygonPointXY(x - 5 * s, y);
@@ -525,7 +525,7 @@ void ChartLayers::Grids::drawCardinalPoints(CSkyChart& c, ChartPainter& p)
 
 void ChartLayers::Grids::drawAll(CSkyChart& c, ChartPainter& p)
 {
-    const ChartDocument& k = c.document();
+    const ChartDocument& k = c.frameInputs().document;
 
     if (k.showGrid == 1) {
         if (k.gridEquatorial) drawCoordinateGrid(c, p, kCoordEquatorial);

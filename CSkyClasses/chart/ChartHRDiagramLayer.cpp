@@ -36,9 +36,9 @@ void ChartLayers::HRDiagram::placeStarFile(CSkyChart& c, int fileType, CSkyDataR
     if (!region) region = file->root();
     if (c.isRegionHidden(fileType, region)) return;
     const bool root = region == file->root();
-    if (root) c.mechanics_.setStarFluxFloor(MagnitudeToFluxRatio(c.document().starMagLimit, 0));
+    if (root) c.mechanics_.setStarFluxFloor(MagnitudeToFluxRatio(c.frameInputs().document.starMagLimit, 0));
     std::vector<PlacedStar>& list = c.layers().stars.state.placed;
-    const SkyObjectID& selected = c.selectedObjectID();
+    const SkyObjectID& selected = c.frameInputs().selectedID;
     if (region->isLoaded() || file->loadRegion(region) >= 0) {
         for (uint32_t i = 0; i < region->objectCount(); i++) {
             CSkyObject* object = region->object(i);
@@ -62,9 +62,9 @@ void ChartLayers::HRDiagram::placeStarFile(CSkyChart& c, int fileType, CSkyDataR
 
 void ChartLayers::HRDiagram::drawAxes(const CSkyChart& c, ChartPainter& p, float l, float t, float w, float h)
 {
-    const ChartDocument& k = c.document();
+    const ChartDocument& k = c.frameInputs().document;
     const bool greek = k.showStarBayerLetters;
-    const float size = c.style().starNameFontSize;
+    const float size = c.frameInputs().style.starNameFontSize;
     float grey[3] = {0.5f, 0.5f, 0.5f};
     p.styleColor(grey, grey);
     p.setLineWidth(1);
@@ -148,13 +148,13 @@ void ChartLayers::HRDiagram::placeStars(CSkyChart& c)
 {
     std::vector<PlacedStar>& list = c.layers().stars.state.placed;
     list.clear();
-    if (!c.mechanics_.database() || !c.document().showStars) return;
+    if (!c.mechanics_.database() || !c.frameInputs().document.showStars) return;
     for (int fileType : {kStarsFile, kTychoStarsFile, kUserObjectFile}) placeStarFile(c, fileType, nullptr);
     float x, y;
     if (c.hrSunPoint(&x, &y)) {
         SkyObjectID sun;
         MakeSunSkyObjectID(&sun);
-        const SkyObjectID& selected = c.selectedObjectID();
+        const SkyObjectID& selected = c.frameInputs().selectedID;
         PlacedStar& placed = list.emplace_back();
         placed.kind = PlacedStar::kStar;
         placed.x = x;
@@ -167,7 +167,7 @@ void ChartLayers::HRDiagram::plot(CSkyChart& c, ChartPainter& p)
 {
     Stars::State& stars = c.layers().stars.state;
     State& hr = state;
-    ChartDocument& document = c.frameDocument();
+    const ChartDocument& document = c.frameInputs().document;
     const bool greek = document.showStarBayerLetters;
     float l, t, w, h;
     c.getHRDiagramRect(true, &l, &t, &w, &h);
@@ -183,8 +183,9 @@ void ChartLayers::HRDiagram::plot(CSkyChart& c, ChartPainter& p)
     CSkyDatabase* db = c.mechanics_.database();
     if (db && document.showStars) {
         hr.selectedStar[0] = hr.selectedStar[1] = hr.selectedStar[2] = -1;
+        // The star sprites are drawn at the diagram's own scale, lent to the chart's document.
         const float savedScale = document.starScale;
-        document.starScale = hr.starScale;
+        c.frameDocument().starScale = hr.starScale;
         stars.textureDirty = savedScale != hr.starScale;
         c.buildStarTexture();
         c.beginStarSprites();
@@ -204,18 +205,18 @@ void ChartLayers::HRDiagram::plot(CSkyChart& c, ChartPainter& p)
                 hr.selectedStar[0] = placed.x, hr.selectedStar[1] = placed.y, hr.selectedStar[2] = core;
         }
         c.flushStarSprites();
-        document.starScale = savedScale;
+        c.frameDocument().starScale = savedScale;
         stars.textureDirty = stars.textureDirty || savedScale != hr.starScale;
 
         if (hr.selectedStar[2] > 0) {
-            const float r = hr.selectedStar[2], s = c.screen().symbolSize;
+            const float r = hr.selectedStar[2], s = c.frameInputs().screen.symbolSize;
             float rgb[3];
             p.styleColor(document.starNameRGB, rgb);
             p.setColor(rgb[0], rgb[1], rgb[2], 1);
             p.drawReticle(hr.selectedStar[0], hr.selectedStar[1], s / 2 + r, r + s);
             char text[256] = "";
-            if (c.selectedObject()) c.getObjectLabel(c.selectedObject(), text, sizeof text, 1);
-            p.setLabelFont("Arial", c.style().starNameFontSize);
+            if (c.frameInputs().selectedObject) c.getObjectLabel(c.frameInputs().selectedObject, text, sizeof text, 1);
+            p.setLabelFont("Arial", c.frameInputs().style.starNameFontSize);
             if (text[0]) p.drawLabelAround(text, 1, 1, hr.selectedStar[0], hr.selectedStar[1], s / 2 + r, greek);
         }
     }
@@ -231,7 +232,7 @@ void ChartLayers::HRDiagram::plot(CSkyChart& c, ChartPainter& p)
         float blue[3] = {0.45f, 0.62f, 0.73f};
         p.styleColor(blue, blue);
         p.setColor(blue[0], blue[1], blue[2], 1);
-        p.setLabelFont("Arial", 0.9f * c.style().starNameFontSize);
+        p.setLabelFont("Arial", 0.9f * c.frameInputs().style.starNameFontSize);
         for (const Region& region : kRegions) {
             float x, y;
             if (!c.hrPointForClass(region.code, region.luminosity, &x, &y)) continue;
@@ -259,7 +260,7 @@ void ChartLayers::HRDiagram::plot(CSkyChart& c, ChartPainter& p)
 
 bool ChartLayers::HRDiagram::shown(CSkyChart& c, const Frame&) const
 {
-    return c.document().showHRDiagram == 1 && c.hasHRDiagramRect();
+    return c.frameInputs().document.showHRDiagram == 1 && c.hasHRDiagramRect();
 }
 
 void ChartLayers::HRDiagram::record(CSkyChart& c, ChartPainter& p, const Frame&)

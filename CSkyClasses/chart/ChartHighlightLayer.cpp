@@ -22,8 +22,8 @@ void ChartLayers::Highlights::record(CSkyChart& c, ChartPainter& p, const Frame&
 
 void ChartLayers::Highlights::drawObjects(CSkyChart& c, ChartPainter& p, bool solarSystem)
 {
-    const ChartDocument& k = c.document();
-    const ChartStyle& style = c.style();
+    const ChartDocument& k = c.frameInputs().document;
+    const ChartStyle& style = c.frameInputs().style;
     if (state.objects.empty() || (k.showHighlightedObjectCircles != 1 && k.showHighlightedObjectLabels != 1)) return;
     float color[3];
     p.styleColor(style.highlightColor, color);
@@ -32,7 +32,7 @@ void ChartLayers::Highlights::drawObjects(CSkyChart& c, ChartPainter& p, bool so
         SetColorRGB(color, 1, 0.5137255f, 0);
     p.setLineWidth(p.scale == 2 ? 1.0f : 1.5f);
     p.setLabelFont("Arial", style.starNameFontSize);
-    const float s = c.screen().symbolSize * 0.5f;
+    const float s = c.frameInputs().screen.symbolSize * 0.5f;
     CSkyDatabase* database = c.mechanics_.database();
 
     for (size_t i = 0; i < state.objects.size(); i++) {
@@ -51,7 +51,7 @@ void ChartLayers::Highlights::drawObjects(CSkyChart& c, ChartPainter& p, bool so
         const double R = r >= kHalfPi ? INFINITY : c.mechanics_.screenRadius(&direction, r);
         float x, y;
         if (c.mechanics_.project(&direction, &x, &y) && c.mechanics_.isOnScreenWithMargin(x, y, R)) {
-            const bool selected = SkyObjectIDsEqual(&record.id, &c.selectedObjectID());
+            const bool selected = SkyObjectIDsEqual(&record.id, &c.frameInputs().selectedID);
             float rgb[3] = {color[0], color[1], color[2]};
             if (dock) {
                 const float orange[3] = {1, 0.5137255f, 0};

@@ -63,7 +63,7 @@ bool ChartLayers::Horizon::tryPanorama(CSkyChart& c, const char* path, const cha
 
 void ChartLayers::Horizon::drawPanorama(CSkyChart& c, ChartPainter& p)
 {
-    const ChartDocument& k = c.document();
+    const ChartDocument& k = c.frameInputs().document;
     const float brightness = 0.25f + 0.75f * c.layers().sky.state.daylight;
     if (c.reloadTextures() || state.textureChanged) c.releaseTexture(&state.panoramaTexture);
     if (state.textureChanged) state.missingPanorama[0] = 0;
@@ -160,7 +160,7 @@ void ChartLayers::Horizon::drawPanorama(CSkyChart& c, ChartPainter& p)
         return;
     }
     float flat[3], shown[3];
-    ScaleColorClamped(flat, c.style().horizonColor, 0.5f + 0.5f * c.layers().sky.state.daylight);
+    ScaleColorClamped(flat, c.frameInputs().style.horizonColor, 0.5f + 0.5f * c.layers().sky.state.daylight);
     p.styleColor(flat, shown);
     p.setColor(shown[0], shown[1], shown[2], 1);
     p.useFlatShading();
@@ -171,21 +171,29 @@ void ChartLayers::Horizon::drawPanorama(CSkyChart& c, ChartPainter& p)
 // Over a camera frame: the ground black and unlit, then the horizon line.
 void ChartLayers::Horizon::drawOverCamera(CSkyChart& c, ChartPainter& p)
 {
-    ChartDocument& k = c.frameDocument();
-    const int style = k.horizonStyle;
-    const uint8_t glow = k.showHorizonGlow;
+    // The ground's style, colour and glow are lent for this pass, in the frame's copy that the
+    // layers read and in the chart's own document and style, and given back.
+    CSkyChart::FrameInputs& inputs = c.adjustedFrameInputs();
+    ChartDocument* const documents[] = {&c.frameDocument(), &inputs.document};
+    ChartStyle* const styles[] = {&c.style(), &inputs.style};
+    const int style = inputs.document.horizonStyle;
+    const uint8_t glow = inputs.document.showHorizonGlow;
     float ground[3];
-    memcpy(ground, c.style().horizonColor, sizeof ground);
-    k.horizonStyle = 3;
-    SetColorRGB(c.style().horizonColor, 0, 0, 0);
-    k.showHorizonGlow = 0;
+    memcpy(ground, inputs.style.horizonColor, sizeof ground);
+    for (ChartDocument* k : documents) {
+        k->horizonStyle = 3;
+        k->showHorizonGlow = 0;
+    }
+    for (ChartStyle* s : styles) SetColorRGB(s->horizonColor, 0, 0, 0);
     c.noteFrameStep("drawHorizonPanorama");
     drawPanorama(c, p);
-    memcpy(c.style().horizonColor, ground, sizeof ground);
+    for (ChartStyle* s : styles) memcpy(s->horizonColor, ground, sizeof ground);
     c.noteFrameStep("drawReferenceLine horizon");
     c.layers().grids.drawReferenceLine(c, p, kCoordHorizon);
-    k.horizonStyle = style;
-    k.showHorizonGlow = glow;
+    for (ChartDocument* k : documents) {
+        k->horizonStyle = style;
+        k->showHorizonGlow = glow;
+    }
 }
 
 void ChartLayers::Horizon::record(CSkyChart& c, ChartPainter& p, const Frame& f)
@@ -194,15 +202,15 @@ void ChartLayers::Horizon::record(CSkyChart& c, ChartPainter& p, const Frame& f)
         drawOverCamera(c, p);
         return;
     }
-    const ChartDocument& k = c.document();
+    const ChartDocument& k = c.frameInputs().document;
     if (c.mechanics_.getDisplayCoordSystem() != kCoordHorizon ||
-        (k.showHorizon != 1 && !c.screen().horizonElevationEditing) || !c.isObserverNearSurface())
+        (k.showHorizon != 1 && !c.frameInputs().screen.horizonElevationEditing) || !c.isObserverNearSurface())
         return;
     if (k.showHorizon == 1 && k.horizonStyle >= 3) {
         c.noteFrameStep("drawHorizonPanorama");
         drawPanorama(c, p);
     }
-    if (k.horizonStyle <= 3 || c.screen().horizonElevationEditing) {
+    if (k.horizonStyle <= 3 || c.frameInputs().screen.horizonElevationEditing) {
         c.noteFrameStep("drawReferenceLine horizon");
         c.layers().grids.drawReferenceLine(c, p, kCoordHorizon);
     }

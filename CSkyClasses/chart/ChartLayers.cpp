@@ -34,7 +34,7 @@ void ChartLayers::EclipseCircumstances::update(CSkyChart& c, ChartPainter&, cons
 
 bool ChartLayers::MilkyWay::shown(CSkyChart& c, const Frame& f) const
 {
-    return !f.cameraFrame && c.document().showMilkyWay == 1;
+    return !f.cameraFrame && c.frameInputs().document.showMilkyWay == 1;
 }
 
 // ---- The drawing layers that keep nothing between frames.
@@ -73,9 +73,9 @@ struct ChartLayers::Stateless {
         Centring() : Layer("centring", Kind::kStep) {}
         void update(CSkyChart& c, ChartPainter&, const ChartLayers::Frame&) override
         {
-            if (!c.selectedObjectLocked() || !c.selectedObject()) return;
+            if (!c.frameInputs().selectedLocked || !c.frameInputs().selectedObject) return;
             c.noteFrameStep("centerOnObject");
-            const SkyObjectID id = c.selectedObjectID();
+            const SkyObjectID id = c.frameInputs().selectedID;
             c.centerOnObject(&id);
         }
     };
@@ -102,7 +102,8 @@ struct ChartLayers::Stateless {
         bool shown(CSkyChart& c, const Frame& f) const override
         {
             return !f.cameraFrame && c.mechanics_.getDisplayCoordSystem() == kCoordHorizon &&
-                   c.document().showHorizon == 1 && c.document().horizonStyle == 2 && c.isObserverNearSurface();
+                   c.frameInputs().document.showHorizon == 1 && c.frameInputs().document.horizonStyle == 2 &&
+                   c.isObserverNearSurface();
         }
         void record(CSkyChart& c, ChartPainter& p, const Frame&) override
         {

@@ -17,7 +17,10 @@
 #include "SkyMath.h"
 #include "SkyObjects.h"
 
-bool ChartLayers::Measurement::shown(CSkyChart& c, const Frame&) const { return state.mode && c.selectedObject(); }
+bool ChartLayers::Measurement::shown(CSkyChart& c, const Frame&) const
+{
+    return state.mode && c.frameInputs().selectedObject;
+}
 
 void ChartLayers::Measurement::record(CSkyChart& c, ChartPainter& p, const Frame&)
 {
@@ -27,7 +30,7 @@ void ChartLayers::Measurement::record(CSkyChart& c, ChartPainter& p, const Frame
 
 void ChartLayers::Measurement::drawLine(CSkyChart& c, ChartPainter& p)
 {
-    CSkyObject* selected = c.selectedObject();
+    CSkyObject* selected = c.frameInputs().selectedObject;
     if (!IsFiniteVector(state.anchor) || !selected) return;
     const float blue[3] = {0, 0.6f, 1};
     float rgb[3];
@@ -66,7 +69,7 @@ void ChartLayers::Measurement::drawLine(CSkyChart& c, ChartPainter& p)
             }
             const int type = CSkyObject::getType(target);
             const float m = target->getMagnitude();
-            const ChartDocument& k = c.document();
+            const ChartDocument& k = c.frameInputs().document;
             if ((type >= 11 && type <= 29 && k.showDeepSkyNames == 1 && m < k.deepSkyMagLimit) ||
                 (IsStarType(type) && k.showStarNames == 1 && m < c.layers().stars.state.labelMagLimit) ||
                 ((type == kTypePlanet || type == kTypeMoon) && k.showPlanetNames == 1) ||
@@ -91,11 +94,11 @@ void ChartLayers::Measurement::drawLine(CSkyChart& c, ChartPainter& p)
 
     float x, y;
     if (!c.mechanics_.project(&state.anchor, &x, &y) || !c.mechanics_.isOnScreen(x, y)) return;
-    p.styleColor(c.document().starNameRGB, rgb);
+    p.styleColor(c.frameInputs().document.starNameRGB, rgb);
     p.setColor(rgb[0], rgb[1], rgb[2], 1);
-    p.setLabelFont("Arial", c.style().referenceLabelFontSize);
-    const float L = c.style().starNameFontSize * p.scale;
-    x += c.screen().symbolSize * 0.5f;
+    p.setLabelFont("Arial", c.frameInputs().style.referenceLabelFontSize);
+    const float L = c.frameInputs().style.starNameFontSize * p.scale;
+    x += c.frameInputs().screen.symbolSize * 0.5f;
     if (keepB) c.drawLabel(b, 1, false, x, y - 0.5f * L);
     c.drawLabel(separation, 1, false, x, y + 0.5f * L);
     if (distance[0]) c.drawLabel(distance, 1, false, x, y + 1.5f * L);

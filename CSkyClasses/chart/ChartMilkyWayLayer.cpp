@@ -82,7 +82,7 @@ void ChartLayers::MilkyWay::drawOutline(CSkyChart& c, ChartPainter& p)
     const SkyBackground::State& skyLight = c.layers().sky.state;
     const float(*table)[3] = outlineVectors();
     float color[3];
-    ScaleColorClamped(color, CSkyChart::milkyWayColor, c.document().milkyWayIntensity);
+    ScaleColorClamped(color, CSkyChart::milkyWayColor, c.frameInputs().document.milkyWayIntensity);
     if (c.isObserverUnderAtmosphere()) BlendColors(color, color, skyLight.color, skyLight.daylight);
     // An outline no brighter than the sky behind it would not show.
     if (color[0] + color[1] + color[2] <= skyLight.color[0] + skyLight.color[1] + skyLight.color[2]) return;
@@ -118,7 +118,7 @@ void ChartLayers::MilkyWay::releaseImage(CSkyChart& c)
 
 void ChartLayers::MilkyWay::drawImage(CSkyChart& c)
 {
-    const ChartDocument& k = c.document();
+    const ChartDocument& k = c.frameInputs().document;
     const int style = k.milkyWayStyle;
     if (style < 2 || style > 13) return;
     char path[CSkyChart::kImageDirectorySize];
@@ -389,7 +389,7 @@ void ChartLayers::MilkyWay::drawParticles(CSkyChart& c, ChartPainter& painter)
         float alpha = std::clamp((kLargestAngle - p.angularSize) / 0.15f, 0.0f, 1.0f) * fade;
         if (p.kind == kDust) alpha *= 0.25f;
         if (p.kind == kYoungStars || p.kind == kOldStars) alpha *= 0.125f;
-        const float intensity = c.document().milkyWayIntensity;
+        const float intensity = c.frameInputs().document.milkyWayIntensity;
         float rgb[3] = {p.color[0] * intensity, p.color[1] * intensity, p.color[2] * intensity};
         float color[4] = {0, 0, 0, alpha};
         painter.styleColor(rgb, color);
@@ -421,7 +421,7 @@ void ChartLayers::MilkyWay::drawParticles(CSkyChart& c, ChartPainter& painter)
 
 void ChartLayers::MilkyWay::record(CSkyChart& c, ChartPainter& p, const Frame&)
 {
-    const ChartDocument& k = c.document();
+    const ChartDocument& k = c.frameInputs().document;
     const double parsecs = VectorLength(&c.mechanics_.observerPosition()) / kAUPerParsec;
     if (k.milkyWayParticleGalaxy != 1 || parsecs < 2000) {
         if (k.milkyWayStyle == 1) {

@@ -22,17 +22,17 @@ constexpr double kMinute = 1.0 / 1440;
 
 bool ChartLayers::SelectedObjectPath::shown(CSkyChart& c, const Frame&) const
 {
-    return c.document().showSelectedObjectPath == 1;
+    return c.frameInputs().document.showSelectedObjectPath == 1;
 }
 
 void ChartLayers::SelectedObjectPath::record(CSkyChart& c, ChartPainter& p, const Frame&)
 {
     if (c.skyChanged()) {
         c.noteFrameStep("computeObjectPath");
-        c.fillObjectPath(c.selectedObject(), &path);
+        c.fillObjectPath(c.frameInputs().selectedObject, &path);
     }
     c.noteFrameStep("drawObjectPath");
-    drawPath(c, p, c.selectedObject(), &path, true);
+    drawPath(c, p, c.frameInputs().selectedObject, &path, true);
 }
 
 void ChartLayers::SelectedObjectPath::drawPath(CSkyChart& c, ChartPainter& p, CSkyObject* object, ObjectPathCache* path,
@@ -52,7 +52,7 @@ void ChartLayers::SelectedObjectPath::drawPath(CSkyChart& c, ChartPainter& p, CS
     if (body)
         c.bodyColor(body, rgb);
     else
-        std::copy(c.document().starNameRGB, c.document().starNameRGB + 3, rgb);
+        std::copy(c.frameInputs().document.starNameRGB, c.frameInputs().document.starNameRGB + 3, rgb);
     SetCurveStyle(&c, rgb);
     auto direction = [&](int slot) {
         Vector3 v;
@@ -77,7 +77,7 @@ void ChartLayers::SelectedObjectPath::drawPath(CSkyChart& c, ChartPainter& p, CS
     c.mechanics_.formatDateTime(text, sizeof text, format, path->times[0]);
     const float w = p.measureText(text, int(strlen(text)));
     const float spacing = c.mechanics_.angleToScreenDistance(path->maxSeparation);
-    const float room = 2 * c.screen().symbolSize + w;
+    const float room = 2 * c.frameInputs().screen.symbolSize + w;
     const int every = spacing / 2 > room ? 1 : std::max(1, int(std::floor(room / (spacing / 2))));
     const float lineHeight = p.labels.fontSize;
     float prevX = 0, prevY = 0;
@@ -96,12 +96,12 @@ void ChartLayers::SelectedObjectPath::drawPath(CSkyChart& c, ChartPainter& p, CS
             const double along = std::atan2(y - prevY, x - prevX) + kPiFull / 2;
             const float cx = float(std::cos(along)), cy = float(std::sin(along));
             p.moveToXY(x, y);
-            p.lineToXY(x + cx * c.screen().symbolSize / 2, y + cy * c.screen().symbolSize / 2);
+            p.lineToXY(x + cx * c.frameInputs().screen.symbolSize / 2, y + cy * c.frameInputs().screen.symbolSize / 2);
             p.strokePath();
             c.mechanics_.formatDateTime(text, sizeof text, format, path->times[slot]);
             const float tw = p.measureText(text, int(strlen(text)));
-            const float lx = x + cx * (c.screen().symbolSize + tw / 2),
-                        ly = y + cy * (c.screen().symbolSize + lineHeight / 2);
+            const float lx = x + cx * (c.frameInputs().screen.symbolSize + tw / 2),
+                        ly = y + cy * (c.frameInputs().screen.symbolSize + lineHeight / 2);
             c.drawLabel(text, 0, false, lx, ly + lineHeight / 2);
         }
         prevX = x;

@@ -12,16 +12,19 @@
 #include <algorithm>
 #include <cmath>
 
-bool ChartLayers::SelectionPointer::shown(CSkyChart& c, const Frame&) const { return c.screen().showSelectionPointer; }
+bool ChartLayers::SelectionPointer::shown(CSkyChart& c, const Frame&) const
+{
+    return c.frameInputs().screen.showSelectionPointer;
+}
 
 void ChartLayers::SelectionPointer::record(CSkyChart& c, ChartPainter& p, const Frame&)
 {
     if (c.telescopeState().device && c.telescopeProtocol() == ChartTelescope::kPhoneDock) {
         c.noteFrameStep("drawScopeGuideArrow");
-        c.layers().telescope.drawScopeGuideArrow(c, p, c.selectedObject());
-    } else if (!c.screen().chartInMotion) {
+        c.layers().telescope.drawScopeGuideArrow(c, p, c.frameInputs().selectedObject);
+    } else if (!c.frameInputs().screen.chartInMotion) {
         c.noteFrameStep("drawSelectionPointer");
-        drawPointer(c, p, c.selectedObject());
+        drawPointer(c, p, c.frameInputs().selectedObject);
     }
 }
 
@@ -60,23 +63,23 @@ void ChartLayers::SelectionPointer::drawPointer(CSkyChart& chart, ChartPainter& 
     const int type = CSkyObject::getType(object);
     float rgb[3] = {1, 1, 1};
     if (IsStarType(type))
-        p.styleColor(chart.document().starNameRGB, rgb);
+        p.styleColor(chart.frameInputs().document.starNameRGB, rgb);
     else if (IsDeepSkyType(type))
         p.styleColor(rgb, rgb);
     else if (type >= kTypePlanet && type <= kTypeSpacecraft)
-        p.styleColor(chart.document().planetNameRGB, rgb);
+        p.styleColor(chart.frameInputs().document.planetNameRGB, rgb);
     else if (type == kTypeMeteorShower)
-        p.styleColor(chart.style().meteorColor, rgb);
+        p.styleColor(chart.frameInputs().style.meteorColor, rgb);
     else if (type == kTypeAsterism)
-        p.styleColor(chart.style().asterismFigureColor, rgb);
+        p.styleColor(chart.frameInputs().style.asterismFigureColor, rgb);
     else if (type == kTypeConstellation)
-        p.styleColor(chart.style().constellationFigureColor, rgb);
+        p.styleColor(chart.frameInputs().style.constellationFigureColor, rgb);
     p.setColor(rgb[0], rgb[1], rgb[2], 1);
     p.setLineWidth(p.scale == 2 ? 1.0f : 1.5f);
 
     const float c = float(std::cos(theta)), sn = float(std::sin(theta));
-    const float tail = m - 2.5f * chart.screen().symbolSize, base = m - chart.screen().symbolSize,
-                half = chart.screen().symbolSize / 2;
+    const float tail = m - 2.5f * chart.frameInputs().screen.symbolSize,
+                base = m - chart.frameInputs().screen.symbolSize, half = chart.frameInputs().screen.symbolSize / 2;
     const float tip[2] = {cx + m * c, cy + m * sn};
     const float left[2] = {cx + base * c - half * sn, cy + base * sn + half * c};
     const float right[2] = {cx + base * c + half * sn, cy + base * sn - half * c};

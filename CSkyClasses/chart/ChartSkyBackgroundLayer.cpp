@@ -30,7 +30,7 @@ void ChartLayers::SkyBackground::draw(CSkyChart& c, ChartPainter& p, const Frame
 void ChartLayers::SkyBackground::computeLight(CSkyChart& c)
 {
     State& skyLight = state;
-    ChartDocument& document = c.frameDocument();
+    const ChartDocument& document = c.frameInputs().document;
     skyLight.daylight = 0;
     CSkyDatabase* db = c.mechanics_.database();
     CPlanet* sun = db ? db->getSun() : nullptr;
@@ -67,9 +67,13 @@ void ChartLayers::SkyBackground::computeLight(CSkyChart& c)
         stars *= 1 - skyLight.daylight;
         deepSky *= 1 - skyLight.daylight;
     }
-    document.planetMagLimit = planets;
-    document.starMagLimit = std::min(stars, document.starMagLimitMaximum);
-    document.deepSkyMagLimit = std::min(deepSky, document.deepSkyMagLimitMaximum);
+    // The limits in effect, in the frame's copy and in the chart's document, which the hit tests
+    // read between frames.
+    for (ChartDocument* limits : {&c.frameDocument(), &c.adjustedFrameInputs().document}) {
+        limits->planetMagLimit = planets;
+        limits->starMagLimit = std::min(stars, limits->starMagLimitMaximum);
+        limits->deepSkyMagLimit = std::min(deepSky, limits->deepSkyMagLimitMaximum);
+    }
 }
 
 void ChartLayers::SkyBackground::fill(const CSkyChart& c, ChartPainter& p)

@@ -245,11 +245,11 @@ void ClearUserImages()
 
 void ChartLayers::SkyImages::record(CSkyChart& c, ChartPainter&, const Frame&)
 {
-    if (c.document().showDeepSkyImages == 1) {
+    if (c.frameInputs().document.showDeepSkyImages == 1) {
         c.noteFrameStep("drawDeepSkyImages");
         drawDeepSkyImages(c);
     }
-    if (c.document().showUserImages == 1) {
+    if (c.frameInputs().document.showUserImages == 1) {
         c.noteFrameStep("drawUserImages");
         drawUserImages(c);
     }
@@ -343,7 +343,7 @@ void ChartLayers::SkyImages::drawDeepSkyImages(CSkyChart& c)
 
 void ChartLayers::SkyImages::drawUserImages(CSkyChart& c)
 {
-    if (!c.document().showUserImages || c.mechanics_.getDisplayFOV() > kMaxImageFOV) return;
+    if (!c.frameInputs().document.showUserImages || c.mechanics_.getDisplayFOV() > kMaxImageFOV) return;
     UserImageTable& t = Users();
     bool hasLoader = false;
     {

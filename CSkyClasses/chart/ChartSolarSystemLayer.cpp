@@ -62,8 +62,8 @@ void ChartLayers::SolarSystem::addEntry(CSkyChart& c, CPlanet* body, int region,
 {
     if (state.drawCount >= state.drawCapacity) return;
     state.drawList[state.drawCount++] = {0, region, index, file, float(body->getDistance())};
-    const ChartDocument& k = c.document();
-    const SkyObjectID& selection = c.selectedObjectID();
+    const ChartDocument& k = c.frameInputs().document;
+    const SkyObjectID& selection = c.frameInputs().selectedID;
     const int type = CSkyObject::getType(body);
     const bool selected =
         selection.file == kSolarSystemFile && int(selection.region) == region && selection.index == index;
@@ -87,7 +87,7 @@ void ChartLayers::SolarSystem::buildList(CSkyChart& c, bool full)
     if (files[1] && !files[1]->findIndex(kUserObjectFile)) files[1] = nullptr;
     if (!files[0] || !files[0]->root()) return;
 
-    const ChartDocument& k = c.document();
+    const ChartDocument& k = c.frameInputs().document;
     long capacity = files[0]->root()->objectCount();
     if (k.showPlanetOrbits) capacity += 18;
     if (k.showMoonOrbits) capacity += 360;
@@ -103,8 +103,8 @@ void ChartLayers::SolarSystem::buildList(CSkyChart& c, bool full)
     }
 
     const double jd = c.mechanics_.dynamicalJulianDate();
-    const SkyObjectID& selection = c.selectedObjectID();
-    CPlanet* selected = selection.file == kSolarSystemFile ? AsPlanet(c.selectedObject()) : nullptr;
+    const SkyObjectID& selection = c.frameInputs().selectedID;
+    CPlanet* selected = selection.file == kSolarSystemFile ? AsPlanet(c.frameInputs().selectedObject) : nullptr;
     if (selected) {
         c.releaseSphereMesh(selected);
         c.releaseRingMesh(selected);
@@ -184,9 +184,9 @@ void ChartLayers::SolarSystem::drawBodies(CSkyChart& c, ChartPainter& p)
     c.beginStarSprites();
     p.setLineWidth(p.scale == 2 ? 1.0f : 1.5f);
     p.pen.thickLines = true;
-    p.setLabelFont("Arial", c.style().planetLabelFontSize);
+    p.setLabelFont("Arial", c.frameInputs().style.planetLabelFontSize);
 
-    const ChartDocument& k = c.document();
+    const ChartDocument& k = c.frameInputs().document;
     CSkyObject* borrowed = nullptr;  // a non-resident object of the previous entry
     for (int i = 0; i < state.drawCount; i++) {
         delete borrowed;
@@ -226,7 +226,7 @@ void ChartLayers::SolarSystem::drawBodies(CSkyChart& c, ChartPainter& p)
 bool ChartLayers::SolarSystem::drawEntry(CSkyChart& c, ChartPainter& p, const SolarSystemDrawEntry& entry,
                                          CPlanet* body)
 {
-    const ChartDocument& k = c.document();
+    const ChartDocument& k = c.frameInputs().document;
     const int type = CSkyObject::getType(body);
     const int n = body->getNumber();
     if (body == c.mechanics_.homeObject() && type != kTypeSatellite &&
@@ -237,7 +237,7 @@ bool ChartLayers::SolarSystem::drawEntry(CSkyChart& c, ChartPainter& p, const So
         c.drawOrbit(body, entry.kind);
         return true;
     }
-    const SkyObjectID& selection = c.selectedObjectID();
+    const SkyObjectID& selection = c.frameInputs().selectedID;
     const bool selected = entry.file == kSolarSystemFile && selection.file == kSolarSystemFile &&
                           int(selection.region) == entry.region && selection.index == entry.index;
     const float magnitude = body->getMagnitude();

@@ -34,7 +34,7 @@ using PlacedStar = CSkyChart::PlacedStar;
 
 void ChartLayers::Stars::place(CSkyChart& chart)
 {
-    const ChartDocument& document = chart.document();
+    const ChartDocument& document = chart.frameInputs().document;
     State& stars = state;
     stars.placed.clear();
     CSkyDatabase* db = chart.mechanics_.database();
@@ -45,10 +45,10 @@ void ChartLayers::Stars::place(CSkyChart& chart)
             : -INFINITY;
 
     std::fill(std::begin(stars.nearStars), std::end(stars.nearStars), nullptr);
-    const int selectedType = CSkyObject::getType(chart.selectedObject());
+    const int selectedType = CSkyObject::getType(chart.frameInputs().selectedObject);
     if (selectedType >= 1 && selectedType <= 9) {
-        stars.nearStars[0] = AsStar(chart.selectedObject());
-        if (chart.skyChanged()) chart.mechanics_.computeStar(chart.selectedObject());
+        stars.nearStars[0] = AsStar(chart.frameInputs().selectedObject);
+        if (chart.skyChanged()) chart.mechanics_.computeStar(chart.frameInputs().selectedObject);
     }
 
     placeFile(chart, kStarsFile, nullptr);
@@ -63,12 +63,12 @@ void ChartLayers::Stars::place(CSkyChart& chart)
 
 void ChartLayers::Stars::drawPlaced(CSkyChart& chart, ChartPainter& painter)
 {
-    const ChartDocument& document = chart.document();
+    const ChartDocument& document = chart.frameInputs().document;
     if (!chart.mechanics_.database() || !document.showStars) return;
     state.drawn = 0;
     chart.buildStarTexture();
     chart.beginStarSprites();
-    painter.setLabelFont("Arial", chart.style().starNameFontSize);
+    painter.setLabelFont("Arial", chart.frameInputs().style.starNameFontSize);
     for (const PlacedStar& placed : state.placed) {
         switch (placed.kind) {
         case PlacedStar::kRegionEnd:
@@ -88,7 +88,7 @@ void ChartLayers::Stars::drawPlaced(CSkyChart& chart, ChartPainter& painter)
 
 void ChartLayers::Stars::placeFile(CSkyChart& chart, int fileType, CSkyDataRegion* region)
 {
-    const ChartDocument& document = chart.document();
+    const ChartDocument& document = chart.frameInputs().document;
     CSkyDataFile* file = chart.mechanics_.database()->getDataFile(fileType);
     if (!file || !file->root()) return;
     if (!region) region = file->root();
@@ -110,7 +110,7 @@ void ChartLayers::Stars::placeFile(CSkyChart& chart, int fileType, CSkyDataRegio
 
 void ChartLayers::Stars::placeBatch(CSkyChart& chart, int fileType, CSkyDataRegion* region, StarBatch& batch)
 {
-    const ChartDocument& document = chart.document();
+    const ChartDocument& document = chart.frameInputs().document;
     // The places change with the sky; a frame of the same sky computes only the stars that had
     // none, as the limit (and with it the flux floor) may have risen since.
     chart.mechanics_.computeStarBatch(batch, !chart.skyChanged() && batch.placesComputed);
@@ -137,7 +137,7 @@ void ChartLayers::Stars::placeBatch(CSkyChart& chart, int fileType, CSkyDataRegi
 
 void ChartLayers::Stars::placeSingle(CSkyChart& chart, int fileType, CSkyDataRegion* region, uint32_t i)
 {
-    const ChartDocument& document = chart.document();
+    const ChartDocument& document = chart.frameInputs().document;
     CSkyObject* object = region->object(i);
     if (!IsStarLikeType(CSkyObject::getType(object))) return;
     CStar* star = AsStar(object);
@@ -160,9 +160,9 @@ void ChartLayers::Stars::placeSingle(CSkyChart& chart, int fileType, CSkyDataReg
 void ChartLayers::Stars::placeOne(CSkyChart& chart, int fileType, CSkyDataRegion* region, uint32_t i, CStar* star,
                                   float m, float x, float y)
 {
-    const ChartDocument& document = chart.document();
+    const ChartDocument& document = chart.frameInputs().document;
     State& starState = state;
-    const SkyObjectID& selected = chart.selectedObjectID();
+    const SkyObjectID& selected = chart.frameInputs().selectedID;
     if (selected.file == fileType && selected.region == region->identifier() && selected.index == i) return;
     if (star->getDistance() < kNearStarParsecs) {
         // Deferred so that the nearest stars are drawn last, over the others; an eleventh in one
@@ -188,7 +188,7 @@ void ChartLayers::Stars::placeOne(CSkyChart& chart, int fileType, CSkyDataRegion
 
 void ChartLayers::Stars::placeNear(CSkyChart& chart)
 {
-    const ChartDocument& document = chart.document();
+    const ChartDocument& document = chart.frameInputs().document;
     State& stars = state;
     const int n =
         static_cast<int>(std::find(std::begin(stars.nearStars), std::end(stars.nearStars), nullptr) - stars.nearStars);
@@ -202,7 +202,7 @@ void ChartLayers::Stars::placeNear(CSkyChart& chart)
         const Vector3 direction = {p[0], p[1], p[2]};
         float x, y;
         if (!chart.mechanics_.project(&direction, &x, &y) || !chart.mechanics_.isOnScreen(x, y)) continue;
-        const bool selected = stars.nearStars[i] == chart.selectedObject();
+        const bool selected = stars.nearStars[i] == chart.frameInputs().selectedObject;
         PlacedStar& placed = stars.placed.emplace_back();
         placed.kind = PlacedStar::kStar;
         placed.star = stars.nearStars[i];
@@ -223,7 +223,7 @@ bool ChartLayers::Stars::HasLabelDesignation(CStar* star)
 void ChartLayers::Stars::drawLabel(CSkyChart& chart, ChartPainter& painter, CStar* star, bool selected, float x,
                                    float y, float radius)
 {
-    const ChartDocument& document = chart.document();
+    const ChartDocument& document = chart.frameInputs().document;
     char text[256] = "";
     if (document.showStarNames || selected) chart.getObjectLabel(star, text, sizeof text, 1);
     CDoubleStar* pair = AsDoubleStar(star);
@@ -260,8 +260,8 @@ void ChartLayers::Stars::drawLabel(CSkyChart& chart, ChartPainter& painter, CSta
         float rgb[3];
         painter.styleColor(document.starNameRGB, rgb);
         painter.setColor(rgb[0], rgb[1], rgb[2], 1);
-        painter.drawLabelAround(text, 1, 1, x, y, chart.screen().symbolSize * 0.5f + radius,
-                                chart.document().showStarBayerLetters);
+        painter.drawLabelAround(text, 1, 1, x, y, chart.frameInputs().screen.symbolSize * 0.5f + radius,
+                                chart.frameInputs().document.showStarBayerLetters);
     }
     chart.beginStarSprites();
 }

@@ -115,11 +115,11 @@ void ChartLayers::Telescope::drawFOVCircle(CSkyChart& chart, ChartPainter& paint
     float x, y;
     if (!chart.mechanics_.project(&centre, &x, &y)) return;
     const float R = float(chart.mechanics_.screenRadius(&centre, radius));
-    const float s = chart.style().referenceLabelFontSize;
+    const float s = chart.frameInputs().style.referenceLabelFontSize;
     const float lx = x + R / float(M_SQRT2) + s / 4, ly = y - R / float(M_SQRT2) - s / 4;
     if (chart.mechanics_.isOnScreen(lx, ly))
         painter.drawLabel(name, 1, false, lx, labelAlignment == 0 ? ly + painter.labels.fontSize / 2 : ly,
-                          chart.document().showStarBayerLetters);
+                          chart.frameInputs().document.showStarBayerLetters);
 }
 
 void ChartLayers::Telescope::drawFieldRectangle(CSkyChart& chart, ChartPainter& painter, const Matrix3* frame,
@@ -145,9 +145,10 @@ void ChartLayers::Telescope::drawFieldRectangle(CSkyChart& chart, ChartPainter& 
     const Vector3 centre = FramePoint(frame, c, -d);
     float x, y;
     if (!chart.mechanics_.project(&centre, &x, &y)) return;
-    const float ly = y - float(chart.mechanics_.screenRadius(&centre, h / 2)) - chart.style().referenceLabelFontSize;
+    const float ly =
+        y - float(chart.mechanics_.screenRadius(&centre, h / 2)) - chart.frameInputs().style.referenceLabelFontSize;
     if (chart.mechanics_.isOnScreen(x, ly))
-        painter.drawLabel(name, 0, false, x, ly, chart.document().showStarBayerLetters);
+        painter.drawLabel(name, 0, false, x, ly, chart.frameInputs().document.showStarBayerLetters);
 }
 
 // Strokes one polyline of frame points given as (first axis, second axis) pairs.
@@ -222,7 +223,7 @@ void ChartLayers::Telescope::drawTelescopeCrosshairs(CSkyChart& chart, ChartPain
 
 void ChartLayers::Telescope::drawTelescopeCardinalLetters(CSkyChart& chart, ChartPainter& painter, double radius)
 {
-    const float s = chart.style().referenceLabelFontSize;
+    const float s = chart.frameInputs().style.referenceLabelFontSize;
     painter.setLabelFont("Arial", s);
     if (compass.language != GetEngineLanguage()) {
         // North, south, east, west; looked up once per language so that frames allocate nothing.
@@ -245,7 +246,8 @@ void ChartLayers::Telescope::drawTelescopeCardinalLetters(CSkyChart& chart, Char
         const Vector3 v = FramePoint(&frame, places[i][0], places[i][1]);
         float x, y;
         if (chart.mechanics_.project(&v, &x, &y) && chart.mechanics_.isOnScreen(x, y + drop))
-            painter.drawLabel(compass.names[i], 0, false, x, y + drop, chart.document().showStarBayerLetters);
+            painter.drawLabel(compass.names[i], 0, false, x, y + drop,
+                              chart.frameInputs().document.showStarBayerLetters);
     }
 }
 
@@ -283,7 +285,7 @@ void ChartLayers::Telescope::drawTelescopeMarker(CSkyChart& chart, ChartPainter&
         const float own[3] = {f.red, f.green, f.blue};
         const bool hasOwn = f.red != 0 || f.green != 0 || f.blue != 0;
         float color[3];
-        painter.styleColor(hasOwn ? own : chart.style().telescopeColor, color);
+        painter.styleColor(hasOwn ? own : chart.frameInputs().style.telescopeColor, color);
         painter.setColor(color[0], color[1], color[2], alpha);
         telescopeFieldFrame(chart, i, &frame);
         if (f.height > 0)
@@ -299,7 +301,7 @@ void ChartLayers::Telescope::drawTelescopeMarker(CSkyChart& chart, ChartPainter&
     // frame of field 0 (the automatic choice).
     if (!drawn) telescopeFieldFrame(chart, 0, &frame);
     float color[3];
-    painter.styleColor(chart.style().telescopeColor, color);
+    painter.styleColor(chart.frameInputs().style.telescopeColor, color);
     painter.setColor(color[0], color[1], color[2], alpha);
     // Without a field the crosshairs and the brackets take the reticle's smallest size.
     if (!drawn && (chart.telescopeState().device->drawCrosshairs || chart.telescopeState().device->markerExtra))
@@ -309,10 +311,10 @@ void ChartLayers::Telescope::drawTelescopeMarker(CSkyChart& chart, ChartPainter&
     if (chart.telescopeState().device->markerExtra) drawFieldCornerBrackets(painter, &frame, std::max(across, along));
     if (chart.telescopeState().device->drawCardinalDirections && drawn) {
         double r = std::max(across, along) / 2;
-        if (chart.screen().scopeDrawTelrad && r <= kFinderOuterRadius) r = kFinderOuterRadius;
+        if (chart.frameInputs().screen.scopeDrawTelrad && r <= kFinderOuterRadius) r = kFinderOuterRadius;
         if (r > 0) drawTelescopeCardinalLetters(chart, painter, r);
     }
-    if (chart.screen().scopeDrawTelrad) drawTelradCircles(chart, painter);
+    if (chart.frameInputs().screen.scopeDrawTelrad) drawTelradCircles(chart, painter);
 }
 
 // ---- The GoTo target and the guide arrows
@@ -351,7 +353,7 @@ void ChartLayers::Telescope::drawPointingArrow(CSkyChart& chart, ChartPainter& p
     float tx, ty;
     double delta = INFINITY;
     if (chart.mechanics_.project(target, &tx, &ty)) delta = std::hypot(double(tx) - cx, double(ty) - cy);
-    const double size = chart.screen().symbolSize;
+    const double size = chart.frameInputs().screen.symbolSize;
     const double d0 = std::max(chart.mechanics_.angleToScreenDistance(fieldWidth / 2) + size, 2 * size);
     if (!std::isfinite(delta) || delta < d0) return;
     const double theta = Atan2Positive(double(ty) - cy, double(tx) - cx);
@@ -384,19 +386,19 @@ void ChartLayers::Telescope::drawPointingArrow(CSkyChart& chart, ChartPainter& p
 // A disconnected telescope drawn anyway stands where the display points.
 void ChartLayers::Telescope::record(CSkyChart& c, ChartPainter& p, const Frame&)
 {
-    if (c.screen().scopeDrawWhenDisconnected && c.telescopeState().device && !c.telescopeIsOpen()) {
+    if (c.frameInputs().screen.scopeDrawWhenDisconnected && c.telescopeState().device && !c.telescopeIsOpen()) {
         double lon, lat, ra, dec;
         c.mechanics_.getDisplayCenterLonLat(&lon, &lat);
         c.mechanics_.convertLonLat(c.mechanics_.getDisplayCoordSystem(), kCoordFundamental, &ra, &dec, lon, lat);
         c.setTelescopePosition(ra, dec);
     }
-    if (c.telescopeState().device && (c.telescopeIsOpen() || c.screen().scopeDrawWhenDisconnected)) {
+    if (c.telescopeState().device && (c.telescopeIsOpen() || c.frameInputs().screen.scopeDrawWhenDisconnected)) {
         c.noteFrameStep("drawTelescopeMarker");
         drawTelescopeMarker(c, p);
     }
     c.noteFrameStep("drawTelescopeTargetCircle");
     drawTelescopeTargetCircle(c, p);
-    if (c.screen().showTelescopeTargetArrow) {
+    if (c.frameInputs().screen.showTelescopeTargetArrow) {
         c.noteFrameStep("drawTelescopeTargetArrow");
         drawTelescopeTargetArrow(c, p);
     }

@@ -38,6 +38,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 
 namespace app {
 
@@ -276,7 +277,7 @@ ChartView::~ChartView()
 
 void ChartView::cancelDelayed() { fnd::RunLoop::main().cancelPreviousPerformRequests(this); }
 
-bool ChartView::isMoving() const { return chart_->screen().chartInMotion; }
+bool ChartView::isMoving() const { return std::as_const(*chart_).screen().chartInMotion; }
 
 // ---- Drawing ----
 
@@ -564,7 +565,7 @@ void ChartView::releaseKeptImage()
 void ChartView::updateMarkerVisibility()
 {
     // The marker shows the selection (or the arrow toward it) only while the chart is still.
-    if (chart_->screen().showSelectionPointer || chart_->selectedScreenRadius() >= 0)
+    if (std::as_const(*chart_).screen().showSelectionPointer || chart_->selectedScreenRadius() >= 0)
         selectionView_.setHidden(isMoving());
     else
         selectionView_.setHidden(true);

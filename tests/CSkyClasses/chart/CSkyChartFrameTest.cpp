@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,11 @@ public:
     explicit RecordingChart(CSkyDatabase* database) : TestChart(database, "")
     {
         setFrameHook(
-            [](void* context, const char* step) { static_cast<RecordingChart*>(context)->steps.push_back(step); },
+            [](void* context, const char* step) {
+                auto* chart = static_cast<RecordingChart*>(context);
+                chart->steps.push_back(step);
+                if (chart->onStep) chart->onStep(step);
+            },
             this);
     }
     std::vector<std::string> frame()
@@ -48,6 +53,8 @@ public:
     void setLabelRectCount(int count) { painter().labels.rectCount = count; }
 
     std::vector<std::string> steps;
+    // Called after each step is recorded: a test changes the chart while a frame draws.
+    std::function<void(const std::string&)> onStep;
     bool open = false, slewing = false;
     int protocol = 0;
     int eclipsesFound = 0;
@@ -122,6 +129,50 @@ TEST_F(Frame, NothingChangedSkipsTheRecomputations)
     chart.setJulianDate(chart.mechanics().julianDate() + 1.5);
     chart.frame();
     EXPECT_TRUE(chart.ran("eclipseSearch"));
+}
+
+TEST_F(Frame, LayersReadTheStateAsTheFrameBegan)
+{
+    ASSERT_TRUE(sky.ok());
+    chart.changeDocument([](ChartDocument& d) { d.horizonStyle = 2; });
+    chart.frame();
+    const uint64_t taken = chart.frameInputs().taken;
+    EXPECT_EQ(chart.frameInputs().document.horizonStyle, 2);
+
+    // Frames and reads with nothing changed copy nothing; a change is copied once.
+    chart.frame();
+    chart.frame();
+    EXPECT_EQ(chart.frameInputs().taken, taken);
+    chart.changeStyle([](ChartStyle& s) { s.planetLabelFontSize = 21; });
+    chart.screen().symbolSize = 20;
+    chart.frame();
+    chart.frame();
+    EXPECT_EQ(chart.frameInputs().taken, taken + 1);
+    EXPECT_EQ(chart.frameInputs().style.planetLabelFontSize, 21);
+    EXPECT_EQ(chart.frameInputs().screen.symbolSize, 20);
+
+    // A change made while a frame draws (here once its background is drawn) is not seen by that
+    // frame's later layers: the ground stays under the grids with its line on top. The next frame
+    // draws it: the panorama over the sky and no line.
+    uint64_t takenDuringFrame = 0;
+    chart.onStep = [&](const std::string& step) {
+        if (step != "drawSkyBackground") return;
+        chart.changeDocument([](ChartDocument& d) { d.horizonStyle = 4; });
+        takenDuringFrame = chart.frameInputs().taken;
+        EXPECT_EQ(chart.frameInputs().document.horizonStyle, 2);
+    };
+    chart.frame();
+    chart.onStep = nullptr;
+    EXPECT_EQ(takenDuringFrame, taken + 1);
+    EXPECT_EQ(chart.document().horizonStyle, 4);
+    ASSERT_TRUE(chart.ran("drawHorizonPanorama"));
+    EXPECT_LT(chart.at("drawHorizonPanorama"), chart.at("drawGridsAndReferenceLines"));
+    EXPECT_TRUE(chart.ran("drawReferenceLine horizon"));
+
+    chart.frame();
+    EXPECT_GT(chart.at("drawHorizonPanorama"), chart.at("drawGridsAndReferenceLines"));
+    EXPECT_FALSE(chart.ran("drawReferenceLine horizon"));
+    EXPECT_EQ(chart.frameInputs().taken, taken + 2);
 }
 
 TEST_F(Frame, WithoutCataloguesNothingIsDrawn)
