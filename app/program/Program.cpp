@@ -352,7 +352,9 @@ void Program::joinTelescope()
     dock.camera = camera_.get();
     dock.motion = delegate.motionMgr();
     dock.fpsLabel = screen->fpsLabel();
-    dock.locationEditor = [model = model_.get()] { return settings::NewLocationEditor(*model); };
+    dock.locationEditor = [model = model_.get(), &profile = UserProfile::userProfile()] {
+        return settings::NewLocationEditor(*model, profile);
+    };
     dock.playSound = [&delegate](const std::string& name, float volume) {
         delegate.playInterfaceSound_volume(name, volume);
     };
