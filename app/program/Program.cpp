@@ -214,7 +214,7 @@ void Program::joinScreens()
     JoinEquipmentScreens(delegate, screens,
                          [this] { return cradloMode_ ? cradloMode_->unavailableReason() : std::string(); });
     // "Scope Display" and "My Equipment" of the Observe menu.
-    equipment::JoinScreens(screens, *model_);
+    equipment::JoinScreens(screens, *model_, context.profile);
     // "Observing Sessions" and "Observations" of the Observe menu.
     sessions::JoinScreens(screens, infoContext, context.profile);
     // The user's images: a removed record's picture leaves the photo library after the record,
