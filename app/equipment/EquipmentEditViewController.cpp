@@ -74,15 +74,16 @@ const std::vector<EquipmentEditViewController::Field>& EquipmentEditViewControll
 }
 
 EquipmentEditViewController* EquipmentEditViewController::viewControllerForObject(app::ChartModel& model,
+                                                                                  app::UserProfile& profile,
                                                                                   const app::Equipment::Ptr& item)
 {
     if (!item || !item->isDataAvailable() || !app::Equipment::isValidEquipmentType(item->type())) return nullptr;
-    return new EquipmentEditViewController(model, item);
+    return new EquipmentEditViewController(model, profile, item);
 }
 
-EquipmentEditViewController::EquipmentEditViewController(app::ChartModel& model, app::Equipment::Ptr item,
-                                                         QWidget* parent)
-    : settings::SettingsSubviewController(parent), model_(model), item_(std::move(item))
+EquipmentEditViewController::EquipmentEditViewController(app::ChartModel& model, app::UserProfile& profile,
+                                                         app::Equipment::Ptr item, QWidget* parent)
+    : settings::SettingsSubviewController(parent), model_(model), profile_(profile), item_(std::move(item))
 {
     setObjectName("EquipmentEditViewController");
     const std::string type = item_ ? item_->type() : std::string();
@@ -128,7 +129,7 @@ EquipmentEditViewController::EquipmentEditViewController(app::ChartModel& model,
     addButton_->setObjectName("addToEquipmentButton");
     addButton_->styleAsRoundedButton();
     addButton_->setMinimumHeight(36);
-    if (item_ && app::records::HasEquipment(app::UserProfile::userProfile(), item_.get())) {
+    if (item_ && app::records::HasEquipment(profile_, item_.get())) {
         addButton_->setEnabled(false);
         addButton_->setText(Tr("Already In Your Equipment"));
         if (!editable) {
@@ -167,7 +168,7 @@ bool EquipmentEditViewController::applyChanges()
     for (size_t i = 0; i < values.size(); ++i) item_->setFloatProperty_forKey(values[i], fields[i].property);
     item_->setName(nameField_->text().toStdString());
     item_->setMake(makeField_->text().toStdString());
-    item_->persistForUserProfile_withBlock(app::UserProfile::userProfile(), nullptr);
+    item_->persistForUserProfile_withBlock(profile_, nullptr);
     return true;
 }
 
@@ -231,15 +232,14 @@ void EquipmentEditViewController::addToEquipmentClicked()
     if (!adding) return;
     const QString label = Q(app::Equipment::equipmentTypeLabelForType(item_->type()));
     std::weak_ptr<bool> alive = alive_;
-    app::records::AddEquipment(
-        app::UserProfile::userProfile(), adding, [this, alive, label](bool ok, const fnd::Error* error) {
-            if (ok) {
-                if (app::Settings* settings = model_.settings()) settings->applyFOVs();
-                if (alive.lock()) popBackToEquipmentScreen();
-            } else if (error) {
-                kit::Utility::showAlertWithTitle_message(Tr("Could Not Add %1").arg(label), Q(error->message));
-            }
-        });
+    app::records::AddEquipment(profile_, adding, [this, alive, label](bool ok, const fnd::Error* error) {
+        if (ok) {
+            if (app::Settings* settings = model_.settings()) settings->applyFOVs();
+            if (alive.lock()) popBackToEquipmentScreen();
+        } else if (error) {
+            kit::Utility::showAlertWithTitle_message(Tr("Could Not Add %1").arg(label), Q(error->message));
+        }
+    });
 }
 
 }  // namespace equipment

@@ -19,7 +19,8 @@ class QAction;
 
 namespace app {
 class ChartModel;
-}
+class UserProfile;
+}  // namespace app
 
 namespace kit {
 class KVRoundedButton;
@@ -39,11 +40,13 @@ public:
     };
     static const std::vector<Field>& fieldsForType(const std::string& type);
 
-    // The editor of an item: none for no item, one whose data has not arrived or of no type.
-    static EquipmentEditViewController* viewControllerForObject(app::ChartModel& model,
+    // The editor of an item: none for no item, one whose data has not arrived or of no type. The
+    // item is saved to (or added to) the profile's equipment.
+    static EquipmentEditViewController* viewControllerForObject(app::ChartModel& model, app::UserProfile& profile,
                                                                 const app::Equipment::Ptr& item);
 
-    EquipmentEditViewController(app::ChartModel& model, app::Equipment::Ptr item, QWidget* parent = nullptr);
+    EquipmentEditViewController(app::ChartModel& model, app::UserProfile& profile, app::Equipment::Ptr item,
+                                QWidget* parent = nullptr);
     ~EquipmentEditViewController() override;
 
     const app::Equipment::Ptr& equipment() const { return item_; }
@@ -68,6 +71,7 @@ protected:
 
 private:
     app::ChartModel& model_;
+    app::UserProfile& profile_;
     void textChanged() { textDidChange_ = true; }
 
     app::Equipment::Ptr item_;

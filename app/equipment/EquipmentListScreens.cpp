@@ -28,12 +28,14 @@ void OpenInWindow(QWidget* parent, Screen* screen)
 
 }  // namespace
 
-void JoinScreens(app::ScreenDirectory& screens, app::ChartModel& model)
+void JoinScreens(app::ScreenDirectory& screens, app::ChartModel& model, app::UserProfile& profile)
 {
-    screens.setOpener("scopeDisplay",
-                      [&model](QWidget* parent) { OpenInWindow(parent, new FOVIndicatorsViewController(model)); });
-    screens.setOpener("myEquipment",
-                      [&model](QWidget* parent) { OpenInWindow(parent, new EquipmentUserListViewController(model)); });
+    screens.setOpener("scopeDisplay", [&model, &profile](QWidget* parent) {
+        OpenInWindow(parent, new FOVIndicatorsViewController(model, profile));
+    });
+    screens.setOpener("myEquipment", [&model, &profile](QWidget* parent) {
+        OpenInWindow(parent, new EquipmentUserListViewController(model, profile));
+    });
     if (app::Settings* settings = model.settings())
         FOVIndicatorEditViewController::RecoverInterruptedFieldRotation(*settings);
 }

@@ -70,8 +70,9 @@ ListRow EquipmentRow(const app::Equipment::Ptr& item, const QString& fetching)
     return row;
 }
 
-EquipmentPickerViewController::EquipmentPickerViewController(app::ChartModel& model, QWidget* parent)
-    : SectionedListPage(model, ListenedKeys(), parent)
+EquipmentPickerViewController::EquipmentPickerViewController(app::ChartModel& model, app::UserProfile& profile,
+                                                             QWidget* parent)
+    : SectionedListPage(model, profile, ListenedKeys(), parent)
 {
     setWindowTitle(Tr("Choose Equipment"));
     setObjectName("EquipmentPickerViewController");
@@ -224,7 +225,7 @@ void EquipmentPickerViewController::addButtonTapped(int section)
 void EquipmentPickerViewController::showPickerForType(const char* type, bool guideChips)
 {
     if (!type) return;
-    auto* list = new EquipmentPickerSingleTypeViewController(chartModel());
+    auto* list = new EquipmentPickerSingleTypeViewController(chartModel(), profile());
     list->setEquipmentType(type);
     list->setIsGuideChips(guideChips);
     list->setDelegate(this);
@@ -310,7 +311,7 @@ void EquipmentPickerViewController::viewWillAppear()
 void EquipmentPickerViewController::viewWillDisappear()
 {
     if (isEditing()) setEditing(false);
-    app::UserProfile& profile = app::UserProfile::userProfile();
+    app::UserProfile& profile = this->profile();
     if (auto fov = indicator_.lock()) {
         // Only an indicator this screen changed, and only one in the user's list, is saved here (a
         // record whose last save did not reach the server stays dirty until synchronisation saves
@@ -327,8 +328,9 @@ void EquipmentPickerViewController::viewWillDisappear()
 }
 
 EquipmentPickerSingleTypeViewController::EquipmentPickerSingleTypeViewController(app::ChartModel& model,
+                                                                                 app::UserProfile& profile,
                                                                                  QWidget* parent)
-    : SectionedListPage(model, app::records::KeysForAllEquipmentTypes(), parent)
+    : SectionedListPage(model, profile, app::records::KeysForAllEquipmentTypes(), parent)
 {
     setObjectName("EquipmentPickerSingleTypeViewController");
     addRefreshAction();
@@ -345,7 +347,7 @@ void EquipmentPickerSingleTypeViewController::setEquipmentType(std::string type)
 
 app::Equipment::Ptr EquipmentPickerSingleTypeViewController::equipmentForIndex(int row) const
 {
-    auto* array = app::records::ArrayForEquipmentType(app::UserProfile::userProfile(), type_);
+    auto* array = app::records::ArrayForEquipmentType(profile(), type_);
     if (!array || row < 0 || row >= int(array->size())) {
         app::CloudLog("Could not get equipment for row " + std::to_string(row));
         return nullptr;
@@ -363,7 +365,7 @@ std::vector<ListRow> EquipmentPickerSingleTypeViewController::buildRows()
     create.detail = Tr("Add");
     create.height = 40;
     rows.push_back(create);
-    auto* array = app::records::ArrayForEquipmentType(app::UserProfile::userProfile(), type_);
+    auto* array = app::records::ArrayForEquipmentType(profile(), type_);
     const size_t n = array ? array->size() : 0;
     for (size_t i = 0; i < n; ++i) {
         ListRow row = EquipmentRow(std::dynamic_pointer_cast<app::Equipment>((*array)[i]), Tr("Fetching..."));

@@ -38,7 +38,7 @@ public:
     // Section 5 (guide chips) only for an indicator.
     static constexpr int kGuideChipSection = 5;
 
-    explicit EquipmentPickerViewController(app::ChartModel& model, QWidget* parent = nullptr);
+    EquipmentPickerViewController(app::ChartModel& model, app::UserProfile& profile, QWidget* parent = nullptr);
 
     void setFovIndicator(std::weak_ptr<app::FOVIndicator> indicator);
     void setObservation(std::weak_ptr<app::SkyObjectObservation> observation);
@@ -89,7 +89,8 @@ private:
 // The user's items of one type; a tap hands the item back and closes the list.
 class EquipmentPickerSingleTypeViewController : public SectionedListPage {
 public:
-    explicit EquipmentPickerSingleTypeViewController(app::ChartModel& model, QWidget* parent = nullptr);
+    EquipmentPickerSingleTypeViewController(app::ChartModel& model, app::UserProfile& profile,
+                                            QWidget* parent = nullptr);
 
     const std::string& equipmentType() const { return type_; }
     void setEquipmentType(std::string type);

@@ -21,8 +21,9 @@ constexpr const char* kSectionTypes[5] = {"telescope", "eyepiece", "binoculars",
 
 }  // namespace
 
-EquipmentUserListViewController::EquipmentUserListViewController(app::ChartModel& model, QWidget* parent)
-    : SectionedListPage(model, app::records::KeysForAllEquipmentTypes(), parent)
+EquipmentUserListViewController::EquipmentUserListViewController(app::ChartModel& model, app::UserProfile& profile,
+                                                                 QWidget* parent)
+    : SectionedListPage(model, profile, app::records::KeysForAllEquipmentTypes(), parent)
 {
     setHelpFilename("Scope Equipment.html");
     setWindowTitle(Tr("My Equipment"));
@@ -39,7 +40,7 @@ const char* EquipmentUserListViewController::typeForSection(int section)
 app::Equipment::Ptr EquipmentUserListViewController::equipmentForSection_andIndex(int section, int row) const
 {
     const char* type = typeForSection(section);
-    auto* array = type ? app::records::ArrayForEquipmentType(app::UserProfile::userProfile(), type) : nullptr;
+    auto* array = type ? app::records::ArrayForEquipmentType(profile(), type) : nullptr;
     if (!array || row < 0 || row >= int(array->size())) {
         app::CloudLog("Could not get equipment for section " + std::to_string(section) + " and row " +
                       std::to_string(row));
@@ -51,7 +52,7 @@ app::Equipment::Ptr EquipmentUserListViewController::equipmentForSection_andInde
 int EquipmentUserListViewController::numberOfRowsForSection(int section) const
 {
     const char* type = typeForSection(section);
-    auto* array = type ? app::records::ArrayForEquipmentType(app::UserProfile::userProfile(), type) : nullptr;
+    auto* array = type ? app::records::ArrayForEquipmentType(profile(), type) : nullptr;
     return array ? int(array->size()) : 0;
 }
 
@@ -113,7 +114,7 @@ void EquipmentUserListViewController::controlPressed(const ListRow& row, Section
 void EquipmentUserListViewController::openItem(int section, int row)
 {
     auto item = equipmentForSection_andIndex(section, row);
-    showPage(EquipmentEditViewController::viewControllerForObject(chartModel(), item));
+    showPage(EquipmentEditViewController::viewControllerForObject(chartModel(), profile(), item));
 }
 
 void EquipmentUserListViewController::deleteItem(int section, int row)
@@ -123,12 +124,11 @@ void EquipmentUserListViewController::deleteItem(int section, int row)
     const QString label =
         item->isDataAvailable() ? Q(app::Equipment::equipmentTypeLabelForType(item->type())) : Tr("Equipment");
     std::weak_ptr<bool> alive = alive_;
-    app::records::RemoveEquipment(
-        app::UserProfile::userProfile(), item, [this, alive, label](bool ok, const fnd::Error* error) {
-            if (!ok && error)
-                kit::Utility::showAlertWithTitle_message(Tr("Could Not Delete %1").arg(label), Q(error->message));
-            if (alive.lock()) reloadTable();
-        });
+    app::records::RemoveEquipment(profile(), item, [this, alive, label](bool ok, const fnd::Error* error) {
+        if (!ok && error)
+            kit::Utility::showAlertWithTitle_message(Tr("Could Not Delete %1").arg(label), Q(error->message));
+        if (alive.lock()) reloadTable();
+    });
 }
 
 std::pair<int, int> EquipmentUserListViewController::targetForMove(int fromSection, int fromRow, int toSection,
@@ -141,12 +141,12 @@ std::pair<int, int> EquipmentUserListViewController::targetForMove(int fromSecti
 bool EquipmentUserListViewController::moveItem(int section, int from, int to)
 {
     const char* type = typeForSection(section);
-    auto* array = type ? app::records::ArrayForEquipmentType(app::UserProfile::userProfile(), type) : nullptr;
+    auto* array = type ? app::records::ArrayForEquipmentType(profile(), type) : nullptr;
     if (!array || from == to || from < 0 || to < 0 || from >= int(array->size()) || to >= int(array->size()))
         return false;
     auto item = equipmentForSection_andIndex(section, from);
     if (!item || !item->isDataAvailable()) return false;
-    const bool moved = app::UserProfile::userProfile().moveOrderedObjectFromIndex_toIndex_inArray(from, to, array);
+    const bool moved = profile().moveOrderedObjectFromIndex_toIndex_inArray(from, to, array);
     reloadTable();
     return moved;
 }

@@ -12,7 +12,7 @@ namespace equipment {
 
 class EquipmentUserListViewController : public SectionedListPage {
 public:
-    explicit EquipmentUserListViewController(app::ChartModel& model, QWidget* parent = nullptr);
+    EquipmentUserListViewController(app::ChartModel& model, app::UserProfile& profile, QWidget* parent = nullptr);
 
     // The type of a section (0 telescope, 1 eyepiece, 2 binoculars, 3 camera, 4 Barlow or
     // reducer); none above 4.

@@ -72,8 +72,12 @@ public:
     FOVIndicatorEditViewController* editor_;
 };
 
-FOVIndicatorEditViewController::FOVIndicatorEditViewController(app::ChartModel& model, QWidget* parent)
-    : settings::SettingsSubviewController(parent), model_(model), listener_(std::make_shared<Listener>(this))
+FOVIndicatorEditViewController::FOVIndicatorEditViewController(app::ChartModel& model, app::UserProfile& profile,
+                                                               QWidget* parent)
+    : settings::SettingsSubviewController(parent),
+      model_(model),
+      profile_(profile),
+      listener_(std::make_shared<Listener>(this))
 {
     setWindowTitle(Tr("Edit Indicator"));
     setObjectName("FOVIndicatorEditViewController");
@@ -93,8 +97,7 @@ FOVIndicatorEditViewController::~FOVIndicatorEditViewController()
 {
     *alive_ = false;
     listener_->editor_ = nullptr;
-    app::UserProfile::userProfile().removeFetchedDataListener_forKeys(listener_.get(),
-                                                                      {app::UserProfile::kFOVIndicatorsKey});
+    profile_.removeFetchedDataListener_forKeys(listener_.get(), {app::UserProfile::kFOVIndicatorsKey});
 }
 
 void FOVIndicatorEditViewController::setFovIndicator(app::FOVIndicator::Ptr indicator)
@@ -257,8 +260,8 @@ void FOVIndicatorEditViewController::saveIndicatorAndUpdateChart()
 {
     if (!indicator_) return;
     // A record not in the user's list has no owner yet: it is saved once it joins the list.
-    if (!indicator_->belongsToUserProfile(app::UserProfile::userProfile())) return;
-    indicator_->persistForUserProfile_withBlock(app::UserProfile::userProfile(),
+    if (!indicator_->belongsToUserProfile(profile_)) return;
+    indicator_->persistForUserProfile_withBlock(profile_,
                                                 [model = QPointer<app::ChartModel>(&model_)](bool, const fnd::Error*) {
                                                     // The save may end after the screen and the chart model have gone.
                                                     if (model) ApplyFOVsAndRedraw(*model);
@@ -268,7 +271,7 @@ void FOVIndicatorEditViewController::saveIndicatorAndUpdateChart()
 void FOVIndicatorEditViewController::openEquipmentPicker()
 {
     if (!indicator_ || indicator_->useCustomFOV()) return;
-    auto* picker = new EquipmentPickerViewController(model_);
+    auto* picker = new EquipmentPickerViewController(model_, profile_);
     picker->setModalDismiss(false);
     picker->setFovIndicator(indicator_);
     if (!pushPage(picker)) {
@@ -280,7 +283,7 @@ void FOVIndicatorEditViewController::openEquipmentPicker()
 
 void FOVIndicatorEditViewController::openOrientation()
 {
-    auto* page = new FOVIndicatorSubOptionsViewController(model_, indicator_);
+    auto* page = new FOVIndicatorSubOptionsViewController(model_, profile_, indicator_);
     if (!pushPage(page)) {
         page->setAttribute(Qt::WA_DeleteOnClose);
         kit::DialogPlacement::makeSecondaryWindow(*page, this);
@@ -371,35 +374,35 @@ bool FOVIndicatorEditViewController::RecoverInterruptedFieldRotation(app::Settin
 
 void FOVIndicatorEditViewController::viewWillAppear()
 {
-    app::UserProfile::userProfile().addFetchedDataListener_forKeys(listener_, {app::UserProfile::kFOVIndicatorsKey});
+    profile_.addFetchedDataListener_forKeys(listener_, {app::UserProfile::kFOVIndicatorsKey});
     reloadTable();
 }
 
 void FOVIndicatorEditViewController::viewWillDisappear()
 {
-    app::UserProfile::userProfile().removeFetchedDataListener_forKeys(listener_.get(),
-                                                                      {app::UserProfile::kFOVIndicatorsKey});
+    profile_.removeFetchedDataListener_forKeys(listener_.get(), {app::UserProfile::kFOVIndicatorsKey});
     if (!indicator_) return;
     // A field being edited ends its edit first.
     if (QWidget* focus = focusWidget()) focus->clearFocus();
-    app::UserProfile& profile = app::UserProfile::userProfile();
+    app::UserProfile& profile = profile_;
     if (indicator_->belongsToUserProfile(profile)) {
         if (indicator_->isDirty()) saveIndicatorAndUpdateChart();
     } else if (indicator_->useCustomFOV() || indicator_->validEquipmentCombination()) {
         // A new indicator joins the list (which gives it its owner and saves it) once it has a
         // size or a valid combination, however it got there.
-        profile.addFOVIndicator_withBlock(indicator_, [model = &model_](bool ok, const fnd::Error*) {
+        profile.addFOVIndicator_withBlock(indicator_, [model = &model_, &profile](bool ok, const fnd::Error*) {
             ApplyFOVsAndRedraw(*model);
             // The list screen under the editor shows the new indicator.
-            if (ok) app::UserProfile::userProfile().callFetchedDataListenersForKey(app::UserProfile::kFOVIndicatorsKey);
+            if (ok) profile.callFetchedDataListenersForKey(app::UserProfile::kFOVIndicatorsKey);
         });
     }
 }
 
 FOVIndicatorSubOptionsViewController::FOVIndicatorSubOptionsViewController(app::ChartModel& model,
+                                                                           app::UserProfile& profile,
                                                                            std::weak_ptr<app::FOVIndicator> indicator,
                                                                            QWidget* parent)
-    : settings::SettingsSubviewController(parent), model_(model), indicator_(std::move(indicator))
+    : settings::SettingsSubviewController(parent), model_(model), profile_(profile), indicator_(std::move(indicator))
 {
     setWindowTitle(Tr("FOV Orientation"));
     setObjectName("FOVIndicatorSubOptionsViewController");
@@ -435,9 +438,9 @@ void FOVIndicatorSubOptionsViewController::viewWillDisappear()
 {
     const auto indicator = indicator_.lock();
     if (!indicator || !indicator->isDirty()) return;
-    if (indicator->belongsToUserProfile(app::UserProfile::userProfile()))
+    if (indicator->belongsToUserProfile(profile_))
         indicator->persistForUserProfile_withBlock(
-            app::UserProfile::userProfile(), [model = QPointer<app::ChartModel>(&model_)](bool, const fnd::Error*) {
+            profile_, [model = QPointer<app::ChartModel>(&model_)](bool, const fnd::Error*) {
                 // The save may end after the screen and the chart model have gone.
                 if (model) ApplyFOVsAndRedraw(*model);
             });

@@ -25,6 +25,7 @@ class KVTextField;
 namespace app {
 class ChartModel;
 class Settings;
+class UserProfile;
 }  // namespace app
 
 namespace settings {
@@ -38,7 +39,7 @@ public:
     // The copy of the settings document the live rotation works on, in the Documents folder.
     static constexpr const char* kRotationBackupName = "FieldRotation.skyset";
 
-    explicit FOVIndicatorEditViewController(app::ChartModel& model, QWidget* parent = nullptr);
+    FOVIndicatorEditViewController(app::ChartModel& model, app::UserProfile& profile, QWidget* parent = nullptr);
     ~FOVIndicatorEditViewController() override;
 
     const app::FOVIndicator::Ptr& fovIndicator() const { return indicator_; }
@@ -84,6 +85,7 @@ protected:
 
 private:
     app::ChartModel& model_;
+    app::UserProfile& profile_;
     class Listener;
     void applySizeField(kit::KVTextField* field);
 
@@ -105,8 +107,8 @@ private:
 // The "FOV Orientation" screen: the frame the indicator's rotation is measured in.
 class FOVIndicatorSubOptionsViewController : public settings::SettingsSubviewController {
 public:
-    FOVIndicatorSubOptionsViewController(app::ChartModel& model, std::weak_ptr<app::FOVIndicator> indicator,
-                                         QWidget* parent = nullptr);
+    FOVIndicatorSubOptionsViewController(app::ChartModel& model, app::UserProfile& profile,
+                                         std::weak_ptr<app::FOVIndicator> indicator, QWidget* parent = nullptr);
     // Marks row i (0 default, 1 equatorial, 2 horizon) and stores it.
     void selectRow(int row);
     int markedRow() const;
@@ -117,6 +119,7 @@ protected:
 private:
     void reloadRows();
     app::ChartModel& model_;
+    app::UserProfile& profile_;
     std::weak_ptr<app::FOVIndicator> indicator_;
 };
 

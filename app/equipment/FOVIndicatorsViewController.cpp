@@ -30,8 +30,9 @@ constexpr int kIndicatorSection = 1;
 
 }  // namespace
 
-FOVIndicatorsViewController::FOVIndicatorsViewController(app::ChartModel& model, QWidget* parent)
-    : SectionedListPage(model, {app::UserProfile::kFOVIndicatorsKey}, parent)
+FOVIndicatorsViewController::FOVIndicatorsViewController(app::ChartModel& model, app::UserProfile& profile,
+                                                         QWidget* parent)
+    : SectionedListPage(model, profile, {app::UserProfile::kFOVIndicatorsKey}, parent)
 {
     setHelpFilename("Scope Display.html");
     setWindowTitle(Tr("Scope Display"));
@@ -62,8 +63,7 @@ FOVIndicatorsViewController::FOVIndicatorsViewController(app::ChartModel& model,
 app::FOVIndicator::Ptr FOVIndicatorsViewController::indicatorAt(int row) const
 {
     if (row < 0) return nullptr;
-    return std::dynamic_pointer_cast<app::FOVIndicator>(
-        app::UserProfile::userProfile().fovIndicatorAtIndex(size_t(row)));
+    return std::dynamic_pointer_cast<app::FOVIndicator>(profile().fovIndicatorAtIndex(size_t(row)));
 }
 
 std::vector<ListRow> FOVIndicatorsViewController::buildRows()
@@ -87,7 +87,7 @@ std::vector<ListRow> FOVIndicatorsViewController::buildRows()
     header.section = kIndicatorSection;
     header.text = Tr("My Field of View Indicators");
     rows.push_back(header);
-    const auto& list = app::records::FOVIndicators(app::UserProfile::userProfile());
+    const auto& list = app::records::FOVIndicators(profile());
     for (size_t i = 0; i < list.size(); ++i) {
         auto indicator = std::dynamic_pointer_cast<app::FOVIndicator>(list[i]);
         ListRow row;
@@ -194,21 +194,20 @@ void FOVIndicatorsViewController::addCustom(float width, float height)
     // Ordered: the profile places it after the last indicator.
     indicator->setObject("sortOrder", 0);
     std::weak_ptr<bool> alive = alive_;
-    app::UserProfile::userProfile().addFOVIndicator_withBlock(
-        indicator, [this, alive, indicator](bool ok, const fnd::Error* error) {
-            if (!alive.lock()) return;
-            if (ok) {
-                QTimer::singleShot(0, this, [this, indicator] { pushEditor(indicator); });
-            } else if (error) {
-                kit::Utility::showAlertWithTitle_message(Tr("Could Not Create FOV Indicator"), Q(error->message));
-            }
-            reloadTable();
-        });
+    profile().addFOVIndicator_withBlock(indicator, [this, alive, indicator](bool ok, const fnd::Error* error) {
+        if (!alive.lock()) return;
+        if (ok) {
+            QTimer::singleShot(0, this, [this, indicator] { pushEditor(indicator); });
+        } else if (error) {
+            kit::Utility::showAlertWithTitle_message(Tr("Could Not Create FOV Indicator"), Q(error->message));
+        }
+        reloadTable();
+    });
 }
 
 void FOVIndicatorsViewController::pushEditor(const app::FOVIndicator::Ptr& indicator)
 {
-    auto* editor = new FOVIndicatorEditViewController(chartModel());
+    auto* editor = new FOVIndicatorEditViewController(chartModel(), profile());
     editor->setFovIndicator(indicator);
     if (!pushPage(editor)) {
         editor->setAttribute(Qt::WA_DeleteOnClose);
@@ -228,7 +227,7 @@ void FOVIndicatorsViewController::fieldOnOffToggled(int section, int row, bool o
     if (!indicator) return;
     if (indicator->validEquipmentCombination()) {
         indicator->setFovOn(on);
-        indicator->persistForUserProfile_withBlock(app::UserProfile::userProfile(), nullptr);
+        indicator->persistForUserProfile_withBlock(profile(), nullptr);
     }
     // An invalid indicator's switch goes back off.
     if (app::Settings* settings = chartModel().settings()) settings->applyFOVs();
@@ -269,11 +268,11 @@ std::pair<int, int> FOVIndicatorsViewController::targetForMove(int fromSection, 
 
 bool FOVIndicatorsViewController::moveIndicator(int from, int to)
 {
-    auto& list = app::records::FOVIndicators(app::UserProfile::userProfile());
+    auto& list = app::records::FOVIndicators(profile());
     if (from < 0 || to < 0 || from >= int(list.size()) || to >= int(list.size()) || from == to) return false;
     auto indicator = indicatorAt(from);
     if (!indicator || !indicator->isDataAvailable()) return false;
-    const bool moved = app::UserProfile::userProfile().moveOrderedObjectFromIndex_toIndex_inArray(from, to, &list);
+    const bool moved = profile().moveOrderedObjectFromIndex_toIndex_inArray(from, to, &list);
     reloadTable();
     return moved;
 }
@@ -283,14 +282,13 @@ void FOVIndicatorsViewController::deleteIndicator(int row)
     auto indicator = indicatorAt(row);
     if (!indicator || !indicator->isDataAvailable() || indicator->isDeleted()) return;
     std::weak_ptr<bool> alive = alive_;
-    app::UserProfile::userProfile().removeFOVIndicator_withBlock(
-        indicator, [this, alive](bool ok, const fnd::Error* error) {
-            if (!alive.lock()) return;
-            if (!ok && error)
-                kit::Utility::showAlertWithTitle_message(Tr("Could Not Delete %1").arg(Tr("FOV Indicator")),
-                                                         Q(error->message));
-            reloadTable();
-        });
+    profile().removeFOVIndicator_withBlock(indicator, [this, alive](bool ok, const fnd::Error* error) {
+        if (!alive.lock()) return;
+        if (!ok && error)
+            kit::Utility::showAlertWithTitle_message(Tr("Could Not Delete %1").arg(Tr("FOV Indicator")),
+                                                     Q(error->message));
+        reloadTable();
+    });
 }
 
 }  // namespace equipment

@@ -18,7 +18,7 @@ namespace equipment {
 
 class FOVIndicatorsViewController : public SectionedListPage {
 public:
-    explicit FOVIndicatorsViewController(app::ChartModel& model, QWidget* parent = nullptr);
+    FOVIndicatorsViewController(app::ChartModel& model, app::UserProfile& profile, QWidget* parent = nullptr);
 
     bool crosshairsOn() const { return crosshairs_; }
     bool telradOn() const { return telrad_; }

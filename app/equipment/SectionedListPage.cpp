@@ -26,10 +26,11 @@ public:
     SectionedListPage* page_;
 };
 
-SectionedListPage::SectionedListPage(app::ChartModel& chartModel, std::vector<std::string> listenedKeys,
-                                     QWidget* parent)
+SectionedListPage::SectionedListPage(app::ChartModel& chartModel, app::UserProfile& profile,
+                                     std::vector<std::string> listenedKeys, QWidget* parent)
     : settings::SettingsSubviewController(parent),
       chartModel_(&chartModel),
+      profile_(profile),
       keys_(std::move(listenedKeys)),
       listener_(std::make_shared<Listener>(this))
 {
@@ -60,7 +61,7 @@ SectionedListPage::SectionedListPage(app::ChartModel& chartModel, std::vector<st
 SectionedListPage::~SectionedListPage()
 {
     listener_->page_ = nullptr;
-    app::UserProfile::userProfile().removeFetchedDataListener_forKeys(listener_.get(), keys_);
+    profile_.removeFetchedDataListener_forKeys(listener_.get(), keys_);
 }
 
 void SectionedListPage::doneClicked_withCompletion(std::function<void()> completion)
@@ -133,7 +134,7 @@ void SectionedListPage::showPage(QWidget* page)
 void SectionedListPage::addNewItemOfType(const std::string& type)
 {
     if (!app::Equipment::isValidEquipmentType(type)) return;
-    showPage(EquipmentEditViewController::viewControllerForObject(*chartModel_,
+    showPage(EquipmentEditViewController::viewControllerForObject(*chartModel_, profile_,
                                                                   app::Equipment::createUserEquipmentForType(type)));
 }
 
@@ -157,7 +158,7 @@ void SectionedListPage::viewWillAppear()
     if (auto* stack = dynamic_cast<ui::NavigationController*>(navigationStack());
         stack && stack->topViewController() == this)
         for (QAction* action : barActions_) stack->navigationBar()->addAction(action);
-    app::UserProfile::userProfile().addFetchedDataListener_forKeys(listener_, keys_);
+    profile_.addFetchedDataListener_forKeys(listener_, keys_);
     reloadTable();
 }
 
@@ -165,7 +166,7 @@ void SectionedListPage::viewWillDisappear()
 {
     if (auto* stack = dynamic_cast<ui::NavigationController*>(navigationStack()))
         for (QAction* action : barActions_) stack->navigationBar()->removeAction(action);
-    app::UserProfile::userProfile().removeFetchedDataListener_forKeys(listener_.get(), keys_);
+    profile_.removeFetchedDataListener_forKeys(listener_.get(), keys_);
 }
 
 }  // namespace equipment

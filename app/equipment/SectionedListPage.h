@@ -20,7 +20,8 @@ class QAction;
 
 namespace app {
 class ChartModel;
-}
+class UserProfile;
+}  // namespace app
 
 namespace kit {
 class KVWidgetStampDelegate;
@@ -30,8 +31,10 @@ namespace equipment {
 
 class SectionedListPage : public settings::SettingsSubviewController {
 public:
-    // A page over the chart of the model (its indicators follow the user's equipment).
-    SectionedListPage(app::ChartModel& chartModel, std::vector<std::string> listenedKeys, QWidget* parent = nullptr);
+    // A page over the chart of the model (its indicators follow the user's equipment) and the
+    // records of the profile, whose notices of the listened keys reload it.
+    SectionedListPage(app::ChartModel& chartModel, app::UserProfile& profile, std::vector<std::string> listenedKeys,
+                      QWidget* parent = nullptr);
     ~SectionedListPage() override;
 
     // Set by an opener that shows the screen in a window of its own: Done closes that window.
@@ -60,6 +63,7 @@ public:
 
 protected:
     app::ChartModel& chartModel() const { return *chartModel_; }
+    app::UserProfile& profile() const { return profile_; }
     // False once the chart model has gone (a page hidden while the program is taken apart).
     bool hasChartModel() const { return !chartModel_.isNull(); }
     virtual std::vector<ListRow> buildRows() = 0;
@@ -83,6 +87,7 @@ protected:
 private:
     class Listener;
     QPointer<app::ChartModel> chartModel_;
+    app::UserProfile& profile_;
     std::vector<std::string> keys_;
     SectionedRowsModel* model_;
     SectionedRowDelegate* delegate_;

@@ -108,7 +108,7 @@ QWidget* ShowCurrentList(const InfoContext& context, QWidget* parent)
     if (std::shared_ptr<app::ObservingList> list = controller->highlightedObservingList()) {
         auto* screen = new ObservingListViewController(context);
         int row = 0;
-        for (const app::ZNPFObject::Ptr& record : app::UserProfile::userProfile().collectionForKey("observingLists")) {
+        for (const app::ZNPFObject::Ptr& record : context.profile.collectionForKey("observingLists")) {
             if (record == list) break;
             if (!record->isDeleted()) ++row;
         }

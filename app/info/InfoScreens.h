@@ -18,6 +18,7 @@ class ChartModel;
 class ObservingList;
 class ScreenDirectory;
 class SkyObjectDictionary;
+class UserProfile;
 class ZNPFObject;
 class ZenitharaAppDelegate;
 }  // namespace app
@@ -38,10 +39,12 @@ class SearchResultsViewController;
 class SearchViewController;
 
 // What the information screens work on, handed by whoever makes a screen and passed on to the
-// screens it opens: the program's chart model, and the application delegate (its activity
-// indicator, connection state and sounds), null where a screen runs without the program.
+// screens it opens: the program's chart model, the user's profile (observing lists, images,
+// sites), and the application delegate (its activity indicator, connection state and sounds),
+// null where a screen runs without the program.
 struct InfoContext {
     app::ChartModel& model;
+    app::UserProfile& profile;
     app::ZenitharaAppDelegate* delegate = nullptr;
 };
 

@@ -298,7 +298,7 @@ void ObjectInfoViewController::createObservationNavButtonTapped()
     const QString name = QString::fromStdString(kit::Utility::nameForObject_style(currentObjID_, 4));
     QPointer<ObjectInfoViewController> self(this);
     app::records::AddRecord(
-        app::UserProfile::userProfile(), observation,
+        context_.profile, observation,
         [self, observation, name, delegate, model = &context_.model](bool ok, const fnd::Error* error) {
             if (delegate) delegate->showActivity(false);
             if (ok) {

@@ -344,27 +344,24 @@ void ObjectListViewController::makeIntoObservingList()
     for (const SkyObjectID& id : shown) list->addSkyObjectID_saveImmediately(&id, false);
     app::ZenitharaAppDelegate* delegate = context_.delegate;
     if (delegate) delegate->showActivity(true);
-    app::records::AddObservingList(
-        app::UserProfile::userProfile(), list, [title, delegate](bool ok, const fnd::Error* error) {
-            if (delegate) delegate->showActivity(false);
-            const QString name = QString::fromStdString(title);
-            if (ok) {
-                kit::Utility::showAlertWithTitle_message(tr("Observing List Created"),
-                                                         tr("The observing list \"%1\" has been successfully created. "
-                                                            "You can find it in \"Observing Lists\" "
-                                                            "under the Observe button.")
-                                                             .arg(name));
-            } else if (error) {
-                kit::Utility::showAlertWithTitle_message(
-                    tr("Error Creating Observing List Named %1").arg(name),
-                    tr("The observing list \"%1\" could not be created with error %2")
-                        .arg(name, QString::fromStdString(error->message)));
-            } else {
-                kit::Utility::showAlertWithTitle_message(
-                    tr("Error Creating Observing List Named %1").arg(name),
-                    tr("The observing list \"%1\" could not be created.").arg(name));
-            }
-        });
+    app::records::AddObservingList(context_.profile, list, [title, delegate](bool ok, const fnd::Error* error) {
+        if (delegate) delegate->showActivity(false);
+        const QString name = QString::fromStdString(title);
+        if (ok) {
+            kit::Utility::showAlertWithTitle_message(tr("Observing List Created"),
+                                                     tr("The observing list \"%1\" has been successfully created. "
+                                                        "You can find it in \"Observing Lists\" "
+                                                        "under the Observe button.")
+                                                         .arg(name));
+        } else if (error) {
+            kit::Utility::showAlertWithTitle_message(tr("Error Creating Observing List Named %1").arg(name),
+                                                     tr("The observing list \"%1\" could not be created with error %2")
+                                                         .arg(name, QString::fromStdString(error->message)));
+        } else {
+            kit::Utility::showAlertWithTitle_message(tr("Error Creating Observing List Named %1").arg(name),
+                                                     tr("The observing list \"%1\" could not be created.").arg(name));
+        }
+    });
 }
 
 }  // namespace info

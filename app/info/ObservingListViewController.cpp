@@ -260,7 +260,7 @@ ObservingListViewController::ObservingListViewController(const InfoContext& cont
 
 ObservingListViewController::~ObservingListViewController()
 {
-    app::UserProfile::userProfile().removeFetchedDataListener_forKeys(listener_.get(), {"observingListsComplete"});
+    context_.profile.removeFetchedDataListener_forKeys(listener_.get(), {"observingListsComplete"});
 }
 
 void ObservingListViewController::setObservingList(std::shared_ptr<app::ObservingList> list)
@@ -380,7 +380,7 @@ void ObservingListViewController::sortBy(int sortType)
 {
     if (observingList_ && observingList_->sortType() != sortType) {
         observingList_->setSortType(sortType);
-        observingList_->persistForUserProfile_withBlock(app::UserProfile::userProfile(), nullptr);
+        observingList_->persistForUserProfile_withBlock(context_.profile, nullptr);
     }
     // Rows changed in edit mode stay as they are until they are written back.
     if (!listChanged_) refreshObjects();
@@ -421,7 +421,7 @@ void ObservingListViewController::textFieldDidEndEditing()
     observingListNameLabel_->setText(observingListNameTF_->text().toUpper());
     if (typed == observingList_->title()) return;
     observingList_->setTitle(typed);
-    observingList_->persistForUserProfile_withBlock(app::UserProfile::userProfile(), nullptr);
+    observingList_->persistForUserProfile_withBlock(context_.profile, nullptr);
 }
 
 void ObservingListViewController::textViewDidEndEditing()
@@ -430,7 +430,7 @@ void ObservingListViewController::textViewDidEndEditing()
     const std::string notes = observingListDescriptionTV_->toPlainText().toStdString();
     if (notes == observingList_->listDescription()) return;
     observingList_->setListDescription(notes);
-    observingList_->persistForUserProfile_withBlock(app::UserProfile::userProfile(), nullptr);
+    observingList_->persistForUserProfile_withBlock(context_.profile, nullptr);
 }
 
 bool ObservingListViewController::eventFilter(QObject* watched, QEvent* event)
@@ -556,7 +556,7 @@ void ObservingListViewController::createObservationForObjectAtIndexPath(int row)
     if (delegate) delegate->showActivity(true);
     QPointer<ObservingListViewController> self(this);
     app::records::AddRecord(
-        app::UserProfile::userProfile(), observation,
+        context_.profile, observation,
         [self, observation, name, delegate, model = &context_.model](bool ok, const fnd::Error* error) {
             if (delegate) delegate->showActivity(false);
             if (ok) {
@@ -829,7 +829,7 @@ void ObservingListViewController::deleteListTouched()
     std::shared_ptr<app::ObservingList> list = observingList_;
     QPointer<ObservingListViewController> self(this);
     app::records::removeObservingList_withBlock(
-        app::UserProfile::userProfile(), list, [self, list, model = &context_.model](bool ok, const fnd::Error* error) {
+        context_.profile, list, [self, list, model = &context_.model](bool ok, const fnd::Error* error) {
             AnswerListRemoval(*model, list, ok, error);
             if (ok && self) {
                 // Nothing is left to write back.
@@ -901,14 +901,14 @@ void ObservingListViewController::showEvent(QShowEvent* event)
         refreshObjects();
     else
         reloadRows();
-    app::UserProfile::userProfile().addFetchedDataListener_forKeys(listener_, {"observingListsComplete"});
+    context_.profile.addFetchedDataListener_forKeys(listener_, {"observingListsComplete"});
 }
 
 void ObservingListViewController::hideEvent(QHideEvent* event)
 {
     setEditing(false);
     writeBackChanges();
-    app::UserProfile::userProfile().removeFetchedDataListener_forKeys(listener_.get(), {"observingListsComplete"});
+    context_.profile.removeFetchedDataListener_forKeys(listener_.get(), {"observingListsComplete"});
     ShowBarAction(this, doneAction_, false);
     ShowBarAction(this, editButton_, false);
     ShowBarAction(this, filterButton_, false);

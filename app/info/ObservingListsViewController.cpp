@@ -123,7 +123,7 @@ ObservingListsViewController::ObservingListsViewController(const InfoContext& co
 
 ObservingListsViewController::~ObservingListsViewController()
 {
-    app::UserProfile::userProfile().removeFetchedDataListener_forKeys(listener_.get(), {"observingListsComplete"});
+    context_.profile.removeFetchedDataListener_forKeys(listener_.get(), {"observingListsComplete"});
 }
 
 void ObservingListsViewController::setRequiredObject(std::shared_ptr<app::SkyObjectDictionary> object)
@@ -136,7 +136,7 @@ void ObservingListsViewController::setRequiredObject(std::shared_ptr<app::SkyObj
 void ObservingListsViewController::loadObservingLists()
 {
     observingLists_.clear();
-    for (const app::ZNPFObject::Ptr& record : app::UserProfile::userProfile().collectionForKey("observingLists")) {
+    for (const app::ZNPFObject::Ptr& record : context_.profile.collectionForKey("observingLists")) {
         const std::shared_ptr<app::ObservingList> list = AsListObservingListsViewController(record);
         if (!list || list->isDeleted()) continue;
         if (requiredObject_) {
@@ -202,23 +202,22 @@ void ObservingListsViewController::createListTouched()
     app::ZenitharaAppDelegate* delegate = context_.delegate;
     if (delegate) delegate->showActivity(true);
     QPointer<ObservingListsViewController> self(this);
-    app::records::AddObservingList(
-        app::UserProfile::userProfile(), list, [self, title, delegate](bool ok, const fnd::Error* error) {
-            if (delegate) delegate->showActivity(false);
-            if (ok) {
-                if (!self) return;
-                self->loadObservingLists();
-                self->updateTitle();
-                // The new list comes last; it opens so that the user can name it.
-                fnd::RunLoop::main().performAfter(kOpenNewListDelay, self.data(), "openNewList", [self] {
-                    if (self && !self->observingLists_.empty())
-                        self->editObservingListAtIndexPath(int(self->observingLists_.size()) - 1);
-                });
-            } else if (error) {
-                kit::Utility::showAlertWithTitle_message(tr("Could Not Create List with Name %1").arg(title),
-                                                         QString::fromStdString(error->message));
-            }
-        });
+    app::records::AddObservingList(context_.profile, list, [self, title, delegate](bool ok, const fnd::Error* error) {
+        if (delegate) delegate->showActivity(false);
+        if (ok) {
+            if (!self) return;
+            self->loadObservingLists();
+            self->updateTitle();
+            // The new list comes last; it opens so that the user can name it.
+            fnd::RunLoop::main().performAfter(kOpenNewListDelay, self.data(), "openNewList", [self] {
+                if (self && !self->observingLists_.empty())
+                    self->editObservingListAtIndexPath(int(self->observingLists_.size()) - 1);
+            });
+        } else if (error) {
+            kit::Utility::showAlertWithTitle_message(tr("Could Not Create List with Name %1").arg(title),
+                                                     QString::fromStdString(error->message));
+        }
+    });
 }
 
 void ObservingListsViewController::browseRepository()
@@ -300,7 +299,7 @@ void ObservingListsViewController::tableView_commitEditingStyle_forRowAtIndexPat
     if (!list || list->isDeleted()) return;
     QPointer<ObservingListsViewController> self(this);
     app::records::removeObservingList_withBlock(
-        app::UserProfile::userProfile(), list, [self, list, model = &context_.model](bool ok, const fnd::Error* error) {
+        context_.profile, list, [self, list, model = &context_.model](bool ok, const fnd::Error* error) {
             AnswerListRemoval(*model, list, ok, error);
             if (!ok || !self) return;
             for (size_t i = 0; i < self->observingLists_.size(); ++i)
@@ -320,7 +319,7 @@ void ObservingListsViewController::tableView_moveRowAtIndexPath_toIndexPath(int 
     if (from == to || from < 0 || to < 0 || from >= n || to >= n || !tableView_canEditRowAtIndexPath(from)) return;
     // The rows are the profile's lists less those marked deleted: the move is made in the
     // profile's own collection, between the two lists' places there.
-    app::UserProfile& profile = app::UserProfile::userProfile();
+    app::UserProfile& profile = context_.profile;
     app::ZNPFObjectClass::List& all = profile.collectionForKey("observingLists");
     const auto place = [&all](const app::ZNPFObject::Ptr& record) {
         return long(std::find(all.begin(), all.end(), record) - all.begin());
@@ -337,14 +336,14 @@ void ObservingListsViewController::showEvent(QShowEvent* event)
     KVViewController::showEvent(event);
     ShowBarAction(this, editButton_, true);
     ShowBarAction(this, doneAction_, true);
-    app::UserProfile::userProfile().addFetchedDataListener_forKeys(listener_, {"observingListsComplete"});
+    context_.profile.addFetchedDataListener_forKeys(listener_, {"observingListsComplete"});
     loadObservingLists();
     updateTitle();
 }
 
 void ObservingListsViewController::hideEvent(QHideEvent* event)
 {
-    app::UserProfile::userProfile().removeFetchedDataListener_forKeys(listener_.get(), {"observingListsComplete"});
+    context_.profile.removeFetchedDataListener_forKeys(listener_.get(), {"observingListsComplete"});
     ShowBarAction(this, editButton_, false);
     ShowBarAction(this, doneAction_, false);
     KVViewController::hideEvent(event);

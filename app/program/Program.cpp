@@ -189,7 +189,7 @@ void Program::joinScreens()
     // information screens, the tonight screen and calendar, and the help hub with its pages.
     const ScreenContext context{*model_, delegate, UserProfile::userProfile(), fnd::UserDefaults::standard()};
     // The information screens and the screens that open them are handed the model and delegate.
-    const info::InfoContext infoContext{*model_, &delegate};
+    const info::InfoContext infoContext{*model_, context.profile, &delegate};
     settings::JoinScreens(screens, context);
     info::JoinScreens(screens, infoContext);
     tonightscreen::JoinScreens(screens, infoContext);
@@ -214,7 +214,7 @@ void Program::joinScreens()
     JoinEquipmentScreens(delegate, screens,
                          [this] { return cradloMode_ ? cradloMode_->unavailableReason() : std::string(); });
     // "Scope Display" and "My Equipment" of the Observe menu.
-    equipment::JoinScreens(screens, *model_);
+    equipment::JoinScreens(screens, *model_, context.profile);
     // "Observing Sessions" and "Observations" of the Observe menu.
     sessions::JoinScreens(screens, infoContext, context.profile);
     // The user's images: a removed record's picture leaves the photo library after the record,
@@ -352,7 +352,9 @@ void Program::joinTelescope()
     dock.camera = camera_.get();
     dock.motion = delegate.motionMgr();
     dock.fpsLabel = screen->fpsLabel();
-    dock.locationEditor = [model = model_.get()] { return settings::NewLocationEditor(*model); };
+    dock.locationEditor = [model = model_.get(), &profile = UserProfile::userProfile()] {
+        return settings::NewLocationEditor(*model, profile);
+    };
     dock.playSound = [&delegate](const std::string& name, float volume) {
         delegate.playInterfaceSound_volume(name, volume);
     };
@@ -450,7 +452,7 @@ ScopeControlViewController::ChartHooks Program::scopePanelHooks() const
 void Program::joinVoice(bool join)
 {
     ChartScreenVoice& voice = *screen_->voice();
-    voice.setResultsPresenter([context = info::InfoContext{*model_, delegate_.get()}](
+    voice.setResultsPresenter([context = info::InfoContext{*model_, UserProfile::userProfile(), delegate_.get()}](
                                   QWidget* over, SkyObjectID* ids, int count, std::function<void()> picked) {
         info::ShowSpokenSearchResults(context, over, ids, count, std::move(picked));
     });

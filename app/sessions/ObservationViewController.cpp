@@ -526,7 +526,7 @@ void ObservationViewController::itemPicked_fromTable(int row, kit::KVTableView*)
 void ObservationViewController::addEquipment()
 {
     if (!observation_) return;
-    auto* picker = new equipment::EquipmentPickerViewController(context_.model);
+    auto* picker = new equipment::EquipmentPickerViewController(context_.model, profile_);
     picker->setWindowTitle(L("Choose Equipment"));
     picker->setObservation(observation_);
     picker->setEquipmentPickerDelegate(this);

@@ -163,7 +163,7 @@ void ObservingSessionViewController::updateTimes()
 void ObservingSessionViewController::tableView_didSelectRow(int row)
 {
     if (row == kSiteRow) {
-        auto* picker = new settings::LocationPickerViewController(model_, 0);
+        auto* picker = new settings::LocationPickerViewController(model_, profile_, 0);
         picker->setLocationPickerDelegate(this);
         if (!pushPage(picker)) info::Present(this, picker);
     } else if (row == kStartRow || row == kEndRow) {

@@ -125,14 +125,16 @@ kit::KVTableViewCell* AccountWidgetRow(kit::KVTableView* table, const std::vecto
     return cell;
 }
 
-void JoinAccountScreens()
+void JoinAccountScreens(app::UserProfile& profile, fnd::UserDefaults& defaults)
 {
     SettingsViewController::setPageFactory(
         "Orbitra", [](app::ChartModel&) { return static_cast<QWidget*>(new AccountViewController); });
-    SettingsViewController::setPageFactory(
-        "Privacy", [](app::ChartModel&) { return static_cast<QWidget*>(new UserPrivacyViewController); });
-    SettingsViewController::setPageFactory(
-        "Storage", [](app::ChartModel&) { return static_cast<QWidget*>(new StorageViewController); });
+    SettingsViewController::setPageFactory("Privacy", [&profile](app::ChartModel&) {
+        return static_cast<QWidget*>(new UserPrivacyViewController(profile));
+    });
+    SettingsViewController::setPageFactory("Storage", [&profile, &defaults](app::ChartModel&) {
+        return static_cast<QWidget*>(new StorageViewController(profile, defaults));
+    });
     // The automatic log-in presents the log-in screen when an e-mail account must sign in again,
     // and stands still (as the synchronisation does) while it shows.
     app::OrbitraUserAccount::Hooks hooks = app::OrbitraUserAccount::hooks();

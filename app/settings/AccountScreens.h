@@ -22,6 +22,14 @@ class KVTableView;
 class KVTableViewCell;
 }  // namespace kit
 
+namespace app {
+class UserProfile;
+}
+
+namespace fnd {
+class UserDefaults;
+}
+
 namespace settings {
 
 // True when the program has no internet connection (the application delegate's answer; false
@@ -51,7 +59,8 @@ kit::KVButton* AccountLinkButton(const QString& title, const QColor& color);
 QWidget* AccountSeparator();
 kit::KVTableViewCell* AccountWidgetRow(kit::KVTableView* table, const std::vector<QWidget*>& widgets, int height);
 
-// The pages of the settings root's account rows, and the account layer's log-in screen hooks.
-void JoinAccountScreens();
+// The pages of the settings root's account rows, on the profile and settings store given, and the
+// account layer's log-in screen hooks.
+void JoinAccountScreens(app::UserProfile& profile, fnd::UserDefaults& defaults);
 
 }  // namespace settings

@@ -51,9 +51,9 @@ void AppearanceSettingsViewController::setToolbarOrderPageFactory(PageFactory fa
     ToolbarOrderPage() = std::move(factory);
 }
 
-AppearanceSettingsViewController::AppearanceSettingsViewController(app::ChartModel& model,
+AppearanceSettingsViewController::AppearanceSettingsViewController(app::ChartModel& model, fnd::UserDefaults& store,
                                                                    app::ZenitharaAppDelegate* delegate, QWidget* parent)
-    : SettingsSubviewController(parent), model_(model), delegate_(delegate)
+    : SettingsSubviewController(parent), model_(model), defaults_(store), delegate_(delegate)
 {
     setWindowTitle(L("Appearance & Behavior"));
     setObjectName("AppearanceSettingsViewController");
@@ -99,10 +99,10 @@ AppearanceSettingsViewController::AppearanceSettingsViewController(app::ChartMod
     connect(soundEffects_->onOffSwitch(), &QAbstractButton::toggled, this, [this](bool on) {
         if (app::Settings* live = model_.settings()) live->soundEffects = on;
     });
-    voiceControl_ = addSwitch("Use Voice Control", fnd::UserDefaults::standard().boolForKey(kVoiceControlKey));
-    connect(voiceControl_->onOffSwitch(), &QAbstractButton::toggled, this, [](bool on) {
-        fnd::UserDefaults::standard().setBool(kVoiceControlKey, on);
-        fnd::UserDefaults::standard().synchronize();
+    voiceControl_ = addSwitch("Use Voice Control", defaults_.boolForKey(kVoiceControlKey));
+    connect(voiceControl_->onOffSwitch(), &QAbstractButton::toggled, this, [this](bool on) {
+        defaults_.setBool(kVoiceControlKey, on);
+        defaults_.synchronize();
     });
     // Without a compass the switch shows off and cannot be moved.
     tiltToUseCompass_ = addSwitch("Tilt to Use Compass", hasCompass() && current.tiltToUseCompass);
@@ -226,8 +226,8 @@ void AppearanceSettingsViewController::viewWillDisappear()
         settings->setShowHUDAlways(hud_->checked());
         settings->allowRotation = allowRotation_->checked();
     }
-    fnd::UserDefaults::standard().setBool(kVoiceControlKey, voiceControl_->checked());
-    fnd::UserDefaults::standard().synchronize();
+    defaults_.setBool(kVoiceControlKey, voiceControl_->checked());
+    defaults_.synchronize();
     if (controller) {
         controller->hideOnScreenSelectionMenu(false);
         // The info button shows only while its user default is on.

@@ -23,16 +23,20 @@ class ChartModel;
 class ZenitharaAppDelegate;
 }  // namespace app
 
+namespace fnd {
+class UserDefaults;
+}
+
 namespace settings {
 
 class LiveAdjustPanel;
 
 class AppearanceSettingsViewController : public SettingsSubviewController {
 public:
-    // The page works on the model's settings document.
-    // The delegate (null: none) is handed on to the ambient sound page.
-    explicit AppearanceSettingsViewController(app::ChartModel& model, app::ZenitharaAppDelegate* delegate = nullptr,
-                                              QWidget* parent = nullptr);
+    // The page works on the model's settings document and keeps its switches of the program's
+    // own in the settings store. The delegate (null: none) is handed on to the ambient sound page.
+    AppearanceSettingsViewController(app::ChartModel& model, fnd::UserDefaults& defaults,
+                                     app::ZenitharaAppDelegate* delegate = nullptr, QWidget* parent = nullptr);
 
     // Whether the device has a compass (a desktop has none); a seam for tests.
     static bool hasCompass();
@@ -65,6 +69,7 @@ protected:
 
 private:
     app::ChartModel& model_;
+    fnd::UserDefaults& defaults_;
     app::ZenitharaAppDelegate* delegate_;
     kit::SwitchedTableViewCell* addSwitch(const char* title, bool state);
     kit::SwitchedTableViewCell* addDefaultsSwitch(const char* title, const char* key);

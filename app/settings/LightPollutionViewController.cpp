@@ -24,7 +24,8 @@ ObserinvgSitePlacemark::ObserinvgSitePlacemark(std::shared_ptr<app::ObservingSit
     canShowCallout = true;
 }
 
-LightPollutionViewController::LightPollutionViewController(app::ChartModel& model, QWidget* parent)
+LightPollutionViewController::LightPollutionViewController(app::ChartModel& model, app::UserProfile& profile,
+                                                           const fnd::UserDefaults& defaults, QWidget* parent)
     : KVViewController(parent), model_(model)
 {
     setObjectName("LightPollutionView");
@@ -37,7 +38,7 @@ LightPollutionViewController::LightPollutionViewController(app::ChartModel& mode
     mapView_->setDelegate(this);
     column->addWidget(mapView_);
 
-    const QString host = QString::fromStdString(fnd::UserDefaults::standard().stringForKey(kTileHostKey).value_or(""));
+    const QString host = QString::fromStdString(defaults.stringForKey(kTileHostKey).value_or(""));
     tileOverlay_ = std::make_shared<ui::MapTileOverlay>(tileTemplate(host));
     lightPollutionRenderer_ = std::make_shared<ui::MapOverlayRenderer>();
     lightPollutionRenderer_->alpha = kLayerAlpha;
@@ -51,7 +52,7 @@ LightPollutionViewController::LightPollutionViewController(app::ChartModel& mode
     }
 
     const QImage glyph = app::AppIcons::image("v7-Observing-sites", 36);
-    if (app::UserProfile::List* sites = app::UserProfile::userProfile().existingCollectionForKey("observingSites"))
+    if (app::UserProfile::List* sites = profile.existingCollectionForKey("observingSites"))
         for (const auto& record : *sites)
             if (auto site = std::dynamic_pointer_cast<app::ObservingSite>(record);
                 site && site->isDataAvailable() && !site->isDeleted() && site->latitudeLongitude()) {

@@ -12,7 +12,12 @@
 namespace app {
 class ChartModel;
 class ObservingSite;
+class UserProfile;
 }  // namespace app
+
+namespace fnd {
+class UserDefaults;
+}
 
 namespace settings {
 
@@ -34,7 +39,8 @@ public:
     static constexpr double kSpanDegrees = 4;
 
     // The map opens at the model's place.
-    explicit LightPollutionViewController(app::ChartModel& model, QWidget* parent = nullptr);
+    LightPollutionViewController(app::ChartModel& model, app::UserProfile& profile, const fnd::UserDefaults& defaults,
+                                 QWidget* parent = nullptr);
     ~LightPollutionViewController() override;
 
     // The tile template for a host ("http://host:port"); empty for an empty host.

@@ -18,8 +18,9 @@
 
 namespace settings {
 
-LocationGroupPickerViewController::LocationGroupPickerViewController(app::ChartModel& model, QWidget* parent)
-    : KVViewController(parent), chartModel_(model)
+LocationGroupPickerViewController::LocationGroupPickerViewController(app::ChartModel& model, app::UserProfile& profile,
+                                                                     QWidget* parent)
+    : KVViewController(parent), chartModel_(model), profile_(profile)
 {
     setObjectName("LocationGroupPicker");
     setWindowTitle(L("Location Groups"));
@@ -70,7 +71,7 @@ void LocationGroupPickerViewController::searchBarSearchButtonClicked()
 {
     const QString text = searchBar_->text();
     std::vector<std::shared_ptr<app::ObservingSite>> sites;
-    if (app::UserProfile::List* all = app::UserProfile::userProfile().existingCollectionForKey("observingSites"))
+    if (app::UserProfile::List* all = profile_.existingCollectionForKey("observingSites"))
         for (const auto& record : *all)
             if (auto site = std::dynamic_pointer_cast<app::ObservingSite>(record)) sites.push_back(site);
     std::vector<PlaceRecord> results = searchPlaces(text, sites);
@@ -84,7 +85,7 @@ void LocationGroupPickerViewController::searchBarSearchButtonClicked()
         kit::Utility::showAlertWithTitle_message(L("Not Found"), L("No locations found matching search string."));
         return;
     }
-    auto* page = new LocationPickerViewController(chartModel_, -1, std::move(results));
+    auto* page = new LocationPickerViewController(chartModel_, profile_, -1, std::move(results));
     page->setLocationPickerDelegate(this);
     ShowOnStackOf(page, this, "LocationPickerStack");
 }
@@ -98,7 +99,7 @@ void LocationGroupPickerViewController::resetSearch()
 void LocationGroupPickerViewController::didSelectCountryRow(int row)
 {
     if (row < 0 || row >= locationGroups_.size()) return;
-    auto* page = new LocationPickerViewController(chartModel_, row + 1);
+    auto* page = new LocationPickerViewController(chartModel_, profile_, row + 1);
     page->setLocationPickerDelegate(this);
     page->setWindowTitle(locationGroups_[row]);
     ShowOnStackOf(page, this, "LocationPickerStack");

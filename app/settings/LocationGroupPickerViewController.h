@@ -19,6 +19,7 @@ class QStringListModel;
 namespace app {
 class ChartModel;
 class ObservingSite;
+class UserProfile;
 }  // namespace app
 
 namespace kit {
@@ -31,7 +32,7 @@ class LocationGroupPickerViewController : public kit::KVViewController, public L
 public:
     static constexpr int kMaximumResults = 100;
 
-    explicit LocationGroupPickerViewController(app::ChartModel& model, QWidget* parent = nullptr);
+    LocationGroupPickerViewController(app::ChartModel& model, app::UserProfile& profile, QWidget* parent = nullptr);
 
     void setLocationPickerDelegate(LocationPickerDelegate* delegate) { delegate_ = delegate; }
     void setDismissModally(bool dismiss) { dismissModally_ = dismiss; }
@@ -56,6 +57,7 @@ public:
 
 private:
     app::ChartModel& chartModel_;
+    app::UserProfile& profile_;
     kit::KVSearchBar* searchBar_ = nullptr;
     QListView* list_ = nullptr;
     QStringListModel* model_ = nullptr;

@@ -99,9 +99,14 @@ void LocationListModel::reload()
 
 // MARK: - Page
 
-LocationPickerViewController::LocationPickerViewController(app::ChartModel& model, int groupNumber,
-                                                           std::vector<PlaceRecord> results, QWidget* parent)
-    : KVViewController(parent), chartModel_(model), groupNumber_(groupNumber), results_(std::move(results))
+LocationPickerViewController::LocationPickerViewController(app::ChartModel& model, app::UserProfile& profile,
+                                                           int groupNumber, std::vector<PlaceRecord> results,
+                                                           QWidget* parent)
+    : KVViewController(parent),
+      chartModel_(model),
+      profile_(profile),
+      groupNumber_(groupNumber),
+      results_(std::move(results))
 {
     setObjectName("LocationPicker");
     setWindowTitle(L("Locations"));
@@ -173,8 +178,7 @@ LocationPickerViewController::LocationPickerViewController(app::ChartModel& mode
 
 LocationPickerViewController::~LocationPickerViewController()
 {
-    if (listener_)
-        app::UserProfile::userProfile().removeFetchedDataListener_forKeys(listener_.get(), {"observingSites"});
+    if (listener_) profile_.removeFetchedDataListener_forKeys(listener_.get(), {"observingSites"});
 }
 
 void LocationPickerViewController::setStandAlone(bool standAlone)
@@ -191,7 +195,7 @@ void LocationPickerViewController::setStandAlone(bool standAlone)
 void LocationPickerViewController::loadSites()
 {
     sites_.clear();
-    if (app::UserProfile::List* all = app::UserProfile::userProfile().existingCollectionForKey("observingSites"))
+    if (app::UserProfile::List* all = profile_.existingCollectionForKey("observingSites"))
         for (const auto& record : *all)
             if (auto site = std::dynamic_pointer_cast<app::ObservingSite>(record); site && !site->isDeleted())
                 sites_.push_back(site);
@@ -295,7 +299,7 @@ void LocationPickerViewController::didSelectRow(int section, int row)
     }
     std::shared_ptr<app::ObservingSite> site = sites_[size_t(number)];
     if (standAlone_) {
-        auto* page = new LocationViewController(chartModel_);
+        auto* page = new LocationViewController(chartModel_, profile_);
         page->setStandAlone(true);
         page->setEditingExistingSite(true);
         page->setObservingSite(site);
@@ -319,23 +323,22 @@ void LocationPickerViewController::createNewSite()
     auto site = app::UserObservingSite::create();
     site->initWithLatitudeDegrees_longitudeDegrees_andName(0, 0, L("Untitled Site").toStdString());
     QPointer<LocationPickerViewController> self(this);
-    app::UserProfile::userProfile().addObservingSite_withBlock(
-        site, [self, site](bool success, const fnd::Error* error) {
-            if (!self) return;
-            if (!success) {
-                if (error)
-                    kit::Utility::showAlertWithTitle_message(
-                        L("Could Not Create Site with Name %@").replace("%@", QString::fromStdString(site->name())),
-                        QString::fromStdString(error->message));
-                return;
-            }
-            self->updateTitle();
-            auto* page = new LocationViewController(self->chartModel_);
-            page->setStandAlone(false);
-            page->setCreatingNewSite(true);
-            page->setObservingSite(site);
-            ShowOnStackOf(page, self, "LocationViewStack");
-        });
+    profile_.addObservingSite_withBlock(site, [self, site](bool success, const fnd::Error* error) {
+        if (!self) return;
+        if (!success) {
+            if (error)
+                kit::Utility::showAlertWithTitle_message(
+                    L("Could Not Create Site with Name %@").replace("%@", QString::fromStdString(site->name())),
+                    QString::fromStdString(error->message));
+            return;
+        }
+        self->updateTitle();
+        auto* page = new LocationViewController(self->chartModel_, self->profile_);
+        page->setStandAlone(false);
+        page->setCreatingNewSite(true);
+        page->setObservingSite(site);
+        ShowOnStackOf(page, self, "LocationViewStack");
+    });
 }
 
 void LocationPickerViewController::deleteRow(int section, int row)
@@ -346,8 +349,7 @@ void LocationPickerViewController::deleteRow(int section, int row)
     std::shared_ptr<app::ObservingSite> site = sites_[size_t(numbers[size_t(row)])];
     if (site->isDeleted()) return;
     QPointer<LocationPickerViewController> self(this);
-    app::UserProfile::userProfile().removeObservingSite_withBlock(site, [self, site](bool success,
-                                                                                     const fnd::Error* error) {
+    profile_.removeObservingSite_withBlock(site, [self, site](bool success, const fnd::Error* error) {
         if (!self) return;
         if (success) {
             self->buildNameIndex();
@@ -410,15 +412,14 @@ void LocationPickerViewController::showEvent(QShowEvent* event)
     buildNameIndex();
     if (!listener_) {
         listener_ = std::make_shared<SitesListener>(this);
-        app::UserProfile::userProfile().addFetchedDataListener_forKeys(listener_, {"observingSites"});
+        profile_.addFetchedDataListener_forKeys(listener_, {"observingSites"});
     }
 }
 
 void LocationPickerViewController::hideEvent(QHideEvent* event)
 {
     KVViewController::hideEvent(event);
-    if (listener_)
-        app::UserProfile::userProfile().removeFetchedDataListener_forKeys(listener_.get(), {"observingSites"});
+    if (listener_) profile_.removeFetchedDataListener_forKeys(listener_.get(), {"observingSites"});
     listener_.reset();
 }
 

@@ -22,6 +22,7 @@ namespace app {
 class ChartModel;
 class ObservingSite;
 class PFObjectUpdateListener;
+class UserProfile;
 }  // namespace app
 
 namespace kit {
@@ -54,8 +55,8 @@ class LocationPickerViewController : public kit::KVViewController {
 public:
     // group -1: the given search results; 0: the user's sites; n > 0: the cities of entry n of
     // the atlas's country index.
-    LocationPickerViewController(app::ChartModel& model, int groupNumber, std::vector<PlaceRecord> results = {},
-                                 QWidget* parent = nullptr);
+    LocationPickerViewController(app::ChartModel& model, app::UserProfile& profile, int groupNumber,
+                                 std::vector<PlaceRecord> results = {}, QWidget* parent = nullptr);
     ~LocationPickerViewController() override;
 
     int groupNumber() const { return groupNumber_; }
@@ -98,6 +99,7 @@ protected:
 
 private:
     app::ChartModel& chartModel_;
+    app::UserProfile& profile_;
     void loadSites();
 
     int groupNumber_;

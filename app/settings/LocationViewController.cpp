@@ -128,8 +128,8 @@ QString LocationViewController::timeZoneText(double hours)
     return QString::fromLatin1(text);
 }
 
-LocationViewController::LocationViewController(app::ChartModel& model, QWidget* parent)
-    : SettingsSubviewController(parent), model_(model)
+LocationViewController::LocationViewController(app::ChartModel& model, app::UserProfile& profile, QWidget* parent)
+    : SettingsSubviewController(parent), model_(model), profile_(profile)
 {
     setObjectName("LocationView");
     setWindowTitle(L("Location"));
@@ -308,7 +308,7 @@ void LocationViewController::saveToSettingsOrSite()
             "location", {{"__type", "GeoPoint"}, {"latitude", values.latitude}, {"longitude", values.longitude}});
         observingSite_->setElevation(float(values.elevation));
         observingSite_->setTimezone(float(values.timeZone));
-        observingSite_->persistForUserProfile_withBlock(app::UserProfile::userProfile(), nullptr);
+        observingSite_->persistForUserProfile_withBlock(profile_, nullptr);
         return;
     }
     app::ChartViewController* controller = model_.controller();
@@ -417,7 +417,7 @@ void LocationViewController::showPicker(QWidget* picker, const char* objectName)
 
 void LocationViewController::showLocationGroupPicker()
 {
-    auto* picker = new LocationGroupPickerViewController(model_);
+    auto* picker = new LocationGroupPickerViewController(model_, profile_);
     picker->setLocationPickerDelegate(this);
     picker->setWindowTitle(L("Location Groups"));
     showPicker(picker, "LocationGroupPickerStack");
@@ -509,7 +509,7 @@ void LocationViewController::cancelTouched()
     if (!creatingNewSite_) return doneClicked();
     std::shared_ptr<app::ObservingSite> site = observingSite_;
     QPointer<LocationViewController> self(this);
-    app::UserProfile::userProfile().removeObservingSite_withBlock(site, [self](bool, const fnd::Error*) {
+    profile_.removeObservingSite_withBlock(site, [self](bool, const fnd::Error*) {
         if (!self) return;
         self->observingSite_.reset();
         self->popBackToLocationPicker();

@@ -23,6 +23,7 @@ namespace app {
 class ChartModel;
 class ObservingSite;
 class Settings;
+class UserProfile;
 }  // namespace app
 
 namespace kit {
@@ -47,7 +48,7 @@ public:
     };
 
     // Edits the place of the model's chart (or, in a site mode, an observing site).
-    explicit LocationViewController(app::ChartModel& model, QWidget* parent = nullptr);
+    LocationViewController(app::ChartModel& model, app::UserProfile& profile, QWidget* parent = nullptr);
     ~LocationViewController() override;
 
     // How a text reads. An angle is degrees (up to three numbers: degrees, minutes, seconds);
@@ -121,6 +122,7 @@ protected:
 
 private:
     app::ChartModel& model_;
+    app::UserProfile& profile_;
     void authorizationStep();
     void setFieldsEnabled(bool enabled);
     void showPicker(QWidget* picker, const char* objectName);

@@ -48,8 +48,8 @@ void NotificationsSettingsViewController::setMarketingOptInHandler(std::function
     MarketingHandler() = std::move(handler);
 }
 
-NotificationsSettingsViewController::NotificationsSettingsViewController(QWidget* parent)
-    : SettingsSubviewController(parent)
+NotificationsSettingsViewController::NotificationsSettingsViewController(fnd::UserDefaults& defaults, QWidget* parent)
+    : SettingsSubviewController(parent), defaults_(defaults)
 {
     setWindowTitle(L("Notifications"));
     setObjectName("NotificationsSettingsViewController");
@@ -109,7 +109,7 @@ NotificationsSettingsViewController::NotificationsSettingsViewController(QWidget
 
 void NotificationsSettingsViewController::updateDoNotDisturbTimes()
 {
-    const fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
+    const fnd::UserDefaults& defaults = defaults_;
     const bool on = defaults.boolForKey(kDoNotDisturb);
     checkbox_->setChecked(on);
     for (auto [picker, key] : {std::pair{start_, kStart}, std::pair{end_, kEnd}}) {
@@ -122,8 +122,8 @@ void NotificationsSettingsViewController::updateDoNotDisturbTimes()
 void NotificationsSettingsViewController::doNotDisturbChanged()
 {
     const bool on = checkbox_->checked();
-    fnd::UserDefaults::standard().setBool(kDoNotDisturb, on);
-    fnd::UserDefaults::standard().synchronize();
+    defaults_.setBool(kDoNotDisturb, on);
+    defaults_.synchronize();
     start_->setEnabled(on);
     end_->setEnabled(on);
 }
@@ -133,8 +133,8 @@ void NotificationsSettingsViewController::timeChanged(kit::KVDatePicker* picker)
     const char* key = picker == start_ ? kStart : picker == end_ ? kEnd : nullptr;
     if (!key) return;
     // Seconds since 1970, as the notification schedule reads them; only the time of day counts.
-    fnd::UserDefaults::standard().setObject(key, static_cast<double>(picker->dateTime().toSecsSinceEpoch()));
-    fnd::UserDefaults::standard().synchronize();
+    defaults_.setObject(key, static_cast<double>(picker->dateTime().toSecsSinceEpoch()));
+    defaults_.synchronize();
 }
 
 void NotificationsSettingsViewController::marketingMessagesChanged()

@@ -17,11 +17,16 @@ class KVTableViewCell;
 class SwitchedTableViewCell;
 }  // namespace kit
 
+namespace fnd {
+class UserDefaults;
+}
+
 namespace settings {
 
 class NotificationsSettingsViewController : public SettingsSubviewController {
 public:
-    explicit NotificationsSettingsViewController(QWidget* parent = nullptr);
+    // The page reads and writes its rows in the settings store.
+    explicit NotificationsSettingsViewController(fnd::UserDefaults& defaults, QWidget* parent = nullptr);
 
     // What leaving the page runs: the program's rebuild of the local notification schedule.
     static void setScheduleHandler(std::function<void()> handler);
@@ -46,6 +51,7 @@ protected:
     void viewWillDisappear() override;
 
 private:
+    fnd::UserDefaults& defaults_;
     kit::KVCheckbox* checkbox_ = nullptr;
     kit::KVDatePicker* start_ = nullptr;
     kit::KVDatePicker* end_ = nullptr;

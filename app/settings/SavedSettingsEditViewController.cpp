@@ -60,8 +60,9 @@ QColor LabelColor() { return kit::KVTableViewCell::textColor(); }
 
 void SavedSettingsEditViewController::setMailServices(MailServices services) { Mail() = std::move(services); }
 
-SavedSettingsEditViewController::SavedSettingsEditViewController(app::ChartModel& model, QWidget* parent)
-    : SettingsSubviewController(parent), model_(model)
+SavedSettingsEditViewController::SavedSettingsEditViewController(app::ChartModel& model, app::UserProfile& profile,
+                                                                 QWidget* parent)
+    : SettingsSubviewController(parent), model_(model), profile_(profile)
 {
     setObjectName("SavedSettingsEditView");
     setWindowTitle(L("Saved Settings"));
@@ -336,7 +337,7 @@ void SavedSettingsEditViewController::applyPending()
         entry_->setTitle(*pendingName_);
         entry_->replaceValueForKey(kNameKey, *pendingName_);
     }
-    entry_->persistForUserProfile_withBlock(app::UserProfile::userProfile(), nullptr);
+    entry_->persistForUserProfile_withBlock(profile_, nullptr);
 }
 
 void SavedSettingsEditViewController::showNameRequired()
@@ -382,7 +383,7 @@ void SavedSettingsEditViewController::cancelTouched()
         pendingDescription_.reset();
         markedForUpdate_ = false;
         QPointer<SavedSettingsEditViewController> self(this);
-        app::UserProfile::userProfile().removeSettingsFile_withBlock(entry_, [self](bool, const fnd::Error*) {
+        profile_.removeSettingsFile_withBlock(entry_, [self](bool, const fnd::Error*) {
             if (!self) return;
             self->setEditing_animated(false, false);
             self->popToList();

@@ -24,6 +24,7 @@ class QScrollArea;
 namespace app {
 class ChartModel;
 class SavedSettingsListEntry;
+class UserProfile;
 }  // namespace app
 
 namespace kit {
@@ -41,7 +42,8 @@ public:
     static constexpr int32_t kRevision = 3;
     static constexpr double kAnimationDuration = 0.5;
 
-    explicit SavedSettingsEditViewController(app::ChartModel& model, QWidget* parent = nullptr);
+    // The entry is saved to and removed from the profile given.
+    SavedSettingsEditViewController(app::ChartModel& model, app::UserProfile& profile, QWidget* parent = nullptr);
     ~SavedSettingsEditViewController() override;
 
     const std::shared_ptr<app::SavedSettingsListEntry>& savedSettingsListEntry() const { return entry_; }
@@ -107,6 +109,7 @@ protected:
 
 private:
     app::ChartModel& model_;
+    app::UserProfile& profile_;
     void setAlpha(QWidget* view, double alpha, bool animated);
     void colorDescription();
     void popToList();

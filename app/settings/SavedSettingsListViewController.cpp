@@ -305,7 +305,7 @@ bool SavedSettingsListViewController::editSavedSettings(int row)
 {
     const std::shared_ptr<app::SavedSettingsListEntry> record = recordAt(row);
     if (!record || !record->isDataAvailable()) return false;
-    auto* editor = new SavedSettingsEditViewController(chartModel_);
+    auto* editor = new SavedSettingsEditViewController(chartModel_, profile_);
     editor->setSavedSettingsListEntry(record);
     editor->setSavedSettingsListViewController(this);
     if (!pushPage(editor)) {
@@ -319,7 +319,7 @@ void SavedSettingsListViewController::editEditModeSavedSettingsAtIndexPath(int r
 {
     const std::shared_ptr<app::SavedSettingsListEntry> record = recordAt(row);
     if (!record) return;
-    auto* editor = new SavedSettingsEditViewController(chartModel_);
+    auto* editor = new SavedSettingsEditViewController(chartModel_, profile_);
     editor->setSavedSettingsListEntry(record);
     editor->setSavedSettingsListViewController(this);
     editor->setInitialEditMode(true);

@@ -129,8 +129,13 @@ std::map<std::string, std::function<QWidget*(app::ChartModel&)>> DefaultPageFact
     using Model = app::ChartModel;
     return {
         {"Appearance & Behavior",
-         [](Model& model) { return static_cast<QWidget*>(new AppearanceSettingsViewController(model)); }},
-        {"Notifications", [](Model&) { return static_cast<QWidget*>(new NotificationsSettingsViewController); }},
+         [](Model& model) {
+             return static_cast<QWidget*>(new AppearanceSettingsViewController(model, fnd::UserDefaults::standard()));
+         }},
+        {"Notifications",
+         [](Model&) {
+             return static_cast<QWidget*>(new NotificationsSettingsViewController(fnd::UserDefaults::standard()));
+         }},
         {"Stars", [](Model& model) { return static_cast<QWidget*>(new StarsSettingsViewController(model)); }},
         {"Solar System",
          [](Model& model) { return static_cast<QWidget*>(new SolarSystemSettingsViewController(model)); }},

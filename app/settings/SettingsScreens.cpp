@@ -53,18 +53,20 @@ void JoinScreens(app::ScreenDirectory& screens, const app::ScreenContext& contex
     });
     // The settings root's Location row edits the live chart's place; the observe menu's
     // "Observing Sites" manages the user's sites; the tonight screen opens the light-pollution map.
-    SettingsViewController::setPageFactory(
-        "Location", [](app::ChartModel& model) { return static_cast<QWidget*>(new LocationViewController(model)); });
-    screens.setOpener("observingSites", [&model](QWidget* parent) {
-        auto* sites = new LocationPickerViewController(model, 0);
+    app::UserProfile& profile = context.profile;
+    SettingsViewController::setPageFactory("Location", [&profile](app::ChartModel& model) {
+        return static_cast<QWidget*>(new LocationViewController(model, profile));
+    });
+    screens.setOpener("observingSites", [&model, &profile](QWidget* parent) {
+        auto* sites = new LocationPickerViewController(model, profile, 0);
         sites->setStandAlone(true);
         // The window's name, not the list's count.
         kit::KVNavigationController::presentModally(sites, parent, "ObservingSitesStack", nullptr, QSize(460, 620))
             ->setWindowTitle(L("Observing Sites"));
     });
     // The map writes nothing: Done closes its window.
-    screens.setOpener("lightPollution", [&model](QWidget* parent) {
-        auto* map = new LightPollutionViewController(model);
+    screens.setOpener("lightPollution", [&model, &profile, &defaults = context.defaults](QWidget* parent) {
+        auto* map = new LightPollutionViewController(model, profile, defaults);
         kit::KVNavigationController::presentModally(
             map, parent, "LightPollutionStack", [map] { map->window()->close(); }, QSize(720, 560));
     });
@@ -78,28 +80,34 @@ void JoinScreens(app::ScreenDirectory& screens, const app::ScreenContext& contex
     // The pages that reach the delegate: the ambient sound page (under Appearance) listens to its
     // Documents folder, Saved Settings shows its activity; the notifications are scheduled, the
     // account asks whether the machine is offline and the location editor whether it is online.
-    SettingsViewController::setPageFactory("Appearance & Behavior", [&delegate](app::ChartModel& model) {
-        return static_cast<QWidget*>(new AppearanceSettingsViewController(model, &delegate));
+    fnd::UserDefaults& defaults = context.defaults;
+    SettingsViewController::setPageFactory("Appearance & Behavior", [&delegate, &defaults](app::ChartModel& model) {
+        return static_cast<QWidget*>(new AppearanceSettingsViewController(model, defaults, &delegate));
     });
-    SettingsViewController::setPageFactory(
-        "Saved Settings", [&delegate, &profile = context.profile](app::ChartModel& model) {
-            return static_cast<QWidget*>(new SavedSettingsListViewController(model, profile, &delegate));
-        });
+    SettingsViewController::setPageFactory("Notifications", [&defaults](app::ChartModel&) {
+        return static_cast<QWidget*>(new NotificationsSettingsViewController(defaults));
+    });
+    SettingsViewController::setPageFactory("Saved Settings", [&delegate, &profile](app::ChartModel& model) {
+        return static_cast<QWidget*>(new SavedSettingsListViewController(model, profile, &delegate));
+    });
     NotificationsSettingsViewController::setScheduleHandler([&delegate] { delegate.setUpLocalNotifications(); });
     SetAccountOfflineQuery([&delegate] { return delegate.isOffline(); });
     LocationViewController::setInternetQuery([&delegate] { return delegate.internetConnected(); });
     SavedSettingsEditViewController::setMailServices(SavedSettingsEditViewController::defaultMailServices(&delegate));
-    JoinAccountScreens();
+    JoinAccountScreens(profile, defaults);
 }
 
-QWidget* NewLocationEditor(app::ChartModel& model) { return new LocationViewController(model); }
+QWidget* NewLocationEditor(app::ChartModel& model, app::UserProfile& profile)
+{
+    return new LocationViewController(model, profile);
+}
 
 void LeaveScreens()
 {
     SettingsViewController::setPageFactory("Date & Time", nullptr);
     SettingsViewController::setPageFactory("Location", nullptr);
     const std::map<std::string, SettingsViewController::PageFactory> defaults = DefaultPageFactories();
-    for (const char* title : {"Appearance & Behavior", "Saved Settings"})
+    for (const char* title : {"Appearance & Behavior", "Notifications", "Saved Settings"})
         SettingsViewController::setPageFactory(title, defaults.at(title));
     NotificationsSettingsViewController::setScheduleHandler(nullptr);
     SetAccountOfflineQuery(nullptr);

@@ -10,6 +10,7 @@ namespace app {
 class ChartModel;
 class ScreenDirectory;
 struct ScreenContext;
+class UserProfile;
 }  // namespace app
 
 namespace settings {
@@ -21,7 +22,8 @@ void JoinScreens(app::ScreenDirectory& screens, const app::ScreenContext& contex
 // Takes back what holds the model (before the chart it reaches goes).
 void LeaveScreens();
 
-// A new editor of the place of the model's chart (the phone dock's menu shows one).
-QWidget* NewLocationEditor(app::ChartModel& model);
+// A new editor of the place of the model's chart (the phone dock's menu shows one); the
+// profile holds the user's sites.
+QWidget* NewLocationEditor(app::ChartModel& model, app::UserProfile& profile);
 
 }  // namespace settings

@@ -75,13 +75,13 @@ QLabel* FooterLabel(const QString& text)
 
 }  // namespace
 
-StorageViewController::StorageViewController(QWidget* parent) : SettingsSubviewController(parent)
+StorageViewController::StorageViewController(app::UserProfile& profile, fnd::UserDefaults& defaults, QWidget* parent)
+    : SettingsSubviewController(parent), profile_(profile), defaults_(defaults)
 {
     setObjectName("StorageViewController");
     setHelpFilename("Storage.html");
     setWindowTitle(L("Storage"));
     kit::KVTableView* table = tableView();
-    UserProfile& profile = UserProfile::userProfile();
 
     table->addSectionHeader(L("Cloud Storage"));
     backupDataCell_ = kit::SwitchedTableViewCell::cellWithText_state(L("Backup My Data To Cloud Storage"),
@@ -115,7 +115,7 @@ StorageViewController::StorageViewController(QWidget* parent) : SettingsSubviewC
         ->setObjectName("observingDataFooterView");
 
     table->addSectionHeader(L("DSS Cache Storage"));
-    const long stored = static_cast<long>(fnd::UserDefaults::standard().integerForKey(kCacheSizeKey));
+    const long stored = static_cast<long>(defaults_.integerForKey(kCacheSizeKey));
     dssCacheSizeLabel_ = CellLabel({}, nullptr);
     dssCacheSizeLabel_->setObjectName("dssCacheSizeLabel");
     dssCacheSlider_ =
@@ -148,7 +148,7 @@ StorageViewController::StorageViewController(QWidget* parent) : SettingsSubviewC
 StorageViewController::~StorageViewController()
 {
     *alive_ = false;
-    UserProfile::userProfile().removeFetchedDataListener_forKeys(listener_.get(), listenedKeys_);
+    profile_.removeFetchedDataListener_forKeys(listener_.get(), listenedKeys_);
 }
 
 kit::KVTableViewCell* StorageViewController::addValueRow(const QString& title, const QString& detail)
@@ -200,7 +200,7 @@ QColor StorageViewController::lastBackupColor(bool loadedForCurrentUser, long di
 
 void StorageViewController::reloadData()
 {
-    UserProfile& profile = UserProfile::userProfile();
+    UserProfile& profile = profile_;
     const cloud::User::Ptr user = cloud::User::currentUser();
     storageIDCell_->detailTextLabel()->setText(user ? QString::fromStdString(user->objectId()) : QString());
     for (size_t i = 0; i < availableParseTypes_.size(); ++i) {
@@ -244,8 +244,8 @@ void StorageViewController::viewWillDisappear()
 
 void StorageViewController::setBackupOff(bool off)
 {
-    fnd::UserDefaults::standard().setBool(UserProfile::kNoBackupKey, off);
-    fnd::UserDefaults::standard().synchronize();
+    defaults_.setBool(UserProfile::kNoBackupKey, off);
+    defaults_.synchronize();
 }
 
 void StorageViewController::backupDataChanged()
@@ -273,7 +273,7 @@ void StorageViewController::backupDataNowButtonTapped()
 {
     waitingForBackup_ = true;
     updateBackupButton();
-    const UserProfile& profile = UserProfile::userProfile();
+    const UserProfile& profile = profile_;
     // A load being cancelled ends first; its end starts the backup.
     if (profile.isLoading() && profile.isLoadingCancelling()) return;
     backup();
@@ -287,7 +287,7 @@ void StorageViewController::backup()
     backupDataCell_->setChecked(true);
     std::weak_ptr<bool> alive = alive_;
     QPointer<StorageViewController> self(this);
-    UserProfile::userProfile().loadAndSynchronize_block(true, [alive, self](bool success, const fnd::Error* error) {
+    profile_.loadAndSynchronize_block(true, [alive, self](bool success, const fnd::Error* error) {
         const std::string reason = error ? error->message : std::string();
         const bool failed = !success;
         fnd::DispatchQueue::main().async([alive, self, failed, reason] {
@@ -309,7 +309,7 @@ void StorageViewController::backup()
 
 void StorageViewController::updateBackupButton()
 {
-    const UserProfile& profile = UserProfile::userProfile();
+    const UserProfile& profile = profile_;
     const bool busy = waitingForBackup_ || profile.isLoading() || profile.isLoadingCancelling();
     backupDataNowButton_->setEnabled(!busy);
     const char* title = "Backup Observing Data to Orbitra...";
@@ -368,8 +368,8 @@ void StorageViewController::cacheSlideChanged()
         dssCacheSlider_->setSliderValue(static_cast<float>(snapped));
     }
     setDSSCacheSizeText(snapped);
-    fnd::UserDefaults::standard().setInteger(kCacheSizeKey, snapped);
-    fnd::UserDefaults::standard().synchronize();
+    defaults_.setInteger(kCacheSizeKey, snapped);
+    defaults_.synchronize();
 }
 
 }  // namespace settings

@@ -26,6 +26,14 @@ class KVTableViewCell;
 class SwitchedTableViewCell;
 }  // namespace kit
 
+namespace app {
+class UserProfile;
+}
+
+namespace fnd {
+class UserDefaults;
+}
+
 namespace settings {
 
 class StorageViewController : public SettingsSubviewController {
@@ -37,7 +45,9 @@ public:
     // A week: an older last backup with records waiting to be saved shows in dark red.
     static constexpr double kStaleBackupSeconds = 604800;
 
-    explicit StorageViewController(QWidget* parent = nullptr);
+    // The page summarises the profile's records and keeps the backup switch and the cache size in
+    // the settings store.
+    StorageViewController(app::UserProfile& profile, fnd::UserDefaults& defaults, QWidget* parent = nullptr);
     ~StorageViewController() override;
 
     // The synchronised record classes, the listed kinds first in their order.
@@ -82,6 +92,8 @@ protected:
     void viewWillDisappear() override;
 
 private:
+    app::UserProfile& profile_;
+    fnd::UserDefaults& defaults_;
     kit::KVTableViewCell* addValueRow(const QString& title, const QString& detail);
     void setBackupOff(bool off);
 

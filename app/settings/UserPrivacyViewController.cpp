@@ -17,7 +17,8 @@
 
 namespace settings {
 
-UserPrivacyViewController::UserPrivacyViewController(QWidget* parent) : SettingsSubviewController(parent)
+UserPrivacyViewController::UserPrivacyViewController(app::UserProfile& profile, QWidget* parent)
+    : SettingsSubviewController(parent), profile_(profile)
 {
     setObjectName("UserPrivacyViewController");
     setWindowTitle(L("Privacy"));
@@ -46,8 +47,8 @@ UserPrivacyViewController::UserPrivacyViewController(QWidget* parent) : Settings
     layout->addWidget(privacyPolicyButton_, 0, Qt::AlignHCenter);
     table->setRowHeight(table->addCell(header), 150);
 
-    excludeFromStatisticsCell_ = kit::SwitchedTableViewCell::cellWithText_state(
-        L("Exclude My Observing From Coview"), app::UserProfile::userProfile().getExcludeFromStatistics());
+    excludeFromStatisticsCell_ = kit::SwitchedTableViewCell::cellWithText_state(L("Exclude My Observing From Coview"),
+                                                                                profile_.getExcludeFromStatistics());
     excludeFromStatisticsCell_->setObjectName("excludeFromStatisticsCell");
     excludeFromStatisticsCell_->colorize();
     table->addCell(excludeFromStatisticsCell_);
@@ -59,7 +60,7 @@ UserPrivacyViewController::UserPrivacyViewController(QWidget* parent) : Settings
 
 void UserPrivacyViewController::excludeFromStatisticsToggled()
 {
-    app::UserProfile::userProfile().setExcludeFromStatistics(excludeFromStatisticsCell_->checked());
+    profile_.setExcludeFromStatistics(excludeFromStatisticsCell_->checked());
 }
 
 void UserPrivacyViewController::privacyPolicyButtonTapped()

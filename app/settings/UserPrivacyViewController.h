@@ -11,11 +11,16 @@ class KVLabel;
 class SwitchedTableViewCell;
 }  // namespace kit
 
+namespace app {
+class UserProfile;
+}
+
 namespace settings {
 
 class UserPrivacyViewController : public SettingsSubviewController {
 public:
-    explicit UserPrivacyViewController(QWidget* parent = nullptr);
+    // The switch reads and writes the profile's choice.
+    explicit UserPrivacyViewController(app::UserProfile& profile, QWidget* parent = nullptr);
 
     void excludeFromStatisticsToggled();
     void privacyPolicyButtonTapped();
@@ -26,6 +31,7 @@ public:
     kit::KVButton* privacyPolicyButton() const { return privacyPolicyButton_; }
 
 private:
+    app::UserProfile& profile_;
     kit::SwitchedTableViewCell* excludeFromStatisticsCell_;
     QWidget* privacyNoticeHeaderView_;
     kit::KVLabel* privacyNoticeText_;

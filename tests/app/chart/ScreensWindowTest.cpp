@@ -34,6 +34,7 @@
 #include "ScreenLookup.h"
 #include "SettingsScreens.h"
 #include "SettingsViewController.h"
+#include "UserProfile.h"
 #include "ZenitharaAppDelegate.h"
 
 #include <gtest/gtest.h>
@@ -187,7 +188,7 @@ TEST(ScreensWindow, EveryScreenPaintsWithoutPainterWarnings)
         std::function<void()> open;
     };
     app::ScreenDirectory& directory = program->directory();
-    const info::InfoContext context{program->model(), &program->delegate()};
+    const info::InfoContext context{program->model(), app::UserProfile::userProfile(), &program->delegate()};
 
     std::vector<Screen> screens = {
         {"the chart", false, [] {}},

@@ -23,6 +23,7 @@
 #include "ScreenPicture.h"
 #include "SettingsViewController.h"
 #include "UserDefaults.h"
+#include "UserProfile.h"
 #include "ZenitharaAppDelegate.h"
 
 #include <gtest/gtest.h>
@@ -158,7 +159,7 @@ TEST(DesktopWindow, MainWindowSettingsAndInformationDayAndNight)
     model.attach(delegate.chartViewController());
     screens.setOpener("settings",
                       [&model](QWidget* parent) { settings::SettingsViewController::showSettings(model, parent); });
-    const info::InfoContext context{model, &delegate};
+    const info::InfoContext context{model, app::UserProfile::userProfile(), &delegate};
     screens.setOpener("search", [context](QWidget* parent) { info::ShowSearch(context, parent); });
     screens.setOpener("objectInfo",
                       [context](QWidget* parent) { info::ShowObjectInfo(context, parent, context.model.selection()); });

@@ -83,7 +83,7 @@ TEST_F(LiveRotation, ADocumentLeftByAKilledProcessIsReadBackAtTheNextStart)
         // killed. The forked copy draws nothing (the GL driver's threads stay with the parent) and
         // ends within 20 s whatever happens.
         alarm(20);
-        FOVIndicatorEditViewController editor(*model);
+        FOVIndicatorEditViewController editor(*model, profile());
         editor.setFovIndicator(indicator);
         editor.startFieldRotation();
         settings().saveToDefaults();

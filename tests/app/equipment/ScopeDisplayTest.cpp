@@ -291,7 +291,7 @@ TEST_F(ScopeDisplay, TheObserveMenuOpensBothScreensAndTheirDoneClosesThem)
     app::ScreenDirectory& screens = app::ScreenDirectory::shared();
     app::ChartModel model;
     model.attach(controller.get());
-    equipment::JoinScreens(screens, model);
+    equipment::JoinScreens(screens, model, profile());
     for (const char* key : {"scopeDisplay", "myEquipment"}) {
         SCOPED_TRACE(key);
         EXPECT_TRUE(screens.isAvailable(key));

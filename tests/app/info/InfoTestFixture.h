@@ -29,6 +29,7 @@
 #include "SkyDatabaseCatalogue.h"
 #include "SkyObjects.h"
 #include "UserDefaults.h"
+#include "UserProfile.h"
 #include "Window.h"
 
 #include <QApplication>
@@ -165,7 +166,7 @@ protected:
     }
     CSkyChart* chart() const { return view->chart(); }
     // What the screens under test are handed: the chart's model, without a delegate.
-    info::InfoContext context() const { return {*model}; }
+    info::InfoContext context() const { return {*model, app::UserProfile::userProfile()}; }
     // The observing records resolve their objects in this sky.
     void useObservingRecords() const
     {

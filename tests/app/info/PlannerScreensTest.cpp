@@ -45,7 +45,8 @@ namespace {
 
 struct PlannerStack {
     // The planner on the chart model of the test's chart screen controller.
-    explicit PlannerStack(app::ChartModel& model) : planner(new PlannerViewController(info::InfoContext{model}))
+    explicit PlannerStack(app::ChartModel& model)
+        : planner(new PlannerViewController(info::InfoContext{model, app::UserProfile::userProfile()}))
     {
         stack.resize(480, 900);
         stack.show();

@@ -745,7 +745,7 @@ TEST_F(ProgramWalk, APlaceChangeKeepsTheViewAboveTheHorizon)
     ASSERT_NEAR(altitude / kDegToRadFull, 30, 1e-6);
 
     // The settings' location page, as its row shows it.
-    auto page = std::make_unique<settings::LocationViewController>(program->model());
+    auto page = std::make_unique<settings::LocationViewController>(program->model(), app::UserProfile::userProfile());
     page->show();
     Settle();
     ASSERT_TRUE(page->isInitialized());

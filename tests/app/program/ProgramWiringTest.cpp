@@ -306,8 +306,8 @@ TEST_F(ProgramWiring, SlewToTakesTheChartWhereCenterTakesIt)
     controller().setDisplayCenterLon_lat(lon + 1.5, lat / 2);
     chart().setTelescopeLocked(false);
 
-    std::unique_ptr<info::ObjectInfoViewController> screen(
-        info::ObjectInfoViewController::create({program->model(), &program->delegate()}));
+    std::unique_ptr<info::ObjectInfoViewController> screen(info::ObjectInfoViewController::create(
+        {program->model(), app::UserProfile::userProfile(), &program->delegate()}));
     screen->setObjectID(target);
     screen->gotoObject();
     EXPECT_TRUE(controller().chartView()->panningInProgress()) << "the chart follows the go to";

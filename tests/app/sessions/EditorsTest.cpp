@@ -7,6 +7,7 @@
 #include "RecordsFixture.h"
 
 #include "QtTestApplication.h"
+#include "UserProfile.h"
 #include "VisibleAlert.h"
 
 #include <AppTheme.h>
@@ -89,7 +90,7 @@ protected:
     }
     // The chart model the screens are handed (no chart: nothing to refresh or select).
     app::ChartModel model;
-    info::InfoContext context() { return {model}; }
+    info::InfoContext context() { return {model, app::UserProfile::userProfile()}; }
 };
 
 TEST_F(EditorsTest, SessionEditorKeepsTheStartBeforeTheEndClearsItsSiteAndSavesOnceOnLeaving)

@@ -11,6 +11,7 @@
 
 #include "QtTestApplication.h"
 #include "ShownScreen.h"
+#include "UserProfile.h"
 #include "VisibleAlert.h"
 
 #include <AppTheme.h>
@@ -173,7 +174,7 @@ protected:
     OpeningScreen screen;
     // The chart's model, which the screens are handed.
     app::ChartModel model;
-    info::InfoContext context() { return {model}; }
+    info::InfoContext context() { return {model, app::UserProfile::userProfile()}; }
 };
 
 TEST_F(ObservationFlows, TheSelectionMenuAndTheInformationScreenListTheObjectsObservations)

@@ -6,6 +6,7 @@
 #include "RecordsFixture.h"
 
 #include "QtTestApplication.h"
+#include "UserProfile.h"
 #include "VisibleAlert.h"
 
 #include <ObservationsViewController.h>
@@ -80,7 +81,7 @@ protected:
     }
     // The chart model the screens are handed (no chart: nothing to refresh or select).
     app::ChartModel model;
-    info::InfoContext context() { return {model}; }
+    info::InfoContext context() { return {model, app::UserProfile::userProfile()}; }
 };
 
 TEST_F(ObservationsScreenTest, ConfigurationsStoredFilterAndUnknownSort)

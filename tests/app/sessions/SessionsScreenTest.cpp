@@ -6,6 +6,7 @@
 
 #include "QtTestApplication.h"
 #include "ShownScreen.h"
+#include "UserProfile.h"
 #include "VisibleAlert.h"
 
 #include <CheckboxTableViewCell.h>
@@ -73,7 +74,7 @@ protected:
     }
     // The chart model the screens are handed (no chart: nothing to refresh or select).
     app::ChartModel model;
-    info::InfoContext context() { return {model}; }
+    info::InfoContext context() { return {model, app::UserProfile::userProfile()}; }
 };
 
 TEST_F(SessionsScreenTest, TitleCountsTheUsersSessionsAndRowsShowSearchMatches)

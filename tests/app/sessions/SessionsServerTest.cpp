@@ -86,7 +86,7 @@ protected:
     cloudtest::Rest rest_;
     // The chart model the screens are handed (no chart: nothing to refresh or select).
     app::ChartModel model;
-    info::InfoContext context() { return {model}; }
+    info::InfoContext context() { return {model, app::UserProfile::userProfile()}; }
 };
 
 TEST_F(SessionsServerTest, ANewSessionOpensItsEditorAndIsSavedOnceWhenItGoes)

@@ -12,6 +12,8 @@
 #include "Settings.h"
 #include "SettingsViewController.h"
 #include "TemporaryPaths.h"
+#include "UserDefaults.h"
+#include "UserProfile.h"
 #include "Utility.h"
 
 #include <QApplication>
@@ -111,13 +113,24 @@ protected:
     app::Settings& settings() const { return *controller->settings(); }
 
 public:
-    // A page on a navigation stack of its own, on screen; handed the model when it takes one.
+    // A page on a navigation stack of its own, on screen; handed what it takes of the model, the
+    // user's profile and the settings store (the process's own, as the program hands them).
     template <class Page>
     Page* open()
     {
+        app::UserProfile& profile = app::UserProfile::userProfile();
+        fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
         Page* page = nullptr;
-        if constexpr (std::is_constructible_v<Page, app::ChartModel&>)
+        if constexpr (std::is_constructible_v<Page, app::ChartModel&, app::UserProfile&, fnd::UserDefaults&>)
+            page = new Page(*model, profile, defaults);
+        else if constexpr (std::is_constructible_v<Page, app::ChartModel&, app::UserProfile&>)
+            page = new Page(*model, profile);
+        else if constexpr (std::is_constructible_v<Page, app::ChartModel&, fnd::UserDefaults&>)
+            page = new Page(*model, defaults);
+        else if constexpr (std::is_constructible_v<Page, app::ChartModel&>)
             page = new Page(*model);
+        else if constexpr (std::is_constructible_v<Page, fnd::UserDefaults&>)
+            page = new Page(defaults);
         else
             page = new Page;
         stack = new kit::KVNavigationController(page);

@@ -300,7 +300,7 @@ TEST_F(SiteFixture, SearchListsAHundredWithTheUsersSitesFirstAndHandsOnASingleMa
 TEST_F(SiteFixture, TheSiteListShowsItsCountOnceAndASingleClickOpensASite)
 {
     addSite("Backyard", 12, 12);
-    auto* sites = new settings::LocationPickerViewController(*model, 0);
+    auto* sites = new settings::LocationPickerViewController(*model, app::UserProfile::userProfile(), 0);
     sites->setStandAlone(true);
     QPointer<kit::KVNavigationController> stack =
         kit::KVNavigationController::presentModally(sites, nullptr, "SiteCountStack", nullptr, QSize(460, 620));
@@ -331,7 +331,7 @@ TEST_F(SiteFixture, SiteListIndexKeysAreCaseSensitiveAndAFetchingSiteSitsUnderF)
         std::dynamic_pointer_cast<app::ZNPFObject>(cloud::Object::objectWithoutData("ObservingSite", "notYetHere"));
     ASSERT_TRUE(fetching);
     sites().push_back(fetching);
-    auto* list = new settings::LocationPickerViewController(*model, 0);
+    auto* list = new settings::LocationPickerViewController(*model, app::UserProfile::userProfile(), 0);
     list->buildNameIndex();
     EXPECT_EQ(list->keys(), (std::vector<QString>{"A", "F", "Z", "a"}));
     EXPECT_EQ(list->cellText(1, 0), QString::fromUtf8("Fetching…"));

@@ -10,6 +10,7 @@
 // work. The information screen's Slew To of the Sun asks first, as the chart screen's does, and its
 // Align asks for confirmation.
 #include "SessionFixture.h"
+#include "UserProfile.h"
 #include <ChartModel.h>
 
 #include <GoToCoordsViewController.h>
@@ -135,7 +136,8 @@ TEST_F(GoToWithoutWaiting, FromTheInformationScreen)
     ASSERT_GT(altitudeOf(body), 80 * kDegree);
     app::ChartModel model;
     model.attach(controller.get());
-    std::unique_ptr<info::ObjectInfoViewController> screen(info::ObjectInfoViewController::create({model}));
+    std::unique_ptr<info::ObjectInfoViewController> screen(
+        info::ObjectInfoViewController::create({model, app::UserProfile::userProfile()}));
     screen->setObjectID(body);
     ASSERT_TRUE(SkyObjectIDsEqual(&chart()->selectedObjectID(), &body));
 
@@ -157,7 +159,8 @@ TEST_F(GoToWithoutWaiting, TheInformationScreenAsksBeforeTheSunAndBeforeAnAlignm
     const SkyObjectID sun = sky.bodyID(0);
     app::ChartModel model;
     model.attach(controller.get());
-    std::unique_ptr<info::ObjectInfoViewController> screen(info::ObjectInfoViewController::create({model}));
+    std::unique_ptr<info::ObjectInfoViewController> screen(
+        info::ObjectInfoViewController::create({model, app::UserProfile::userProfile()}));
     screen->setObjectID(sun);
     screen->gotoObject();
     fnd::RunLoop::main().runFor(1.1);

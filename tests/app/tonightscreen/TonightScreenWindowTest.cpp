@@ -37,6 +37,7 @@
 #include "TonightScreens.h"
 #include "TonightSections.h"
 #include "UserDefaults.h"
+#include "UserProfile.h"
 #include "WebBrowserViewController.h"
 
 #include <gtest/gtest.h>
@@ -122,7 +123,7 @@ protected:
         screen->setController(program.delegate->chartViewController());
         app::ScreenDirectory& screens = app::ScreenDirectory::shared();
         model.attach(program.delegate->chartViewController());
-        const info::InfoContext context{model, program.delegate.get()};
+        const info::InfoContext context{model, app::UserProfile::userProfile(), program.delegate.get()};
         tonightscreen::JoinScreens(screens, context);
         screens.setOpener("objectInfo", [context](QWidget* parent) {
             info::ShowObjectInfo(context, parent, context.model.selection());

@@ -10,6 +10,7 @@
 #include "TonightOrderViewController.h"
 #include "TonightSections.h"
 #include "UserDefaults.h"
+#include "UserProfile.h"
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>
@@ -139,7 +140,8 @@ TEST_F(TonightSectionsTest, HiddenSectionsKeepTheirPlaceWithoutRows)
 {
     fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
     app::ChartModel chartModel;
-    tonightscreen::TonightAtAGlanceViewController screen(info::InfoContext{chartModel});
+    tonightscreen::TonightAtAGlanceViewController screen(
+        info::InfoContext{chartModel, app::UserProfile::userProfile()});
     // Everything shown, no chart: the card, the events placeholder and its spacer, headers of
     // the sections with header views, and no rows where nothing was loaded.
     auto rows = [&screen](Section s) { return screen.numberOfRowsInSection(screen.sections().positionOf(s)); };

@@ -8,6 +8,7 @@
 #include "Paths.h"
 #include "Settings.h"
 #include "SoundFixtures.h"
+#include "UserProfile.h"
 #include "ZenitharaAppDelegate.h"
 
 #include <QPushButton>
@@ -244,7 +245,7 @@ TEST_F(SoundsTest, TheInformationScreenShowsAndDrivesTheTourAndThePronunciation)
     tone("Pronunciations/" + name + ".mp3", 0.2);
     const SkyObjectID m42 = find("M 42");
     std::unique_ptr<info::ObjectInfoViewController> screen(
-        info::ObjectInfoViewController::create({*model, delegate.get()}));
+        info::ObjectInfoViewController::create({*model, app::UserProfile::userProfile(), delegate.get()}));
     screen->setObjectID(m42);
     screen->show();
     ASSERT_TRUE(screen->audioBtn()->isVisibleTo(screen.get()));

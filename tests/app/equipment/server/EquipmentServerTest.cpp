@@ -171,7 +171,7 @@ TEST_F(EquipmentServer, TheCatalogueIsFetchedAndPinnedAndAnItemInUseOnAnotherDev
                std::dynamic_pointer_cast<app::Equipment>(eyepieces->front())->name() == "Test Wide 20";
     });
 
-    auto* list = new equipment::EquipmentUserListViewController(model_);
+    auto* list = new equipment::EquipmentUserListViewController(model_, profile);
     list->resize(420, 640);
     list->show();
     pump();
@@ -190,10 +190,11 @@ TEST_F(EquipmentServer, TheCatalogueIsFetchedAndPinnedAndAnItemInUseOnAnotherDev
 
     // The linked eyepiece copies into an editable item of the user.
     auto* editor = equipment::EquipmentEditViewController::viewControllerForObject(
-        model_, app::records::ArrayForEquipmentType(profile, "eyepiece")->front()
-                    ? std::dynamic_pointer_cast<app::Equipment>(
-                          app::records::ArrayForEquipmentType(profile, "eyepiece")->front())
-                    : nullptr);
+        model_, profile,
+        app::records::ArrayForEquipmentType(profile, "eyepiece")->front()
+            ? std::dynamic_pointer_cast<app::Equipment>(
+                  app::records::ArrayForEquipmentType(profile, "eyepiece")->front())
+            : nullptr);
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->addToEquipmentButton()->text(), "Create Editable Copy");
     editor->addToEquipmentClicked();

@@ -203,7 +203,7 @@ protected:
         hooks.showActivity = [this](bool show) { activity_ += show ? 1 : -1; };
         OrbitraUserAccount::setHooks(hooks);
         UserProfile::userProfile().setAppHooks({});
-        settings::JoinAccountScreens();
+        settings::JoinAccountScreens(UserProfile::userProfile(), fnd::UserDefaults::standard());
         settings::SetAccountOfflineQuery([this] { return offline_; });
         settings::SetAccountURLOpener([this](const std::string& url) { opened_.push_back(url); });
     }
@@ -718,14 +718,14 @@ TEST_F(AccountPages, DetailPagesStoreWhatTheirFieldsSay)
     app::ZNPFObjectClass::List& infos = profile.collectionForKey(app::UserClientInfo::kCollectionKey);
     ASSERT_FALSE(infos.empty());
     const auto info = infos.front();
-    auto* privacy = open(new settings::UserPrivacyViewController);
+    auto* privacy = open(new settings::UserPrivacyViewController(UserProfile::userProfile()));
     EXPECT_FALSE(privacy->excludeFromStatisticsCell()->checked());
     privacy->excludeFromStatisticsCell()->onOffSwitch()->click();
     EXPECT_EQ(info->objectForKey("excludeFromStatistics"), true);
     privacy->privacyPolicyButton()->click();
     ASSERT_EQ(opened_.size(), 1u);
     EXPECT_NE(opened_[0].find("privacy"), std::string::npos) << opened_[0];
-    Pictures("privacy", [] { return new settings::UserPrivacyViewController; });
+    Pictures("privacy", [] { return new settings::UserPrivacyViewController(UserProfile::userProfile()); });
     delete stack_;
 
     // Without a client-info record the real name and the switch store nothing.
@@ -739,7 +739,7 @@ TEST_F(AccountPages, DetailPagesStoreWhatTheirFieldsSay)
     bare = open(new settings::AccountUserNamesEditViewController);
     EXPECT_TRUE(bare->realNameField()->text().isEmpty());
     delete stack_;
-    auto* unstored = open(new settings::UserPrivacyViewController);
+    auto* unstored = open(new settings::UserPrivacyViewController(UserProfile::userProfile()));
     EXPECT_FALSE(unstored->excludeFromStatisticsCell()->checked());
     unstored->excludeFromStatisticsCell()->onOffSwitch()->click();
     EXPECT_FALSE(profile.getExcludeFromStatistics());
@@ -891,7 +891,7 @@ TEST_F(AccountPages, TheSettingsRootOpensTheAccountPages)
 TEST_F(AccountPages, BackupNowWaitsForALoadBeingCancelled)
 {
     autoLogin();
-    auto* page = open(new settings::StorageViewController);
+    auto* page = open(new settings::StorageViewController(UserProfile::userProfile(), fnd::UserDefaults::standard()));
     EXPECT_EQ(page->backupDataNowButton()->text(), "Backup Observing Data...") << "an automatic account";
     UserProfile& profile = UserProfile::userProfile();
     ASSERT_TRUE(UserProfile::loadCurrentUserDataForcingFullRefresh(true));
@@ -937,7 +937,7 @@ TEST_F(StoragePage, CacheSizesSnapAndReadInMegabytesOrGigabytes)
     EXPECT_EQ(StorageViewController::cacheSizeText(2500), "Cache Size: 2.5 GB");
 
     // Unset, the size reads 0 MB; the slider snaps, shows and stores what it is moved to.
-    auto* page = new StorageViewController;
+    auto* page = new StorageViewController(UserProfile::userProfile(), fnd::UserDefaults::standard());
     page->show();
     EXPECT_EQ(page->dssCacheSizeLabel()->text(), "Cache Size: 0 MB");
     page->dssCacheSlider()->setSliderValue(1049.4f);
@@ -981,7 +981,7 @@ TEST_F(StoragePage, CountsBackedUpRecordsOfEverySynchronisedKind)
     list.push_back(app::ZNPFObject::object(TestSite::kClassName));
     EXPECT_EQ(settings::StorageViewController::backedUpCount(list), std::make_pair(2L, 4L));
 
-    auto* page = new settings::StorageViewController;
+    auto* page = new settings::StorageViewController(UserProfile::userProfile(), fnd::UserDefaults::standard());
     page->show();
     std::vector<std::string> kinds;
     for (const app::ZNPFObjectClass* recordClass : page->availableParseTypes())
@@ -999,13 +999,15 @@ TEST_F(StoragePage, CountsBackedUpRecordsOfEverySynchronisedKind)
     EXPECT_EQ(settings::StorageViewController::lastBackupColor(false, 1, old, now), normal);
     EXPECT_EQ(settings::StorageViewController::lastBackupColor(true, 1, now - 6 * 86400.0, now), normal);
     EXPECT_EQ(settings::StorageViewController::lastBackupColor(true, 1, std::nullopt, now), normal);
-    Pictures("storage", [] { return new settings::StorageViewController; });
+    Pictures("storage", [] {
+        return new settings::StorageViewController(UserProfile::userProfile(), fnd::UserDefaults::standard());
+    });
 }
 
 TEST_F(StoragePage, TurningBackupOffAsksAndKeepBackupOnLeavesItOn)
 {
     fnd::UserDefaults::standard().setBool(UserProfile::kNoBackupKey, false);
-    auto* page = new settings::StorageViewController;
+    auto* page = new settings::StorageViewController(UserProfile::userProfile(), fnd::UserDefaults::standard());
     page->show();
     QApplication::processEvents();
     ASSERT_TRUE(page->backupDataCell()->checked());
@@ -1044,7 +1046,7 @@ TEST_F(StoragePage, WithoutAServerNoBackupTimeIsShown)
     site->persistForUserProfile_withBlock(profile, [&](bool, const fnd::Error*) { saved = true; });
     Until([&] { return saved; });
 
-    auto* page = new settings::StorageViewController;
+    auto* page = new settings::StorageViewController(UserProfile::userProfile(), fnd::UserDefaults::standard());
     page->show();
     QApplication::processEvents();
     EXPECT_EQ(page->lastBackupCell()->detailTextLabel()->text(), "") << "no backup was ever made";

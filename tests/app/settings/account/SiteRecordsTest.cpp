@@ -59,7 +59,7 @@ protected:
         profile().setParseServerConnected(true);
         user_ = cloudtest::signUp("sites");
         ASSERT_TRUE(user_);
-        list_ = new LocationPickerViewController(model_, 0);
+        list_ = new LocationPickerViewController(model_, profile(), 0);
         list_->setStandAlone(true);
         stack_ = new kit::KVNavigationController(list_);
         stack_->resize(420, 640);
