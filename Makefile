@@ -60,7 +60,8 @@ docs: configure
 	tools/pictures/docs-pictures $(BUILD_DIR) docs
 
 # The tests' temporary files go into a folder of the build tree that is removed when the run ends,
-# so that nothing of them remains in the system's temporary folders. The fuzz tests and the shards
+# so that nothing of them remains in the system's temporary folders; so does the home folder of the
+# test programs that CTest gives none of their own, instead of the settings of the user who runs them. The fuzz tests and the shards
 # of the engine's sanitized tests (Sanitized.engine-N) run the programs of the sanitized build
 # folder, built here when make test-sanitized has not built them (with clang only).
 TEST_TMP = $(CURDIR)/$(BUILD_DIR)/test-tmp
@@ -79,7 +80,7 @@ test: build
 	if command -v clang++ >/dev/null; then $(SANITIZED_BUILD) test_CSkyClasses fuzz_targets; fi
 	rm -rf $(TEST_TMP) && mkdir -p $(TEST_TMP)
 	cd $(BUILD_DIR) && TMPDIR=$(TEST_TMP) TEST_TMPDIR=$(TEST_TMP) ZENITHARA_CLOUD_TEMPLATE=$(CLOUD_TEMPLATE) \
-	  ctest --output-on-failure -j $(TEST_JOBS) --output-log Testing/test-run.log; \
+	  ZENITHARA_HOME=$(TEST_TMP)/home ctest --output-on-failure -j $(TEST_JOBS) --output-log Testing/test-run.log; \
 	  status=$$?; rm -rf $(TEST_TMP); \
 	  echo "Skipped tests: $$(grep -c ' (Skipped)$$' Testing/test-run.log)"; grep ' (Skipped)$$' Testing/test-run.log; \
 	  exit $$status
@@ -103,7 +104,7 @@ test-sanitized: build
 	nice -n 10 $(SANITIZED_BUILD) all
 	rm -rf $(SANITIZED_TMP) && mkdir -p $(SANITIZED_TMP)
 	cd $(SANITIZED_DIR) && TMPDIR=$(SANITIZED_TMP) TEST_TMPDIR=$(SANITIZED_TMP) ZENITHARA_CLOUD_TEMPLATE=$(CLOUD_TEMPLATE) \
-	  $(SANITIZER_OPTIONS) ctest --output-on-failure -j $(TEST_JOBS) -LE '^(fuzz|sanitized)$$' \
+	  ZENITHARA_HOME=$(SANITIZED_TMP)/home $(SANITIZER_OPTIONS) ctest --output-on-failure -j $(TEST_JOBS) -LE '^(fuzz|sanitized)$$' \
 	  --output-log Testing/test-run.log; \
 	  status=$$?; rm -rf $(SANITIZED_TMP); exit $$status
 
