@@ -25,7 +25,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <string>
 
 namespace settings {
 
@@ -224,16 +226,14 @@ QString SettingsViewController::dateAndTimeString() const
     app::ChartViewController* controller = model_.controller();
     if (!controller || !controller->pSkyChart()) return {};
     if (controller->settings()->realTime) return L("Current Time");
-    CSkyChart* chart = controller->pSkyChart();
-    char dateFormat[64], timeFormat[64], text[64] = "";
-    SafeStrCopy(dateFormat, chart->mechanics().dateFormat(), sizeof dateFormat);
-    SafeStrCopy(timeFormat, chart->mechanics().timeFormat(), sizeof timeFormat);
-    // Every date format of the chart starts with the weekday and a blank: the weekday is dropped.
-    chart->editableMechanics().setDateFormat(std::strlen(dateFormat) > 3 ? dateFormat + 3 : "");
-    chart->editableMechanics().setTimeFormat(std::strstr(timeFormat, "%p") ? "%I:%M %p" : "%H:%M");
-    chart->mechanics().formatCurrentDateAndTime(text, sizeof text);
-    chart->editableMechanics().setDateFormat(dateFormat);
-    chart->editableMechanics().setTimeFormat(timeFormat);
+    const CSkyMechanics& mechanics = controller->pSkyChart()->mechanics();
+    // Every date format of the chart starts with the weekday and a blank: the weekday is dropped,
+    // and the time is shown to the minute in the chart's 12- or 24-hour form.
+    const char* dateFormat = mechanics.dateFormat();
+    std::string pattern = std::strlen(dateFormat) > 3 ? dateFormat + 3 : "";
+    pattern += std::strstr(mechanics.timeFormat(), "%p") ? " %I:%M %p" : " %H:%M";
+    char text[64] = "";
+    mechanics.formatCurrentDateTime(text, sizeof text, pattern.c_str());
     return QString::fromUtf8(text);
 }
 
