@@ -260,7 +260,7 @@ void Program::joinScreens()
     });
     // Observing conditions: the Observe menu's weather pages.
     tonight::JoinObservingConditions(screens);
-    tonight::JoinWebServices([model = model_.get()] { return model->chart(); }, delegate);
+    tonight::JoinWebServices([model = model_.get()] { return model->chart(); }, delegate, context.profile);
 }
 
 // The delegate's motion manager and the machine's camera behind the chart's compass, gyroscope
