@@ -231,8 +231,9 @@ void Program::joinScreens()
         events::EventDetailViewController::showEvent_parent(model, event, parent);
     });
     // The events finder: the Observe menu, the Events quick action and the tonight events link.
-    screens.setOpener("eventsFinder", [d = &delegate, model = model_.get(), chart = chartHooks_.chart](QWidget* from) {
-        events::EventsFinderViewController::showEventsFinder(from, model, chart, d);
+    screens.setOpener("eventsFinder", [d = &delegate, model = model_.get(), chart = chartHooks_.chart,
+                                       &defaults = context.defaults](QWidget* from) {
+        events::EventsFinderViewController::showEventsFinder(from, model, chart, d, defaults);
     });
     // The saved event screens compute for the chart's observer and time sounds with the delegate.
     events::JoinEventSources(chartHooks_.chart, &delegate);
