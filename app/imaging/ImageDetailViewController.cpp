@@ -34,7 +34,8 @@ constexpr double kUnixEpochJulianDate = 2440587.5;
 
 }  // namespace
 
-ImageDetailViewController::ImageDetailViewController(QWidget* parent) : SkyObjectImageViewController(parent)
+ImageDetailViewController::ImageDetailViewController(UserProfile& profile, QWidget* parent)
+    : SkyObjectImageViewController(profile, parent)
 {
     setObjectName("imageDetail");
     // The name, date and time over the picture.
@@ -91,11 +92,12 @@ void ImageDetailViewController::showActivity(bool shown) const
     if (activity_) activity_(shown);
 }
 
-ImageDetailViewController* ImageDetailViewController::showImage_parent(const SkyObjectImage::Ptr& image,
+ImageDetailViewController* ImageDetailViewController::showImage_parent(UserProfile& profile,
+                                                                       const SkyObjectImage::Ptr& image,
                                                                        QWidget* parent,
                                                                        std::function<void(bool)> activity)
 {
-    auto* screen = new ImageDetailViewController;
+    auto* screen = new ImageDetailViewController(profile);
     screen->activity_ = std::move(activity);
     screen->setSkyObjectImage(image);
     if (ui::NavigationController* stack = StackHolding(parent)) {

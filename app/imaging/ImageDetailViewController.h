@@ -23,12 +23,12 @@ namespace app {
 
 class ImageDetailViewController : public SkyObjectImageViewController {
 public:
-    explicit ImageDetailViewController(QWidget* parent = nullptr);
+    explicit ImageDetailViewController(UserProfile& profile, QWidget* parent = nullptr);
 
     // The screen of the picture over parent; activity shows and hides the program's activity
     // indicator while the picture is plate solved (none: nothing shows).
-    static ImageDetailViewController* showImage_parent(const SkyObjectImage::Ptr& image, QWidget* parent,
-                                                       std::function<void(bool shown)> activity = {});
+    static ImageDetailViewController* showImage_parent(UserProfile& profile, const SkyObjectImage::Ptr& image,
+                                                       QWidget* parent, std::function<void(bool shown)> activity = {});
 
     // Target name, capture date and time (the chart's formats and local time), then the buttons.
     void updateUI();

@@ -13,12 +13,14 @@ namespace app {
 class ScreenDirectory;
 
 class ChartViewController;
+class UserProfile;
 class ZenitharaAppDelegate;
 
 // The imaging screens work on the chart of the controller the function gives (null before there
-// is one) and show the delegate's activity indicator and connection state.
+// is one) and on the profile's images and schedules, and show the delegate's activity indicator
+// and connection state.
 void JoinImagingScreens(ScreenDirectory& screens, std::function<ChartViewController*()> controller,
-                        ZenitharaAppDelegate& delegate);
+                        ZenitharaAppDelegate& delegate, UserProfile& profile);
 // Takes back the hooks into the chart and the delegate (before they go).
 void LeaveImagingScreens();
 
