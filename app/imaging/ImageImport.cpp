@@ -74,17 +74,18 @@ void ImageImport::importFiles(UserProfile& profile, const std::vector<std::strin
     });
 }
 
-void ImageImport::showImportDialog(QWidget* from, UserProfile& profile, std::function<void(bool)> activity)
+void ImageImport::showImportDialog(QWidget* from, UserProfile& profile, fnd::UserDefaults& defaults,
+                                   std::function<void(bool)> activity)
 {
     QWidget* parent = from ? from->window() : nullptr;
-    const auto imported = [profile = &profile, parent, activity](const Result& result) {
+    const auto imported = [profile = &profile, defaults = &defaults, parent, activity](const Result& result) {
         if (!result.failures.empty()) {
             QString lines;
             for (const std::string& line : result.failures) lines += QString::fromStdString(line) + "\n";
             kit::Utility::showAlertWithTitle_message(Localized("Some pictures were not imported"), lines.trimmed());
         }
         if (!result.images.empty())
-            ImageDetailViewController::showImage_parent(*profile, result.images.back(), parent, activity);
+            ImageDetailViewController::showImage_parent(*profile, *defaults, result.images.back(), parent, activity);
     };
     const auto run = [profile = &profile, imported](const QStringList& files) {
         std::vector<std::string> paths;

@@ -223,9 +223,11 @@ void Program::joinScreens()
     SkyObjectImage::setObjectNamer(
         [](const SkyObjectID& object, int style) { return kit::Utility::nameForObject_style(object, style); });
     SkyObjectImage::setScreenScale(window_.devicePixelRatioF());
-    screens.setOpener("importImages", [&delegate, &profile = context.profile](QWidget* from) {
-        ImageImport::showImportDialog(from, profile, [&delegate](bool shown) { delegate.showActivity(shown); });
-    });
+    screens.setOpener("importImages",
+                      [&delegate, &profile = context.profile, &defaults = context.defaults](QWidget* from) {
+                          ImageImport::showImportDialog(from, profile, defaults,
+                                                        [&delegate](bool shown) { delegate.showActivity(shown); });
+                      });
     // Sky events open in the event detail screen.
     delegate.setEventOpener([model = model_.get()](const SkyEvent& event, QWidget* parent) {
         events::EventDetailViewController::showEvent_parent(model, event, parent);
@@ -242,7 +244,7 @@ void Program::joinScreens()
     // The user's images (the toolbar's Gallery) and the imaging schedules, whose targets open
     // their imaging settings.
     JoinImagingScreens(
-        screens, [model = model_.get()] { return model->controller(); }, delegate, context.profile);
+        screens, [model = model_.get()] { return model->controller(); }, delegate, context.profile, context.defaults);
     // Sharing › Follow a Relayo…: the link someone shared, pasted, goes where a handed link goes.
     screens.setOpener("followRelayo", [d = &delegate](QWidget* from) {
         auto* ask = new QInputDialog(from ? from->window() : nullptr);

@@ -168,8 +168,8 @@ protected:
     // The detail screen of a record in a stack of its own, its picture loaded.
     app::ImageDetailViewController* openDetail(const SkyObjectImage::Ptr& image)
     {
-        app::ImageDetailViewController* screen =
-            app::ImageDetailViewController::showImage_parent(app::UserProfile::userProfile(), image, nullptr);
+        app::ImageDetailViewController* screen = app::ImageDetailViewController::showImage_parent(
+            app::UserProfile::userProfile(), fnd::UserDefaults::standard(), image, nullptr);
         QWidget* stack = screen->window();
         stack->resize(420, 680);
         // A record whose picture is gone shows its thumbnail at once; others wait for the picture.
