@@ -104,9 +104,10 @@ WebBrowserViewController::Services WebBrowserViewController::defaultServices()
     services.openExternally = [](const QUrl& url) {
         if (IsWeb(url)) QDesktopServices::openUrl(url);
     };
-    // Without the program's delegate a downloaded list is not imported.
+    // Without the program's delegate and profile a downloaded list or settings document is not
+    // imported.
     services.importObservingList = [](const std::string& path) { RemoveDownload(path); };
-    services.importSettingsDocument = &WebBrowserViewController::importDownloadedSettings;
+    services.importSettingsDocument = [](const std::string& path, const std::string&) { RemoveDownload(path); };
     services.confirmImport = [](const QString& fileName, const QString& host, std::function<void(bool)> answer) {
         auto shared = std::make_shared<std::function<void(bool)>>(std::move(answer));
         kit::KVAlertController* alert = kit::Utility::makeAlertWithTitle_message(
@@ -120,9 +121,13 @@ WebBrowserViewController::Services WebBrowserViewController::defaultServices()
     return services;
 }
 
-WebBrowserViewController::Services WebBrowserViewController::servicesFor(app::ZenitharaAppDelegate& delegate)
+WebBrowserViewController::Services WebBrowserViewController::servicesFor(app::ZenitharaAppDelegate& delegate,
+                                                                         app::UserProfile& profile)
 {
     Services services = defaultServices();
+    services.importSettingsDocument = [&profile](const std::string& path, const std::string& name) {
+        importDownloadedSettings(profile, path, name);
+    };
     services.importObservingList = [&delegate](const std::string& path) {
         delegate.observingListImport().importOldStyleObservingList(path, true, true, false);
     };
@@ -134,7 +139,8 @@ WebBrowserViewController::Services WebBrowserViewController::servicesFor(app::Ze
 
 void WebBrowserViewController::setServices(Services services) { CurrentServices() = std::move(services); }
 
-void WebBrowserViewController::importDownloadedSettings(const std::string& path, const std::string& name)
+void WebBrowserViewController::importDownloadedSettings(app::UserProfile& profile, const std::string& path,
+                                                        const std::string& name)
 {
     // Only a whole settings document of a sane size reaches the user's cloud records.
     fnd::Error invalid;
@@ -148,7 +154,7 @@ void WebBrowserViewController::importDownloadedSettings(const std::string& path,
     auto record = std::make_shared<app::UserSavedSettingsListEntry>();
     record->initWithFileAtPath(path);
     record->setTitle(name);
-    app::UserProfile::userProfile().addSettingsFile_withBlock(record, [path, name](bool success, const fnd::Error*) {
+    profile.addSettingsFile_withBlock(record, [path, name](bool success, const fnd::Error*) {
         const QString shown = QString::fromStdString(name);
         if (success)
             kit::Utility::showAlertWithTitle_message(

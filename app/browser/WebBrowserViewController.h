@@ -26,8 +26,9 @@ class QToolBar;
 class QWidget;
 
 namespace app {
+class UserProfile;
 class ZenitharaAppDelegate;
-}
+}  // namespace app
 
 namespace net {
 class URLSessionTask;
@@ -68,16 +69,17 @@ public:
         std::function<void(const QString& fileName, const QString& host, std::function<void(bool)> answer)>
             confirmImport;
     };
-    // Without the application delegate: a downloaded list is deleted unread and a settings
-    // document is not shown.
+    // Without the program: a downloaded list or settings document is deleted unread and a
+    // settings document is not shown.
     static Services defaultServices();
-    // The defaults with the delegate's import of observing lists and its settings viewer.
-    static Services servicesFor(app::ZenitharaAppDelegate& delegate);
+    // The defaults with the delegate's import of observing lists and its settings viewer, and
+    // settings documents imported into the profile's saved settings.
+    static Services servicesFor(app::ZenitharaAppDelegate& delegate, app::UserProfile& profile);
     static void setServices(Services services);
 
-    // A settings document downloaded to path, checked and added to the user's saved settings
+    // A settings document downloaded to path, checked and added to the profile's saved settings
     // under name; the alert says how it went and the file is deleted either way.
-    static void importDownloadedSettings(const std::string& path, const std::string& name);
+    static void importDownloadedSettings(app::UserProfile& profile, const std::string& path, const std::string& name);
 
     explicit WebBrowserViewController(QWidget* parent = nullptr);
     ~WebBrowserViewController() override;

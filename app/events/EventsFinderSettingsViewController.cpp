@@ -52,17 +52,17 @@ void EventsFinderSettingsViewController::addFilterSectionHeader(kit::KVTableView
     table->setSectionHeaderPixelSize(table->addSectionHeader(settings::L(title)), kHeaderPixelSize);
 }
 
-EventsFinderSettingsViewController::EventsFinderSettingsViewController(QWidget* parent)
-    : settings::SettingsSubviewController(parent)
+EventsFinderSettingsViewController::EventsFinderSettingsViewController(fnd::UserDefaults& defaults, QWidget* parent)
+    : settings::SettingsSubviewController(parent), defaults_(defaults)
 {
     setObjectName("EventsFinderSettingsViewController");
     setWindowTitle(settings::L("Filter Events"));
     setWantsDone(false);
-    initializeUserDefaults();
+    initializeUserDefaults(defaults_);
 
     kit::KVTableView* table = tableView();
     addFilterSectionHeader(table, "Event Visibility");
-    const bool anywhere = fnd::UserDefaults::standard().boolForKey(kVisibleAnywhere);
+    const bool anywhere = defaults_.boolForKey(kVisibleAnywhere);
     currentLocation_ = kit::RadioButtonTableViewCell::cellWithText_checked(settings::L("Current Location"), !anywhere);
     currentLocation_->setObjectName("currentLocation");
     fromAnywhere_ = kit::RadioButtonTableViewCell::cellWithText_checked(settings::L("From anywhere"), anywhere);
@@ -113,26 +113,24 @@ void EventsFinderSettingsViewController::selectRow(int row)
 
 void EventsFinderSettingsViewController::setVisibleAnywhere(bool anywhere)
 {
-    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
-    defaults.setBool(kVisibleAnywhere, anywhere);
-    defaults.synchronize();
+    defaults_.setBool(kVisibleAnywhere, anywhere);
+    defaults_.synchronize();
     showVisibility();
 }
 
 void EventsFinderSettingsViewController::showVisibility()
 {
-    const bool anywhere = fnd::UserDefaults::standard().boolForKey(kVisibleAnywhere);
+    const bool anywhere = defaults_.boolForKey(kVisibleAnywhere);
     currentLocation_->setChecked(!anywhere);
     fromAnywhere_->setChecked(anywhere);
 }
 
 void EventsFinderSettingsViewController::resetFiltersTouched()
 {
-    resetFilters();
+    resetFilters(defaults_);
     // The rows on screen show what Reset stored.
     showVisibility();
-    const fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
-    for (const auto& [key, cell] : kinds_) cell->setChecked(defaults.boolForKey(key));
+    for (const auto& [key, cell] : kinds_) cell->setChecked(defaults_.boolForKey(key));
 }
 
 void EventsFinderSettingsViewController::doneTouched() { dismiss(); }

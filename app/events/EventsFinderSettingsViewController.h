@@ -11,6 +11,10 @@
 
 class QAction;
 
+namespace fnd {
+class UserDefaults;
+}
+
 namespace kit {
 class CheckboxTableViewCell;
 class KVTableView;
@@ -23,7 +27,8 @@ class EventsFinderSettingsSubviewController;
 
 class EventsFinderSettingsViewController : public settings::SettingsSubviewController, public EventSearchConfiguration {
 public:
-    explicit EventsFinderSettingsViewController(QWidget* parent = nullptr);
+    // The page edits the filters in the given settings store.
+    explicit EventsFinderSettingsViewController(fnd::UserDefaults& defaults, QWidget* parent = nullptr);
 
     // Reset: the filters as resetFilters() stores them; the rows follow.
     void resetFiltersTouched();
@@ -53,6 +58,7 @@ private:
     kit::RadioButtonTableViewCell* fromAnywhere_ = nullptr;
     std::vector<std::pair<std::string, kit::CheckboxTableViewCell*>> kinds_;
     QAction* reset_;
+    fnd::UserDefaults& defaults_;
 };
 
 }  // namespace events

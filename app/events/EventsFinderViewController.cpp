@@ -86,11 +86,13 @@ double JulianDateOf(const QDateTime& dateTime)
 }  // namespace
 
 EventsFinderViewController::EventsFinderViewController(app::ChartModel* mainChart, Chart chart,
-                                                       app::ZenitharaAppDelegate* delegate, QWidget* parent)
+                                                       app::ZenitharaAppDelegate* delegate, fnd::UserDefaults& defaults,
+                                                       QWidget* parent)
     : kit::KVViewController(parent),
       chart_(std::move(chart)),
       delegate_(delegate),
       mainChart_(mainChart),
+      defaults_(defaults),
       alive_(std::make_shared<EventsFinderViewController*>(this))
 {
     setObjectName("EventsFinderViewController");
@@ -177,9 +179,10 @@ EventsFinderViewController::~EventsFinderViewController()
 
 EventsFinderViewController* EventsFinderViewController::showEventsFinder(QWidget* from, app::ChartModel* mainChart,
                                                                          Chart chart,
-                                                                         app::ZenitharaAppDelegate* delegate)
+                                                                         app::ZenitharaAppDelegate* delegate,
+                                                                         fnd::UserDefaults& defaults)
 {
-    auto* screen = new EventsFinderViewController(mainChart, std::move(chart), delegate);
+    auto* screen = new EventsFinderViewController(mainChart, std::move(chart), delegate, defaults);
     if (ui::NavigationController* stack = StackHoldingEventsFinderViewController(from)) {
         stack->pushViewController(screen);
         return screen;
@@ -229,11 +232,10 @@ double EventsFinderViewController::endJulianDate() const { return JulianDateOf(e
 
 void EventsFinderViewController::setRangeFromDefaults()
 {
-    const fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
     QDateTime start, end;
-    if (!defaults.objectForKey(kStartKey).is_null() && !defaults.objectForKey(kEndKey).is_null()) {
-        start = DateTimeOf(defaults.doubleForKey(kStartKey));
-        end = DateTimeOf(defaults.doubleForKey(kEndKey));
+    if (!defaults_.objectForKey(kStartKey).is_null() && !defaults_.objectForKey(kEndKey).is_null()) {
+        start = DateTimeOf(defaults_.doubleForKey(kStartKey));
+        end = DateTimeOf(defaults_.doubleForKey(kEndKey));
     } else {
         start = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(kit::Utility::currentTimeInSeconds() * 1000.0)));
         end = start.addSecs(qint64(kDefaultRangeSeconds));
@@ -245,10 +247,9 @@ void EventsFinderViewController::setRangeFromDefaults()
 
 void EventsFinderViewController::storeRange() const
 {
-    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
-    defaults.setDouble(kStartKey, startJulianDate());
-    defaults.setDouble(kEndKey, endJulianDate());
-    defaults.synchronize();
+    defaults_.setDouble(kStartKey, startJulianDate());
+    defaults_.setDouble(kEndKey, endJulianDate());
+    defaults_.synchronize();
 }
 
 void EventsFinderViewController::showEvent(QShowEvent* event)
@@ -258,7 +259,7 @@ void EventsFinderViewController::showEvent(QShowEvent* event)
     onScreen_ = true;
     if (ui::NavigationController* stack = StackHoldingEventsFinderViewController(parentWidget()))
         stack->navigationBar()->addAction(filter_);
-    initializeUserDefaults();
+    initializeUserDefaults(defaults_);
     mainTable_->setFocus();
     refreshEvents();
 }
@@ -292,7 +293,7 @@ void EventsFinderViewController::updateNote()
     QStringList notes;
     if (endJulianDate() < startJulianDate())
         notes << TrEventsFinderViewController("The end date is before the start date: no events are listed.");
-    const fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
+    const fnd::UserDefaults& defaults = defaults_;
     if (defaults.boolForKey("ShowEventsSolsticeEquinox")) {
         bool any = false;
         for (const char* key :
@@ -320,7 +321,7 @@ void EventsFinderViewController::refreshEvents()
     // The rows read their dates in the chart's formats.
     model_->setChart(chart ? &chart->mechanics() : nullptr);
     EventSearchRequest request;
-    fillSkyEventConfiguration_fromUserDefaultsWithKeySuffix(&request, std::string());
+    fillSkyEventConfiguration_fromUserDefaultsWithKeySuffix(defaults_, &request, std::string());
     // The observer as the chart stands now: the worker never reads the chart itself.
     auto observer = std::make_shared<const ObserverState>(chart->mechanics());
     const double start = startJulianDate(), end = endJulianDate();
@@ -366,7 +367,7 @@ void EventsFinderViewController::settingsTouched()
 {
     ui::NavigationController* stack = StackHoldingEventsFinderViewController(parentWidget());
     if (!stack) return;
-    stack->pushViewController(new EventsFinderSettingsViewController);
+    stack->pushViewController(new EventsFinderSettingsViewController(defaults_));
 }
 
 void EventsFinderViewController::doneTouched()

@@ -51,15 +51,17 @@ public:
     // picked event opens through the delegate (null: the event screen opens on its own, on the
     // main chart's model, borrowed, as the eclipse page does).
     using Chart = std::function<CSkyChart*()>;
+    // The range and the filters are kept in the given settings store.
     EventsFinderViewController(app::ChartModel* mainChart, Chart chart, app::ZenitharaAppDelegate* delegate,
-                               QWidget* parent = nullptr);
+                               fnd::UserDefaults& defaults, QWidget* parent = nullptr);
     ~EventsFinderViewController() override;
 
     // Opens the finder: pushed on the navigation stack that holds from, else as the root of a
     // new stack presented over from's window (over the chart screen when from is a menu that
     // closes by itself).
     static EventsFinderViewController* showEventsFinder(QWidget* from, app::ChartModel* mainChart, Chart chart,
-                                                        app::ZenitharaAppDelegate* delegate);
+                                                        app::ZenitharaAppDelegate* delegate,
+                                                        fnd::UserDefaults& defaults);
 
     // The searches of the chart's observer (none without a chart), run at once on the calling
     // (main) thread: the events finder's own filters, or the given request.
@@ -115,6 +117,7 @@ private:
     Chart chart_;
     app::ZenitharaAppDelegate* delegate_;
     QPointer<app::ChartModel> mainChart_;
+    fnd::UserDefaults& defaults_;
     QListView* mainTable_ = nullptr;
     EventsFinderModel* model_ = nullptr;
     kit::KVDatePicker *startDateTime_ = nullptr, *endDateTime_ = nullptr;

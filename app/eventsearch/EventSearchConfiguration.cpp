@@ -151,9 +151,8 @@ const std::vector<const char*>& EventSearchConfiguration::resetKeys()
     return kKeys;
 }
 
-void EventSearchConfiguration::initializeUserDefaultsForSuffix(const std::string& suffix)
+void EventSearchConfiguration::initializeUserDefaultsForSuffix(fnd::UserDefaults& defaults, const std::string& suffix)
 {
-    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
     // The visibility key belongs to the family like every other: it is read with the suffix, so
     // it starts with the suffix too.
     bool stored = false;
@@ -170,17 +169,16 @@ void EventSearchConfiguration::initializeUserDefaultsForSuffix(const std::string
     if (stored) defaults.synchronize();
 }
 
-void EventSearchConfiguration::resetFilters()
+void EventSearchConfiguration::resetFilters(fnd::UserDefaults& defaults)
 {
-    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
     defaults.setBool(kVisibleAnywhere, false);
     for (const char* key : resetKeys()) defaults.setBool(key, true);
     defaults.synchronize();
 }
 
-uint64_t EventSearchConfiguration::filterFrom(const std::map<uint64_t, std::string>& keys)
+uint64_t EventSearchConfiguration::filterFrom(const fnd::UserDefaults& defaults,
+                                              const std::map<uint64_t, std::string>& keys)
 {
-    const fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
     uint64_t mask = 0;
     for (const auto& [bit, key] : keys)
         if (defaults.boolForKey(key)) mask |= bit;
@@ -190,16 +188,24 @@ uint64_t EventSearchConfiguration::filterFrom(const std::map<uint64_t, std::stri
 void EventSearchConfiguration::fillSkyEventConfiguration_fromUserDefaultsWithKeySuffix(EventSearchRequest* config,
                                                                                        const std::string& suffix)
 {
+    fillSkyEventConfiguration_fromUserDefaultsWithKeySuffix(fnd::UserDefaults::standard(), config, suffix);
+}
+
+void EventSearchConfiguration::fillSkyEventConfiguration_fromUserDefaultsWithKeySuffix(fnd::UserDefaults& defaults,
+                                                                                       EventSearchRequest* config,
+                                                                                       const std::string& suffix)
+{
     if (!config) return;
-    initializeUserDefaultsForSuffix(suffix);
-    const fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
+    initializeUserDefaultsForSuffix(defaults, suffix);
     EventSearchRequest request;
-    request.categories = filterFrom(Suffixed(kCategories, suffix));
-    if (request.categories & kEventEclipse) request.eclipseKinds = filterFrom(Suffixed(kEclipseKinds, suffix));
-    if (request.categories & kEventMoonPhase) request.moonPhaseKinds = filterFrom(Suffixed(kMoonPhases, suffix));
-    if (request.categories & kEventSeason) request.seasonKinds = filterFrom(Suffixed(kSeasons, suffix));
+    request.categories = filterFrom(defaults, Suffixed(kCategories, suffix));
+    if (request.categories & kEventEclipse)
+        request.eclipseKinds = filterFrom(defaults, Suffixed(kEclipseKinds, suffix));
+    if (request.categories & kEventMoonPhase)
+        request.moonPhaseKinds = filterFrom(defaults, Suffixed(kMoonPhases, suffix));
+    if (request.categories & kEventSeason) request.seasonKinds = filterFrom(defaults, Suffixed(kSeasons, suffix));
     if (request.categories & kEventPlanetary) {
-        request.planetaryKinds = filterFrom(Suffixed(kPlanetaryKinds, suffix));
+        request.planetaryKinds = filterFrom(defaults, Suffixed(kPlanetaryKinds, suffix));
         for (int32_t planet = 1; planet <= 9; planet++) {
             if (planet == 3) continue;
             const std::string key =
@@ -208,7 +214,7 @@ void EventSearchConfiguration::fillSkyEventConfiguration_fromUserDefaultsWithKey
         }
     }
     if (request.categories & kEventPlanetMoons) {
-        request.moonKinds = filterFrom(Suffixed(kMoonKinds, suffix));
+        request.moonKinds = filterFrom(defaults, Suffixed(kMoonKinds, suffix));
         for (const auto& [planet, key] : kMoonSystems)
             if (defaults.boolForKey(key + suffix)) request.moonSystems.push_back(planet);
     }

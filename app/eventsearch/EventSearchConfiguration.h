@@ -19,6 +19,10 @@
 
 class ObserverState;
 
+namespace fnd {
+class UserDefaults;
+}
+
 namespace events {
 
 class EventSearchConfiguration {
@@ -29,23 +33,31 @@ public:
     // Stores, for each key of the family that has no value yet, the value it starts with:
     // "ShowEventsVisibleAnywhere" NO, and YES for the keys of registrationKeys(); then writes the
     // user defaults when it stored anything.
-    static void initializeUserDefaultsForSuffix(const std::string& suffix);
-    static void initializeUserDefaults() { initializeUserDefaultsForSuffix(std::string()); }
+    static void initializeUserDefaultsForSuffix(fnd::UserDefaults& defaults, const std::string& suffix);
+    static void initializeUserDefaults(fnd::UserDefaults& defaults)
+    {
+        initializeUserDefaultsForSuffix(defaults, std::string());
+    }
     // The keys (without suffix) that start as YES, in the order they are stored.
     static const std::vector<const char*>& registrationKeys();
     // The filter pages' Reset: "ShowEventsVisibleAnywhere" NO and YES under every filter key of
     // the pages (and the appulse and quadrature switches, which no page shows) except the
     // solstice and equinox keys, for the finder's own (unsuffixed) family; the appulse thresholds
     // keep their values. Then writes the user defaults.
-    static void resetFilters();
+    static void resetFilters(fnd::UserDefaults& defaults);
     // The keys Reset stores YES under, in order.
     static const std::vector<const char*>& resetKeys();
 
-    // The OR of the bits whose key reads YES in the standard user defaults.
-    static uint64_t filterFrom(const std::map<uint64_t, std::string>& keys);
+    // The OR of the bits whose key reads YES in the user defaults.
+    static uint64_t filterFrom(const fnd::UserDefaults& defaults, const std::map<uint64_t, std::string>& keys);
     // Registers the family's defaults, then fills the request from the family's keys. Every
     // category, kind and list is set afresh; a category that is off leaves its kinds 0 and its
     // lists empty.
+    static void fillSkyEventConfiguration_fromUserDefaultsWithKeySuffix(fnd::UserDefaults& defaults,
+                                                                        EventSearchRequest* config,
+                                                                        const std::string& suffix);
+    // The same in the process's settings store, for the widget document, which is built where no
+    // screen hands it the store.
     static void fillSkyEventConfiguration_fromUserDefaultsWithKeySuffix(EventSearchRequest* config,
                                                                         const std::string& suffix);
 

@@ -57,6 +57,7 @@ const std::vector<DataPackage>& TableLocked(Registry& registry)
 
 struct PackageDownloadState {
     DataPackage package;
+    std::string url;  // where the package is fetched from
     int64_t rangeBytes = DataPackageDownload::kDefaultRangeBytes;
     std::chrono::steady_clock::time_point deadline;
     std::atomic<bool> cancelled{false};
@@ -228,13 +229,16 @@ void OnDemandDataRegistry::reset()
     registry.installed.clear();
 }
 
-std::string DataPackageDownload::host()
+std::string DataPackageDownload::host(const fnd::UserDefaults& defaults)
 {
-    const std::optional<std::string> set = fnd::UserDefaults::standard().stringForKey(kHostKey);
+    const std::optional<std::string> set = defaults.stringForKey(kHostKey);
     return set && !set->empty() ? *set : kDefaultHost;
 }
 
-std::string DataPackageDownload::remoteURL(const DataPackage& package) { return host() + kRemoteFolder + package.path; }
+std::string DataPackageDownload::remoteURL(const DataPackage& package, const std::string& host)
+{
+    return host + kRemoteFolder + package.path;
+}
 
 std::string DataPackageDownload::partialPath(const DataPackage& package)
 {
@@ -274,7 +278,7 @@ constexpr const char* kTooLong = "The download took too long; it stopped and wil
 // Fetches the rest of the package into partial; "" when complete, else why not.
 std::string Fetch(PackageDownloadState& state, const std::string& partial)
 {
-    const std::string url = DataPackageDownload::remoteURL(state.package);
+    const std::string& url = state.url;
     int64_t offset = FileSize(partial), total = -1;
     if (offset > 0) state.reportProgress(offset, total);
     bool restarted = false;
@@ -366,12 +370,13 @@ std::string Install(PackageDownloadState& state, const std::string& partial, con
 
 }  // namespace
 
-bool DataPackageDownload::start(const DataPackage& package, Callbacks callbacks, int64_t rangeBytes,
-                                double deadlineSeconds)
+bool DataPackageDownload::start(const DataPackage& package, const fnd::UserDefaults& defaults, Callbacks callbacks,
+                                int64_t rangeBytes, double deadlineSeconds)
 {
     if (OnDemandDataRegistry::hasDataForKey(package.key)) return false;
     auto state = std::make_shared<PackageDownloadState>();
     state->package = package;
+    state->url = remoteURL(package, host(defaults));
     state->rangeBytes = rangeBytes > 0 ? rangeBytes : kDefaultRangeBytes;
     state->deadline =
         std::chrono::steady_clock::now() +

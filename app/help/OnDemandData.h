@@ -17,6 +17,10 @@
 #include <string>
 #include <vector>
 
+namespace fnd {
+class UserDefaults;
+}
+
 namespace help {
 
 struct DataPackage {
@@ -79,8 +83,8 @@ public:
     static constexpr const char* kHostKey = "OnDemandDataHost";
     static constexpr const char* kDefaultHost = "https://data.zenithara.example";
     static constexpr const char* kRemoteFolder = "/SkyDataV7/dynamic/";
-    static std::string host();
-    static std::string remoteURL(const DataPackage& package);
+    static std::string host(const fnd::UserDefaults& defaults);
+    static std::string remoteURL(const DataPackage& package, const std::string& host);
     // Where an unfinished download is kept between runs of the program ("" for a key that is not
     // a plain file name).
     static std::string partialPath(const DataPackage& package);
@@ -92,10 +96,10 @@ public:
         std::function<void(bool installed, const std::string& message)> finished;
     };
 
-    // Starts the download of the package; false (and nothing happens) when it is installed or
-    // already downloading.
-    static bool start(const DataPackage& package, Callbacks callbacks, int64_t rangeBytes = kDefaultRangeBytes,
-                      double deadlineSeconds = kDownloadDeadline);
+    // Starts the download of the package from the host the settings name; false (and nothing
+    // happens) when it is installed or already downloading.
+    static bool start(const DataPackage& package, const fnd::UserDefaults& defaults, Callbacks callbacks,
+                      int64_t rangeBytes = kDefaultRangeBytes, double deadlineSeconds = kDownloadDeadline);
     // Gives a running download new callbacks; false when the package is not downloading.
     static bool attach(const std::string& key, Callbacks callbacks);
     // Stops the download after its current request; what was fetched stays for a later resume.

@@ -120,7 +120,7 @@ void OnDemandDataViewController::downloadDataForRow(int index)
 {
     if (index < 0 || index >= static_cast<int>(rows_.size())) return;
     const DataPackage& package = rows_[static_cast<size_t>(index)].package;
-    if (!DataPackageDownload::start(package, callbacksForRow(index))) return;
+    if (!DataPackageDownload::start(package, defaults_, callbacksForRow(index))) return;
     updateDownloadProgessWithStatus_andFractionCompleted_forRow(app::Localized("Download Queued..."), 0.01f, index);
 }
 

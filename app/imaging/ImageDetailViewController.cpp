@@ -34,7 +34,8 @@ constexpr double kUnixEpochJulianDate = 2440587.5;
 
 }  // namespace
 
-ImageDetailViewController::ImageDetailViewController(QWidget* parent) : SkyObjectImageViewController(parent)
+ImageDetailViewController::ImageDetailViewController(UserProfile& profile, fnd::UserDefaults& defaults, QWidget* parent)
+    : SkyObjectImageViewController(profile, parent), defaults_(defaults)
 {
     setObjectName("imageDetail");
     // The name, date and time over the picture.
@@ -91,11 +92,13 @@ void ImageDetailViewController::showActivity(bool shown) const
     if (activity_) activity_(shown);
 }
 
-ImageDetailViewController* ImageDetailViewController::showImage_parent(const SkyObjectImage::Ptr& image,
+ImageDetailViewController* ImageDetailViewController::showImage_parent(UserProfile& profile,
+                                                                       fnd::UserDefaults& defaults,
+                                                                       const SkyObjectImage::Ptr& image,
                                                                        QWidget* parent,
                                                                        std::function<void(bool)> activity)
 {
-    auto* screen = new ImageDetailViewController;
+    auto* screen = new ImageDetailViewController(profile, defaults);
     screen->activity_ = std::move(activity);
     screen->setSkyObjectImage(image);
     if (ui::NavigationController* stack = StackHolding(parent)) {
@@ -199,7 +202,7 @@ void ImageDetailViewController::platesolveViaAstrometryNet()
     refreshButtons();
     const nlohmann::json parameters = ImagePlateSolve::solveParameters(ImagePlateSolve::positionHint(*record));
     showActivity(true);
-    ImagePlateSolve::solve(assetImage(), parameters, lifetime(),
+    ImagePlateSolve::solve(defaults_, assetImage(), parameters, lifetime(),
                            [this](const ImagePlateSolve::Outcome& outcome) { solveEnded(outcome); });
 }
 

@@ -15,6 +15,10 @@
 #include <optional>
 #include <string>
 
+namespace fnd {
+class UserDefaults;
+}
+
 namespace kit {
 class KVAlertController;
 }
@@ -23,11 +27,13 @@ namespace app {
 
 class ImageDetailViewController : public SkyObjectImageViewController {
 public:
-    explicit ImageDetailViewController(QWidget* parent = nullptr);
+    // The picture belongs to the profile; the plate-solving service is the one the settings name.
+    ImageDetailViewController(UserProfile& profile, fnd::UserDefaults& defaults, QWidget* parent = nullptr);
 
     // The screen of the picture over parent; activity shows and hides the program's activity
     // indicator while the picture is plate solved (none: nothing shows).
-    static ImageDetailViewController* showImage_parent(const SkyObjectImage::Ptr& image, QWidget* parent,
+    static ImageDetailViewController* showImage_parent(UserProfile& profile, fnd::UserDefaults& defaults,
+                                                       const SkyObjectImage::Ptr& image, QWidget* parent,
                                                        std::function<void(bool shown)> activity = {});
 
     // Target name, capture date and time (the chart's formats and local time), then the buttons.
@@ -82,6 +88,7 @@ private:
     void showActivity(bool shown) const;
 
     std::function<void(bool shown)> activity_;
+    fnd::UserDefaults& defaults_;
     kit::KVLabel* objectNameLabel_;
     kit::KVLabel* imageDateLabel_;
     kit::KVLabel* imageTimeLabel_;

@@ -27,9 +27,9 @@ struct Imported {
 
 }  // namespace
 
-void ImageImport::importFiles(const std::vector<std::string>& paths, Completion completion)
+void ImageImport::importFiles(UserProfile& profile, const std::vector<std::string>& paths, Completion completion)
 {
-    fnd::DispatchQueue::global().async([paths, completion = std::move(completion)] {
+    fnd::DispatchQueue::global().async([profile = &profile, paths, completion = std::move(completion)] {
         auto imported = std::make_shared<std::vector<Imported>>();
         auto failures = std::make_shared<std::vector<std::string>>();
         for (const std::string& path : paths) {
@@ -50,7 +50,7 @@ void ImageImport::importFiles(const std::vector<std::string>& paths, Completion 
             }
             imported->push_back({std::move(*asset), std::move(picture)});
         }
-        fnd::DispatchQueue::main().async([imported, failures, completion] {
+        fnd::DispatchQueue::main().async([profile, imported, failures, completion] {
             Result result;
             result.failures = *failures;
             UserProfile::List records;
@@ -65,7 +65,7 @@ void ImageImport::importFiles(const std::vector<std::string>& paths, Completion 
                 if (completion) completion(result);
                 return;
             }
-            UserProfile::userProfile().addSkyObjectImages_withBlock(
+            profile->addSkyObjectImages_withBlock(
                 records, [result, completion](bool success, const fnd::Error* error) mutable {
                     if (!success) result.failures.push_back(error ? error->description() : std::string("not saved"));
                     if (completion) completion(result);
@@ -74,21 +74,23 @@ void ImageImport::importFiles(const std::vector<std::string>& paths, Completion 
     });
 }
 
-void ImageImport::showImportDialog(QWidget* from, std::function<void(bool)> activity)
+void ImageImport::showImportDialog(QWidget* from, UserProfile& profile, fnd::UserDefaults& defaults,
+                                   std::function<void(bool)> activity)
 {
     QWidget* parent = from ? from->window() : nullptr;
-    const auto imported = [parent, activity](const Result& result) {
+    const auto imported = [profile = &profile, defaults = &defaults, parent, activity](const Result& result) {
         if (!result.failures.empty()) {
             QString lines;
             for (const std::string& line : result.failures) lines += QString::fromStdString(line) + "\n";
             kit::Utility::showAlertWithTitle_message(Localized("Some pictures were not imported"), lines.trimmed());
         }
-        if (!result.images.empty()) ImageDetailViewController::showImage_parent(result.images.back(), parent, activity);
+        if (!result.images.empty())
+            ImageDetailViewController::showImage_parent(*profile, *defaults, result.images.back(), parent, activity);
     };
-    const auto run = [imported](const QStringList& files) {
+    const auto run = [profile = &profile, imported](const QStringList& files) {
         std::vector<std::string> paths;
         for (const QString& file : files) paths.push_back(file.toStdString());
-        if (!paths.empty()) importFiles(paths, imported);
+        if (!paths.empty()) importFiles(*profile, paths, imported);
     };
     if (chooseFiles) {
         run(chooseFiles(parent));

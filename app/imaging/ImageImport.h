@@ -16,6 +16,10 @@
 
 class QWidget;
 
+namespace fnd {
+class UserDefaults;
+}
+
 namespace app {
 
 class ImageImport {
@@ -29,11 +33,12 @@ public:
 
     // Copies the files into the library and adds their records to the user's collection; the
     // completion runs on the window's thread once the collection has them.
-    static void importFiles(const std::vector<std::string>& paths, Completion completion);
+    static void importFiles(UserProfile& profile, const std::vector<std::string>& paths, Completion completion);
     // The file dialog over the window holding `from`; the chosen files are imported, failures
     // reported in one alert, and the last imported picture opened in the image detail screen.
     // The last imported picture opens its screen, which shows activity while it is plate solved.
-    static void showImportDialog(QWidget* from, std::function<void(bool shown)> activity = {});
+    static void showImportDialog(QWidget* from, UserProfile& profile, fnd::UserDefaults& defaults,
+                                 std::function<void(bool shown)> activity = {});
     // What the dialog's choice is replaced with in tests (called with the dialog's parent).
     static std::function<QStringList(QWidget* parent)> chooseFiles;
 };

@@ -78,7 +78,6 @@ ImageObjectSettingsViewController::ImageObjectSettingsViewController(ChartProvid
                                                                      QWidget* parent)
     : kit::KVViewController(parent), chart_(std::move(chart)), profile_(std::move(profile))
 {
-    if (!profile_) profile_ = []() -> UserProfile& { return UserProfile::userProfile(); };
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 8);
     layout_->setSpacing(0);

@@ -35,9 +35,9 @@ public:
     using ChartProvider = std::function<CSkyChart*()>;
     using ProfileProvider = std::function<UserProfile&()>;
 
-    // The chart of the chart screen gives the place and time; the profile is the application's.
-    explicit ImageObjectSettingsViewController(ChartProvider chart, ProfileProvider profile = {},
-                                               QWidget* parent = nullptr);
+    // The chart of the chart screen gives the place and time; a schedule is saved in the profile
+    // the provider gives.
+    ImageObjectSettingsViewController(ChartProvider chart, ProfileProvider profile, QWidget* parent = nullptr);
 
     void setImagingSchedule(std::shared_ptr<ImagingSchedule> schedule);
     void setSkyObjectDict(SkyObjectDictionary::Ptr entry);

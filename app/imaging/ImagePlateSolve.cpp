@@ -144,10 +144,10 @@ std::function<ChartViewController*()> ImagePlateSolve::chartProvider;
 
 ChartViewController* ImagePlateSolve::currentChart() { return chartProvider ? chartProvider() : nullptr; }
 
-void ImagePlateSolve::solve(const gfx::Bitmap& picture, const nlohmann::json& parameters, std::weak_ptr<void> owner,
+void ImagePlateSolve::solve(const fnd::UserDefaults& defaults, const gfx::Bitmap& picture,
+                            const nlohmann::json& parameters, std::weak_ptr<void> owner,
                             std::function<void(const Outcome&)> completion)
 {
-    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
     Astrometry::setBaseURL(defaults.stringForKey(kBaseURLKey).value_or(Astrometry::kDefaultBaseURL));
     const std::string key = defaults.stringForKey(kAPIKeyKey).value_or("");
     Astrometry::platesolveAstrometryNetOnline_params_apiKey_completion(

@@ -17,6 +17,10 @@
 #include <optional>
 #include <string>
 
+namespace fnd {
+class UserDefaults;
+}
+
 namespace app {
 
 class ChartViewController;
@@ -74,8 +78,8 @@ public:
     // Sends the picture to the service named by the settings with the settings' key. The
     // completion runs on the main loop, and only while the owner lives (a screen that closed
     // meanwhile is never touched).
-    static void solve(const gfx::Bitmap& picture, const nlohmann::json& parameters, std::weak_ptr<void> owner,
-                      std::function<void(const Outcome&)> completion);
+    static void solve(const fnd::UserDefaults& defaults, const gfx::Bitmap& picture, const nlohmann::json& parameters,
+                      std::weak_ptr<void> owner, std::function<void(const Outcome&)> completion);
 };
 
 }  // namespace app

@@ -105,7 +105,8 @@ void SetSymbol(QPushButton* button, bool on, const char* onSymbol, const char* o
 
 }  // namespace
 
-ImageShareViewController::ImageShareViewController(QWidget* parent) : kit::KVViewController(parent)
+ImageShareViewController::ImageShareViewController(UserProfile& profile, QWidget* parent)
+    : kit::KVViewController(parent), profile_(profile)
 {
     setObjectName("ImageShareView");
     setWindowTitle(Localized("Share Image"));
@@ -159,7 +160,7 @@ ImageShareViewController::~ImageShareViewController() { *alive_ = false; }
 void ImageShareViewController::setOnlineCheck(std::function<bool()> check) { gOnlineCheck = std::move(check); }
 void ImageShareViewController::setSharePresenter(SharePresenter presenter) { gSharePresenter = std::move(presenter); }
 
-ImageShareViewController* ImageShareViewController::openShareImageViewController(QWidget* from,
+ImageShareViewController* ImageShareViewController::openShareImageViewController(UserProfile& profile, QWidget* from,
                                                                                  const SkyObjectImage::Ptr& image)
 {
     // Without a check (no program) the machine counts as offline.
@@ -173,7 +174,7 @@ ImageShareViewController* ImageShareViewController::openShareImageViewController
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* screen = new ImageShareViewController(dialog);
+    auto* screen = new ImageShareViewController(profile, dialog);
     layout->addWidget(screen);
     dialog->setWindowTitle(screen->windowTitle());
     screen->setSkyObjectImage(image);
@@ -349,7 +350,7 @@ void ImageShareViewController::shareButtonTouched()
 
 std::string ImageShareViewController::nameToUse() const
 {
-    const std::shared_ptr<ObservingStatus> status = UserProfile::userProfile().observingStatus();
+    const std::shared_ptr<ObservingStatus> status = profile_.observingStatus();
     if (!status) return {};
     const nlohmann::json name = status->objectForKey("screenName");
     return name.is_string() ? name.get<std::string>() : std::string();

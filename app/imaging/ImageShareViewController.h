@@ -26,12 +26,14 @@ struct SharedPicture;
 
 class ImageShareViewController : public kit::KVViewController {
 public:
-    explicit ImageShareViewController(QWidget* parent = nullptr);
+    // The caption's name is the profile's screen name.
+    explicit ImageShareViewController(UserProfile& profile, QWidget* parent = nullptr);
     ~ImageShareViewController() override;
 
     // Opens the composer for the record over `from` when the program is online; otherwise tells
     // the user "Sharing images requires internet access". The screen, or null.
-    static ImageShareViewController* openShareImageViewController(QWidget* from, const SkyObjectImage::Ptr& image);
+    static ImageShareViewController* openShareImageViewController(UserProfile& profile, QWidget* from,
+                                                                  const SkyObjectImage::Ptr& image);
     // Whether the program is online (the application delegate's state unless tests set it).
     static void setOnlineCheck(std::function<bool()> check);
 
@@ -98,6 +100,7 @@ private:
     // Flips a toggle and shows the copy again.
     void flip(bool& item);
 
+    UserProfile& profile_;
     SkyObjectImage::Ptr image_;
     gfx::Bitmap assetImage_;
     gfx::Bitmap editedImage_;

@@ -341,7 +341,9 @@ kit::KVButton* AddImageScreenButton(QWidget* row, const char* name, const QStrin
 
 // --- One image record ----------------------------------------------------------------------------
 
-SkyObjectImageViewController::SkyObjectImageViewController(QWidget* parent) : ImageViewController(parent) {}
+SkyObjectImageViewController::SkyObjectImageViewController(UserProfile& profile, QWidget* parent)
+    : ImageViewController(parent), profile_(profile)
+{}
 
 void SkyObjectImageViewController::setSkyObjectImage(const SkyObjectImage::Ptr& image)
 {
@@ -352,7 +354,7 @@ void SkyObjectImageViewController::setSkyObjectImage(const SkyObjectImage::Ptr& 
 void SkyObjectImageViewController::openShareImageViewController()
 {
     if (SkyObjectImage::Ptr image = skyObjectImage())
-        ImageShareViewController::openShareImageViewController(this, image);
+        ImageShareViewController::openShareImageViewController(profile_, this, image);
 }
 
 void SkyObjectImageViewController::showEvent(QShowEvent* event)
@@ -415,7 +417,7 @@ void SkyObjectImageViewController::deleteImage()
     const SkyObjectImage::Ptr record = skyObjectImage();
     if (!record) return;
     std::weak_ptr<void> alive = lifetime();
-    UserProfile::userProfile().removeSkyObjectImage_withBlock(record, [this, alive](bool success, const fnd::Error*) {
+    profile_.removeSkyObjectImage_withBlock(record, [this, alive](bool success, const fnd::Error*) {
         if (success && !alive.expired()) doneTouched();
     });
 }

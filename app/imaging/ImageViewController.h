@@ -110,7 +110,8 @@ private:
 
 class SkyObjectImageViewController : public ImageViewController {
 public:
-    explicit SkyObjectImageViewController(QWidget* parent = nullptr);
+    // The records belong to the profile's image collection.
+    explicit SkyObjectImageViewController(UserProfile& profile, QWidget* parent = nullptr);
 
     // The record is owned by the user's image collection; the screen holds it weakly.
     void setSkyObjectImage(const SkyObjectImage::Ptr& image);
@@ -139,6 +140,7 @@ protected:
 private:
     void pictureArrived(const std::string& assetID, gfx::Bitmap picture);
 
+    UserProfile& profile_;
     std::weak_ptr<SkyObjectImage> skyObjectImage_;
     gfx::Bitmap assetImage_;
     int request_ = 0;

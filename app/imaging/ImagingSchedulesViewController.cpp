@@ -100,14 +100,12 @@ ImagingSchedulesViewController::ImagingSchedulesViewController(ChartProvider cha
     reload();
 }
 
-UserProfile& ImagingSchedulesViewController::profile() const
-{
-    return profile_ ? profile_() : UserProfile::userProfile();
-}
+UserProfile& ImagingSchedulesViewController::profile() const { return profile_(); }
 
-ImagingSchedulesViewController* ImagingSchedulesViewController::showImagingSchedules(QWidget* from, ChartProvider chart)
+ImagingSchedulesViewController* ImagingSchedulesViewController::showImagingSchedules(QWidget* from, ChartProvider chart,
+                                                                                     ProfileProvider profile)
 {
-    auto* screen = new ImagingSchedulesViewController(std::move(chart));
+    auto* screen = new ImagingSchedulesViewController(std::move(chart), nullptr, std::move(profile));
     if (ui::NavigationController* stack = StackHolding(from)) {
         stack->pushViewController(screen);
         return screen;

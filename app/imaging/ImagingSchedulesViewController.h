@@ -43,12 +43,14 @@ public:
     using ChartProvider = ImageObjectSettingsViewController::ChartProvider;
     using ProfileProvider = ImageObjectSettingsViewController::ProfileProvider;
 
-    // Without a schedule, the profile's schedules; with one, its targets.
-    explicit ImagingSchedulesViewController(ChartProvider chart, std::shared_ptr<ImagingSchedule> schedule = nullptr,
-                                            ProfileProvider profile = {}, QWidget* parent = nullptr);
+    // Without a schedule, the schedules of the profile the provider gives; with one, its targets.
+    ImagingSchedulesViewController(ChartProvider chart, std::shared_ptr<ImagingSchedule> schedule,
+                                   ProfileProvider profile, QWidget* parent = nullptr);
 
-    // The schedules' screen in from's navigation stack, or in a new stack over from's window.
-    static ImagingSchedulesViewController* showImagingSchedules(QWidget* from, ChartProvider chart);
+    // The profile's schedules' screen in from's navigation stack, or in a new stack over from's
+    // window.
+    static ImagingSchedulesViewController* showImagingSchedules(QWidget* from, ChartProvider chart,
+                                                                ProfileProvider profile);
 
     // Reads the rows again (each time the screen shows).
     void reload();

@@ -13,7 +13,7 @@
 namespace app {
 
 void JoinImagingScreens(ScreenDirectory& screens, std::function<ChartViewController*()> controller,
-                        ZenitharaAppDelegate& delegate)
+                        ZenitharaAppDelegate& delegate, UserProfile& profile, fnd::UserDefaults& defaults)
 {
     ImagePlateSolve::chartProvider = controller;
     ImageShareViewController::setOnlineCheck([&delegate] { return delegate.internetConnected(); });
@@ -21,14 +21,18 @@ void JoinImagingScreens(ScreenDirectory& screens, std::function<ChartViewControl
         ChartViewController* current = controller ? controller() : nullptr;
         return current ? current->pSkyChart() : nullptr;
     };
-    screens.setOpener("photoGallery", [](QWidget* from) { PhotoGalleryViewController::showGallery(from); });
+    screens.setOpener("photoGallery",
+                      [&profile](QWidget* from) { PhotoGalleryViewController::showGallery(from, profile); });
     // A tapped picture opens its detail screen on the gallery's stack.
-    PhotoGalleryViewController::setDetailOpener([&delegate](QWidget* from, const SkyObjectImage::Ptr& image) {
-        ImageDetailViewController::showImage_parent(image, from,
-                                                    [&delegate](bool shown) { delegate.showActivity(shown); });
+    PhotoGalleryViewController::setDetailOpener(
+        [&delegate, &profile, &defaults](QWidget* from, const SkyObjectImage::Ptr& image) {
+            ImageDetailViewController::showImage_parent(profile, defaults, image, from,
+                                                        [&delegate](bool shown) { delegate.showActivity(shown); });
+        });
+    screens.setOpener("imagingSchedules", [chart, &profile](QWidget* from) {
+        ImagingSchedulesViewController::showImagingSchedules(from, chart,
+                                                             [&profile]() -> UserProfile& { return profile; });
     });
-    screens.setOpener("imagingSchedules",
-                      [chart](QWidget* from) { ImagingSchedulesViewController::showImagingSchedules(from, chart); });
 }
 
 void LeaveImagingScreens()

@@ -8,17 +8,23 @@
 
 class CSkyChart;
 
+namespace fnd {
+class UserDefaults;
+}
+
 namespace app {
 
 class ScreenDirectory;
 
 class ChartViewController;
+class UserProfile;
 class ZenitharaAppDelegate;
 
 // The imaging screens work on the chart of the controller the function gives (null before there
-// is one) and show the delegate's activity indicator and connection state.
+// is one) and on the profile's images and schedules, plate solve with the service the settings
+// name, and show the delegate's activity indicator and connection state.
 void JoinImagingScreens(ScreenDirectory& screens, std::function<ChartViewController*()> controller,
-                        ZenitharaAppDelegate& delegate);
+                        ZenitharaAppDelegate& delegate, UserProfile& profile, fnd::UserDefaults& defaults);
 // Takes back the hooks into the chart and the delegate (before they go).
 void LeaveImagingScreens();
 

@@ -105,8 +105,8 @@ public:
     PhotoGalleryViewController* screen_;
 };
 
-PhotoGalleryViewController::PhotoGalleryViewController(QWidget* parent)
-    : kit::KVViewController(parent), model_(new PhotoGalleryModel(this))
+PhotoGalleryViewController::PhotoGalleryViewController(UserProfile& profile, QWidget* parent)
+    : kit::KVViewController(parent), model_(new PhotoGalleryModel(this)), profile_(profile)
 {
     setObjectName("PhotoGalleryViewController");
     setWindowTitle(Localized("Image Gallery"));
@@ -198,7 +198,7 @@ PhotoGalleryViewController::~PhotoGalleryViewController()
 {
     *alive_ = false;
     listener_->screen_ = nullptr;
-    UserProfile::userProfile().removeFetchedDataListener_forKeys(listener_.get(), {UserProfile::kImagesKey});
+    profile_.removeFetchedDataListener_forKeys(listener_.get(), {UserProfile::kImagesKey});
     // Work already queued finds the screen gone.
     model_->pictureQueue().sync([] {});
 }
@@ -209,7 +209,7 @@ void PhotoGalleryViewController::setSharePresenter(SharePresenter presenter)
     gGallerySharePresenter = std::move(presenter);
 }
 
-void PhotoGalleryViewController::showGallery(QWidget* from)
+void PhotoGalleryViewController::showGallery(QWidget* from, UserProfile& profile)
 {
     auto* dialog = new QDialog(from ? from->window() : nullptr);
     dialog->setObjectName("PhotoGallery");
@@ -217,7 +217,7 @@ void PhotoGalleryViewController::showGallery(QWidget* from)
     dialog->setWindowTitle(Localized("Image Gallery"));
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new ui::NavigationController(new PhotoGalleryViewController, dialog));
+    layout->addWidget(new ui::NavigationController(new PhotoGalleryViewController(profile), dialog));
     dialog->resize(from ? std::min(from->window()->width(), 720) : 720, from ? from->window()->height() : 640);
     dialog->open();
 }
@@ -266,7 +266,7 @@ void PhotoGalleryViewController::authorizationAnswered(device::PhotoLibrary::Aut
 void PhotoGalleryViewController::showEvent(QShowEvent* event)
 {
     kit::KVViewController::showEvent(event);
-    UserProfile::userProfile().addFetchedDataListener_forKeys(listener_, {UserProfile::kImagesKey});
+    profile_.addFetchedDataListener_forKeys(listener_, {UserProfile::kImagesKey});
     calculateAndCacheThumbnailSize();
     refreshPhotosWithCurrentScopeAndSearchString();
     // The grid takes the keys, not the search field, whose caret would be the one light thing in
@@ -276,7 +276,7 @@ void PhotoGalleryViewController::showEvent(QShowEvent* event)
 
 void PhotoGalleryViewController::hideEvent(QHideEvent* event)
 {
-    UserProfile::userProfile().removeFetchedDataListener_forKeys(listener_.get(), {UserProfile::kImagesKey});
+    profile_.removeFetchedDataListener_forKeys(listener_.get(), {UserProfile::kImagesKey});
     kit::KVViewController::hideEvent(event);
 }
 
@@ -325,9 +325,8 @@ void PhotoGalleryViewController::calculateAndCacheThumbnailSize()
 
 void PhotoGalleryViewController::refreshPhotos()
 {
-    UserProfile& profile = UserProfile::userProfile();
     std::vector<std::string> identifiers;
-    for (const auto& record : profile.collectionForKey(UserProfile::kImagesKey))
+    for (const auto& record : profile_.collectionForKey(UserProfile::kImagesKey))
         if (auto image = SkyObjectImage::cast(record); image && image->imageDataAvailable())
             identifiers.push_back(image->appleAssetID());
     std::weak_ptr<bool> alive = alive_;
@@ -339,7 +338,7 @@ void PhotoGalleryViewController::refreshPhotos()
             // Each picture goes to the first record that names it; the others get none.
             std::map<std::string, const device::PhotoAsset*> found;
             for (const device::PhotoAsset& asset : assets) found.emplace(asset.localIdentifier, &asset);
-            for (const auto& record : UserProfile::userProfile().collectionForKey(UserProfile::kImagesKey)) {
+            for (const auto& record : profile_.collectionForKey(UserProfile::kImagesKey)) {
                 auto image = SkyObjectImage::cast(record);
                 if (!image) continue;
                 auto it = image->imageDataAvailable() ? found.find(image->appleAssetID()) : found.end();
@@ -373,7 +372,7 @@ void PhotoGalleryViewController::refreshPhotosWithScope_andString(int scope, con
         model_->setImages({});
         return;
     }
-    for (const auto& record : UserProfile::userProfile().collectionForKey(UserProfile::kImagesKey))
+    for (const auto& record : profile_.collectionForKey(UserProfile::kImagesKey))
         if (auto image = SkyObjectImage::cast(record)) images.push_back(std::move(image));
     model_->setImages(PhotoGalleryModel::filteredImages(images, scope, text, kit::Utility::currentTimeInSeconds()));
 }
@@ -545,21 +544,20 @@ void PhotoGalleryViewController::removeImages(const List& images)
     };
     auto deletion = std::make_shared<Deletion>();
     std::weak_ptr<bool> alive = alive_;
-    UserProfile::userProfile().removeSkyObjectImages_withBlock(
-        records, [this, alive, deletion](bool removed, const fnd::Error*) {
-            if (alive.expired()) return;
-            if (!removed && !deletion->failed) {
-                deletion->failed = true;
-                kit::Utility::showAlertWithTitle_message(Localized("Delete Failed"),
-                                                         Localized("Some images could not be deleted and were kept."));
-            }
-            if (deletion->refreshQueued) return;
-            deletion->refreshQueued = true;
-            QTimer::singleShot(0, this, [this, deletion] {
-                deletion->refreshQueued = false;
-                refreshPhotos();
-            });
+    profile_.removeSkyObjectImages_withBlock(records, [this, alive, deletion](bool removed, const fnd::Error*) {
+        if (alive.expired()) return;
+        if (!removed && !deletion->failed) {
+            deletion->failed = true;
+            kit::Utility::showAlertWithTitle_message(Localized("Delete Failed"),
+                                                     Localized("Some images could not be deleted and were kept."));
+        }
+        if (deletion->refreshQueued) return;
+        deletion->refreshQueued = true;
+        QTimer::singleShot(0, this, [this, deletion] {
+            deletion->refreshQueued = false;
+            refreshPhotos();
         });
+    });
 }
 
 // --- Sharing ---------------------------------------------------------------------------------------

@@ -35,11 +35,12 @@ class PhotoGalleryViewController : public kit::KVViewController {
 public:
     using List = PhotoGalleryModel::List;
 
-    explicit PhotoGalleryViewController(QWidget* parent = nullptr);
+    // The pictures of the profile's image collection.
+    explicit PhotoGalleryViewController(UserProfile& profile, QWidget* parent = nullptr);
     ~PhotoGalleryViewController() override;
 
     // Opens the gallery in a navigation stack over the window of `from`.
-    static void showGallery(QWidget* from);
+    static void showGallery(QWidget* from, UserProfile& profile);
     // On the next pass of the main loop: "Photo Access Required" with OK and Settings.
     static void showNoPhotosAccessAlert();
     // The select button's title after the authorisation asked at load, and the level named by the
@@ -124,6 +125,7 @@ private:
     int side_ = 124;
     bool selectMode_ = false;
     std::shared_ptr<Listener> listener_;
+    UserProfile& profile_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     int pressSerial_ = 0;
 };

@@ -223,16 +223,19 @@ void Program::joinScreens()
     SkyObjectImage::setObjectNamer(
         [](const SkyObjectID& object, int style) { return kit::Utility::nameForObject_style(object, style); });
     SkyObjectImage::setScreenScale(window_.devicePixelRatioF());
-    screens.setOpener("importImages", [&delegate](QWidget* from) {
-        ImageImport::showImportDialog(from, [&delegate](bool shown) { delegate.showActivity(shown); });
-    });
+    screens.setOpener("importImages",
+                      [&delegate, &profile = context.profile, &defaults = context.defaults](QWidget* from) {
+                          ImageImport::showImportDialog(from, profile, defaults,
+                                                        [&delegate](bool shown) { delegate.showActivity(shown); });
+                      });
     // Sky events open in the event detail screen.
     delegate.setEventOpener([model = model_.get()](const SkyEvent& event, QWidget* parent) {
         events::EventDetailViewController::showEvent_parent(model, event, parent);
     });
     // The events finder: the Observe menu, the Events quick action and the tonight events link.
-    screens.setOpener("eventsFinder", [d = &delegate, model = model_.get(), chart = chartHooks_.chart](QWidget* from) {
-        events::EventsFinderViewController::showEventsFinder(from, model, chart, d);
+    screens.setOpener("eventsFinder", [d = &delegate, model = model_.get(), chart = chartHooks_.chart,
+                                       &defaults = context.defaults](QWidget* from) {
+        events::EventsFinderViewController::showEventsFinder(from, model, chart, d, defaults);
     });
     // The saved event screens compute for the chart's observer and time sounds with the delegate.
     events::JoinEventSources(chartHooks_.chart, &delegate);
@@ -241,7 +244,7 @@ void Program::joinScreens()
     // The user's images (the toolbar's Gallery) and the imaging schedules, whose targets open
     // their imaging settings.
     JoinImagingScreens(
-        screens, [model = model_.get()] { return model->controller(); }, delegate);
+        screens, [model = model_.get()] { return model->controller(); }, delegate, context.profile, context.defaults);
     // Sharing › Follow a Relayo…: the link someone shared, pasted, goes where a handed link goes.
     screens.setOpener("followRelayo", [d = &delegate](QWidget* from) {
         auto* ask = new QInputDialog(from ? from->window() : nullptr);
@@ -260,7 +263,7 @@ void Program::joinScreens()
     });
     // Observing conditions: the Observe menu's weather pages.
     tonight::JoinObservingConditions(screens);
-    tonight::JoinWebServices([model = model_.get()] { return model->chart(); }, delegate);
+    tonight::JoinWebServices([model = model_.get()] { return model->chart(); }, delegate, context.profile);
 }
 
 // The delegate's motion manager and the machine's camera behind the chart's compass, gyroscope

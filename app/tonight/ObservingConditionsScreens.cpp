@@ -14,13 +14,14 @@ void JoinObservingConditions(app::ScreenDirectory& screens)
                       [](QWidget* from) { AstroWeatherMultiDayViewController::showObservingConditions(from); });
 }
 
-void JoinWebServices(std::function<const CSkyChart*()> chart, app::ZenitharaAppDelegate& delegate)
+void JoinWebServices(std::function<const CSkyChart*()> chart, app::ZenitharaAppDelegate& delegate,
+                     app::UserProfile& profile)
 {
     AstroWeatherClient::Services weather = AstroWeatherClient::defaultServices();
     weather.query = [chart = std::move(chart)] { return AstroWeatherClient::queryForSite(chart ? chart() : nullptr); };
     weather.isOffline = [&delegate] { return delegate.isOffline(); };
     AstroWeatherClient::setServices(std::move(weather));
-    WebBrowserViewController::setServices(WebBrowserViewController::servicesFor(delegate));
+    WebBrowserViewController::setServices(WebBrowserViewController::servicesFor(delegate, profile));
 }
 
 void LeaveWebServices()

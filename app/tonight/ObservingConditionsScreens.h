@@ -8,6 +8,7 @@ class CSkyChart;
 
 namespace app {
 class ScreenDirectory;
+class UserProfile;
 class ZenitharaAppDelegate;
 }  // namespace app
 
@@ -16,9 +17,10 @@ namespace tonight {
 void JoinObservingConditions(app::ScreenDirectory& screens);
 
 // The weather client asks for the site of the chart (null before there is one) and for the
-// delegate's connection state; the in-app browser imports through the delegate. Leaving puts
-// back the defaults (before the chart and the delegate go).
-void JoinWebServices(std::function<const CSkyChart*()> chart, app::ZenitharaAppDelegate& delegate);
+// delegate's connection state; the in-app browser imports through the delegate and into the
+// profile's saved settings. Leaving puts back the defaults (before the chart and the delegate go).
+void JoinWebServices(std::function<const CSkyChart*()> chart, app::ZenitharaAppDelegate& delegate,
+                     app::UserProfile& profile);
 void LeaveWebServices();
 
 }  // namespace tonight

@@ -77,7 +77,7 @@ MainChart& Chart() { return *gChart; }
 
 void EveryCategoryOn()
 {
-    events::EventSearchConfiguration::resetFilters();
+    events::EventSearchConfiguration::resetFilters(fnd::UserDefaults::standard());
     fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
     for (const char* key :
          {"ShowEventsSolsticeEquinox", "ShowSolsticeEquinoxEventsMarchEquinox", "ShowSolsticeEquinoxEventsJuneSolstice",
@@ -165,7 +165,7 @@ void ScreenBench(benchmark::State& state, double days, bool everyCategory)
     }
     everyCategory ? EveryCategoryOn() : FreshInstallFilters();
     events::EventsFinderViewController finder(
-        &Chart().model, [] { return Chart().view->chart(); }, nullptr);
+        &Chart().model, [] { return Chart().view->chart(); }, nullptr, fnd::UserDefaults::standard());
     finder.resize(480, 720);
     finder.show();
     ListRange(finder, k2025, k2025 + 1, nullptr);  // the window drawn once before

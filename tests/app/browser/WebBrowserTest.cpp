@@ -144,6 +144,9 @@ protected:
             std::ifstream in(path);
             shown.emplace_back(name, std::string(std::istreambuf_iterator<char>(in), {}));
         };
+        services.importSettingsDocument = [](const std::string& path, const std::string& name) {
+            WebBrowserViewController::importDownloadedSettings(app::UserProfile::userProfile(), path, name);
+        };
         services.confirmImport = [this](const QString& name, const QString&, std::function<void(bool)> answer) {
             prompts.push_back(name);
             answer(true);

@@ -61,7 +61,7 @@ protected:
         directory().setOpener("eventsFinder", [this](QWidget* from) {
             events::EventsFinderViewController::showEventsFinder(
                 from, &model, [this] { return program.delegate->chartViewController()->pSkyChart(); },
-                program.delegate.get());
+                program.delegate.get(), fnd::UserDefaults::standard());
         });
         ASSERT_NO_FATAL_FAILURE(program.launch({"--time", "2024-04-01T12:00Z", "--lat", "48.85", "--lon", "2.35"}));
         model.attach(program.delegate->chartViewController());

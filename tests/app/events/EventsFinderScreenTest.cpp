@@ -100,7 +100,7 @@ protected:
         app::ScreenDirectory::shared().setOpener("eventsFinder", [this](QWidget* from) {
             events::EventsFinderViewController::showEventsFinder(
                 from, &model, [this] { return program.delegate->chartViewController()->pSkyChart(); },
-                program.delegate.get());
+                program.delegate.get(), fnd::UserDefaults::standard());
         });
     }
     void TearDown() override

@@ -206,7 +206,7 @@ TEST(EventSearchConfiguration, UserDefaultsToRequest)
              SetKeys(
                  {"ShowEventsVisibleAnywhere", "ShowEventsSolsticeEquinox", "ShowSolsticeEquinoxEventsMarchEquinox"},
                  true);
-             EventSearchConfiguration::resetFilters();
+             EventSearchConfiguration::resetFilters(fnd::UserDefaults::standard());
          },
          0x7F,
          0x7F,
@@ -257,7 +257,7 @@ TEST(EventSearchConfiguration, RegisteredDefaultsAndResetStoreTheirOwnKeys)
 
     SetKeys({"ShowSolsticeEquinoxEventsJuneSolstice"}, false);
     defaults.setDouble("ShowAppulsesMoonNearPlanetDegrees", 4.5);
-    EventSearchConfiguration::resetFilters();
+    EventSearchConfiguration::resetFilters(fnd::UserDefaults::standard());
     EXPECT_EQ(defaults.objectForKey("ShowSolsticeEquinoxEventsJuneSolstice"), nlohmann::json(false));
     EXPECT_DOUBLE_EQ(defaults.doubleForKey("ShowAppulsesMoonNearPlanetDegrees"), 4.5);
     for (const char* key : EventSearchConfiguration::resetKeys()) EXPECT_TRUE(defaults.boolForKey(key)) << key;
@@ -397,7 +397,7 @@ TEST_F(EventsFinderSearch, KeepsTheEarliest500)
 TEST_F(EventsFinderSearch, EndBeforeStartFindsNothing)
 {
     // Every filter on: every search the finder has runs over the reversed range.
-    EventSearchConfiguration::resetFilters();
+    EventSearchConfiguration::resetFilters(fnd::UserDefaults::standard());
     SetKeys({"ShowEventsSolsticeEquinox", "ShowSolsticeEquinoxEventsMarchEquinox"}, true);
     EventSearchRequest request;
     EventSearchConfiguration::fillSkyEventConfiguration_fromUserDefaultsWithKeySuffix(&request, "");

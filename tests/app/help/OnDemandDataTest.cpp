@@ -148,7 +148,7 @@ protected:
             outcome->installed = installed;
             outcome->message = message;
         };
-        EXPECT_TRUE(DataPackageDownload::start(which, callbacks, rangeBytes, deadline));
+        EXPECT_TRUE(DataPackageDownload::start(which, fnd::UserDefaults::standard(), callbacks, rangeBytes, deadline));
         EXPECT_TRUE(RunUntil([&] { return outcome->done; }));
         return *outcome;
     }
@@ -176,7 +176,7 @@ TEST_F(OnDemandData, DownloadsInRangesAndInstallsIntoItsFolder)
     EXPECT_TRUE(OnDemandDataRegistry::hasDataForKey("PGCCatalog"));
     EXPECT_FALSE(OnDemandDataRegistry::hasActiveDownloadTaskForKey("PGCCatalog"));
     // An installed package is not fetched again.
-    EXPECT_FALSE(DataPackageDownload::start(package, {}));
+    EXPECT_FALSE(DataPackageDownload::start(package, fnd::UserDefaults::standard(), {}));
     EXPECT_EQ(host.seen()[0].range, "bytes=0-4095");
 }
 

@@ -83,10 +83,11 @@ protected:
         bool done = false;
         ImagePlateSolve::Outcome outcome;
         auto owner = std::make_shared<int>(0);
-        ImagePlateSolve::solve(picture, parameters, owner, [&](const ImagePlateSolve::Outcome& o) {
-            outcome = o;
-            done = true;
-        });
+        ImagePlateSolve::solve(fnd::UserDefaults::standard(), picture, parameters, owner,
+                               [&](const ImagePlateSolve::Outcome& o) {
+                                   outcome = o;
+                                   done = true;
+                               });
         fnd::RunLoop& loop = fnd::RunLoop::main();
         for (int pass = 0; pass < 4000 && !done; pass++) {
             loop.runUntil([&] { return done || loop.scheduledTimerCount() > 0; }, 10);
@@ -238,8 +239,8 @@ TEST_F(ImageSolveOnChart, FailuresShowTheirDescriptionAndLeaveTheRecord)
     bool called = false;
     {
         auto owner = std::make_shared<int>(0);
-        ImagePlateSolve::solve(picture, ImagePlateSolve::solveParameters(std::nullopt), owner,
-                               [&](const ImagePlateSolve::Outcome&) { called = true; });
+        ImagePlateSolve::solve(fnd::UserDefaults::standard(), picture, ImagePlateSolve::solveParameters(std::nullopt),
+                               owner, [&](const ImagePlateSolve::Outcome&) { called = true; });
     }
     fnd::RunLoop::main().runFor(60);
     EXPECT_FALSE(called);

@@ -168,7 +168,8 @@ protected:
     // The detail screen of a record in a stack of its own, its picture loaded.
     app::ImageDetailViewController* openDetail(const SkyObjectImage::Ptr& image)
     {
-        app::ImageDetailViewController* screen = app::ImageDetailViewController::showImage_parent(image, nullptr);
+        app::ImageDetailViewController* screen = app::ImageDetailViewController::showImage_parent(
+            app::UserProfile::userProfile(), fnd::UserDefaults::standard(), image, nullptr);
         QWidget* stack = screen->window();
         stack->resize(420, 680);
         // A record whose picture is gone shows its thumbnail at once; others wait for the picture.
@@ -223,7 +224,7 @@ TEST_F(ImageScreens, ARecordShowsItsPictureOrItsThumbnailAndTheMark)
     ASSERT_TRUE(image);
     image->removeObjectForKey("thumbnail");
     {
-        app::SkyObjectImageViewController viewer;
+        app::SkyObjectImageViewController viewer(app::UserProfile::userProfile());
         viewer.setSkyObjectImage(image);
         waitForPicture(viewer);
         EXPECT_EQ(viewer.assetImage().width(), 4000);
@@ -235,7 +236,7 @@ TEST_F(ImageScreens, ARecordShowsItsPictureOrItsThumbnailAndTheMark)
     }
     image->setObject("thumbnail", "");
     {
-        app::SkyObjectImageViewController viewer;
+        app::SkyObjectImageViewController viewer(app::UserProfile::userProfile());
         viewer.setSkyObjectImage(image);
         waitForPicture(viewer);
         EXPECT_EQ(image->objectForKey("thumbnail"), "");
@@ -245,7 +246,7 @@ TEST_F(ImageScreens, ARecordShowsItsPictureOrItsThumbnailAndTheMark)
     fs::remove(image->asset()->path);
     image->setAsset(std::nullopt);
     {
-        app::SkyObjectImageViewController viewer;
+        app::SkyObjectImageViewController viewer(app::UserProfile::userProfile());
         viewer.setSkyObjectImage(image);
         viewer.resize(420, 640);
         viewer.show();
@@ -281,7 +282,7 @@ TEST_F(ImageScreens, ARecordShowsItsPictureOrItsThumbnailAndTheMark)
         std::optional<device::PhotoAsset> asset = PhotoLibrary::shared().assetWithLocalIdentifier(name);
         ASSERT_TRUE(asset);
         SkyObjectImage::Ptr hostile = SkyObjectImage::imageWithPHAsset(*asset);
-        app::SkyObjectImageViewController viewer;
+        app::SkyObjectImageViewController viewer(app::UserProfile::userProfile());
         viewer.setSkyObjectImage(hostile);
         waitForPicture(viewer);
         EXPECT_TRUE(viewer.exclamationMarkShown());
@@ -528,7 +529,8 @@ TEST_F(ImageScreens, ImportMakesRecordsFromPictures)
     const std::string bad = (work / "notes.jpg").string();
     std::ofstream(bad) << "not a picture";
     std::optional<app::ImageImport::Result> result;
-    app::ImageImport::importFiles({good, bad}, [&](const app::ImageImport::Result& r) { result = r; });
+    app::ImageImport::importFiles(app::UserProfile::userProfile(), {good, bad},
+                                  [&](const app::ImageImport::Result& r) { result = r; });
     ASSERT_TRUE(settle([&] { return result.has_value(); }));
     ASSERT_EQ(result->images.size(), 1u);
     ASSERT_EQ(result->failures.size(), 1u);
@@ -571,7 +573,7 @@ TEST_F(ImageScreens, PicturesDayAndNight)
         }
         detail->window()->close();
 
-        app::SkyObjectImageViewController viewer;
+        app::SkyObjectImageViewController viewer(app::UserProfile::userProfile());
         viewer.setSkyObjectImage(missing);
         viewer.resize(420, 640);
         viewer.show();

@@ -41,6 +41,9 @@ namespace {
 
 using Page = app::ImageObjectSettingsViewController;
 
+// The pages save schedules in the process's profile.
+app::UserProfile& ProcessProfile() { return app::UserProfile::userProfile(); }
+
 void CacheWedge(bool onWedge)
 {
     HalcyonClearCache();
@@ -81,7 +84,7 @@ TEST_F(ImagingTarget, SubExposureSegmentsOnAndOffAWedge)
         EXPECT_EQ(Page::subExposureForSubExposurePickerSegment(3), wedge ? 45 : 30);
         EXPECT_EQ(Page::subExposureForSubExposurePickerSegment(1), 15);
         EXPECT_EQ(Page::subExposureForSubExposurePickerSegment(7), 10);
-        Page page([] { return nullptr; });
+        Page page([] { return nullptr; }, ProcessProfile);
         EXPECT_EQ(page.subExposurePicker()->numberOfSegments(), wedge ? 5 : 3);
     }
 }
@@ -92,7 +95,7 @@ TEST_F(ImagingTarget, SubExposureSegmentsOnAndOffAWedge)
 TEST_F(ImagingTarget, TheEntryKeepsTheControlsChoices)
 {
     CacheWedge(true);
-    Page page([] { return nullptr; });
+    Page page([] { return nullptr; }, ProcessProfile);
     auto entry = Entry();
     page.setSkyObjectDict(entry);
     app::ImagingTargetSettings stored(*entry);
@@ -130,7 +133,7 @@ TEST_F(ImagingTarget, TheEntryKeepsTheControlsChoices)
     EXPECT_FALSE(stored.hasManualStartTime());
 
     // A page opened again on the entry shows what it holds.
-    Page again([] { return nullptr; });
+    Page again([] { return nullptr; }, ProcessProfile);
     again.setSkyObjectDict(entry);
     EXPECT_EQ(again.automaticCameraSettingsSegControl()->selectedSegmentIndex(), 1);
     EXPECT_EQ(again.subExposurePicker()->selectedSegmentIndex(), 3);
@@ -142,7 +145,7 @@ TEST_F(ImagingTarget, TheEntryKeepsTheControlsChoices)
 // shows its rows, the unavailable start time until the target is known to be visible.
 TEST_F(ImagingTarget, StartTimeSectionOnlyForASchedule)
 {
-    Page page([] { return nullptr; });
+    Page page([] { return nullptr; }, ProcessProfile);
     page.setSkyObjectDict(Entry());
     EXPECT_EQ(page.startTimeRowCount(), 0);
     EXPECT_TRUE(page.startTimeSection()->isHidden());
@@ -259,7 +262,7 @@ protected:
 TEST_F(ImagingTargetOnTheChart, AStartOutsideTheWindowIsResetToNowOrTheMinimum)
 {
     chart->setJulianDate(2461391.4166666667);  // 2026-12-16 22:00 UT
-    Page page([this] { return chart.get(); });
+    Page page([this] { return chart.get(); }, ProcessProfile);
     page.setImagingSchedule(std::make_shared<app::ImagingSchedule>());
     page.setSkyObjectDict(entry);
     page.imageStartTimeAutomaticSegControl()->setSelectedSegmentIndex(1);
@@ -337,7 +340,7 @@ TEST_F(ImagingTargetOnTheChart, PicturesDayAndNight)
     std::filesystem::create_directories(dir);
     for (int theme : {kit::AppTheme::kDefault, kit::AppTheme::kNightVision}) {
         kit::AppTheme::setAppTheme(theme);
-        Page page([this] { return chart.get(); });
+        Page page([this] { return chart.get(); }, ProcessProfile);
         page.resize(420, 520);
         page.setImagingSchedule(std::make_shared<app::ImagingSchedule>());
         page.setSkyObjectDict(entry);

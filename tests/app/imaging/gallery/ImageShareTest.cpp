@@ -150,7 +150,8 @@ protected:
     }
     ImageShareViewController* open(const app::SkyObjectImage::Ptr& image)
     {
-        ImageShareViewController* screen = ImageShareViewController::openShareImageViewController(nullptr, image);
+        ImageShareViewController* screen =
+            ImageShareViewController::openShareImageViewController(app::UserProfile::userProfile(), nullptr, image);
         if (!screen) return nullptr;
         fnd::DispatchQueue::global().sync([] {});
         fnd::RunLoop::main().runUntil([screen] { return !screen->assetImage().isNull(); }, 30);
@@ -172,7 +173,9 @@ protected:
 TEST_F(Composer, OpensOnlyOnline)
 {
     online = false;
-    EXPECT_EQ(ImageShareViewController::openShareImageViewController(nullptr, record()), nullptr);
+    EXPECT_EQ(
+        ImageShareViewController::openShareImageViewController(app::UserProfile::userProfile(), nullptr, record()),
+        nullptr);
     settle();
     EXPECT_EQ(alerttest::TakeAlert().first, "Sharing images requires internet access");
 }

@@ -134,7 +134,7 @@ protected:
     // The gallery, 400 points wide, with the library's answer and the pictures read.
     void open(int width = 400, int height = 560)
     {
-        screen = std::make_unique<PhotoGalleryViewController>();
+        screen = std::make_unique<PhotoGalleryViewController>(app::UserProfile::userProfile());
         tester = std::make_unique<QAbstractItemModelTester>(screen->model(),
                                                             QAbstractItemModelTester::FailureReportingMode::Warning);
         screen->resize(width, height);
@@ -511,7 +511,7 @@ TEST_F(GalleryOnServer, DeletedImagesAreGoneForASecondClient)
     ASSERT_TRUE(cloudtest::waitFor([&] { return added; }));
     ASSERT_TRUE(ok);
     profile().setPhotoDeleter(&SkyObjectImage::deleteLibraryPhotos);
-    PhotoGalleryViewController screen;
+    PhotoGalleryViewController screen(app::UserProfile::userProfile());
     screen.resize(400, 500);
     screen.show();
     ASSERT_TRUE(cloudtest::waitFor([&] { return screen.model()->rowCount() == 4; }));

@@ -33,7 +33,8 @@ TEST_F(ScheduleSave, TheTargetsSettingsReachTheServer)
     auto entry = app::SkyObjectDictionary::initWithSkyObjectID(id);
     schedule->addSkyObject_saveImmediately(entry, false);
 
-    app::ImageObjectSettingsViewController page([] { return nullptr; });
+    app::ImageObjectSettingsViewController page([] { return nullptr; },
+                                                []() -> app::UserProfile& { return app::UserProfile::userProfile(); });
     page.setImagingSchedule(schedule);
     page.setSkyObjectDict(entry);
     page.automaticCameraSettingsSegControl()->setSelectedSegmentIndex(1);
