@@ -12,8 +12,9 @@
 namespace app {
 
 PFUserSynchronizeTimer::PFUserSynchronizeTimer(UserProfile& profile, std::function<void()> synchronize)
-    : profile_(profile),
-      synchronize_(synchronize ? std::move(synchronize) : [] { OrbitraUserAccount::synchronizeCurrentUser(); })
+    : profile_(profile), synchronize_(synchronize ? std::move(synchronize) : [&profile] {
+          OrbitraUserAccount::synchronizeCurrentUser(profile);
+      })
 {}
 
 PFUserSynchronizeTimer::~PFUserSynchronizeTimer() { stopPFUserSynchronizeTimer(); }
@@ -68,7 +69,7 @@ void PFUserSynchronizeTimer::synchronizePFUserWithServer()
     if (hooks_.autoLogin) {
         hooks_.autoLogin(restart);
     } else {
-        OrbitraUserAccount::autoLogin();
+        OrbitraUserAccount::autoLogin(profile_);
     }
     if (hooks_.updateCurrentConfigFromRemote) hooks_.updateCurrentConfigFromRemote();
 }

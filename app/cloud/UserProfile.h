@@ -118,6 +118,7 @@ public:
     static UserProfile& userProfile();
     // The profile keeps its backup switch and the times of its last pulls in the settings store.
     explicit UserProfile(fnd::UserDefaults& defaults) : defaults_(defaults) {}
+    fnd::UserDefaults& defaults() const { return defaults_; }
     UserProfile(const UserProfile&) = delete;
     UserProfile& operator=(const UserProfile&) = delete;
 

@@ -37,10 +37,10 @@ constexpr int kSeparatorHeight = 24;
 const QSize kModalSize(420, 520);
 
 // A new opaque account (the anonymous one converted in place), then the end of a log-in.
-void StartNewAccount(std::function<void()> then)
+void StartNewAccount(app::UserProfile& profile, std::function<void()> then)
 {
     app::OrbitraUserAccount::createOrConvertAnonymousUserToOpaqueUser(
-        [then = std::move(then)](bool, const fnd::Error*) {
+        profile, [then = std::move(then)](bool, const fnd::Error*) {
             app::OrbitraUserAccount::loginFinish();
             if (then) then();
         });
@@ -141,7 +141,7 @@ void AccountLoginViewController::logInBtnTouched()
 {
     QPointer<AccountLoginViewController> self(this);
     app::OrbitraUserAccount::logInWithEmail_password_block(
-        emailTF_->text().toStdString(), passwordTF_->text().toStdString(),
+        profile_, emailTF_->text().toStdString(), passwordTF_->text().toStdString(),
         [self, &defaults = defaults_](bool success, const fnd::Error*) {
             if (!success) return;
             // A log-in switches the backup back on.
@@ -175,10 +175,10 @@ void AccountLoginViewController::continueBtnTouched()
     kit::Utility::addAlertAction_toAlert_handler(L("Log In Now"), alert, nullptr);
     QPointer<AccountLoginViewController> self(this);
     // Once the alert has closed: closing the screen takes the alert's window with it.
-    kit::Utility::addAlertAction_toAlert_handler(L("Log In Later"), alert, [self] {
-        fnd::DispatchQueue::main().async([self] {
+    kit::Utility::addAlertAction_toAlert_handler(L("Log In Later"), alert, [self, &profile = profile_] {
+        fnd::DispatchQueue::main().async([self, &profile] {
             if (self) self->doneClicked();
-            StartNewAccount(nullptr);
+            StartNewAccount(profile, nullptr);
         });
     });
     kit::Utility::showAlert(alert);
@@ -187,7 +187,7 @@ void AccountLoginViewController::continueBtnTouched()
 void AccountLoginViewController::signUpBtnTouched()
 {
     doneClicked();
-    StartNewAccount([&profile = profile_, &defaults = defaults_] { showModalSignUp(profile, defaults); });
+    StartNewAccount(profile_, [&profile = profile_, &defaults = defaults_] { showModalSignUp(profile, defaults); });
 }
 
 AccountLoginViewController* AccountLoginViewController::showModalLogIn_andMsg(app::UserProfile& profile,

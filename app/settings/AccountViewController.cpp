@@ -394,7 +394,8 @@ void AccountViewController::signUpBtnTouched()
 {
     if (AccountIsOffline()) return alertNeedsConnectivity(L("Please try again when you have internet access"));
     OrbitraUserAccount::signUpCurrentUserWithEmail_password_confirmation_block(
-        emailTF_->text().toStdString(), passwordTF_->text().toStdString(), passwordConfirmTF_->text().toStdString(),
+        profile_, emailTF_->text().toStdString(), passwordTF_->text().toStdString(),
+        passwordConfirmTF_->text().toStdString(),
         [this, &defaults = defaults_, alive = std::weak_ptr<bool>(alive_)](bool success, const fnd::Error*) {
             if (!success) {
                 // A refused sign-up took the account back to what it was, and so goes the page
@@ -494,17 +495,18 @@ QString AccountViewController::multipleApplicationsMessage(const std::vector<std
 void AccountViewController::confirmIfMultipleClientApplicationsAnd_DELETE_ACCOUNT()
 {
     QPointer<AccountViewController> self(this);
-    auto deleteAccount = [self] {
+    auto deleteAccount = [self, &profile = profile_] {
         ShowAccountActivity(true);
-        OrbitraUserAccount::deleteCurrentUserAndAllData_DESTRUCTIVE([self](bool success, const fnd::Error* error) {
-            ShowAccountActivity(false);
-            if (self) self->monitorAccountChanges();
-            if (success) {
-                ShowDeletionSuccess();
-            } else {
-                ShowDeletionFailure(error);
-            }
-        });
+        OrbitraUserAccount::deleteCurrentUserAndAllData_DESTRUCTIVE(profile,
+                                                                    [self](bool success, const fnd::Error* error) {
+                                                                        ShowAccountActivity(false);
+                                                                        if (self) self->monitorAccountChanges();
+                                                                        if (success) {
+                                                                            ShowDeletionSuccess();
+                                                                        } else {
+                                                                            ShowDeletionFailure(error);
+                                                                        }
+                                                                    });
     };
     const std::optional<std::vector<std::string>> clients = profile_.getClientsArray();
     if (!clients || clients->size() < 2) return deleteAccount();

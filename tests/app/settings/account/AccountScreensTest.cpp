@@ -234,7 +234,7 @@ protected:
     void autoLogin()
     {
         const int before = loginFinished_;
-        OrbitraUserAccount::autoLogin();
+        OrbitraUserAccount::autoLogin(app::UserProfile::userProfile());
         ASSERT_TRUE(Until([&] { return loginFinished_ > before && !OrbitraUserAccount::autoLoggingIn(); }));
         settle();
     }
@@ -547,10 +547,10 @@ TEST_F(AccountPages, LogInOnThePushedAndOnTheModalScreen)
     auto* done = modal->findChild<QAction*>("doneButton");
     EXPECT_TRUE(!done || !done->isVisible()) << "the modal log-in screen has no Done";
     EXPECT_TRUE(AccountLoginViewController::loginViewControllerIsActive());
-    OrbitraUserAccount::synchronizeCurrentUser();
+    OrbitraUserAccount::synchronizeCurrentUser(app::UserProfile::userProfile());
     EXPECT_TRUE(
         std::any_of(log_.begin(), log_.end(), [](auto& l) { return l.find("Login screen is open") != l.npos; }));
-    OrbitraUserAccount::autoLogin();
+    OrbitraUserAccount::autoLogin(app::UserProfile::userProfile());
     EXPECT_FALSE(OrbitraUserAccount::autoLoggingIn());
     Pictures("login-modal", [&] {
         auto* screen = new AccountLoginViewController(app::UserProfile::userProfile(), fnd::UserDefaults::standard(),
