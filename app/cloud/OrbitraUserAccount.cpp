@@ -75,16 +75,14 @@ void alert(const std::string& title, const std::string& message, std::function<v
     }
 }
 
-void setDefaultFOVsCreated(bool created)
+void setDefaultFOVsCreated(fnd::UserDefaults& defaults, bool created)
 {
-    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
     defaults.setBool(OrbitraUserAccount::kDefaultFOVsCreatedKey, created);
     defaults.synchronize();
 }
 
-void setBackupOff()
+void setBackupOff(fnd::UserDefaults& defaults)
 {
-    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
     defaults.setBool(UserProfile::kNoBackupKey, true);
     defaults.synchronize();
 }
@@ -264,7 +262,7 @@ std::optional<nlohmann::json> OrbitraUserAccount::getCredentialsFromKeychain()
 
 bool OrbitraUserAccount::autoLoggingIn() { return gAutoLoggingIn; }
 
-void OrbitraUserAccount::autoLogin()
+void OrbitraUserAccount::autoLogin(UserProfile& profile)
 {
     if (loginScreenActive() || gAutoLoggingIn) return;
     gAutoLoggingIn = true;
@@ -274,7 +272,6 @@ void OrbitraUserAccount::autoLogin()
         gAutoLoggingIn = false;
         loginFinish();
     };
-    UserProfile& profile = UserProfile::userProfile();
     if (profile.pFUserNotBackingUp()) {
         CloudLog(FormatCloudText("AUTOLOGIN: user not backing up, continuing with %@", {logName(user.get())}));
         return done(false, nullptr);
@@ -288,20 +285,21 @@ void OrbitraUserAccount::autoLogin()
     if (isAnonymous(user.get())) {
         if (credentials) {
             const std::string username = (*credentials)["username"];
-            profile.loadLocalDataIfItExists([user, username, storedPassword, done](bool, const fnd::Error*) {
+            profile.loadLocalDataIfItExists([&profile, user, username, storedPassword, done](bool, const fnd::Error*) {
                 autoLogInUserWithUsername_password_reathenticatingCurrentUser_block(
-                    username, storedPassword, false, [user, done](bool success, const fnd::Error* error) {
+                    profile, username, storedPassword, false,
+                    [&profile, user, done](bool success, const fnd::Error* error) {
                         // A successful log-in takes the anonymous user's records along.
                         if (success)
-                            UserProfile::userProfile().copyDataToCurrentUserFromUser_withBlock(user, done);
+                            profile.copyDataToCurrentUserFromUser_withBlock(user, done);
                         else
                             complete(done, false, error);
                     });
             });
         } else {
             CloudLog("AUTOLOGIN: new login with anonymous user");
-            setDefaultFOVsCreated(false);
-            createOrConvertAnonymousUserToOpaqueUser([done](bool success, const fnd::Error* error) {
+            setDefaultFOVsCreated(profile.defaults(), false);
+            createOrConvertAnonymousUserToOpaqueUser(profile, [done](bool success, const fnd::Error* error) {
                 complete(done, success, error);
                 doSignUpAlert();
             });
@@ -310,31 +308,34 @@ void OrbitraUserAccount::autoLogin()
     }
     if (!currentUserHasInvalidToken() && user->isAuthenticated()) {
         CloudLog(FormatCloudText("AUTOLOGIN: fetching user %@", {logName(user.get())}));
-        user->fetchInBackground([user, storedPassword, done](const cloud::Object::Ptr&, const fnd::Error* error) {
-            if (!error) {
-                complete(done, true, nullptr);
-                if (!isSignedUp(cloud::User::currentUser().get())) doSignUpAlert();
-                return;
-            }
-            const long c = code(error);
-            if (c == cloud::kInvalidSessionToken || c == cloud::kObjectNotFound) {
-                if (c == cloud::kInvalidSessionToken) setCurrentUserHasInvalidToken();
-                autoLogInUserWithUsername_password_reathenticatingCurrentUser_block(user->username(), storedPassword,
-                                                                                    true, done);
-                return;
-            }
-            if (c != cloud::kConnectionFailed)
-                CloudLog(FormatCloudText("AUTOLOGIN: Loading user %@ despite fetch error: %@",
-                                         {logName(user.get()), describe(error)}));
-            complete(done, false, error);
-        });
+        user->fetchInBackground(
+            [&profile, user, storedPassword, done](const cloud::Object::Ptr&, const fnd::Error* error) {
+                if (!error) {
+                    complete(done, true, nullptr);
+                    if (!isSignedUp(cloud::User::currentUser().get())) doSignUpAlert();
+                    return;
+                }
+                const long c = code(error);
+                if (c == cloud::kInvalidSessionToken || c == cloud::kObjectNotFound) {
+                    if (c == cloud::kInvalidSessionToken) setCurrentUserHasInvalidToken();
+                    autoLogInUserWithUsername_password_reathenticatingCurrentUser_block(profile, user->username(),
+                                                                                        storedPassword, true, done);
+                    return;
+                }
+                if (c != cloud::kConnectionFailed)
+                    CloudLog(FormatCloudText("AUTOLOGIN: Loading user %@ despite fetch error: %@",
+                                             {logName(user.get()), describe(error)}));
+                complete(done, false, error);
+            });
         return;
     }
-    autoLogInUserWithUsername_password_reathenticatingCurrentUser_block(user->username(), storedPassword, true, done);
+    autoLogInUserWithUsername_password_reathenticatingCurrentUser_block(profile, user->username(), storedPassword, true,
+                                                                        done);
 }
 
 void OrbitraUserAccount::autoLogInUserWithUsername_password_reathenticatingCurrentUser_block(
-    const std::string& username, const std::string& password, bool reauthenticating, ResultBlock block)
+    UserProfile& profile, const std::string& username, const std::string& password, bool reauthenticating,
+    ResultBlock block)
 {
     cloud::User::Ptr reauthenticated;
     if (reauthenticating) {
@@ -347,14 +348,15 @@ void OrbitraUserAccount::autoLogInUserWithUsername_password_reathenticatingCurre
         // The password itself is never logged: only whether there is one.
         CloudLog(FormatCloudText("AUTOLOGIN: damaged credentials for username: %@ password: %@ ",
                                  {username, password.empty() ? "(none)" : "(hidden)"}));
-        autoLoginRespondToError_forUsername_whileReauthenticating_block(nullptr, username, reauthenticated, block);
+        autoLoginRespondToError_forUsername_whileReauthenticating_block(profile, nullptr, username, reauthenticated,
+                                                                        block);
         return;
     }
     cloud::User::Ptr remembered = cloud::User::currentUser();
     cloud::User::logInWithUsernameInBackground(
         username, password,
-        [username, password, remembered, reauthenticated, block](const cloud::User::Ptr& user,
-                                                                 const fnd::Error* error) {
+        [&profile, username, password, remembered, reauthenticated, block](const cloud::User::Ptr& user,
+                                                                           const fnd::Error* error) {
             if (user && !error) {
                 clearInvalidTokenMark();
                 storeCurrentUsernameAndPasswordInKeychain(password);
@@ -373,12 +375,14 @@ void OrbitraUserAccount::autoLogInUserWithUsername_password_reathenticatingCurre
                 complete(block, false, error);
                 return;
             }
-            autoLoginRespondToError_forUsername_whileReauthenticating_block(error, username, reauthenticated, block);
+            autoLoginRespondToError_forUsername_whileReauthenticating_block(profile, error, username, reauthenticated,
+                                                                            block);
         });
 }
 
 void OrbitraUserAccount::autoLoginRespondToError_forUsername_whileReauthenticating_block(
-    const fnd::Error* error, const std::string& username, const cloud::User::Ptr& reauthenticated, ResultBlock block)
+    UserProfile& profile, const fnd::Error* error, const std::string& username, const cloud::User::Ptr& reauthenticated,
+    ResultBlock block)
 {
     if (reauthenticated && code(error) == cloud::kInvalidSessionToken) setCurrentUserHasInvalidToken();
     std::optional<fnd::Error> given;
@@ -390,28 +394,27 @@ void OrbitraUserAccount::autoLoginRespondToError_forUsername_whileReauthenticati
         CloudLog(FormatCloudText("AUTOLOGIN: user %@ must sign in again", {loginName}));
     } else if (!reauthenticated) {
         CloudLog(FormatCloudText("AUTOLOGIN: user %@ cannot be retrieved.  Starting with new user", {username}));
-        showLostOpaqueCredentialsAlert(username);
-        setDefaultFOVsCreated(false);
-        createOrConvertAnonymousUserToOpaqueUser(block);
+        showLostOpaqueCredentialsAlert(profile.defaults(), username);
+        setDefaultFOVsCreated(profile.defaults(), false);
+        createOrConvertAnonymousUserToOpaqueUser(profile, block);
         return;
     } else if (!isSignedUp(reauthenticated.get())) {
         CloudLog(FormatCloudText("AUTOLOGIN: user %@ login credentials are damaged.  Attempting conversion to new user",
                                  {username}));
-        UserProfile::userProfile().loadLocalDataIfItExists(
-            [given, username, reauthenticated, block](bool, const fnd::Error*) {
-                createOrConvertAnonymousUserToOpaqueUser(
-                    [given, username, reauthenticated, block](bool success, const fnd::Error*) {
-                        if (success) {
-                            UserProfile::userProfile().copyDataToCurrentUserFromUser_withBlock(reauthenticated, block);
-                            return;
-                        }
-                        if (!CloudErrorClassification::canSynchronizeLater(given ? &*given : nullptr)) {
-                            showDamagedOpaqueCredentialsAlert(username);
-                            setBackupOff();
-                        }
-                        complete(block, given.has_value(), given ? &*given : nullptr);
-                    });
-            });
+        profile.loadLocalDataIfItExists([&profile, given, username, reauthenticated, block](bool, const fnd::Error*) {
+            createOrConvertAnonymousUserToOpaqueUser(
+                profile, [&profile, given, username, reauthenticated, block](bool success, const fnd::Error*) {
+                    if (success) {
+                        profile.copyDataToCurrentUserFromUser_withBlock(reauthenticated, block);
+                        return;
+                    }
+                    if (!CloudErrorClassification::canSynchronizeLater(given ? &*given : nullptr)) {
+                        showDamagedOpaqueCredentialsAlert(profile.defaults(), username);
+                        setBackupOff(profile.defaults());
+                    }
+                    complete(block, given.has_value(), given ? &*given : nullptr);
+                });
+        });
         return;
     } else {
         loginName = reauthenticated->username();
@@ -421,7 +424,7 @@ void OrbitraUserAccount::autoLoginRespondToError_forUsername_whileReauthenticati
     complete(block, given.has_value(), given ? &*given : nullptr);
 }
 
-void OrbitraUserAccount::createOrConvertAnonymousUserToOpaqueUser(ResultBlock block)
+void OrbitraUserAccount::createOrConvertAnonymousUserToOpaqueUser(UserProfile& profile, ResultBlock block)
 {
     cloud::User::Ptr user = currentUser();
     if (isAnonymous(user.get())) {
@@ -434,7 +437,7 @@ void OrbitraUserAccount::createOrConvertAnonymousUserToOpaqueUser(ResultBlock bl
         fresh = cloud::User::create();
         cloud::Client::shared().setCurrentUser(fresh);
     }
-    setDefaultFOVsCreated(false);
+    setDefaultFOVsCreated(profile.defaults(), false);
     convertToOpaqueUserRetrying_block(fresh, 3, std::move(block));
 }
 
@@ -468,10 +471,10 @@ void OrbitraUserAccount::convertToOpaqueUserRetrying_block(const cloud::User::Pt
 
 namespace {
 
-void showCredentialAlert(const std::string& username, const std::string& title, const std::string& message,
-                         const std::string& cancel, const std::string& subject, const std::string& body)
+void showCredentialAlert(fnd::UserDefaults& defaults, const std::string& username, const std::string& title,
+                         const std::string& message, const std::string& cancel, const std::string& subject,
+                         const std::string& body)
 {
-    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
     defaults.setString(OrbitraUserAccount::kLostNamesKey, username);
     const std::string text = FormatCloudText(message, {"Zenithara 7", username});
     const OrbitraUserAccount::Hooks& hooks = OrbitraUserAccount::hooks();
@@ -502,18 +505,18 @@ void showCredentialAlert(const std::string& username, const std::string& title, 
 
 }  // namespace
 
-void OrbitraUserAccount::showDamagedOpaqueCredentialsAlert(const std::string& username)
+void OrbitraUserAccount::showDamagedOpaqueCredentialsAlert(fnd::UserDefaults& defaults, const std::string& username)
 {
-    showCredentialAlert(username, "Unable to Backup to Orbitra",
+    showCredentialAlert(defaults, username, "Unable to Backup to Orbitra",
                         "%@ is no longer able to backup to Orbitra.  Please contact Orbitra Support with key %@.",
                         "Continue", "Connection with User Key %@",
                         "I need help restoring the backup connection for my device.  The associated key is %@");
 }
 
-void OrbitraUserAccount::showLostOpaqueCredentialsAlert(const std::string& username)
+void OrbitraUserAccount::showLostOpaqueCredentialsAlert(fnd::UserDefaults& defaults, const std::string& username)
 {
     showCredentialAlert(
-        username, "Unable to Restore Some Data",
+        defaults, username, "Unable to Restore Some Data",
         "%@ is unable to restore some data associated with this device.  Please contact Orbitra Support with key %@.",
         "Don't Restore Data", "Data with User Key %@",
         "I need help restoring the data for my device.  The associated key is %@");
@@ -526,9 +529,8 @@ void OrbitraUserAccount::loginFinish()
     UserProfile::loadCurrentUserDataForcingFullRefresh(false);
 }
 
-void OrbitraUserAccount::synchronizeCurrentUser()
+void OrbitraUserAccount::synchronizeCurrentUser(UserProfile& profile)
 {
-    UserProfile& profile = UserProfile::userProfile();
     const std::string name = logName(currentUser().get());
     if (gAutoLoggingIn) {
         CloudLog(FormatCloudText("DATA SYNC - Not synchronizing %@ because autologin is occurring", {name}));
@@ -544,7 +546,7 @@ void OrbitraUserAccount::synchronizeCurrentUser()
     } else if (profile.isLoading()) {
         UserProfile::loadCurrentUserDataForcingFullRefresh(false);
     } else if (currentUserHasInvalidToken() || isAnonymous(currentUser().get())) {
-        autoLogin();
+        autoLogin(profile);
     } else {
         UserProfile::loadCurrentUserDataForcingFullRefresh(false);
     }
@@ -552,8 +554,8 @@ void OrbitraUserAccount::synchronizeCurrentUser()
 
 // --- The user's own operations
 
-void OrbitraUserAccount::logInWithEmail_password_block(const std::string& email, const std::string& password,
-                                                       ResultBlock block)
+void OrbitraUserAccount::logInWithEmail_password_block(UserProfile& profile, const std::string& email,
+                                                       const std::string& password, ResultBlock block)
 {
     if (email.empty() || password.empty()) {
         alert("Can't Log In", email.empty() ? "Please enter a valid email address." : "Please enter your password.",
@@ -561,21 +563,21 @@ void OrbitraUserAccount::logInWithEmail_password_block(const std::string& email,
         return;
     }
     cloud::User::Ptr user = currentUser();
-    UserProfile& profile = UserProfile::userProfile();
     if (!isSignedUp(user.get()) && !profile.isLoadedForCurrentUser()) {
         showActivity(true);
-        profile.loadLocalDataIfItExists([email, password, block](bool, const fnd::Error*) {
-            const bool transfer = !UserProfile::userProfile().isEmpty();
-            logInWithEmail_password_shouldTransferData_block(email, password, transfer, block);
+        profile.loadLocalDataIfItExists([&profile, email, password, block](bool, const fnd::Error*) {
+            const bool transfer = !profile.isEmpty();
+            logInWithEmail_password_shouldTransferData_block(profile, email, password, transfer, block);
             showActivity(false);
         });
         return;
     }
     const bool transfer = !isSignedUp(user.get()) && !profile.isEmpty();
-    logInWithEmail_password_shouldTransferData_block(email, password, transfer, block);
+    logInWithEmail_password_shouldTransferData_block(profile, email, password, transfer, block);
 }
 
-void OrbitraUserAccount::logInWithEmail_password_shouldTransferData_block(const std::string& email,
+void OrbitraUserAccount::logInWithEmail_password_shouldTransferData_block(UserProfile& profile,
+                                                                          const std::string& email,
                                                                           const std::string& password, bool transfer,
                                                                           ResultBlock block)
 {
@@ -583,7 +585,7 @@ void OrbitraUserAccount::logInWithEmail_password_shouldTransferData_block(const 
     cloud::User::Ptr remembered = currentUser();
     cloud::User::logInWithUsernameInBackground(
         lower(email), password,
-        [remembered, password, transfer, block](const cloud::User::Ptr& user, const fnd::Error* error) {
+        [&profile, remembered, password, transfer, block](const cloud::User::Ptr& user, const fnd::Error* error) {
             showActivity(false);
             if (!user || error) {
                 std::optional<fnd::Error> copy;
@@ -594,11 +596,10 @@ void OrbitraUserAccount::logInWithEmail_password_shouldTransferData_block(const 
             }
             clearInvalidTokenMark();
             storeCurrentUsernameAndPasswordInKeychain(password);
-            UserProfile& profile = UserProfile::userProfile();
             if (user == remembered) return complete(block, true, nullptr);
             if (transfer) {
-                profile.copyDataToCurrentUserFromUser_withBlock(remembered, [block](bool, const fnd::Error*) {
-                    UserProfile::userProfile().unloadNonCurrentUserData();
+                profile.copyDataToCurrentUserFromUser_withBlock(remembered, [&profile, block](bool, const fnd::Error*) {
+                    profile.unloadNonCurrentUserData();
                     complete(block, true, nullptr);
                 });
                 return;
@@ -608,7 +609,8 @@ void OrbitraUserAccount::logInWithEmail_password_shouldTransferData_block(const 
         });
 }
 
-void OrbitraUserAccount::signUpCurrentUserWithEmail_password_confirmation_block(const std::string& email,
+void OrbitraUserAccount::signUpCurrentUserWithEmail_password_confirmation_block(UserProfile& profile,
+                                                                                const std::string& email,
                                                                                 const std::string& password,
                                                                                 const std::string& confirmation,
                                                                                 ResultBlock block)
@@ -632,9 +634,9 @@ void OrbitraUserAccount::signUpCurrentUserWithEmail_password_confirmation_block(
     if (isAnonymous(currentUser().get())) {
         showActivity(true);
         createOrConvertAnonymousUserToOpaqueUser(
-            [email, password, confirmation, block](bool success, const fnd::Error* error) {
+            profile, [&profile, email, password, confirmation, block](bool success, const fnd::Error* error) {
                 if (success) {
-                    signUpCurrentUserWithEmail_password_confirmation_block(email, password, confirmation,
+                    signUpCurrentUserWithEmail_password_confirmation_block(profile, email, password, confirmation,
                                                                            [block](bool s, const fnd::Error* e) {
                                                                                showActivity(false);
                                                                                complete(block, s, e);
@@ -778,12 +780,12 @@ void OrbitraUserAccount::sendForgotPasswordEmail_block(const std::string& email,
         std::string());
 }
 
-void OrbitraUserAccount::resetCurrentUser(ResultBlock block)
+void OrbitraUserAccount::resetCurrentUser(UserProfile& profile, ResultBlock block)
 {
     resetKeychainItem();
-    setDefaultFOVsCreated(false);
-    createOrConvertAnonymousUserToOpaqueUser([block](bool success, const fnd::Error* error) {
-        UserProfile::userProfile().unloadNonCurrentUserData();
+    setDefaultFOVsCreated(profile.defaults(), false);
+    createOrConvertAnonymousUserToOpaqueUser(profile, [&profile, block](bool success, const fnd::Error* error) {
+        profile.unloadNonCurrentUserData();
         std::optional<fnd::Error> copy;
         if (error) copy = *error;
         later([success, copy, block] {
@@ -796,16 +798,16 @@ void OrbitraUserAccount::resetCurrentUser(ResultBlock block)
     });
 }
 
-void OrbitraUserAccount::deleteCurrentUserAndAllData_DESTRUCTIVE(ResultBlock block)
+void OrbitraUserAccount::deleteCurrentUserAndAllData_DESTRUCTIVE(UserProfile& profile, ResultBlock block)
 {
     cloud::User::Ptr user = currentUser();
     if (user->objectId().empty()) return later([block] { complete(block, true, nullptr); });
     nlohmann::json params = {{"userId", user->objectId()}};
     if (!user->email().empty()) params["email"] = user->email();
     cloud::CloudFunction::callFunctionInBackground("deleteUserAndAssociatedData", params,
-                                                   [block](const nlohmann::json&, const fnd::Error* error) {
+                                                   [&profile, block](const nlohmann::json&, const fnd::Error* error) {
                                                        if (error) return complete(block, false, error);
-                                                       resetCurrentUser(block);
+                                                       resetCurrentUser(profile, block);
                                                    });
 }
 

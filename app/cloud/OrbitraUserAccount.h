@@ -21,7 +21,13 @@
 #include <optional>
 #include <string>
 
+namespace fnd {
+class UserDefaults;
+}
+
 namespace app {
+
+class UserProfile;
 
 class OrbitraUserAccount {
 public:
@@ -83,29 +89,34 @@ public:
     static std::optional<nlohmann::json> getCredentialsFromKeychain();
     static bool resetKeychainItem();
 
-    // Life cycle.
-    static void autoLogin();
+    // Life cycle, on the user's profile (and the settings store it keeps its switches in).
+    static void autoLogin(UserProfile& profile);
     static bool autoLoggingIn();
-    static void autoLogInUserWithUsername_password_reathenticatingCurrentUser_block(const std::string& username,
+    static void autoLogInUserWithUsername_password_reathenticatingCurrentUser_block(UserProfile& profile,
+                                                                                    const std::string& username,
                                                                                     const std::string& password,
                                                                                     bool reauthenticating,
                                                                                     ResultBlock block);
-    static void autoLoginRespondToError_forUsername_whileReauthenticating_block(const fnd::Error* error,
+    static void autoLoginRespondToError_forUsername_whileReauthenticating_block(UserProfile& profile,
+                                                                                const fnd::Error* error,
                                                                                 const std::string& username,
                                                                                 const cloud::User::Ptr& reauthenticated,
                                                                                 ResultBlock block);
-    static void createOrConvertAnonymousUserToOpaqueUser(ResultBlock block);
+    static void createOrConvertAnonymousUserToOpaqueUser(UserProfile& profile, ResultBlock block);
     static void convertToOpaqueUserRetrying_block(const cloud::User::Ptr& user, int retries, ResultBlock block);
-    static void showDamagedOpaqueCredentialsAlert(const std::string& username);
-    static void showLostOpaqueCredentialsAlert(const std::string& username);
+    // The user name is kept in the settings store for the support mail.
+    static void showDamagedOpaqueCredentialsAlert(fnd::UserDefaults& defaults, const std::string& username);
+    static void showLostOpaqueCredentialsAlert(fnd::UserDefaults& defaults, const std::string& username);
     static void loginFinish();
-    static void synchronizeCurrentUser();
+    static void synchronizeCurrentUser(UserProfile& profile);
 
     // The user's own operations.
-    static void logInWithEmail_password_block(const std::string& email, const std::string& password, ResultBlock block);
-    static void logInWithEmail_password_shouldTransferData_block(const std::string& email, const std::string& password,
-                                                                 bool transfer, ResultBlock block);
-    static void signUpCurrentUserWithEmail_password_confirmation_block(const std::string& email,
+    static void logInWithEmail_password_block(UserProfile& profile, const std::string& email,
+                                              const std::string& password, ResultBlock block);
+    static void logInWithEmail_password_shouldTransferData_block(UserProfile& profile, const std::string& email,
+                                                                 const std::string& password, bool transfer,
+                                                                 ResultBlock block);
+    static void signUpCurrentUserWithEmail_password_confirmation_block(UserProfile& profile, const std::string& email,
                                                                        const std::string& password,
                                                                        const std::string& confirmation,
                                                                        ResultBlock block);
@@ -122,8 +133,8 @@ public:
     static void tellWhetherMailWasSent(const std::string& title, const std::string& email, ResultBlock block);
     static void resendVerificationEmailToCurrentUser(ResultBlock block);
     static void sendForgotPasswordEmail_block(const std::string& email, ResultBlock block);
-    static void resetCurrentUser(ResultBlock block);
-    static void deleteCurrentUserAndAllData_DESTRUCTIVE(ResultBlock block);
+    static void resetCurrentUser(UserProfile& profile, ResultBlock block);
+    static void deleteCurrentUserAndAllData_DESTRUCTIVE(UserProfile& profile, ResultBlock block);
 };
 
 }  // namespace app

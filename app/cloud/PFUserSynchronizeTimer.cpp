@@ -11,8 +11,10 @@
 
 namespace app {
 
-PFUserSynchronizeTimer::PFUserSynchronizeTimer(std::function<void()> synchronize)
-    : synchronize_(synchronize ? std::move(synchronize) : [] { OrbitraUserAccount::synchronizeCurrentUser(); })
+PFUserSynchronizeTimer::PFUserSynchronizeTimer(UserProfile& profile, std::function<void()> synchronize)
+    : profile_(profile), synchronize_(synchronize ? std::move(synchronize) : [&profile] {
+          OrbitraUserAccount::synchronizeCurrentUser(profile);
+      })
 {}
 
 PFUserSynchronizeTimer::~PFUserSynchronizeTimer() { stopPFUserSynchronizeTimer(); }
@@ -48,7 +50,7 @@ void PFUserSynchronizeTimer::synchronizePFUserLocallyOnStartup()
 {
     // The load may finish after this object went: it then does nothing.
     std::weak_ptr<int> alive = alive_;
-    UserProfile::userProfile().loadLocalDataIfItExists([this, alive](bool loaded, const fnd::Error*) {
+    profile_.loadLocalDataIfItExists([this, alive](bool loaded, const fnd::Error*) {
         if (alive.expired()) return;
         if (loaded && hooks_.directoryChanged) hooks_.directoryChanged();
         synchronizePFUserWithServer();
@@ -57,10 +59,9 @@ void PFUserSynchronizeTimer::synchronizePFUserLocallyOnStartup()
 
 void PFUserSynchronizeTimer::synchronizePFUserWithServer()
 {
-    UserProfile& profile = UserProfile::userProfile();
     if (hooks_.isCloudConfigured && !hooks_.isCloudConfigured()) return;
-    if (timer_ || !profile.parseServerConnectionUpdated()) return;
-    if (!profile.isLoadedForCurrentUser() && !profile.currentUserHasNoData()) return;
+    if (timer_ || !profile_.parseServerConnectionUpdated()) return;
+    if (!profile_.isLoadedForCurrentUser() && !profile_.currentUserHasNoData()) return;
     std::weak_ptr<int> alive = alive_;
     auto restart = [this, alive] {
         if (!alive.expired()) restartPFUserSynchronizeTimer();
@@ -68,7 +69,7 @@ void PFUserSynchronizeTimer::synchronizePFUserWithServer()
     if (hooks_.autoLogin) {
         hooks_.autoLogin(restart);
     } else {
-        OrbitraUserAccount::autoLogin();
+        OrbitraUserAccount::autoLogin(profile_);
     }
     if (hooks_.updateCurrentConfigFromRemote) hooks_.updateCurrentConfigFromRemote();
 }
@@ -112,11 +113,10 @@ void PFUserSynchronizeTimer::writePFUserSummaryToSharedUserDefaults()
         summary["isVerified"] = OrbitraUserAccount::isVerified(user.get());
     }
     nlohmann::json counts = nlohmann::json::object();
-    UserProfile& profile = UserProfile::userProfile();
     for (const std::string& className : parseTypesToSummarize()) {
         if (!ZNPFObjectClass::isRegistered(className)) continue;
         const ZNPFObjectClass& recordClass = ZNPFObjectClass::named(className);
-        counts[UserProfile::displayNameForClass(className)] = recordClass.arrayForUserProfile(profile).size();
+        counts[UserProfile::displayNameForClass(className)] = recordClass.arrayForUserProfile(profile_).size();
     }
     summary["parseDataSummary"] = counts;
     summaries[kBundleIdentifier] = summary;

@@ -21,6 +21,8 @@
 
 namespace app {
 
+class UserProfile;
+
 class PFUserSynchronizeTimer : public PFObjectUpdateListener {
 public:
     // What the delegate's cloud timing reaches outside the cloud layer; each may be empty.
@@ -40,8 +42,9 @@ public:
     static constexpr double kSignedUpInterval = 60;
     static constexpr double kOtherInterval = 300;
 
-    // synchronize: what a due tick does (the account's synchronizeCurrentUser by default).
-    explicit PFUserSynchronizeTimer(std::function<void()> synchronize = {});
+    // Synchronises the given profile; synchronize: what a due tick does (the account's
+    // synchronizeCurrentUser by default).
+    explicit PFUserSynchronizeTimer(UserProfile& profile, std::function<void()> synchronize = {});
     ~PFUserSynchronizeTimer() override;
     PFUserSynchronizeTimer(const PFUserSynchronizeTimer&) = delete;
     PFUserSynchronizeTimer& operator=(const PFUserSynchronizeTimer&) = delete;
@@ -77,6 +80,7 @@ public:
     void setPFUserLastSynchronizeDeletionsTime(double seconds) { lastSynchronizeDeletionsTime_ = seconds; }
 
 private:
+    UserProfile& profile_;
     Hooks hooks_;
     std::function<void()> synchronize_;
     std::shared_ptr<fnd::Timer> timer_;

@@ -23,11 +23,11 @@ namespace app {
 
 UserProfile& UserProfile::userProfile()
 {
-    static UserProfile profile;
+    static UserProfile profile(fnd::UserDefaults::standard());
     return profile;
 }
 
-bool UserProfile::pFUserNotBackingUp() const { return fnd::UserDefaults::standard().boolForKey(kNoBackupKey); }
+bool UserProfile::pFUserNotBackingUp() const { return defaults_.boolForKey(kNoBackupKey); }
 
 fnd::Error UserProfile::noServerConnectionError()
 {
@@ -393,8 +393,8 @@ void UserProfile::finishPass(double started, bool success, const fnd::Error* err
         } else if (!ZNPFObject::dontSynchronize() && !cancelled) {
             setLastSynchronizeTime(nowDate());
             isSynchronizedSuccessfully_ = true;
-            fnd::UserDefaults::standard().setDouble(kSuccessfulBackupKey, nowDate());
-            fnd::UserDefaults::standard().synchronize();
+            defaults_.setDouble(kSuccessfulBackupKey, nowDate());
+            defaults_.synchronize();
         }
         if (hooks_.synchronizePFUserWithServer) hooks_.synchronizePFUserWithServer();
         callAllDataListenersWithKey(kDataFetchFinished);
@@ -522,7 +522,7 @@ void UserProfile::loadIndexed(size_t index, std::vector<const ZNPFObjectClass*> 
 void UserProfile::rebuildUpdatedAtDict()
 {
     updatedAtDict_.emplace();
-    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
+    fnd::UserDefaults& defaults = defaults_;
     for (const ZNPFObjectClass* recordClass : arrayOfClasses()) {
         const double stored = defaults.doubleForKey(lastUpdatedAtDictKeyForClass(*recordClass));
         if (stored <= 0) continue;
@@ -613,7 +613,7 @@ void UserProfile::synchronizeIndexed(size_t index, std::vector<const ZNPFObjectC
                     if (!updatedAtDict_) updatedAtDict_.emplace();
                     (*updatedAtDict_)[recordClass->parseClassName()] = *newest;
                     if (userIsCurrent(loadingUser_))
-                        fnd::UserDefaults::standard().setDouble(lastUpdatedAtDictKeyForClass(*recordClass), *newest);
+                        defaults_.setDouble(lastUpdatedAtDictKeyForClass(*recordClass), *newest);
                 }
                 if (added != 0 || modified != 0 || records.size() != local.size() || !isLoadedForCurrentUser())
                     recordClass->installObjects_intoUserProfile(records, *this);
@@ -666,7 +666,7 @@ std::optional<double> UserProfile::getDataLastSynchronized() const
     auto consider = [&](double t) {
         if (t > 0 && (!latest || t > *latest)) latest = t;
     };
-    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
+    fnd::UserDefaults& defaults = defaults_;
     consider(defaults.doubleForKey(kSuccessfulBackupKey));
     if (loadedUser_ && loadedUser_->updatedAt()) consider(*loadedUser_->updatedAt());
     for (const ZNPFObjectClass* recordClass : arrayOfClasses())

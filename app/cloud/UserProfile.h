@@ -30,6 +30,10 @@ namespace cloud {
 class Query;
 }  // namespace cloud
 
+namespace fnd {
+class UserDefaults;
+}
+
 namespace app {
 
 class ObservingStatus;
@@ -112,7 +116,9 @@ public:
     static constexpr const char* kDataLoadFinished = "DATA_LOAD_FINISHED";
 
     static UserProfile& userProfile();
-    UserProfile() = default;
+    // The profile keeps its backup switch and the times of its last pulls in the settings store.
+    explicit UserProfile(fnd::UserDefaults& defaults) : defaults_(defaults) {}
+    fnd::UserDefaults& defaults() const { return defaults_; }
     UserProfile(const UserProfile&) = delete;
     UserProfile& operator=(const UserProfile&) = delete;
 
@@ -433,6 +439,7 @@ private:
     // The first failure of a class in the running synchronisation pass.
     std::optional<fnd::Error> syncFailure_;
     bool isPendingFullSync_ = false;
+    fnd::UserDefaults& defaults_;
     std::optional<std::map<std::string, double>> updatedAtDict_;
     std::map<std::string, List> collections_;
     std::shared_ptr<ObservingStatus> observingStatus_;

@@ -56,7 +56,7 @@ StaticObservingListsViewController::StaticObservingListsViewController(
     const InfoContext& context, std::shared_ptr<app::ObservingListRepository> repository, QWidget* parent)
     : KVViewController(parent),
       context_(context),
-      repository_(repository ? std::move(repository) : std::make_shared<app::ObservingListRepository>()),
+      repository_(repository ? std::move(repository) : std::make_shared<app::ObservingListRepository>(context.profile)),
       mainTable_(new QListView(this)),
       rows_(new Rows(*repository_, this)),
       backButton_(new QAction(this)),

@@ -101,6 +101,8 @@ ScreenDirectory& Program::directory() const { return ScreenDirectory::shared(); 
 
 Program::Program(ui::MainWindow& window, const LaunchOptions& options, DeviceServices services)
     : window_(window),
+      profile_(UserProfile::userProfile()),
+      defaults_(fnd::UserDefaults::standard()),
       options_(options),
       services_(std::move(services)),
       directoryBefore_(ScreenDirectory::shared().entries()),
@@ -187,7 +189,7 @@ void Program::joinScreens()
     });
     // Before launch: the settings pages (URL commands given at launch open them), the
     // information screens, the tonight screen and calendar, and the help hub with its pages.
-    const ScreenContext context{*model_, delegate, UserProfile::userProfile(), fnd::UserDefaults::standard()};
+    const ScreenContext context{*model_, delegate, profile_, defaults_};
     // The information screens and the screens that open them are handed the model and delegate.
     const info::InfoContext infoContext{*model_, context.profile, &delegate};
     settings::JoinScreens(screens, context);
@@ -219,7 +221,7 @@ void Program::joinScreens()
     sessions::JoinScreens(screens, infoContext, context.profile);
     // The user's images: a removed record's picture leaves the photo library after the record,
     // records name their objects as the interface kit does, and "Import Images…" adds pictures.
-    UserProfile::userProfile().setPhotoDeleter(&SkyObjectImage::deleteLibraryPhotos);
+    profile_.setPhotoDeleter(&SkyObjectImage::deleteLibraryPhotos);
     SkyObjectImage::setObjectNamer(
         [](const SkyObjectID& object, int style) { return kit::Utility::nameForObject_style(object, style); });
     SkyObjectImage::setScreenScale(window_.devicePixelRatioF());
@@ -303,13 +305,13 @@ void Program::joinTelescope()
     ui::MainWindow& window = window_;
     ScreenDirectory& screens = ScreenDirectory::shared();
     cameraSession_ =
-        std::make_unique<CameraSession>([] { return presets::SelectedCameraSettings(UserProfile::userProfile()); });
+        std::make_unique<CameraSession>([&profile = profile_] { return presets::SelectedCameraSettings(profile); });
     CameraSession::setApplication(cameraSession_.get());
     TelescopeSession* session = delegate.telescopeSession();
     if (!session) return;
     ChartViewController* controller = delegate.chartViewController();
-    TelescopeSession::PresetProvider selected = [] {
-        return presets::SelectedScopeSettings(UserProfile::userProfile());
+    TelescopeSession::PresetProvider selected = [&profile = profile_] {
+        return presets::SelectedScopeSettings(profile);
     };
     ChartScopeControls::Screen chartScreen;
     chartScreen.chartView = screen;
@@ -355,7 +357,7 @@ void Program::joinTelescope()
     dock.camera = camera_.get();
     dock.motion = delegate.motionMgr();
     dock.fpsLabel = screen->fpsLabel();
-    dock.locationEditor = [model = model_.get(), &profile = UserProfile::userProfile()] {
+    dock.locationEditor = [model = model_.get(), &profile = profile_] {
         return settings::NewLocationEditor(*model, profile);
     };
     dock.playSound = [&delegate](const std::string& name, float volume) {
@@ -430,9 +432,9 @@ ScopeControlViewController::ChartHooks Program::scopePanelHooks() const
     hooks.stopCompassOrGyro = [controller] { controller->stopCompassOrGyro(); };
     hooks.scopeControlVisible = [controls] { return controls->scopeControlsVisible(); };
     hooks.tiltToSlew = [controller] { return controller->settings()->scopeTiltToSlew; };
-    hooks.presets = [] {
+    hooks.presets = [&profile = profile_] {
         std::vector<EquipmentSettings::Ptr> all;
-        for (const auto& record : presets::EquipmentSettingsList(UserProfile::userProfile()))
+        for (const auto& record : presets::EquipmentSettingsList(profile))
             if (auto preset = std::dynamic_pointer_cast<EquipmentSettings>(record)) all.push_back(preset);
         return all;
     };
@@ -455,7 +457,7 @@ ScopeControlViewController::ChartHooks Program::scopePanelHooks() const
 void Program::joinVoice(bool join)
 {
     ChartScreenVoice& voice = *screen_->voice();
-    voice.setResultsPresenter([context = info::InfoContext{*model_, UserProfile::userProfile(), delegate_.get()}](
+    voice.setResultsPresenter([context = info::InfoContext{*model_, profile_, delegate_.get()}](
                                   QWidget* over, SkyObjectID* ids, int count, std::function<void()> picked) {
         info::ShowSpokenSearchResults(context, over, ids, count, std::move(picked));
     });
@@ -485,8 +487,8 @@ void Program::joinVoice(bool join)
         const TelescopeSession* session = delegate.telescopeSession();
         return session && session->scopeOpen() && session->telescope().isSlewing;
     };
-    panel.setScopeMotionRate = [](int rate) {
-        if (auto preset = presets::SelectedScopeSettings(UserProfile::userProfile())) preset->setScopeMotionRate(rate);
+    panel.setScopeMotionRate = [&profile = profile_](int rate) {
+        if (auto preset = presets::SelectedScopeSettings(profile)) preset->setScopeMotionRate(rate);
     };
     voice.setScopePanel(std::move(panel));
 }
@@ -580,7 +582,7 @@ Program::~Program()
     events::JoinEventSources({}, nullptr);
     deviceLocator_->uninstallLocationService();
     for (const char* key : {"halcyonCamera", "cameraControl", "importImages"}) screens.setOpener(key, nullptr);
-    UserProfile::userProfile().setPhotoDeleter(nullptr);
+    profile_.setPhotoDeleter(nullptr);
     SkyObjectImage::setObjectNamer(nullptr);
     cameraStrip_.reset();
     CameraSession::setApplication(nullptr);

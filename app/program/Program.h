@@ -23,6 +23,10 @@
 
 class QApplication;
 
+namespace fnd {
+class UserDefaults;
+}
+
 namespace ui {
 class GLWidget;
 class MainWindow;
@@ -41,6 +45,7 @@ class CradloChartMode;
 class DeviceLocator;
 class MotionManager;
 class ScreenNavigator;
+class UserProfile;
 class ZenitharaAppDelegate;
 
 class Program {
@@ -103,6 +108,10 @@ private:
     void joinWindow();
 
     ui::MainWindow& window_;
+    // The process's user profile and settings store, looked up once here and handed to every
+    // part that uses them.
+    UserProfile& profile_;
+    fnd::UserDefaults& defaults_;
     LaunchOptions options_;
     DeviceServices services_;
     ui::GLWidget* chart_ = nullptr;  // the window owns the widgets

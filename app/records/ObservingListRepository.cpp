@@ -10,7 +10,7 @@
 
 namespace app {
 
-ObservingListRepository::ObservingListRepository()
+ObservingListRepository::ObservingListRepository(UserProfile& profile) : profile_(profile)
 {
     fetcher_ = [](const std::shared_ptr<StaticObservingList>& record, cloud::Object::ObjectBlock block) {
         record->fetchInBackground(std::move(block));
@@ -143,15 +143,14 @@ void ObservingListRepository::addStaticListToUserData(const std::shared_ptr<Stat
         list->setListDescription(shared->listDescription());
         list->buildSkyObjectArrayFromDictionaries();
         list->validateEntries();
-        records::AddObservingList(
-            UserProfile::userProfile(), list, [this, title, failed, done](bool ok, const fnd::Error* saveError) {
-                if (!ok) {
-                    failed(saveError ? saveError->message : std::string());
-                    return;
-                }
-                alert("Observing List Imported", "The observing list \"" + title + "\" has been successfully imported");
-                if (done) done(true);
-            });
+        records::AddObservingList(profile_, list, [this, title, failed, done](bool ok, const fnd::Error* saveError) {
+            if (!ok) {
+                failed(saveError ? saveError->message : std::string());
+                return;
+            }
+            alert("Observing List Imported", "The observing list \"" + title + "\" has been successfully imported");
+            if (done) done(true);
+        });
     });
 }
 

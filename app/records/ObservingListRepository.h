@@ -12,6 +12,8 @@
 
 namespace app {
 
+class UserProfile;
+
 class ObservingListRepository {
 public:
     static constexpr int kQueryLimit = 2000;
@@ -19,7 +21,8 @@ public:
     using Fetcher = std::function<void(const std::shared_ptr<StaticObservingList>&, cloud::Object::ObjectBlock)>;
     using Query = std::function<void(cloud::Object::ObjectsBlock)>;
 
-    ObservingListRepository();
+    // An imported list joins the given profile.
+    explicit ObservingListRepository(UserProfile& profile);
 
     // Runs the repository query; done is called once the rows are filtered again.
     void refreshLists(std::function<void()> done = nullptr);
@@ -51,6 +54,7 @@ public:
 private:
     void alert(const std::string& title, const std::string& message) const;
 
+    UserProfile& profile_;
     std::vector<std::shared_ptr<StaticObservingList>> allLists_;
     std::vector<std::shared_ptr<StaticObservingList>> currentLists_;
     std::optional<std::string> directoryName_;

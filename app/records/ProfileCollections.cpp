@@ -353,12 +353,11 @@ void ApplyFOVsLater()
     });
 }
 
-void createDefaultFOVIndicators(UserProfile& profile)
+void createDefaultFOVIndicators(UserProfile& profile, fnd::UserDefaults& defaults)
 {
     constexpr const char* kCreatedKey = "DefaultFOVsCreated";
     ZNPFObjectClass::List* existing = profile.existingCollectionForKey(UserProfile::kFOVIndicatorsKey);
     if (existing && !existing->empty()) return;
-    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
     if (defaults.boolForKey(kCreatedKey)) return;
     defaults.setBool(kCreatedKey, true);
     defaults.synchronize();

@@ -71,8 +71,8 @@ void SetQuestionPresenter(QuestionPresenter presenter);
 std::pair<std::string, std::string> DescribeObservation(ZNPFObject& observation);
 
 // The three default field-of-view indicators (5, 2 and 1 degrees, switched off), made once per
-// device ("DefaultFOVsCreated") and only for a user who has none.
-void createDefaultFOVIndicators(UserProfile& profile);
+// device ("DefaultFOVsCreated" in the settings store) and only for a user who has none.
+void createDefaultFOVIndicators(UserProfile& profile, fnd::UserDefaults& defaults);
 // What places the indicators on the chart (queued after indicators change); the chart installs it.
 void SetApplyFOVs(std::function<void()> apply);
 // Queues the installed apply on the main queue (nothing without one).

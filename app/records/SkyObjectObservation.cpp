@@ -191,7 +191,7 @@ void SkyObjectObservation::rebuildEquipmentStorage()
     setObject("equipment", stored);
 }
 
-void SkyObjectObservation::rebuildFromEquipmentStorage()
+void SkyObjectObservation::rebuildFromEquipmentStorage(UserProfile& profile)
 {
     for (Items* list : {&scopes_, &eyepieces_, &barlowsReducers_, &binoculars_, &cameras_}) list->clear();
     nlohmann::json stored = objectForKey("equipment");
@@ -204,7 +204,7 @@ void SkyObjectObservation::rebuildFromEquipmentStorage()
             if (!item || !item->isDataAvailable()) {
                 std::string id = identifierOf(entry);
                 item = std::dynamic_pointer_cast<UserEquipment>(
-                    id.empty() ? nullptr : records::FindEquipmentWithIdentifier(UserProfile::userProfile(), id));
+                    id.empty() ? nullptr : records::FindEquipmentWithIdentifier(profile, id));
                 if (item && !item->isDataAvailable()) item = nullptr;
             }
             if (item && listForType(item->type())) {
@@ -282,7 +282,7 @@ void SkyObjectObservation::finalizeForUserProfile(UserProfile& profile)
 {
     ZNPFObject::finalizeForUserProfile(profile);
     object_ = SkyObjectDictionary::initWithParseDict(objectForKey("skyObject"));
-    rebuildFromEquipmentStorage();
+    rebuildFromEquipmentStorage(profile);
 }
 
 void SkyObjectObservation::prepareAuxToPersistForUserProfile_withBlock(UserProfile&, ResultBlock block)

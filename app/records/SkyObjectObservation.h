@@ -58,7 +58,8 @@ public:
     const Items& cameras() const { return cameras_; }
 
     void rebuildEquipmentStorage();
-    void rebuildFromEquipmentStorage();
+    // Reads the stored equipment back; an entry without its data is looked up in the profile.
+    void rebuildFromEquipmentStorage(UserProfile& profile);
 
     void prepareForDeletion() override;
     bool isDirty() const override;

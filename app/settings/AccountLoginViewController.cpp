@@ -37,10 +37,10 @@ constexpr int kSeparatorHeight = 24;
 const QSize kModalSize(420, 520);
 
 // A new opaque account (the anonymous one converted in place), then the end of a log-in.
-void StartNewAccount(std::function<void()> then)
+void StartNewAccount(app::UserProfile& profile, std::function<void()> then)
 {
     app::OrbitraUserAccount::createOrConvertAnonymousUserToOpaqueUser(
-        [then = std::move(then)](bool, const fnd::Error*) {
+        profile, [then = std::move(then)](bool, const fnd::Error*) {
             app::OrbitraUserAccount::loginFinish();
             if (then) then();
         });
@@ -48,8 +48,9 @@ void StartNewAccount(std::function<void()> then)
 
 }  // namespace
 
-AccountLoginViewController::AccountLoginViewController(const QString& email, const QString& message, QWidget* parent)
-    : SettingsSubviewController(parent)
+AccountLoginViewController::AccountLoginViewController(app::UserProfile& profile, fnd::UserDefaults& defaults,
+                                                       const QString& email, const QString& message, QWidget* parent)
+    : SettingsSubviewController(parent), profile_(profile), defaults_(defaults)
 {
     setObjectName("AccountLoginViewController");
     setWindowTitle(L("Log In"));
@@ -140,11 +141,12 @@ void AccountLoginViewController::logInBtnTouched()
 {
     QPointer<AccountLoginViewController> self(this);
     app::OrbitraUserAccount::logInWithEmail_password_block(
-        emailTF_->text().toStdString(), passwordTF_->text().toStdString(), [self](bool success, const fnd::Error*) {
+        profile_, emailTF_->text().toStdString(), passwordTF_->text().toStdString(),
+        [self, &defaults = defaults_](bool success, const fnd::Error*) {
             if (!success) return;
             // A log-in switches the backup back on.
-            fnd::UserDefaults::standard().setBool(app::UserProfile::kNoBackupKey, false);
-            fnd::UserDefaults::standard().synchronize();
+            defaults.setBool(app::UserProfile::kNoBackupKey, false);
+            defaults.synchronize();
             app::OrbitraUserAccount::loginFinish();
             if (self) self->leave();
         });
@@ -173,10 +175,10 @@ void AccountLoginViewController::continueBtnTouched()
     kit::Utility::addAlertAction_toAlert_handler(L("Log In Now"), alert, nullptr);
     QPointer<AccountLoginViewController> self(this);
     // Once the alert has closed: closing the screen takes the alert's window with it.
-    kit::Utility::addAlertAction_toAlert_handler(L("Log In Later"), alert, [self] {
-        fnd::DispatchQueue::main().async([self] {
+    kit::Utility::addAlertAction_toAlert_handler(L("Log In Later"), alert, [self, &profile = profile_] {
+        fnd::DispatchQueue::main().async([self, &profile] {
             if (self) self->doneClicked();
-            StartNewAccount(nullptr);
+            StartNewAccount(profile, nullptr);
         });
     });
     kit::Utility::showAlert(alert);
@@ -185,35 +187,39 @@ void AccountLoginViewController::continueBtnTouched()
 void AccountLoginViewController::signUpBtnTouched()
 {
     doneClicked();
-    StartNewAccount([] { showModalSignUp(); });
+    StartNewAccount(profile_, [&profile = profile_, &defaults = defaults_] { showModalSignUp(profile, defaults); });
 }
 
-AccountLoginViewController* AccountLoginViewController::showModalLogIn_andMsg(const QString& email,
+AccountLoginViewController* AccountLoginViewController::showModalLogIn_andMsg(app::UserProfile& profile,
+                                                                              fnd::UserDefaults& defaults,
+                                                                              const QString& email,
                                                                               const QString& message)
 {
-    auto* screen = new AccountLoginViewController(email, message);
+    auto* screen = new AccountLoginViewController(profile, defaults, email, message);
     screen->setModalDismiss(true);
     kit::KVNavigationController::presentModally(screen, kit::Utility::topMostController(), "accountLogIn", nullptr,
                                                 kModalSize);
     return screen;
 }
 
-void AccountLoginViewController::showModalSignUp()
+void AccountLoginViewController::showModalSignUp(app::UserProfile& profile, fnd::UserDefaults& defaults)
 {
     if (AccountViewController::accountViewControllerIsActive()) return;
-    auto* page = new AccountViewController;
+    auto* page = new AccountViewController(profile, defaults);
     page->setModalDismiss(true);
     kit::KVNavigationController::presentModally(page, kit::Utility::topMostController(), "accountSignUp", nullptr,
                                                 QSize(480, 640));
 }
 
-void AccountLoginViewController::showModalSignUpWithNavigationController_animate(QWidget* navigationController,
+void AccountLoginViewController::showModalSignUpWithNavigationController_animate(app::UserProfile& profile,
+                                                                                 fnd::UserDefaults& defaults,
+                                                                                 QWidget* navigationController,
                                                                                  bool /*animate*/)
 {
     if (AccountViewController::accountViewControllerIsActive()) return;
     auto* stack = dynamic_cast<ui::NavigationController*>(navigationController);
     if (!stack) return;
-    auto* page = new AccountViewController;
+    auto* page = new AccountViewController(profile, defaults);
     page->setModalDismiss(true);
     stack->pushViewController(page);
 }

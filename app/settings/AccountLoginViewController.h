@@ -13,6 +13,14 @@
 class QLineEdit;
 class QAbstractButton;
 
+namespace app {
+class UserProfile;
+}
+
+namespace fnd {
+class UserDefaults;
+}
+
 namespace kit {
 class KVButton;
 class KVLabel;
@@ -25,16 +33,19 @@ namespace settings {
 
 class AccountLoginViewController : public SettingsSubviewController {
 public:
-    // No e-mail keeps the field empty; no message leaves the status line empty.
-    explicit AccountLoginViewController(const QString& email = {}, const QString& message = {},
-                                        QWidget* parent = nullptr);
+    // Logs in to the account of the user's profile; a log-in switches the backup back on in the
+    // settings store. No e-mail keeps the field empty; no message leaves the status line empty.
+    AccountLoginViewController(app::UserProfile& profile, fnd::UserDefaults& defaults, const QString& email = {},
+                               const QString& message = {}, QWidget* parent = nullptr);
 
     // Presents a new log-in screen on its own (modal dismissal) over the front window.
-    static AccountLoginViewController* showModalLogIn_andMsg(const QString& email, const QString& message);
+    static AccountLoginViewController* showModalLogIn_andMsg(app::UserProfile& profile, fnd::UserDefaults& defaults,
+                                                             const QString& email, const QString& message);
     // Presents the account page on its own for signing up; nothing while an account page shows.
-    static void showModalSignUp();
+    static void showModalSignUp(app::UserProfile& profile, fnd::UserDefaults& defaults);
     // Pushes a new account page for signing up; nothing while an account page shows.
-    static void showModalSignUpWithNavigationController_animate(QWidget* navigationController, bool animate);
+    static void showModalSignUpWithNavigationController_animate(app::UserProfile& profile, fnd::UserDefaults& defaults,
+                                                                QWidget* navigationController, bool animate);
     // True while a log-in screen is on screen.
     static bool loginViewControllerIsActive();
 
@@ -75,6 +86,8 @@ private:
     QWidget* separatorView_;
     // The table rows of the second section (create, continue and their separator).
     std::vector<int> secondSectionRows_;
+    app::UserProfile& profile_;
+    fnd::UserDefaults& defaults_;
     bool active_ = false;
 };
 

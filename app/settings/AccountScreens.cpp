@@ -62,14 +62,14 @@ void ShowAccountActivity(bool show)
     if (const auto& activity = app::OrbitraUserAccount::hooks().showActivity) activity(show);
 }
 
-std::string TermsOfServiceURL()
+std::string TermsOfServiceURL(const fnd::UserDefaults& defaults)
 {
     if (const std::optional<nlohmann::json> config = cloud::Config::current()) {
         const auto value = config->find("termsOfServiceURL");
         if (value != config->end() && value->is_string() && !value->get<std::string>().empty())
             return value->get<std::string>();
     }
-    const std::string stored = fnd::UserDefaults::standard().stringForKey("TermsOfServiceURL").value_or("");
+    const std::string stored = defaults.stringForKey("TermsOfServiceURL").value_or("");
     return stored.empty() ? WebSite() + "terms.html" : stored;
 }
 
@@ -127,8 +127,9 @@ kit::KVTableViewCell* AccountWidgetRow(kit::KVTableView* table, const std::vecto
 
 void JoinAccountScreens(app::UserProfile& profile, fnd::UserDefaults& defaults)
 {
-    SettingsViewController::setPageFactory(
-        "Orbitra", [](app::ChartModel&) { return static_cast<QWidget*>(new AccountViewController); });
+    SettingsViewController::setPageFactory("Orbitra", [&profile, &defaults](app::ChartModel&) {
+        return static_cast<QWidget*>(new AccountViewController(profile, defaults));
+    });
     SettingsViewController::setPageFactory("Privacy", [&profile](app::ChartModel&) {
         return static_cast<QWidget*>(new UserPrivacyViewController(profile));
     });
@@ -139,8 +140,8 @@ void JoinAccountScreens(app::UserProfile& profile, fnd::UserDefaults& defaults)
     // and stands still (as the synchronisation does) while it shows.
     app::OrbitraUserAccount::Hooks hooks = app::OrbitraUserAccount::hooks();
     hooks.loginViewControllerIsActive = [] { return AccountLoginViewController::loginViewControllerIsActive(); };
-    hooks.showModalLogIn = [](const std::string& email, const std::string& message) {
-        AccountLoginViewController::showModalLogIn_andMsg(QString::fromStdString(email),
+    hooks.showModalLogIn = [&profile, &defaults](const std::string& email, const std::string& message) {
+        AccountLoginViewController::showModalLogIn_andMsg(profile, defaults, QString::fromStdString(email),
                                                           QString::fromStdString(message));
     };
     if (!hooks.showAlert)

@@ -47,7 +47,7 @@ void ShowAccountActivity(bool show);
 
 // The terms of service: the remote configuration's "termsOfServiceURL", else the user default
 // "TermsOfServiceURL", else the account web site's "terms.html".
-std::string TermsOfServiceURL();
+std::string TermsOfServiceURL(const fnd::UserDefaults& defaults);
 // The web portal's host name ("orbitra.example.org") for the sign-up text and the portal alerts.
 QString WebPortalDomain();
 

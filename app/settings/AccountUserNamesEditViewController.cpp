@@ -41,8 +41,8 @@ kit::KVTableViewCell* NameRow(kit::KVLabel*& label, kit::KVTextField*& field, ki
 
 }  // namespace
 
-AccountUserNamesEditViewController::AccountUserNamesEditViewController(QWidget* parent)
-    : SettingsSubviewController(parent)
+AccountUserNamesEditViewController::AccountUserNamesEditViewController(app::UserProfile& profile, QWidget* parent)
+    : SettingsSubviewController(parent), profile_(profile)
 {
     setObjectName("AccountUserNamesEditViewController");
     setWindowTitle(L("Screen / Real Names"));
@@ -70,19 +70,18 @@ AccountUserNamesEditViewController::AccountUserNamesEditViewController(QWidget* 
 
 void AccountUserNamesEditViewController::viewWillAppear()
 {
-    app::UserProfile& profile = app::UserProfile::userProfile();
     QString screenName;
-    if (auto status = profile.observingStatus()) {
+    if (auto status = profile_.observingStatus()) {
         const nlohmann::json name = status->objectForKey("screenName");
         if (name.is_string()) screenName = QString::fromStdString(name.get<std::string>());
     }
     screenNameField_->setText(screenName);
-    realNameField_->setText(QString::fromStdString(profile.getProtectedName().value_or("")));
+    realNameField_->setText(QString::fromStdString(profile_.getProtectedName().value_or("")));
 }
 
 void AccountUserNamesEditViewController::screenNameEditingFinished()
 {
-    std::shared_ptr<app::ObservingStatus> status = app::UserProfile::userProfile().observingStatus();
+    std::shared_ptr<app::ObservingStatus> status = profile_.observingStatus();
     if (!status) return;
     status->setObject("screenName", screenNameField_->text().toStdString());
     status->pinAndSaveWithBlock(nullptr);
@@ -90,9 +89,8 @@ void AccountUserNamesEditViewController::screenNameEditingFinished()
 
 void AccountUserNamesEditViewController::realNameEditingFinished()
 {
-    app::UserProfile& profile = app::UserProfile::userProfile();
-    profile.setProtectedName(realNameField_->text().toStdString());
-    const app::ZNPFObjectClass::List* infos = profile.existingCollectionForKey(app::UserClientInfo::kCollectionKey);
+    profile_.setProtectedName(realNameField_->text().toStdString());
+    const app::ZNPFObjectClass::List* infos = profile_.existingCollectionForKey(app::UserClientInfo::kCollectionKey);
     if (infos && !infos->empty() && infos->front()) infos->front()->pinAndSaveWithBlock(nullptr);
 }
 

@@ -5,6 +5,10 @@
 
 #include "SettingsSubviewController.h"
 
+namespace app {
+class UserProfile;
+}
+
 namespace kit {
 class KVLabel;
 class KVTextField;
@@ -14,7 +18,8 @@ namespace settings {
 
 class AccountUserNamesEditViewController : public SettingsSubviewController {
 public:
-    explicit AccountUserNamesEditViewController(QWidget* parent = nullptr);
+    // Edits the names kept in the user's profile.
+    explicit AccountUserNamesEditViewController(app::UserProfile& profile, QWidget* parent = nullptr);
 
     void screenNameEditingFinished();
     void realNameEditingFinished();
@@ -30,6 +35,7 @@ protected:
     void viewWillAppear() override;
 
 private:
+    app::UserProfile& profile_;
     kit::KVTextField* screenNameField_;
     kit::KVLabel* screenNameFieldLabel_;
     kit::KVLabel* screenNameFieldDescription_;

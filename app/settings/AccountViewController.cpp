@@ -69,7 +69,8 @@ void ShowDeletionFailure(const fnd::Error* error)
 
 }  // namespace
 
-AccountViewController::AccountViewController(QWidget* parent) : SettingsSubviewController(parent)
+AccountViewController::AccountViewController(app::UserProfile& profile, fnd::UserDefaults& defaults, QWidget* parent)
+    : SettingsSubviewController(parent), profile_(profile), defaults_(defaults)
 {
     setObjectName("AccountViewController");
     setHelpFilename("Account Help.html");
@@ -170,7 +171,7 @@ AccountViewController::AccountViewController(QWidget* parent) : SettingsSubviewC
     connect(deleteAccountBtn_, &QAbstractButton::clicked, this, [this] { deleteAccountButtonTouched(); });
     connect(privacyPolicyButton_, &QAbstractButton::clicked, this, [this] { privacyPolicyButtonTapped(); });
     connect(eulaButton_, &QAbstractButton::clicked, this, [this] { eulaButtonTapped(); });
-    connect(webPortalButton_, &QAbstractButton::clicked, this, [] { goToWebPortal(); });
+    connect(webPortalButton_, &QAbstractButton::clicked, this, [this] { goToWebPortal(profile_, defaults_); });
     table->setRowSelectedHandler([this](int tableRow) {
         for (int section = 0; section < 2; ++section) {
             const std::vector<const Row*> rows = visibleRows(section);
@@ -255,7 +256,7 @@ void AccountViewController::reloadData()
         elideEmail();
         verifiedRow_->detailTextLabel()->setText(L(OrbitraUserAccount::isVerified(user.get()) ? "Yes" : "No"));
         std::string screenName;
-        if (auto status = app::UserProfile::userProfile().observingStatus()) {
+        if (auto status = profile_.observingStatus()) {
             const nlohmann::json name = status->objectForKey("screenName");
             if (name.is_string()) screenName = name.get<std::string>();
         }
@@ -379,7 +380,7 @@ void AccountViewController::selectRow(int section, int row)
     kit::KVTableViewCell* cell = cellAt(section, row);
     if (!cell || !SignedUp()) return;
     if (cell == emailRow_) pushPage(new AccountChangeEmailViewController);
-    if (cell == namesRow_) pushPage(new AccountUserNamesEditViewController);
+    if (cell == namesRow_) pushPage(new AccountUserNamesEditViewController(profile_));
 }
 
 void AccountViewController::alertNeedsConnectivity(const QString& message)
@@ -393,16 +394,17 @@ void AccountViewController::signUpBtnTouched()
 {
     if (AccountIsOffline()) return alertNeedsConnectivity(L("Please try again when you have internet access"));
     OrbitraUserAccount::signUpCurrentUserWithEmail_password_confirmation_block(
-        emailTF_->text().toStdString(), passwordTF_->text().toStdString(), passwordConfirmTF_->text().toStdString(),
-        [this, alive = std::weak_ptr<bool>(alive_)](bool success, const fnd::Error*) {
+        profile_, emailTF_->text().toStdString(), passwordTF_->text().toStdString(),
+        passwordConfirmTF_->text().toStdString(),
+        [this, &defaults = defaults_, alive = std::weak_ptr<bool>(alive_)](bool success, const fnd::Error*) {
             if (!success) {
                 // A refused sign-up took the account back to what it was, and so goes the page
                 // (it may have shown the address while the server was asked).
                 if (alive.lock()) monitorAccountChanges();
                 return;
             }
-            fnd::UserDefaults::standard().setBool(app::UserProfile::kNoBackupKey, false);
-            fnd::UserDefaults::standard().synchronize();
+            defaults.setBool(app::UserProfile::kNoBackupKey, false);
+            defaults.synchronize();
             if (const auto& restart = OrbitraUserAccount::hooks().restartPFUserSynchronizeTimer) restart();
             if (alive.lock()) {
                 // The password fields keep nothing once the account has it.
@@ -427,13 +429,13 @@ void AccountViewController::switchAccountTouched()
     launchLoginController();
 }
 
-void AccountViewController::launchLoginController() { pushPage(new AccountLoginViewController); }
+void AccountViewController::launchLoginController() { pushPage(new AccountLoginViewController(profile_, defaults_)); }
 
 void AccountViewController::privacyPolicyButtonTapped() { OpenAccountURL(app::RemoteConfig::getPrivacyPolicyURL()); }
 
-void AccountViewController::eulaButtonTapped() { OpenAccountURL(TermsOfServiceURL()); }
+void AccountViewController::eulaButtonTapped() { OpenAccountURL(TermsOfServiceURL(defaults_)); }
 
-void AccountViewController::goToWebPortal()
+void AccountViewController::goToWebPortal(app::UserProfile& profile, fnd::UserDefaults& defaults)
 {
     const QString domain = WebPortalDomain();
     if (AccountIsOffline())
@@ -446,8 +448,9 @@ void AccountViewController::goToWebPortal()
     kit::KVAlertController* alert = kit::Utility::makeAlertWithTitle_message(
         domain + " " + L("Website Access"), L("You must first create an account and log in before using Orbitra"));
     kit::Utility::addCancelAlertAction_toAlert_handler(L("Maybe Later"), alert, nullptr);
-    kit::Utility::addAlertAction_toAlert_handler(L("Let's Do It!"), alert,
-                                                 [] { AccountLoginViewController::showModalSignUp(); });
+    kit::Utility::addAlertAction_toAlert_handler(L("Let's Do It!"), alert, [&profile, &defaults] {
+        AccountLoginViewController::showModalSignUp(profile, defaults);
+    });
     kit::Utility::showAlert(alert);
 }
 
@@ -492,19 +495,20 @@ QString AccountViewController::multipleApplicationsMessage(const std::vector<std
 void AccountViewController::confirmIfMultipleClientApplicationsAnd_DELETE_ACCOUNT()
 {
     QPointer<AccountViewController> self(this);
-    auto deleteAccount = [self] {
+    auto deleteAccount = [self, &profile = profile_] {
         ShowAccountActivity(true);
-        OrbitraUserAccount::deleteCurrentUserAndAllData_DESTRUCTIVE([self](bool success, const fnd::Error* error) {
-            ShowAccountActivity(false);
-            if (self) self->monitorAccountChanges();
-            if (success) {
-                ShowDeletionSuccess();
-            } else {
-                ShowDeletionFailure(error);
-            }
-        });
+        OrbitraUserAccount::deleteCurrentUserAndAllData_DESTRUCTIVE(profile,
+                                                                    [self](bool success, const fnd::Error* error) {
+                                                                        ShowAccountActivity(false);
+                                                                        if (self) self->monitorAccountChanges();
+                                                                        if (success) {
+                                                                            ShowDeletionSuccess();
+                                                                        } else {
+                                                                            ShowDeletionFailure(error);
+                                                                        }
+                                                                    });
     };
-    const std::optional<std::vector<std::string>> clients = app::UserProfile::userProfile().getClientsArray();
+    const std::optional<std::vector<std::string>> clients = profile_.getClientsArray();
     if (!clients || clients->size() < 2) return deleteAccount();
     const cloud::User::Ptr user = CurrentUser();
     const std::string name = SignedUp() ? user->email() : user->objectId();

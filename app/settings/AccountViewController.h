@@ -20,9 +20,14 @@
 
 class QLineEdit;
 
+namespace app {
+class UserProfile;
+}
+
 namespace fnd {
 class Timer;
-}
+class UserDefaults;
+}  // namespace fnd
 
 namespace kit {
 class KVButton;
@@ -39,14 +44,15 @@ public:
     static constexpr double kRefreshInterval = 10;
     static constexpr double kCrossDissolveSeconds = 0.5;
 
-    explicit AccountViewController(QWidget* parent = nullptr);
+    // The account of the user's profile; the settings store keeps the backup switch.
+    AccountViewController(app::UserProfile& profile, fnd::UserDefaults& defaults, QWidget* parent = nullptr);
     ~AccountViewController() override;
 
     // An alert "No Internet" with the message and one "Ok" that closes it.
     static void alertNeedsConnectivity(const QString& message);
     // Opens the web portal (with the account's address for a signed-up account), or offers the
-    // sign-up first.
-    static void goToWebPortal();
+    // sign-up first (on the profile and store given).
+    static void goToWebPortal(app::UserProfile& profile, fnd::UserDefaults& defaults);
     // True while an account page is on screen.
     static bool accountViewControllerIsActive();
 
@@ -120,6 +126,8 @@ private:
     std::vector<const Row*> visibleRows(int section) const;
     bool rowVisible(const Row& row, bool signedUp) const;
 
+    app::UserProfile& profile_;
+    fnd::UserDefaults& defaults_;
     bool showingSignedUp_ = false;
     bool showingVerified_ = false;
     std::shared_ptr<fnd::Timer> refreshUserTimer_;

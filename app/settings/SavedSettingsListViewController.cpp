@@ -156,10 +156,12 @@ struct SavedSettingsListViewController::Listener : app::PFObjectUpdateListener {
 };
 
 SavedSettingsListViewController::SavedSettingsListViewController(app::ChartModel& model, app::UserProfile& profile,
+                                                                 fnd::UserDefaults& defaults,
                                                                  app::ZenitharaAppDelegate* delegate, QWidget* parent)
     : SettingsSubviewController(parent),
       chartModel_(model),
       profile_(profile),
+      defaults_(defaults),
       appDelegate_(delegate),
       listener_(std::make_shared<Listener>(this))
 {
@@ -388,10 +390,9 @@ void SavedSettingsListViewController::saveCurrentSettings()
         });
 }
 
-std::string SavedSettingsListViewController::repositoryURL(bool nightVision)
+std::string SavedSettingsListViewController::repositoryURL(const fnd::UserDefaults& defaults, bool nightVision)
 {
-    std::string server =
-        fnd::UserDefaults::standard().stringForKey("MakerWebServerURL").value_or(kDefaultMakerWebServer);
+    std::string server = defaults.stringForKey("MakerWebServerURL").value_or(kDefaultMakerWebServer);
     while (!server.empty() && server.back() == '/') server.pop_back();
     return server + "/repositories/?dir=skyset&theme=" + (nightVision ? "nightvision" : "onyx");
 }
@@ -403,7 +404,8 @@ void SavedSettingsListViewController::setRepositoryOpener(RepositoryOpener opene
 
 void SavedSettingsListViewController::browseSavedSettingsRepository()
 {
-    if (Opener()) Opener()(repositoryURL(kit::AppTheme::isNightVision()), L("Saved Settings Repository"), this);
+    if (Opener())
+        Opener()(repositoryURL(defaults_, kit::AppTheme::isNightVision()), L("Saved Settings Repository"), this);
 }
 
 }  // namespace settings

@@ -26,6 +26,10 @@ class SavedSettingsListEntry;
 class UserProfile;
 }  // namespace app
 
+namespace fnd {
+class UserDefaults;
+}
+
 namespace kit {
 class KVEditableRowDelegate;
 class KVRoundedButton;
@@ -35,9 +39,10 @@ namespace settings {
 
 class SavedSettingsListViewController : public SettingsSubviewController {
 public:
-    // The saved settings of the model's chart, kept in the profile; the delegate, when there is
-    // one, shows the activity indicator while a record is saved.
-    SavedSettingsListViewController(app::ChartModel& model, app::UserProfile& profile,
+    // The saved settings of the model's chart, kept in the profile; the settings store names the
+    // repository's server. The delegate, when there is one, shows the activity indicator while a
+    // record is saved.
+    SavedSettingsListViewController(app::ChartModel& model, app::UserProfile& profile, fnd::UserDefaults& defaults,
                                     app::ZenitharaAppDelegate* delegate, QWidget* parent = nullptr);
     ~SavedSettingsListViewController() override;
 
@@ -76,7 +81,7 @@ public:
 
     // The repository page: the maker's web server (the setting "MakerWebServerURL") with the path
     // "/repositories/" and the query of the theme.
-    static std::string repositoryURL(bool nightVision);
+    static std::string repositoryURL(const fnd::UserDefaults& defaults, bool nightVision);
     // Opens the repository page over a parent: by default in the in-app browser (a settings
     // document opened there becomes a saved settings record); tests put their own opener here, and
     // null puts the in-app browser back.
@@ -90,6 +95,7 @@ protected:
 private:
     app::ChartModel& chartModel_;
     app::UserProfile& profile_;
+    fnd::UserDefaults& defaults_;
     app::ZenitharaAppDelegate* appDelegate_;
     struct Listener;
     class Model;

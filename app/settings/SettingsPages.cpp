@@ -124,21 +124,22 @@ QLabel* CellLabel(const QString& text, QWidget* parent)
     return label;
 }
 
-std::map<std::string, std::function<QWidget*(app::ChartModel&)>> DefaultPageFactories()
+std::map<std::string, std::function<QWidget*(app::ChartModel&)>> DefaultPageFactories(app::UserProfile& profile,
+                                                                                      fnd::UserDefaults& defaults)
 {
     using Model = app::ChartModel;
     return {
         {"Appearance & Behavior",
-         [](Model& model) {
-             return static_cast<QWidget*>(new AppearanceSettingsViewController(model, fnd::UserDefaults::standard()));
+         [&defaults](Model& model) {
+             return static_cast<QWidget*>(new AppearanceSettingsViewController(model, defaults));
          }},
         {"Notifications",
-         [](Model&) {
-             return static_cast<QWidget*>(new NotificationsSettingsViewController(fnd::UserDefaults::standard()));
-         }},
+         [&defaults](Model&) { return static_cast<QWidget*>(new NotificationsSettingsViewController(defaults)); }},
         {"Stars", [](Model& model) { return static_cast<QWidget*>(new StarsSettingsViewController(model)); }},
         {"Solar System",
-         [](Model& model) { return static_cast<QWidget*>(new SolarSystemSettingsViewController(model)); }},
+         [&defaults](Model& model) {
+             return static_cast<QWidget*>(new SolarSystemSettingsViewController(model, defaults));
+         }},
         {"Deep Sky", [](Model& model) { return static_cast<QWidget*>(new DeepSkySettingsViewController(model)); }},
         {"Constellations",
          [](Model& model) { return static_cast<QWidget*>(new ConstellationSettingsViewController(model)); }},
@@ -146,9 +147,8 @@ std::map<std::string, std::function<QWidget*(app::ChartModel&)>> DefaultPageFact
          [](Model& model) { return static_cast<QWidget*>(new HorizonAndSkySettingsViewController(model)); }},
         {"Milky Way", [](Model& model) { return static_cast<QWidget*>(new MilkyWaySettingsViewController(model)); }},
         {"Saved Settings",
-         [](Model& model) {
-             return static_cast<QWidget*>(
-                 new SavedSettingsListViewController(model, app::UserProfile::userProfile(), nullptr));
+         [&profile, &defaults](Model& model) {
+             return static_cast<QWidget*>(new SavedSettingsListViewController(model, profile, defaults, nullptr));
          }},
     };
 }

@@ -18,7 +18,12 @@ class QWidget;
 namespace app {
 class ChartModel;
 class Settings;
+class UserProfile;
 }  // namespace app
+
+namespace fnd {
+class UserDefaults;
+}
 
 namespace kit {
 class KVTableView;
@@ -58,7 +63,9 @@ QString DisplayFileName(const std::string& entry);
 // The names of a folder's files that end in one of the extensions (case-sensitive), sorted.
 std::vector<std::string> FileNamesWithExtensions(const std::string& folder, const std::vector<std::string>& extensions);
 
-// The pages of the root's rows that this library makes on the root's model, by row title.
-std::map<std::string, std::function<QWidget*(app::ChartModel&)>> DefaultPageFactories();
+// The pages of the root's rows that this library makes on the root's model, by row title; the
+// pages that keep something in the user's profile or the settings store are handed these.
+std::map<std::string, std::function<QWidget*(app::ChartModel&)>> DefaultPageFactories(app::UserProfile& profile,
+                                                                                      fnd::UserDefaults& defaults);
 
 }  // namespace settings

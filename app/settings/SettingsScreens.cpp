@@ -26,26 +26,31 @@ void JoinScreens(app::ScreenDirectory& screens, const app::ScreenContext& contex
 {
     app::ChartModel& model = context.model;
     app::ZenitharaAppDelegate& delegate = context.delegate;
-    screens.setOpener(app::ScreenNavigator::kOnDemandDataKey, [&model](QWidget* parent) {
-        if (auto* root = SettingsViewController::showSettings(model, parent)) root->showOnDemandData();
+    app::UserProfile& profile = context.profile;
+    fnd::UserDefaults& defaults = context.defaults;
+    // The settings root, made on the model, the profile and the store, opened on one of its pages.
+    const auto show = [&model, &profile, &defaults](QWidget* parent) {
+        return SettingsViewController::showSettings(model, profile, defaults, parent);
+    };
+    screens.setOpener(app::ScreenNavigator::kOnDemandDataKey, [show](QWidget* parent) {
+        if (auto* root = show(parent)) root->showOnDemandData();
     });
-    screens.setOpener(app::ScreenNavigator::kAccountSettingsKey, [&model](QWidget* parent) {
-        if (auto* root = SettingsViewController::showSettings(model, parent)) root->showAccountSettings();
+    screens.setOpener(app::ScreenNavigator::kAccountSettingsKey, [show](QWidget* parent) {
+        if (auto* root = show(parent)) root->showAccountSettings();
     });
-    screens.setOpener(app::ScreenNavigator::kNotificationsSettingsKey, [&model](QWidget* parent) {
-        if (auto* root = SettingsViewController::showSettings(model, parent)) root->showNotificationsSettings();
+    screens.setOpener(app::ScreenNavigator::kNotificationsSettingsKey, [show](QWidget* parent) {
+        if (auto* root = show(parent)) root->showNotificationsSettings();
     });
-    screens.setOpener("settings", [&model](QWidget* parent) { SettingsViewController::showSettings(model, parent); });
+    screens.setOpener("settings", [show](QWidget* parent) { show(parent); });
     // File › Saved Settings… and Edit › Configure Toolbar… open their pages inside the root.
-    screens.setOpener("savedSettings", [&model](QWidget* parent) {
-        if (auto* root = SettingsViewController::showSettings(model, parent)) root->showSavedSettings();
+    screens.setOpener("savedSettings", [show](QWidget* parent) {
+        if (auto* root = show(parent)) root->showSavedSettings();
     });
-    screens.setOpener("toolbarOrder", [&model](QWidget* parent) {
-        if (auto* root = SettingsViewController::showSettings(model, parent)) root->showToolbarOrder();
+    screens.setOpener("toolbarOrder", [show](QWidget* parent) {
+        if (auto* root = show(parent)) root->showToolbarOrder();
     });
-    screens.setOpener("dateAndTimeSettings", [&model](QWidget* parent) {
-        if (SettingsViewController* page = SettingsViewController::showSettings(model, parent))
-            page->showDateAndTimeSettings();
+    screens.setOpener("dateAndTimeSettings", [show](QWidget* parent) {
+        if (SettingsViewController* page = show(parent)) page->showDateAndTimeSettings();
     });
     // The settings' date and time page is the chart screen's time panel.
     SettingsViewController::setPageFactory("Date & Time", [](app::ChartModel& model) {
@@ -53,7 +58,6 @@ void JoinScreens(app::ScreenDirectory& screens, const app::ScreenContext& contex
     });
     // The settings root's Location row edits the live chart's place; the observe menu's
     // "Observing Sites" manages the user's sites; the tonight screen opens the light-pollution map.
-    app::UserProfile& profile = context.profile;
     SettingsViewController::setPageFactory("Location", [&profile](app::ChartModel& model) {
         return static_cast<QWidget*>(new LocationViewController(model, profile));
     });
@@ -65,30 +69,29 @@ void JoinScreens(app::ScreenDirectory& screens, const app::ScreenContext& contex
             ->setWindowTitle(L("Observing Sites"));
     });
     // The map writes nothing: Done closes its window.
-    screens.setOpener("lightPollution", [&model, &profile, &defaults = context.defaults](QWidget* parent) {
+    screens.setOpener("lightPollution", [&model, &profile, &defaults](QWidget* parent) {
         auto* map = new LightPollutionViewController(model, profile, defaults);
         kit::KVNavigationController::presentModally(
             map, parent, "LightPollutionStack", [map] { map->window()->close(); }, QSize(720, 560));
     });
     // The account's names page on its own (the share composer opens it when no name is set).
-    screens.setOpener("accountUserNames", [](QWidget* parent) {
+    screens.setOpener("accountUserNames", [&profile](QWidget* parent) {
         kit::KVNavigationController::presentModally(
-            new AccountUserNamesEditViewController, parent, "AccountUserNamesStack", [] {}, QSize(460, 560));
+            new AccountUserNamesEditViewController(profile), parent, "AccountUserNamesStack", [] {}, QSize(460, 560));
     });
     AppearanceSettingsViewController::setToolbarOrderPageFactory(
         [&delegate] { return new app::ToolbarOrderViewController(delegate); });
     // The pages that reach the delegate: the ambient sound page (under Appearance) listens to its
     // Documents folder, Saved Settings shows its activity; the notifications are scheduled, the
     // account asks whether the machine is offline and the location editor whether it is online.
-    fnd::UserDefaults& defaults = context.defaults;
     SettingsViewController::setPageFactory("Appearance & Behavior", [&delegate, &defaults](app::ChartModel& model) {
         return static_cast<QWidget*>(new AppearanceSettingsViewController(model, defaults, &delegate));
     });
     SettingsViewController::setPageFactory("Notifications", [&defaults](app::ChartModel&) {
         return static_cast<QWidget*>(new NotificationsSettingsViewController(defaults));
     });
-    SettingsViewController::setPageFactory("Saved Settings", [&delegate, &profile](app::ChartModel& model) {
-        return static_cast<QWidget*>(new SavedSettingsListViewController(model, profile, &delegate));
+    SettingsViewController::setPageFactory("Saved Settings", [&delegate, &profile, &defaults](app::ChartModel& model) {
+        return static_cast<QWidget*>(new SavedSettingsListViewController(model, profile, defaults, &delegate));
     });
     NotificationsSettingsViewController::setScheduleHandler([&delegate] { delegate.setUpLocalNotifications(); });
     SetAccountOfflineQuery([&delegate] { return delegate.isOffline(); });
@@ -106,9 +109,9 @@ void LeaveScreens()
 {
     SettingsViewController::setPageFactory("Date & Time", nullptr);
     SettingsViewController::setPageFactory("Location", nullptr);
-    const std::map<std::string, SettingsViewController::PageFactory> defaults = DefaultPageFactories();
+    // The root's own pages of these rows again.
     for (const char* title : {"Appearance & Behavior", "Notifications", "Saved Settings"})
-        SettingsViewController::setPageFactory(title, defaults.at(title));
+        SettingsViewController::setPageFactory(title, nullptr);
     NotificationsSettingsViewController::setScheduleHandler(nullptr);
     SetAccountOfflineQuery(nullptr);
     LocationViewController::setInternetQuery(nullptr);

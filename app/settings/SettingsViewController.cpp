@@ -37,18 +37,11 @@ SettingsViewController* gCurrent = nullptr;
 
 std::map<std::string, SettingsViewController::PageFactory>& Factories()
 {
-    static std::map<std::string, SettingsViewController::PageFactory> factories = DefaultPageFactories();
+    static std::map<std::string, SettingsViewController::PageFactory> factories;
     return factories;
 }
 
 constexpr const char* kRefreshSelector = "reloadTable";
-
-// Whether the row of this title has a page to open.
-bool HasPage(const QString& rowTitle)
-{
-    const auto factory = Factories().find(rowTitle.toStdString());
-    return factory != Factories().end() && factory->second;
-}
 
 // Sections and rows of the root, in order; the first section has no title.
 const std::vector<std::pair<const char*, std::vector<const char*>>>& Layout()
@@ -67,8 +60,9 @@ const std::vector<std::pair<const char*, std::vector<const char*>>>& Layout()
 
 }  // namespace
 
-SettingsViewController::SettingsViewController(app::ChartModel& model, QWidget* parent)
-    : kit::KVViewController(parent), model_(model)
+SettingsViewController::SettingsViewController(app::ChartModel& model, app::UserProfile& profile,
+                                               fnd::UserDefaults& defaults, QWidget* parent)
+    : kit::KVViewController(parent), model_(model), ownPages_(DefaultPageFactories(profile, defaults))
 {
     setWindowTitle(L("Settings"));
     setObjectName("SettingsViewController");
@@ -126,17 +120,29 @@ SettingsViewController* SettingsViewController::current() { return gCurrent; }
 
 void SettingsViewController::setPageFactory(const std::string& rowTitle, PageFactory factory)
 {
-    Factories()[rowTitle] = std::move(factory);
+    if (factory)
+        Factories()[rowTitle] = std::move(factory);
+    else
+        Factories().erase(rowTitle);
 }
 
-SettingsViewController* SettingsViewController::showSettings(app::ChartModel& model, QWidget* parent)
+SettingsViewController::PageFactory SettingsViewController::pageFactory(const QString& rowTitle) const
+{
+    const std::string title = rowTitle.toStdString();
+    if (const auto joined = Factories().find(title); joined != Factories().end()) return joined->second;
+    const auto own = ownPages_.find(title);
+    return own != ownPages_.end() ? own->second : PageFactory();
+}
+
+SettingsViewController* SettingsViewController::showSettings(app::ChartModel& model, app::UserProfile& profile,
+                                                             fnd::UserDefaults& defaults, QWidget* parent)
 {
     auto* dialog = new QDialog(parent);
     dialog->setObjectName("settingsDialog");
     dialog->setWindowTitle(L("Settings"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
-    auto* root = new SettingsViewController(model);
+    auto* root = new SettingsViewController(model, profile, defaults);
     auto* split = new kit::CustomSplitViewController(root, nullptr, dialog);
     root->setSplitViewController(split);
     auto* layout = new QVBoxLayout(dialog);
@@ -255,7 +261,7 @@ void SettingsViewController::reloadTable()
             }
             cell->detailTextLabel()->setText(detail);
             // A row whose page is not built yet is disabled, greyed and unselectable, and says why.
-            const bool page = HasPage(section.rows[r]);
+            const bool page = hasPage(section.rows[r]);
             cell->QWidget::setEnabled(page);
             if (QStandardItem* item = rows ? rows->item(flatRow(s, int(r))) : nullptr) item->setEnabled(page);
             cell->setToolTip(page ? QString()
@@ -308,13 +314,13 @@ void SettingsViewController::openRow(int section, int row)
         return;
     }
     // A row without its page yet opens nothing: the selection stays with the page on show.
-    if (!HasPage(title)) {
+    if (!hasPage(title)) {
         cellAt(section, row)->setSelected(false);
         if (kit::KVTableViewCell* cell = cellAt(lastSelectedSection_, lastSelectedRow_)) cell->setSelected(true);
         return;
     }
-    const auto factory = Factories().find(title.toStdString());
-    QWidget* page = factory != Factories().end() && factory->second ? factory->second(model_) : nullptr;
+    const PageFactory factory = pageFactory(title);
+    QWidget* page = factory ? factory(model_) : nullptr;
     if (page) {
         if (page->windowTitle().isEmpty()) page->setWindowTitle(L(title.toUtf8().constData()));
         if (split_) {
@@ -356,12 +362,12 @@ void SettingsViewController::showEvent(QShowEvent* event)
         row = controller->settings()->selectedSettingsRow;
     }
     if (section < 0 || section >= numberOfSections() || row < 0 || row >= numberOfRowsInSection(section) ||
-        !HasPage(rowTitle(section, row))) {
+        !hasPage(rowTitle(section, row))) {
         // The first row with a page.
         section = row = -1;
         for (int s = 0; s < numberOfSections() && section < 0; ++s)
             for (int r = 0; r < numberOfRowsInSection(s) && section < 0; ++r)
-                if (HasPage(rowTitle(s, r))) section = s, row = r;
+                if (hasPage(rowTitle(s, r))) section = s, row = r;
     }
     selectRow(section, row);
 }

@@ -20,7 +20,12 @@ class QDialog;
 namespace app {
 class ChartModel;
 class Settings;
+class UserProfile;
 }  // namespace app
+
+namespace fnd {
+class UserDefaults;
+}
 
 namespace kit {
 class CustomSplitViewController;
@@ -36,17 +41,20 @@ public:
     // The refresh delay of the summaries after a change.
     static constexpr double kRefreshDelay = 0.5;
 
-    // The rows and pages work on the model's chart and settings.
-    explicit SettingsViewController(app::ChartModel& model, QWidget* parent = nullptr);
+    // The rows and pages work on the model's chart and settings; the root's own pages are handed
+    // the user's profile and the settings store.
+    SettingsViewController(app::ChartModel& model, app::UserProfile& profile, fnd::UserDefaults& defaults,
+                           QWidget* parent = nullptr);
     ~SettingsViewController() override;
 
     // Shows the settings over parent (a window-modal dialog holding the root beside its detail
     // column) and returns the root; the entry point of the main menu.
-    static SettingsViewController* showSettings(app::ChartModel& model, QWidget* parent);
+    static SettingsViewController* showSettings(app::ChartModel& model, app::UserProfile& profile,
+                                                fnd::UserDefaults& defaults, QWidget* parent);
     // The root while the settings are shown, else null.
     static SettingsViewController* current();
     // The page of a row, made on the root's model: the settings pages of other screens join the
-    // root here by row title.
+    // root here by row title. A null factory leaves the row to the root's own page, if it has one.
     using PageFactory = std::function<QWidget*(app::ChartModel&)>;
     static void setPageFactory(const std::string& rowTitle, PageFactory factory);
 
@@ -113,7 +121,13 @@ private:
         std::vector<QString> rows;
         std::vector<kit::KVTableViewCell*> cells;
     };
+    // The factory of a row's page: the one joined by its title, else the root's own.
+    PageFactory pageFactory(const QString& rowTitle) const;
+    bool hasPage(const QString& rowTitle) const { return static_cast<bool>(pageFactory(rowTitle)); }
+
     app::ChartModel& model_;
+    // The pages this library makes for the root's rows, on the root's profile and store.
+    const std::map<std::string, PageFactory> ownPages_;
     std::vector<Section> sections_;
     kit::KVTableView* table_;
     kit::KVButton* revert_ = nullptr;

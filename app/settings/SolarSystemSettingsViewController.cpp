@@ -31,8 +31,9 @@ private:
 
 }  // namespace
 
-SolarSystemSettingsViewController::SolarSystemSettingsViewController(app::ChartModel& model, QWidget* parent)
-    : ChartSettingsPage(model, parent)
+SolarSystemSettingsViewController::SolarSystemSettingsViewController(app::ChartModel& model,
+                                                                     fnd::UserDefaults& defaults, QWidget* parent)
+    : ChartSettingsPage(model, parent), defaults_(defaults)
 {
     const auto planets = [](const ChartSettingsPage& page) { return page.checked("ShowPlanets"); };
     const auto planetRow = [&](std::string id, const char* title, bool ChartDocument::*flag) {
@@ -111,7 +112,7 @@ void SolarSystemSettingsViewController::updateOrbitData()
 
 void SolarSystemSettingsViewController::updateLastUpdateLabel()
 {
-    const double jd = fnd::UserDefaults::standard().doubleForKey(app::ElementsDownloader::lastUpdateKey());
+    const double jd = defaults_.doubleForKey(app::ElementsDownloader::lastUpdateKey());
     CSkyChart* chart = liveChart();
     if (jd == 0 || !chart) {
         lastUpdateLabel_->clear();

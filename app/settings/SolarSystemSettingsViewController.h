@@ -9,6 +9,10 @@
 class QLabel;
 class QPushButton;
 
+namespace fnd {
+class UserDefaults;
+}
+
 namespace app {
 class ElementsDownloaderDelegate;
 struct ElementsUpdateResult;
@@ -18,7 +22,8 @@ namespace settings {
 
 class SolarSystemSettingsViewController : public ChartSettingsPage {
 public:
-    explicit SolarSystemSettingsViewController(app::ChartModel& model, QWidget* parent = nullptr);
+    // The settings store keeps the time of the last update of the elements.
+    SolarSystemSettingsViewController(app::ChartModel& model, fnd::UserDefaults& defaults, QWidget* parent = nullptr);
     ~SolarSystemSettingsViewController() override;
 
     QPushButton* updateOrbitDataBtn() const { return updateButton_; }
@@ -37,6 +42,7 @@ protected:
 private:
     void setButtonUpdating(bool updating);
 
+    fnd::UserDefaults& defaults_;
     QPushButton* updateButton_;
     QLabel* lastUpdateLabel_;
     std::shared_ptr<app::ElementsDownloaderDelegate> delegate_;

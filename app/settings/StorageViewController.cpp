@@ -252,7 +252,7 @@ void StorageViewController::backupDataChanged()
 {
     if (backupDataCell_->checked()) {
         setBackupOff(false);
-        app::OrbitraUserAccount::autoLogin();
+        app::OrbitraUserAccount::autoLogin(profile_);
         return;
     }
     kit::KVAlertController* alert = kit::Utility::makeAlertWithTitle_message(

@@ -124,7 +124,7 @@ ZenitharaAppDelegate::ZenitharaAppDelegate()
 {
     ClearSkyObjectID(&objectIDForAudioTour_);
     legacyImportSink_ = &ProfileLegacyImportSink::shared();
-    pFUserSync_ = std::make_shared<PFUserSynchronizeTimer>();
+    pFUserSync_ = std::make_shared<PFUserSynchronizeTimer>(UserProfile::userProfile());
     if (!gInstance) {
         gInstance = this;
         restoreSavedTheme();

@@ -11,6 +11,7 @@
 
 #include <CloudLog.h>
 #include <ObservingStatus.h>
+#include <UserDefaults.h>
 #include <UserProfile.h>
 
 #include <benchmark/benchmark.h>
@@ -93,7 +94,7 @@ void BM_SaveToFollowerLatency(benchmark::State& state)
     if (id.empty()) throw std::runtime_error("cannot make the sharer's record: " + made.body.dump());
 
     signUpDevice("bench-follower-");
-    app::UserProfile follower;
+    app::UserProfile follower{fnd::UserDefaults::standard()};
     auto view = std::make_shared<FollowerView>();
     follower.setObservingStatusSource(view);
     follower.setParseServerConnected(true);

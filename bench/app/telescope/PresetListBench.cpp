@@ -31,7 +31,7 @@ constexpr int kPresets = 100000;
 app::UserProfile& Profile()
 {
     static app::UserProfile* profile = [] {
-        auto* made = new app::UserProfile;
+        auto* made = new app::UserProfile(fnd::UserDefaults::standard());
         app::ZNPFObjectClass::List& list = app::presets::EquipmentSettingsList(*made);
         list.reserve(kPresets);
         for (int n = 0; n < kPresets; ++n) {

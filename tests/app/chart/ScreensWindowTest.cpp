@@ -34,6 +34,7 @@
 #include "ScreenLookup.h"
 #include "SettingsScreens.h"
 #include "SettingsViewController.h"
+#include "UserDefaults.h"
 #include "UserProfile.h"
 #include "ZenitharaAppDelegate.h"
 
@@ -201,8 +202,8 @@ TEST(ScreensWindow, EveryScreenPaintsWithoutPainterWarnings)
         {"the galaxy view", true, [&] { info::ShowGalaxyView(context, main, false); }},
         {"settings, every page", false,
          [&] {
-             settings::SettingsViewController* root =
-                 settings::SettingsViewController::showSettings(program->model(), main);
+             settings::SettingsViewController* root = settings::SettingsViewController::showSettings(
+                 program->model(), app::UserProfile::userProfile(), fnd::UserDefaults::standard(), main);
              for (int s = 0; s < root->numberOfSections(); ++s)
                  for (int r = 0; r < root->numberOfRowsInSection(s); ++r) {
                      root->selectRow(s, r);

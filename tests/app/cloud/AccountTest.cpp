@@ -88,7 +88,7 @@ protected:
     void autoLogin()
     {
         const int before = loginFinished_;
-        OrbitraUserAccount::autoLogin();
+        OrbitraUserAccount::autoLogin(app::UserProfile::userProfile());
         ASSERT_TRUE(waitFor([&] { return loginFinished_ > before && !OrbitraUserAccount::autoLoggingIn(); }));
         settle();
         EXPECT_EQ(loginFinished_, before + 1) << "an automatic log-in ends once";
@@ -225,13 +225,13 @@ TEST_F(Account, WhatTheAccountFieldsRefuseIsToldAndContactsNothing)
     };
     const auto logIn = [](std::string email, std::string password) {
         return [=](OrbitraUserAccount::ResultBlock b) {
-            OrbitraUserAccount::logInWithEmail_password_block(email, password, b);
+            OrbitraUserAccount::logInWithEmail_password_block(app::UserProfile::userProfile(), email, password, b);
         };
     };
     const auto signUp = [](std::string email, std::string password, std::string confirmation) {
         return [=](OrbitraUserAccount::ResultBlock b) {
-            OrbitraUserAccount::signUpCurrentUserWithEmail_password_confirmation_block(email, password, confirmation,
-                                                                                       b);
+            OrbitraUserAccount::signUpCurrentUserWithEmail_password_confirmation_block(
+                app::UserProfile::userProfile(), email, password, confirmation, b);
         };
     };
     const auto changeEmail = [](std::string email) {
@@ -290,8 +290,8 @@ TEST_F(Account, SignUpValidatesFirstAndLogInOnASecondClientTakesItsRecordsAlong)
     Outcome signedUp;
     run(
         [&](auto b) {
-            OrbitraUserAccount::signUpCurrentUserWithEmail_password_confirmation_block(email, "Pass-Word", "Pass-Word",
-                                                                                       b);
+            OrbitraUserAccount::signUpCurrentUserWithEmail_password_confirmation_block(
+                app::UserProfile::userProfile(), email, "Pass-Word", "Pass-Word", b);
         },
         signedUp);
     ASSERT_TRUE(signedUp.success) << (signedUp.error ? signedUp.error->message : "");
@@ -311,7 +311,11 @@ TEST_F(Account, SignUpValidatesFirstAndLogInOnASecondClientTakesItsRecordsAlong)
     auto opaque = cloud::User::currentUser();
     addSite("From the second device");
     Outcome loggedIn;
-    run([&](auto b) { OrbitraUserAccount::logInWithEmail_password_block(email, "Pass-Word", b); }, loggedIn);
+    run(
+        [&](auto b) {
+            OrbitraUserAccount::logInWithEmail_password_block(app::UserProfile::userProfile(), email, "Pass-Word", b);
+        },
+        loggedIn);
     ASSERT_TRUE(loggedIn.success) << (loggedIn.error ? loggedIn.error->message : "");
     auto now = cloud::User::currentUser();
     EXPECT_NE(now, opaque);
@@ -322,7 +326,11 @@ TEST_F(Account, SignUpValidatesFirstAndLogInOnASecondClientTakesItsRecordsAlong)
 
     // A wrong password is refused with the server's error, once.
     Outcome refused;
-    run([&](auto b) { OrbitraUserAccount::logInWithEmail_password_block(email, "wrong", b); }, refused);
+    run(
+        [&](auto b) {
+            OrbitraUserAccount::logInWithEmail_password_block(app::UserProfile::userProfile(), email, "wrong", b);
+        },
+        refused);
     EXPECT_FALSE(refused.success);
     EXPECT_TRUE(refused.error);
     EXPECT_EQ(alerts_.back(), "Failed to Log In");
@@ -336,8 +344,8 @@ TEST_F(Account, AnInvalidSessionOfASignedUpAccountWithoutPasswordAsksToLogInAgai
     Outcome signedUp;
     run(
         [&](auto b) {
-            OrbitraUserAccount::signUpCurrentUserWithEmail_password_confirmation_block(email, "pw-of-the-account",
-                                                                                       "pw-of-the-account", b);
+            OrbitraUserAccount::signUpCurrentUserWithEmail_password_confirmation_block(
+                app::UserProfile::userProfile(), email, "pw-of-the-account", "pw-of-the-account", b);
         },
         signedUp);
     ASSERT_TRUE(signedUp.success);
@@ -360,13 +368,18 @@ TEST_F(Account, AnInvalidSessionOfASignedUpAccountWithoutPasswordAsksToLogInAgai
     // While the mark is on, the periodic synchronisation starts the automatic log-in again.
     log_.clear();
     const int before = loginFinished_;
-    OrbitraUserAccount::synchronizeCurrentUser();
+    OrbitraUserAccount::synchronizeCurrentUser(app::UserProfile::userProfile());
     ASSERT_TRUE(waitFor([&] { return loginFinished_ > before; }));
     EXPECT_TRUE(logged("AUTOLOGIN: re-authenticating"));
 
     // Logging in again clears the mark.
     Outcome loggedIn;
-    run([&](auto b) { OrbitraUserAccount::logInWithEmail_password_block(email, "pw-of-the-account", b); }, loggedIn);
+    run(
+        [&](auto b) {
+            OrbitraUserAccount::logInWithEmail_password_block(app::UserProfile::userProfile(), email,
+                                                              "pw-of-the-account", b);
+        },
+        loggedIn);
     EXPECT_TRUE(loggedIn.success);
     EXPECT_FALSE(OrbitraUserAccount::currentUserHasInvalidToken());
 }
@@ -379,7 +392,7 @@ TEST_F(Account, ResetAndDeletionEndWithAFreshOpaqueAccount)
     addSite("Reset me");
 
     Outcome reset;
-    run([&](auto b) { OrbitraUserAccount::resetCurrentUser(b); }, reset);
+    run([&](auto b) { OrbitraUserAccount::resetCurrentUser(app::UserProfile::userProfile(), b); }, reset);
     EXPECT_TRUE(reset.success);
     auto second = cloud::User::currentUser();
     EXPECT_TRUE(OrbitraUserAccount::isOpaque(second.get()));
@@ -388,7 +401,11 @@ TEST_F(Account, ResetAndDeletionEndWithAFreshOpaqueAccount)
     EXPECT_TRUE(UserProfile::userProfile().collectionForKey("observingSites").empty());
 
     Outcome deleted;
-    run([&](auto b) { OrbitraUserAccount::deleteCurrentUserAndAllData_DESTRUCTIVE(b); }, deleted);
+    run(
+        [&](auto b) {
+            OrbitraUserAccount::deleteCurrentUserAndAllData_DESTRUCTIVE(app::UserProfile::userProfile(), b);
+        },
+        deleted);
     EXPECT_TRUE(deleted.success) << (deleted.error ? deleted.error->message : "");
     EXPECT_NE(cloud::User::currentUser()->objectId(), second->objectId());
 
@@ -396,7 +413,11 @@ TEST_F(Account, ResetAndDeletionEndWithAFreshOpaqueAccount)
     startClient();
     const auto before = credentials();
     Outcome nothing;
-    run([&](auto b) { OrbitraUserAccount::deleteCurrentUserAndAllData_DESTRUCTIVE(b); }, nothing);
+    run(
+        [&](auto b) {
+            OrbitraUserAccount::deleteCurrentUserAndAllData_DESTRUCTIVE(app::UserProfile::userProfile(), b);
+        },
+        nothing);
     EXPECT_TRUE(nothing.success);
     EXPECT_EQ(credentials(), before);
 }
@@ -430,7 +451,12 @@ TEST_F(Account, ACopyCutOffByTheServerLosesNothing)
             if (method == "POST" && path == "batch") serverCommand("kill-server");
         });
     Outcome loggedIn;
-    run([&](auto b) { OrbitraUserAccount::logInWithEmail_password_block(email, "pw-of-the-target", b); }, loggedIn);
+    run(
+        [&](auto b) {
+            OrbitraUserAccount::logInWithEmail_password_block(app::UserProfile::userProfile(), email,
+                                                              "pw-of-the-target", b);
+        },
+        loggedIn);
     cloud::Client::shared().setRequestObserver(nullptr);
     ASSERT_TRUE(loggedIn.success);
     ASSERT_TRUE(serverCommand("start"));

@@ -11,6 +11,7 @@
 #include <CloudLog.h>
 #include <LiveQueryClient.h>
 #include <ObservingStatus.h>
+#include <UserDefaults.h>
 #include <UserProfile.h>
 
 #include <gtest/gtest.h>
@@ -211,7 +212,7 @@ TEST_F(Live, AFollowerMovesWithTheSharerUntilSharingStops)
 
     auto user = cloudtest::signUp("follower");
     ASSERT_TRUE(user);
-    UserProfile follower;
+    UserProfile follower{fnd::UserDefaults::standard()};
     auto source = std::make_shared<FollowerSource>();
     follower.setObservingStatusSource(source);
     follower.setParseServerConnected(true);
@@ -287,7 +288,7 @@ TEST_F(Live, ASecondProcessSlewsAndTheFollowerMovesWithEachSave)
     const std::string id = first.substr(3);
 
     ASSERT_TRUE(cloudtest::signUp("follower"));
-    UserProfile follower;
+    UserProfile follower{fnd::UserDefaults::standard()};
     auto source = std::make_shared<FollowerSource>();
     follower.setObservingStatusSource(source);
     follower.setParseServerConnected(true);
@@ -369,7 +370,7 @@ TEST_F(Live, AnOpenedShareLinkAsksBeforeFollowing)
          false},
     };
     for (const Case& c : cases) {
-        UserProfile follower;
+        UserProfile follower{fnd::UserDefaults::standard()};
         auto source = std::make_shared<FollowerSource>();
         follower.setObservingStatusSource(source);
         follower.setParseServerConnected(true);
@@ -403,7 +404,7 @@ TEST_F(Live, ASharerWhoStoppedWhileTheFollowerWasAwayEndsFollowingOnReturn)
     std::string id, session;
     std::tie(id, session) = sharer({{"relayoing", true}, {"observingType", 1}, {"coords", GeoPoint(10, 20)}});
     ASSERT_TRUE(cloudtest::signUp("follower"));
-    UserProfile follower;
+    UserProfile follower{fnd::UserDefaults::standard()};
     auto source = std::make_shared<FollowerSource>();
     follower.setObservingStatusSource(source);
     follower.setParseServerConnected(true);
@@ -442,7 +443,7 @@ TEST_F(Live, TheServersStatisticsArePushedToTheFollowingProfile)
         << "only the server writes them";
 
     ASSERT_TRUE(cloudtest::signUp("coview"));
-    UserProfile profile;
+    UserProfile profile{fnd::UserDefaults::standard()};
     auto source = std::make_shared<FollowerSource>();
     profile.setObservingStatusSource(source);
     profile.setParseServerConnected(true);

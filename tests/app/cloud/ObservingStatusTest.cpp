@@ -131,7 +131,7 @@ protected:
     std::string folder_;
     std::vector<std::string> requests_;
     cloud::User::Ptr user_;
-    UserProfile profile_;
+    UserProfile profile_{fnd::UserDefaults::standard()};
     std::shared_ptr<FakeSource> source_ = std::make_shared<FakeSource>();
     ObservingStatus::Ptr status_;
 };
@@ -486,7 +486,7 @@ protected:
     }
 
     cloud::User::Ptr user_;
-    UserProfile profile_;
+    UserProfile profile_{fnd::UserDefaults::standard()};
     std::shared_ptr<FakeSource> source_ = std::make_shared<FakeSource>();
 };
 
@@ -559,7 +559,7 @@ TEST_F(ObservingStatusServer, AFollowerFollowsPausesResumesAndStops)
     };
 
     ASSERT_TRUE(cloudtest::signUp("follower"));
-    UserProfile follower;
+    UserProfile follower{fnd::UserDefaults::standard()};
     follower.setParseServerConnected(true);
     follower.setLoadedForCurrentUser(true);
     ASSERT_TRUE(run([&](UserProfile::ResultBlock b) { follower.beginFollowingObservingStatus_withBlock(id, b); }));

@@ -79,7 +79,7 @@ struct CountingListener : app::PFObjectUpdateListener {
 
 TEST_F(Profile, ListenersAreToldOncePerChangeAndGlobalEventsOncePerListener)
 {
-    UserProfile profile;
+    UserProfile profile{fnd::UserDefaults::standard()};
     auto both = std::make_shared<CountingListener>();
     auto twice = std::make_shared<CountingListener>();
     profile.addFetchedDataListener_forKeys(both, {"observingSites", "settingsFiles"});
@@ -112,7 +112,7 @@ TEST_F(Profile, ListenersAreToldOncePerChangeAndGlobalEventsOncePerListener)
 
 TEST_F(Profile, StateFollowsTheCurrentUserObject)
 {
-    UserProfile profile;
+    UserProfile profile{fnd::UserDefaults::standard()};
     auto first = serverUserProfile("u1");
     cloud::Client::shared().setCurrentUser(first);
     EXPECT_FALSE(profile.isLoading());
@@ -173,7 +173,7 @@ TEST_F(Profile, EmptyMeansNothingWorthCopying)
          true},
     };
     for (const Case& c : cases) {
-        UserProfile profile;
+        UserProfile profile{fnd::UserDefaults::standard()};
         for (auto& [key, n] : c.counts)
             for (int i = 0; i < n; ++i) profile.collectionForKey(key).push_back(site(key));
         if (c.listWithObject)
@@ -190,7 +190,7 @@ TEST_F(Profile, EmptyMeansNothingWorthCopying)
 
 TEST_F(Profile, OrderedCollectionsStayNumberedByPosition)
 {
-    UserProfile profile;
+    UserProfile profile{fnd::UserDefaults::standard()};
     auto a = site("A", 0), b = site("B", 1), c = site("C", 2);
     ZNPFObjectClass::List list{a, b, c};
     EXPECT_TRUE(profile.moveOrderedObjectFromIndex_toIndex_inArray(0, 2, &list));
@@ -215,7 +215,7 @@ TEST_F(Profile, OrderedCollectionsStayNumberedByPosition)
 
 TEST_F(Profile, AddAndRemoveRefuseWhatTheyCannotDoWithOneCompletion)
 {
-    UserProfile profile;
+    UserProfile profile{fnd::UserDefaults::standard()};
     int calls = 0;
     std::string message;
     auto block = [&](bool s, const fnd::Error* e) {
@@ -304,7 +304,7 @@ TEST_F(Profile, SynchronisationTimerRunsEvery60SecondsSignedUpAnd300Otherwise)
     fnd::RunLoop& loop = fnd::RunLoop::main();
     loop.useVirtualClock();
     int synchronisations = 0;
-    app::PFUserSynchronizeTimer timer([&] { ++synchronisations; });
+    app::PFUserSynchronizeTimer timer(app::UserProfile::userProfile(), [&] { ++synchronisations; });
 
     cloud::Client::shared().setCurrentUser(serverUserProfile("u1", "me@example.org"));
     timer.startPFUserSynchronizeTimer();
@@ -348,7 +348,7 @@ TEST_F(Profile, LaunchReachesTheServerOnlyWhenReadyAndTheSummaryKeepsOtherApplic
     UserProfile& profile = UserProfile::userProfile();
     cloud::Client::shared().setCurrentUser(serverUserProfile("u3"));
     std::map<std::string, int> calls;
-    app::PFUserSynchronizeTimer timer([] {});
+    app::PFUserSynchronizeTimer timer(app::UserProfile::userProfile(), [] {});
     app::PFUserSynchronizeTimer::Hooks hooks;
     hooks.isCloudConfigured = [] { return true; };
     hooks.directoryChanged = [&] { ++calls["directory"]; };

@@ -218,7 +218,7 @@ TEST(LaunchChecksWindow, TheAccountsAlertsShowInTheWindow)
     app::OrbitraUserAccount::setHooks(hooks);
 
     fnd::UserDefaults::standard().setString(app::OrbitraUserAccount::kSupportAddressKey, "help@example.org");
-    app::OrbitraUserAccount::showLostOpaqueCredentialsAlert("K7Q2");
+    app::OrbitraUserAccount::showLostOpaqueCredentialsAlert(fnd::UserDefaults::standard(), "K7Q2");
     kit::KVAlertController* alert = nullptr;
     ASSERT_TRUE(WaitFor([&alert] {
         for (QWidget* top : QApplication::topLevelWidgets())

@@ -157,8 +157,10 @@ TEST(DesktopWindow, MainWindowSettingsAndInformationDayAndNight)
     app::ScreenDirectory& screens = app::ScreenDirectory::shared();
     app::ChartModel model;
     model.attach(delegate.chartViewController());
-    screens.setOpener("settings",
-                      [&model](QWidget* parent) { settings::SettingsViewController::showSettings(model, parent); });
+    screens.setOpener("settings", [&model](QWidget* parent) {
+        settings::SettingsViewController::showSettings(model, app::UserProfile::userProfile(),
+                                                       fnd::UserDefaults::standard(), parent);
+    });
     const info::InfoContext context{model, app::UserProfile::userProfile(), &delegate};
     screens.setOpener("search", [context](QWidget* parent) { info::ShowSearch(context, parent); });
     screens.setOpener("objectInfo",

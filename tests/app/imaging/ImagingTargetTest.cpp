@@ -14,6 +14,7 @@
 #include "NightVisionPicture.h"
 #include "QtTestApplication.h"
 #include "SkyDatabaseCatalogue.h"
+#include "UserDefaults.h"
 #include "UserProfile.h"
 #include "Utility.h"
 
@@ -164,7 +165,7 @@ TEST_F(ImagingTarget, StartTimeSectionOnlyForASchedule)
 // target's page for that schedule and entry, each pushed on the stack that holds the list.
 TEST_F(ImagingTarget, ASchedulesTargetOpensItsImagingSettings)
 {
-    app::UserProfile profile;
+    app::UserProfile profile{fnd::UserDefaults::standard()};
     auto& schedules = profile.collectionForKey(app::UserProfile::kImagingSchedulesKey);
     auto tonight = std::make_shared<app::ImagingSchedule>();
     tonight->setTitle("Tonight");
@@ -323,7 +324,7 @@ TEST_F(ImagingTargetOnTheChart, ScheduleTargetsAreListedByName)
     // As read from the server, then one added as the lists add it.
     schedule->setSkyObjectsList({placeOnly(ngc), placeOnly(m42), app::SkyObjectDictionary::initWithParseDict(lost)});
     schedule->addSkyObjectID_saveImmediately(&m42, false);
-    app::UserProfile profile;
+    app::UserProfile profile{fnd::UserDefaults::standard()};
     app::ImagingSchedulesViewController targets([this] { return chart.get(); }, schedule,
                                                 [&]() -> app::UserProfile& { return profile; });
     QStringList names;

@@ -502,7 +502,7 @@ TEST_F(ObservingListEditing, TheRepositoryShowsFoldersFirstAndCopiesAListEachTim
         record({{"title", "Messier"}, {"isAGroup", true}}),
         record({{"title", "Orphan"}, {"parentGroupName", "Gone"}}),
     };
-    auto repository = std::make_shared<app::ObservingListRepository>();
+    auto repository = std::make_shared<app::ObservingListRepository>(app::UserProfile::userProfile());
     repository->setQuery([&](cloud::Object::ObjectsBlock block) { block(records, nullptr); });
     repository->setFetcher([](const auto& shared, cloud::Object::ObjectBlock block) { block(shared, nullptr); });
     auto* screen = shown(new info::StaticObservingListsViewController(context(), repository));
@@ -542,7 +542,7 @@ TEST_F(ObservingListEditing, TheRepositoryShowsFoldersFirstAndCopiesAListEachTim
     std::vector<cloud::Object::Ptr> many;
     for (int i = 0; i <= app::ObservingListRepository::kQueryLimit; ++i)
         many.push_back(record({{"title", QString("L%1").arg(i, 4, 10, QChar('0')).toStdString()}}));
-    auto large = std::make_shared<app::ObservingListRepository>();
+    auto large = std::make_shared<app::ObservingListRepository>(app::UserProfile::userProfile());
     large->setQuery([&](cloud::Object::ObjectsBlock block) { block(many, nullptr); });
     auto* full = shown(new info::StaticObservingListsViewController(context(), large));
     const QAbstractItemModel& rows = *full->mainTable()->model();
@@ -701,7 +701,7 @@ TEST_F(ObservingListEditing, PicturesOfTheListScreensDayAndNight)
     };
     for (bool night : {false, true}) {
         setTheme(night ? kit::AppTheme::kNightVision : kit::AppTheme::kDefault);
-        auto repository = std::make_shared<app::ObservingListRepository>();
+        auto repository = std::make_shared<app::ObservingListRepository>(app::UserProfile::userProfile());
         repository->setQuery([&](cloud::Object::ObjectsBlock block) { block(records, nullptr); });
         ObservingListViewController observing(context());
         observing.setObservingList(autumn);

@@ -261,7 +261,7 @@ TEST_F(ProfileRecords, ANewSessionTakesTheSiteWithin500MetresOrMakesOne)
 TEST_F(ProfileRecords, DefaultIndicatorsAreMadeOnceAndOnlyForAUserWithout)
 {
     fnd::UserDefaults::standard().setBool("DefaultFOVsCreated", false);
-    app::records::createDefaultFOVIndicators(profile());
+    app::records::createDefaultFOVIndicators(profile(), fnd::UserDefaults::standard());
     auto& indicators = profile().collectionForKey("fovIndicators");
     ASSERT_EQ(indicators.size(), 3u);
     std::vector<float> sizes;
@@ -283,11 +283,11 @@ TEST_F(ProfileRecords, DefaultIndicatorsAreMadeOnceAndOnlyForAUserWithout)
 
     // Made once per device, and never over indicators the user has.
     indicators.clear();
-    app::records::createDefaultFOVIndicators(profile());
+    app::records::createDefaultFOVIndicators(profile(), fnd::UserDefaults::standard());
     EXPECT_TRUE(indicators.empty());
     fnd::UserDefaults::standard().setBool("DefaultFOVsCreated", false);
     indicators.push_back(app::FOVIndicator::create());
-    app::records::createDefaultFOVIndicators(profile());
+    app::records::createDefaultFOVIndicators(profile(), fnd::UserDefaults::standard());
     EXPECT_EQ(indicators.size(), 1u);
 }
 

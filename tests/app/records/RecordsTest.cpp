@@ -459,14 +459,14 @@ TEST_F(Records, StoredEquipmentIsRestoredIntoTheListOfItsCurrentType)
 
     b->setType("eyepiece");  // changed type since it was stored
     profile.collectionForKey("telescopes").push_back(a);
-    o->rebuildFromEquipmentStorage();
+    o->rebuildFromEquipmentStorage(profile);
     EXPECT_EQ(o->scopes(), SkyObjectObservation::Items{a});
     EXPECT_EQ(o->eyepieces(), SkyObjectObservation::Items{b});
 
     // An entry that resolves to nothing is dropped with a log line.
     o->setObject("equipment",
                  {{"cameras", {{"0", {{"__type", "Pointer"}, {"className", "Equipment"}, {"objectId", "gone"}}}}}});
-    o->rebuildFromEquipmentStorage();
+    o->rebuildFromEquipmentStorage(profile);
     EXPECT_TRUE(o->cameras().empty());
     EXPECT_TRUE(logged("ERROR: Could not restore equipment"));
 }
@@ -656,7 +656,7 @@ std::shared_ptr<app::StaticObservingList> shared(nlohmann::json fields)
 
 TEST_F(Records, RepositoryShowsFoldersFirstAndOpensThemOneLevelDeep)
 {
-    app::ObservingListRepository repository;
+    app::ObservingListRepository repository(app::UserProfile::userProfile());
     std::vector<cloud::Object::Ptr> records = {
         shared({{"title", "A"}, {"listDescription", "  first\t\n"}}),
         shared({{"title", "Caldwell"}, {"isAGroup", true}}),
@@ -700,7 +700,7 @@ TEST_F(Records, ADamagedSharedListIsRefusedAndTheUserListsStay)
     auto mine = ObservingList::create();
     mine->setTitle("Mine");
     lists.push_back(mine);
-    app::ObservingListRepository repository;
+    app::ObservingListRepository repository(app::UserProfile::userProfile());
     repository.setFetcher([](const auto& r, cloud::Object::ObjectBlock block) { block(r, nullptr); });
     std::vector<std::pair<std::string, std::string>> alerts;
     repository.setAlert([&](const std::string& t, const std::string& m) { alerts.emplace_back(t, m); });

@@ -43,7 +43,8 @@ protected:
 TEST_F(ProgramPagesTest, ColorStyleRowsAreRadioButtonsAndTheRootFollows)
 {
     settings().setColorStyle(0);
-    auto* root = settings::SettingsViewController::showSettings(*model, host);
+    auto* root = settings::SettingsViewController::showSettings(*model, app::UserProfile::userProfile(),
+                                                                fnd::UserDefaults::standard(), host);
     QApplication::processEvents();
     root->selectRow(2, 0);
     QApplication::processEvents();

@@ -120,7 +120,8 @@ protected:
     // The list in the settings' detail column, as the root's "Saved Settings" row opens it.
     SavedSettingsListViewController* openList()
     {
-        root = settings::SettingsViewController::showSettings(*model, host);
+        root = settings::SettingsViewController::showSettings(*model, app::UserProfile::userProfile(),
+                                                              fnd::UserDefaults::standard(), host);
         QApplication::processEvents();
         root->selectRow(3, 0);
         QApplication::processEvents();
@@ -421,9 +422,11 @@ TEST_F(SavedSettingsTest, RefreshWithoutACloudUserStopsAtOnceAndTheRepositoryFol
     });
     list->createSettingsTouched();
     AnswerAlert("Import From Online Repository");
-    EXPECT_EQ(opened, SavedSettingsListViewController::repositoryURL(false));
+    EXPECT_EQ(opened, SavedSettingsListViewController::repositoryURL(fnd::UserDefaults::standard(), false));
     EXPECT_NE(opened.find("/repositories/?dir=skyset&theme=onyx"), std::string::npos);
-    EXPECT_NE(SavedSettingsListViewController::repositoryURL(true).find("theme=nightvision"), std::string::npos);
+    EXPECT_NE(
+        SavedSettingsListViewController::repositoryURL(fnd::UserDefaults::standard(), true).find("theme=nightvision"),
+        std::string::npos);
     SavedSettingsListViewController::setRepositoryOpener(nullptr);
 }
 

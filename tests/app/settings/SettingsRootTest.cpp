@@ -118,7 +118,7 @@ TEST_F(SettingsFixture, RowSummariesFollowTheChart)
 
 TEST_F(SettingsFixture, DateAndTimeDropsTheWeekdayAndSeconds)
 {
-    SettingsViewController root(*model);
+    SettingsViewController root(*model, app::UserProfile::userProfile(), fnd::UserDefaults::standard());
     settings().realTime = true;
     EXPECT_EQ(root.dateAndTimeString().toStdString(), "Current Time");
 
@@ -138,7 +138,7 @@ TEST_F(SettingsFixture, DateAndTimeDropsTheWeekdayAndSeconds)
 
 TEST_F(SettingsFixture, ABurstOfChangesRefreshesTheSummariesAndTheChartOnce)
 {
-    SettingsViewController root(*model);
+    SettingsViewController root(*model, app::UserProfile::userProfile(), fnd::UserDefaults::standard());
     settings().realTime = false;
     const int reloads = root.tableReloads();
     const int frames = view->frameCount();
@@ -169,7 +169,8 @@ TEST_F(SettingsFixture, ABurstOfChangesRefreshesTheSummariesAndTheChartOnce)
 
 TEST_F(SettingsFixture, RowsAreRefusedInOrbitModeAndOffTheEarth)
 {
-    SettingsViewController* root = SettingsViewController::showSettings(*model, host);
+    SettingsViewController* root = SettingsViewController::showSettings(*model, app::UserProfile::userProfile(),
+                                                                        fnd::UserDefaults::standard(), host);
     root->selectRow(2, 4);  // "Stars": the page the refusals must leave in place
     ASSERT_NE(dynamic_cast<settings::StarsSettingsViewController*>(
                   root->splitViewController()->detailNavigationController()->topViewController()),
@@ -211,13 +212,15 @@ TEST_F(SettingsFixture, TheLastPageShownOpensAgainAndAMissingOneFallsBack)
 {
     settings().selectedSettingsSection = 2;
     settings().selectedSettingsRow = 4;
-    SettingsViewController* root = SettingsViewController::showSettings(*model, host);
+    SettingsViewController* root = SettingsViewController::showSettings(*model, app::UserProfile::userProfile(),
+                                                                        fnd::UserDefaults::standard(), host);
     QApplication::processEvents();
     EXPECT_EQ(root->rowTitle(root->lastSelectedSection(), root->lastSelectedRow()).toStdString(), "Stars");
     root->doneTouched();
     settings().selectedSettingsSection = 2;
     settings().selectedSettingsRow = 40;
-    root = SettingsViewController::showSettings(*model, host);
+    root = SettingsViewController::showSettings(*model, app::UserProfile::userProfile(), fnd::UserDefaults::standard(),
+                                                host);
     QApplication::processEvents();
     // The first row with a page: "Appearance & Behavior" (the rows above it have none yet).
     EXPECT_EQ(root->rowTitle(root->lastSelectedSection(), root->lastSelectedRow()).toStdString(),
@@ -229,7 +232,8 @@ TEST_F(SettingsFixture, TheLastPageShownOpensAgainAndAMissingOneFallsBack)
 // page shown and its row highlighted.
 TEST_F(SettingsFixture, RowsWithoutAPageAreDisabledAndOpenNothing)
 {
-    SettingsViewController* root = SettingsViewController::showSettings(*model, host);
+    SettingsViewController* root = SettingsViewController::showSettings(*model, app::UserProfile::userProfile(),
+                                                                        fnd::UserDefaults::standard(), host);
     root->selectRow(2, 4);  // "Stars"
     QWidget* shown = root->splitViewController()->detailNavigationController()->topViewController();
     ASSERT_NE(dynamic_cast<settings::StarsSettingsViewController*>(shown), nullptr);
@@ -253,7 +257,8 @@ TEST_F(SettingsFixture, RevertWritesTheFactoryChartAndClosesTheSettings)
     ASSERT_TRUE(controller->saveDefaultSettings());
     ASSERT_NE(ReadFile(settings().defaultsPath()).find("ShowStars=0"), std::string::npos);
 
-    SettingsViewController* root = SettingsViewController::showSettings(*model, host);
+    SettingsViewController* root = SettingsViewController::showSettings(*model, app::UserProfile::userProfile(),
+                                                                        fnd::UserDefaults::standard(), host);
     QPointer<QWidget> dialog = root->window();
     // Cancel keeps everything.
     root->resetToFactoryDefaults();

@@ -67,7 +67,8 @@ TEST_F(SettingsFixture, AScriptedRunEndsInTheSettingsDocumentAndANewChart)
     ASSERT_TRUE(app::WriteSnapshot(*window, *view, OutputPath("chart-before"), &error)) << error;
     const QImage pictureBefore(QString::fromStdString(OutputPath("chart-before")));
 
-    SettingsViewController* root = SettingsViewController::showSettings(*model, host);
+    SettingsViewController* root = SettingsViewController::showSettings(*model, app::UserProfile::userProfile(),
+                                                                        fnd::UserDefaults::standard(), host);
     ChartSettingsPage* stars = OpenPage(*root, 2, 4);
     ASSERT_NE(stars, nullptr);
     stars->didSelect("StarMagLimit");
@@ -135,7 +136,8 @@ TEST_F(SettingsFixture, PicturesOfEveryPageShowOnlyRedOnBlackInNightVision)
     for (int theme : {kit::AppTheme::kDefault, kit::AppTheme::kNightVision}) {
         useTheme(theme);
         const std::string suffix = theme == kit::AppTheme::kNightVision ? "-night" : "-day";
-        SettingsViewController* root = SettingsViewController::showSettings(*model, host);
+        SettingsViewController* root = SettingsViewController::showSettings(*model, app::UserProfile::userProfile(),
+                                                                            fnd::UserDefaults::standard(), host);
         QWidget* dialog = root->window();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
         kit::KVNavigationController* detail = root->splitViewController()->detailNavigationController();

@@ -20,7 +20,8 @@ using settingstest::SettingsFixture;
 TEST_F(SettingsFixture, AnOpenSettingsScreenTakesEveryThemeAtOnce)
 {
     app::ZenitharaAppDelegate delegate;
-    SettingsViewController* root = SettingsViewController::showSettings(*model, host);
+    SettingsViewController* root = SettingsViewController::showSettings(*model, app::UserProfile::userProfile(),
+                                                                        fnd::UserDefaults::standard(), host);
     QWidget* dialog = root->window();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
     root->selectRow(2, 0);

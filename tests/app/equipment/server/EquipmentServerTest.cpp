@@ -13,6 +13,7 @@
 #include <StaticEquipment.h>
 #include <URLSession.h>
 #include <UserEquipment.h>
+#include <UserProfile.h>
 #include <VisibleAlert.h>
 
 #include <QApplication>
@@ -123,10 +124,11 @@ TEST_F(EquipmentServer, TheCatalogueIsFetchedAndPinnedAndAnItemInUseOnAnotherDev
             cloud::Object::objectWithoutData("StaticEquipment", ids[i]));
         ASSERT_TRUE(item);
         std::optional<const fnd::Error*> answered;
-        item->fetchAndPin([&](const std::shared_ptr<app::StaticEquipment>& got, const fnd::Error* error) {
-            EXPECT_EQ(got, item);
-            answered = error;
-        });
+        item->fetchAndPin(app::UserProfile::userProfile(),
+                          [&](const std::shared_ptr<app::StaticEquipment>& got, const fnd::Error* error) {
+                              EXPECT_EQ(got, item);
+                              answered = error;
+                          });
         ASSERT_TRUE(cloudtest::waitFor([&] { return answered.has_value(); }));
         EXPECT_EQ(*answered, nullptr);
         EXPECT_TRUE(item->isDataAvailable());

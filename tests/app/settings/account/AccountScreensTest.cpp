@@ -234,7 +234,7 @@ protected:
     void autoLogin()
     {
         const int before = loginFinished_;
-        OrbitraUserAccount::autoLogin();
+        OrbitraUserAccount::autoLogin(app::UserProfile::userProfile());
         ASSERT_TRUE(Until([&] { return loginFinished_ > before && !OrbitraUserAccount::autoLoggingIn(); }));
         settle();
     }
@@ -374,8 +374,9 @@ TEST_F(MailedAccountPages, SignUpVerificationByMailAndPasswordReset)
 {
     autoLogin();
     ASSERT_TRUE(OrbitraUserAccount::isOpaque(cloud::User::currentUser().get()));
-    Pictures("account-signed-out", [] { return new AccountViewController; });
-    auto* page = open(new AccountViewController);
+    Pictures("account-signed-out",
+             [] { return new AccountViewController(app::UserProfile::userProfile(), fnd::UserDefaults::standard()); });
+    auto* page = open(new AccountViewController(app::UserProfile::userProfile(), fnd::UserDefaults::standard()));
     EXPECT_EQ(page->numberOfRowsInSection(0), 2) << "the sign-up form and the delete button";
     EXPECT_EQ(page->sectionTitle(0), "Sign Up For Orbitra");
     EXPECT_EQ(page->switchAccountBtn()->text(), "Login to Existing Account");
@@ -421,7 +422,8 @@ TEST_F(MailedAccountPages, SignUpVerificationByMailAndPasswordReset)
     fnd::RunLoop::main().runFor(AccountViewController::kCrossDissolveSeconds + 0.1);
     QApplication::processEvents();
     EXPECT_TRUE(!dissolve || !dissolve->isVisible()) << "the old layout is gone after the cross-dissolve";
-    Pictures("account-signed-up", [] { return new AccountViewController; });
+    Pictures("account-signed-up",
+             [] { return new AccountViewController(app::UserProfile::userProfile(), fnd::UserDefaults::standard()); });
     EXPECT_EQ(activity_, 0) << "every activity overlay shown is hidden";
 
     // Offline a tick only shows the identifier again; nothing is fetched.
@@ -468,7 +470,8 @@ TEST_F(MailedAccountPages, SignUpVerificationByMailAndPasswordReset)
     fnd::RunLoop::main().runFor(AccountViewController::kRefreshInterval);
     QApplication::processEvents();
     EXPECT_EQ(page->fetchCount(), fetches + 1) << "a verified account is not polled";
-    Pictures("account-verified", [] { return new AccountViewController; });
+    Pictures("account-verified",
+             [] { return new AccountViewController(app::UserProfile::userProfile(), fnd::UserDefaults::standard()); });
 
     // The log-in screen sends the password-reset mail for the address typed.
     page->switchAccountBtn()->click();
@@ -497,14 +500,16 @@ TEST_F(AccountPages, LogInOnThePushedAndOnTheModalScreen)
     const std::string& email = account.first;
     const std::string& password = account.second;
     autoLogin();
-    auto* page = open(new AccountViewController);
+    auto* page = open(new AccountViewController(app::UserProfile::userProfile(), fnd::UserDefaults::standard()));
     page->switchAccountBtn()->click();
     QApplication::processEvents();
     auto* login = dynamic_cast<AccountLoginViewController*>(stack_->topViewController());
     ASSERT_NE(login, nullptr);
     EXPECT_EQ(login->numberOfSections(), 1) << "the pushed screen offers the log-in only";
     EXPECT_TRUE(AccountLoginViewController::loginViewControllerIsActive());
-    Pictures("login-pushed", [] { return new AccountLoginViewController; });
+    Pictures("login-pushed", [] {
+        return new AccountLoginViewController(app::UserProfile::userProfile(), fnd::UserDefaults::standard());
+    });
 
     // An address typed in mixed case logs in; the screen pops back to the account page.
     login->emailTF()->setText(QString::fromStdString(email).toUpper());
@@ -534,19 +539,22 @@ TEST_F(AccountPages, LogInOnThePushedAndOnTheModalScreen)
     EXPECT_EQ(modal->emailTF()->text().toStdString(), email);
     EXPECT_EQ(modal->errorL()->text(), "Please Log In");
     // Without a message the status line says nothing (no placeholder text).
-    EXPECT_EQ(AccountLoginViewController().errorL()->text(), "");
+    EXPECT_EQ(
+        AccountLoginViewController(app::UserProfile::userProfile(), fnd::UserDefaults::standard()).errorL()->text(),
+        "");
     EXPECT_EQ(modal->numberOfSections(), 2);
     EXPECT_EQ(modal->numberOfRowsInSection(1), 3);
     auto* done = modal->findChild<QAction*>("doneButton");
     EXPECT_TRUE(!done || !done->isVisible()) << "the modal log-in screen has no Done";
     EXPECT_TRUE(AccountLoginViewController::loginViewControllerIsActive());
-    OrbitraUserAccount::synchronizeCurrentUser();
+    OrbitraUserAccount::synchronizeCurrentUser(app::UserProfile::userProfile());
     EXPECT_TRUE(
         std::any_of(log_.begin(), log_.end(), [](auto& l) { return l.find("Login screen is open") != l.npos; }));
-    OrbitraUserAccount::autoLogin();
+    OrbitraUserAccount::autoLogin(app::UserProfile::userProfile());
     EXPECT_FALSE(OrbitraUserAccount::autoLoggingIn());
     Pictures("login-modal", [&] {
-        auto* screen = new AccountLoginViewController(QString::fromStdString(email), "Please Log In");
+        auto* screen = new AccountLoginViewController(app::UserProfile::userProfile(), fnd::UserDefaults::standard(),
+                                                      QString::fromStdString(email), "Please Log In");
         screen->setModalDismiss(true);
         return screen;
     });
@@ -566,7 +574,7 @@ TEST_F(AccountPages, LogInOnThePushedAndOnTheModalScreen)
     EXPECT_EQ(activity_, 0);
 
     // The web portal opens with the signed-up account's address.
-    AccountViewController::goToWebPortal();
+    AccountViewController::goToWebPortal(app::UserProfile::userProfile(), fnd::UserDefaults::standard());
     ASSERT_FALSE(opened_.empty());
     EXPECT_NE(opened_.back().find("user="), std::string::npos) << opened_.back();
     // The sign-up is not presented over an account page that shows; without one it is.
@@ -576,11 +584,11 @@ TEST_F(AccountPages, LogInOnThePushedAndOnTheModalScreen)
             if (auto* shown = dynamic_cast<AccountViewController*>(widget); shown && shown->modalDismiss()) ++count;
         return count;
     };
-    AccountLoginViewController::showModalSignUp();
+    AccountLoginViewController::showModalSignUp(app::UserProfile::userProfile(), fnd::UserDefaults::standard());
     EXPECT_EQ(signUpWindows(), 0);
     delete stack_;
     QApplication::processEvents();
-    AccountLoginViewController::showModalSignUp();
+    AccountLoginViewController::showModalSignUp(app::UserProfile::userProfile(), fnd::UserDefaults::standard());
     QApplication::processEvents();
     EXPECT_EQ(signUpWindows(), 1);
     expectNoSecretInLogs({password, cloud::User::currentUser()->sessionToken()}, stateFolder());
@@ -599,7 +607,7 @@ TEST_F(AccountPages, DeletionRemovesAllDataAndAsksOnceForSeveralApplications)
     ASSERT_FALSE(infos.empty());
     infos.front()->setObject("clients", "org.zenithara.Zenithara.iOS,org.zenithara.editions.Scope,net.other.Viewer");
 
-    auto* page = open(new AccountViewController);
+    auto* page = open(new AccountViewController(app::UserProfile::userProfile(), fnd::UserDefaults::standard()));
     page->deleteAccountBtn()->click();
     const Alert first = answer("DELETE ACCOUNT AND DATA");
     EXPECT_EQ(first.title, "Delete Account and Observing Data?");
@@ -649,7 +657,7 @@ TEST_F(AccountPages, AFailedDeletionKeepsTheAccountAndSaysWhy)
     ASSERT_TRUE(credentials);
     Rest rest;
     EXPECT_EQ(rest.send("POST", "logout", nlohmann::json::object(), user->sessionToken()).status, 200);
-    auto* page = open(new AccountViewController);
+    auto* page = open(new AccountViewController(app::UserProfile::userProfile(), fnd::UserDefaults::standard()));
     page->deleteAccountBtn()->click();
     answer("DELETE ACCOUNT AND DATA");
     const Alert failed = answer("OK");
@@ -699,7 +707,7 @@ TEST_F(AccountPages, DetailPagesStoreWhatTheirFieldsSay)
     delete stack_;
 
     // An emptied screen name is stored empty.
-    auto* names = open(new settings::AccountUserNamesEditViewController);
+    auto* names = open(new settings::AccountUserNamesEditViewController(app::UserProfile::userProfile()));
     names->screenNameField()->setText("Stargazer");
     names->screenNameEditingFinished();
     EXPECT_EQ(profile.observingStatus()->objectForKey("screenName"), "Stargazer");
@@ -711,7 +719,8 @@ TEST_F(AccountPages, DetailPagesStoreWhatTheirFieldsSay)
     Rest::Reply stored =
         rest.sendAsMaster("GET", "classes/ObservingStatus/" + profile.observingStatus()->objectId(), nullptr);
     EXPECT_EQ(stored.body.value("screenName", "?"), "") << stored.body.dump();
-    Pictures("account-names", [] { return new settings::AccountUserNamesEditViewController; });
+    Pictures("account-names",
+             [] { return new settings::AccountUserNamesEditViewController(app::UserProfile::userProfile()); });
     delete stack_;
 
     // The privacy switch lands in the client-info record.
@@ -730,13 +739,13 @@ TEST_F(AccountPages, DetailPagesStoreWhatTheirFieldsSay)
 
     // Without a client-info record the real name and the switch store nothing.
     infos.clear();
-    auto* bare = open(new settings::AccountUserNamesEditViewController);
+    auto* bare = open(new settings::AccountUserNamesEditViewController(app::UserProfile::userProfile()));
     EXPECT_TRUE(bare->realNameField()->text().isEmpty());
     bare->realNameField()->setText("Jane Doe");
     bare->realNameEditingFinished();
     EXPECT_FALSE(profile.getProtectedName());
     delete stack_;
-    bare = open(new settings::AccountUserNamesEditViewController);
+    bare = open(new settings::AccountUserNamesEditViewController(app::UserProfile::userProfile()));
     EXPECT_TRUE(bare->realNameField()->text().isEmpty());
     delete stack_;
     auto* unstored = open(new settings::UserPrivacyViewController(UserProfile::userProfile()));
@@ -752,8 +761,8 @@ TEST_F(AccountPages, ContinuingWithoutLoggingInStartsANewAutomaticAccount)
 {
     autoLogin();
     const cloud::User::Ptr before = cloud::User::currentUser();
-    QPointer<AccountLoginViewController> screen =
-        AccountLoginViewController::showModalLogIn_andMsg("someone@example.org", "Please Log In");
+    QPointer<AccountLoginViewController> screen = AccountLoginViewController::showModalLogIn_andMsg(
+        app::UserProfile::userProfile(), fnd::UserDefaults::standard(), "someone@example.org", "Please Log In");
     QApplication::processEvents();
     screen->passwordTF()->setText("typed");
     screen->continueBtn()->click();
@@ -803,7 +812,7 @@ TEST_F(AccountPages, ASignUpSurvivesARestart)
     ASSERT_TRUE(site);
     UserProfile& profile = UserProfile::userProfile();
 
-    auto* page = open(new AccountViewController);
+    auto* page = open(new AccountViewController(app::UserProfile::userProfile(), fnd::UserDefaults::standard()));
     const auto signUp = [&](const std::string& email, const std::string& password) {
         page->emailTF()->setText(QString::fromStdString(email));
         page->passwordTF()->setText(QString::fromStdString(password));
@@ -874,7 +883,8 @@ TEST_F(AccountPages, TheSettingsRootOpensTheAccountPages)
     host->show();
     // No chart: the root's rows that read one show nothing.
     app::ChartModel model;
-    settings::SettingsViewController* root = settings::SettingsViewController::showSettings(model, host);
+    settings::SettingsViewController* root = settings::SettingsViewController::showSettings(
+        model, app::UserProfile::userProfile(), fnd::UserDefaults::standard(), host);
     const auto shown = [root] {
         return root->splitViewController()->detailNavigationController()->topViewController();
     };
