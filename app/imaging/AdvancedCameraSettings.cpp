@@ -18,38 +18,41 @@ constexpr double kFrameInterval = 1.0 / 60;
 
 }  // namespace
 
-bool AdvancedCameraSettings::isAutomaticImagingMode() { return !isManualImagingMode(); }
-
-bool AdvancedCameraSettings::isManualImagingMode()
+bool AdvancedCameraSettings::isAutomaticImagingMode(const fnd::UserDefaults& defaults)
 {
-    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
+    return !isManualImagingMode(defaults);
+}
+
+bool AdvancedCameraSettings::isManualImagingMode(const fnd::UserDefaults& defaults)
+{
     return !defaults.objectForKey(kManualImagingKey).is_null() && defaults.boolForKey(kManualImagingKey);
 }
 
-void AdvancedCameraSettings::enableAutomaticImagingMode()
+void AdvancedCameraSettings::enableAutomaticImagingMode(fnd::UserDefaults& defaults)
 {
-    fnd::UserDefaults::standard().setBool(kManualImagingKey, false);
-    fnd::UserDefaults::standard().synchronize();
+    defaults.setBool(kManualImagingKey, false);
+    defaults.synchronize();
 }
 
-void AdvancedCameraSettings::enableManualImagingMode()
+void AdvancedCameraSettings::enableManualImagingMode(fnd::UserDefaults& defaults)
 {
-    fnd::UserDefaults::standard().setBool(kManualImagingKey, true);
-    fnd::UserDefaults::standard().synchronize();
+    defaults.setBool(kManualImagingKey, true);
+    defaults.synchronize();
 }
 
-void AdvancedCameraSettings::toggleAutoManualImagingMode()
+void AdvancedCameraSettings::toggleAutoManualImagingMode(fnd::UserDefaults& defaults)
 {
-    if (isAutomaticImagingMode())
-        enableManualImagingMode();
+    if (isAutomaticImagingMode(defaults))
+        enableManualImagingMode(defaults);
     else
-        enableAutomaticImagingMode();
+        enableAutomaticImagingMode(defaults);
 }
 
-AdvancedCameraSettings::AdvancedCameraSettings(QWidget* parent) : QWidget(parent)
+AdvancedCameraSettings::AdvancedCameraSettings(const fnd::UserDefaults& defaults, QWidget* parent)
+    : QWidget(parent), defaults_(defaults)
 {
     setAttribute(Qt::WA_TranslucentBackground);
-    auto* bar = new CameraSettingsBar(isAutomaticImagingMode(), this);
+    auto* bar = new CameraSettingsBar(defaults_, isAutomaticImagingMode(defaults_), this);
     bar->setDelegate(this);
     existingCameraSettingsBar_ = bar;
     current_ = bar;
@@ -137,7 +140,7 @@ void AdvancedCameraSettings::stepSlides()
 
 CameraSettingsBar* AdvancedCameraSettings::addCameraSettingsAtTheLeft()
 {
-    auto* bar = new CameraSettingsBar(isAutomaticImagingMode(), this);
+    auto* bar = new CameraSettingsBar(defaults_, isAutomaticImagingMode(defaults_), this);
     bar->setDelegate(this);
     existingCameraSettingsBar_ = bar;
     return bar;
@@ -145,8 +148,8 @@ CameraSettingsBar* AdvancedCameraSettings::addCameraSettingsAtTheLeft()
 
 ExposureSettings* AdvancedCameraSettings::makeExposureSettings()
 {
-    auto* panel = new ExposureSettings(ExposureSettings::manualExposureTimeValue(),
-                                       ExposureSettings::manualExposureTimeUnits(), this);
+    auto* panel = new ExposureSettings(defaults_, ExposureSettings::manualExposureTimeValue(defaults_),
+                                       ExposureSettings::manualExposureTimeUnits(defaults_), this);
     panel->setDelegate(this);
     existingExposureSettings_ = panel;
     return panel;
@@ -163,7 +166,7 @@ void AdvancedCameraSettings::toggleAutomaticMode()
 
 void AdvancedCameraSettings::displayFocusOptions()
 {
-    auto* panel = new FocusOptions(focusValue_, this);
+    auto* panel = new FocusOptions(defaults_, focusValue_, this);
     panel->setDelegate(this);
     existingFocusOptions_ = panel;
     transitionTo(panel, true, "Display Focus Options");
@@ -171,7 +174,7 @@ void AdvancedCameraSettings::displayFocusOptions()
 
 void AdvancedCameraSettings::displayISOOptions()
 {
-    auto* panel = new ISOSettings(ISOSettings::manualISOFromUserDefaults(), this);
+    auto* panel = new ISOSettings(ISOSettings::manualISOFromUserDefaults(defaults_), this);
     panel->setDelegate(this);
     existingISOSettings_ = panel;
     transitionTo(panel, true, "Display ISO Options");
@@ -184,7 +187,7 @@ void AdvancedCameraSettings::displayExposureOptions()
 
 void AdvancedCameraSettings::displaySnapShotModeOptions()
 {
-    auto* panel = new SnapShotModeOptions(SnapShotModeOptions::snapShotModeFromUserDefaults(), this);
+    auto* panel = new SnapShotModeOptions(SnapShotModeOptions::snapShotModeFromUserDefaults(defaults_), this);
     panel->setDelegate(this);
     existingSnapShotModeOptions_ = panel;
     transitionTo(panel, true, "Display SnapShot Mode Options");
@@ -241,7 +244,7 @@ void AdvancedCameraSettings::backFromExposureSettings()
 
 void AdvancedCameraSettings::displayTimeUnitSelector()
 {
-    auto* selector = new ExposureUnitSelector(ExposureSettings::manualExposureTimeUnits(), this);
+    auto* selector = new ExposureUnitSelector(defaults_, ExposureSettings::manualExposureTimeUnits(defaults_), this);
     selector->setDelegate(this);
     existingExposureUnitSelector_ = selector;
     transitionTo(selector, true, "Time to display the Exposure Unit Selector");

@@ -1,8 +1,9 @@
 // The host of the smart telescope's camera strip: it shows one view at a time (the bar or one of
 // its panels), slides from the bar to a panel and back over 0.2 s on the main run loop's clock,
 // and relays every value the panels report to its own delegate. It keeps no telescope state: the
-// panels read the message cache and the user defaults, and each view is built anew for every
-// visit. Its class operations own the stored imaging mode ("KeyHalcyonUseManualImaging").
+// panels read the message cache and the settings store the strip is handed, and each view is
+// built anew for every visit. Its class operations own the stored imaging mode
+// ("KeyHalcyonUseManualImaging") in the settings store they are given.
 #pragma once
 
 #include "CameraSettingsBar.h"
@@ -53,13 +54,14 @@ public:
     static constexpr double kSlideSeconds = 0.2;
     static constexpr int kInitialFocusValue = 1000;
 
-    static bool isAutomaticImagingMode();
-    static bool isManualImagingMode();
-    static void enableAutomaticImagingMode();
-    static void enableManualImagingMode();
-    static void toggleAutoManualImagingMode();
+    static bool isAutomaticImagingMode(const fnd::UserDefaults& defaults);
+    static bool isManualImagingMode(const fnd::UserDefaults& defaults);
+    static void enableAutomaticImagingMode(fnd::UserDefaults& defaults);
+    static void enableManualImagingMode(fnd::UserDefaults& defaults);
+    static void toggleAutoManualImagingMode(fnd::UserDefaults& defaults);
 
-    explicit AdvancedCameraSettings(QWidget* parent = nullptr);
+    // The panels read the stored settings from the settings store, which outlives the strip.
+    explicit AdvancedCameraSettings(const fnd::UserDefaults& defaults, QWidget* parent = nullptr);
     ~AdvancedCameraSettings() override;
 
     // CameraSettingsBarDelegate
@@ -101,6 +103,7 @@ public:
     // The view that slid in last: the one the strip shows once its slides are over.
     CameraStripPanel* currentView() const { return current_; }
     int32_t focusValue() const { return focusValue_; }
+    const fnd::UserDefaults& defaults() const { return defaults_; }
     std::weak_ptr<AdvancedCameraSettingsDelegate> delegate() const { return delegate_; }
     void setDelegate(std::weak_ptr<AdvancedCameraSettingsDelegate> delegate) { delegate_ = std::move(delegate); }
     // Slides still running.
@@ -128,6 +131,7 @@ private:
     CameraSettingsBar* addCameraSettingsAtTheLeft();
     ExposureSettings* makeExposureSettings();
 
+    const fnd::UserDefaults& defaults_;
     QPointer<CameraSettingsBar> existingCameraSettingsBar_;
     QPointer<ExposureSettings> existingExposureSettings_;
     QPointer<ExposureUnitSelector> existingExposureUnitSelector_;

@@ -27,8 +27,8 @@ QImage CameraSettingsBar::tintedIcon(const QString& name, int side)
     return image;
 }
 
-CameraSettingsBar::CameraSettingsBar(bool automaticModeEnabled, QWidget* parent)
-    : CameraStripPanel(parent), automaticModeEnabled_(automaticModeEnabled)
+CameraSettingsBar::CameraSettingsBar(const fnd::UserDefaults& defaults, bool automaticModeEnabled, QWidget* parent)
+    : CameraStripPanel(parent), defaults_(defaults), automaticModeEnabled_(automaticModeEnabled)
 {
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(12, 6, 12, 4);
@@ -93,8 +93,9 @@ void CameraSettingsBar::updateUI()
     processingButtonLabel_->setEnabled(false);
     snapShotModeButton_->setEnabled(true);
     snapShotModeLabel_->setEnabled(true);
-    setImage(snapShotModeButton_,
-             SnapShotModeOptions::snapShotModeFromUserDefaults() ? "camera.macro.circle.fill" : "camera.macro.circle");
+    setImage(snapShotModeButton_, SnapShotModeOptions::snapShotModeFromUserDefaults(defaults_)
+                                      ? "camera.macro.circle.fill"
+                                      : "camera.macro.circle");
 }
 
 void CameraSettingsBar::applyTheme()

@@ -21,8 +21,9 @@ public:
 
 class CameraSettingsBar : public CameraStripPanel {
 public:
-    // initWithAutomaticModeEnabled:
-    explicit CameraSettingsBar(bool automaticModeEnabled, QWidget* parent = nullptr);
+    // initWithAutomaticModeEnabled: (the snapshot button shows the mode stored in the settings
+    // store, which outlives the bar)
+    CameraSettingsBar(const fnd::UserDefaults& defaults, bool automaticModeEnabled, QWidget* parent = nullptr);
 
     // Inverts the mode, refreshes and returns the new mode.
     bool toggleAutomaticModeEnabled();
@@ -67,6 +68,7 @@ private:
                    int column);
     void setImage(kit::KVButton* button, const QString& name);
 
+    const fnd::UserDefaults& defaults_;
     bool automaticModeEnabled_ = true;
     kit::KVButton* autoButton_ = nullptr;
     kit::KVLabel* autoButtonLabel_ = nullptr;

@@ -17,7 +17,8 @@ int CommandId(const char* device, const char* command) { return HalcyonCommandId
 
 }  // namespace
 
-CameraSettingsReceiver::CameraSettingsReceiver(TelescopeProvider telescope) : telescope_(std::move(telescope))
+CameraSettingsReceiver::CameraSettingsReceiver(fnd::UserDefaults& defaults, TelescopeProvider telescope)
+    : defaults_(defaults), telescope_(std::move(telescope))
 {
     if (!telescope_) telescope_ = [] { return HalcyonMessageListeners::shared().telescope(); };
 }
@@ -28,29 +29,29 @@ void CameraSettingsReceiver::send(int commandId, const nlohmann::json& parameter
     lastResult_ = telescope ? HalcyonSendCommand(*telescope, commandId, parameters) : 1;
 }
 
-nlohmann::json CameraSettingsReceiver::captureParameters()
+nlohmann::json CameraSettingsReceiver::captureParameters(const fnd::UserDefaults& defaults)
 {
     return {
-        {"UseManualImaging", AdvancedCameraSettings::isManualImagingMode()},
-        {"SnapShotMode", SnapShotModeOptions::snapShotModeFromUserDefaults()},
-        {"ManualExposureTimeValue", ExposureSettings::manualExposureTimeValue()},
-        {"ManualExposureTimeUnits", ExposureSettings::manualExposureTimeUnits()},
-        {"ManualExposureTime", ExposureSettings::manualExposureTimeInSecondsFromUserDefaults()},
-        {"ManualISO", ISOSettings::manualISOFromUserDefaults()},
+        {"UseManualImaging", AdvancedCameraSettings::isManualImagingMode(defaults)},
+        {"SnapShotMode", SnapShotModeOptions::snapShotModeFromUserDefaults(defaults)},
+        {"ManualExposureTimeValue", ExposureSettings::manualExposureTimeValue(defaults)},
+        {"ManualExposureTimeUnits", ExposureSettings::manualExposureTimeUnits(defaults)},
+        {"ManualExposureTime", ExposureSettings::manualExposureTimeInSecondsFromUserDefaults(defaults)},
+        {"ManualISO", ISOSettings::manualISOFromUserDefaults(defaults)},
     };
 }
 
 void CameraSettingsReceiver::sendCaptureParameters()
 {
-    send(CommandId("Camera", "SetCaptureParameters"), captureParameters());
+    send(CommandId("Camera", "SetCaptureParameters"), captureParameters(defaults_));
 }
 
 void CameraSettingsReceiver::automaticModeUpdated(bool automatic)
 {
     if (automatic)
-        AdvancedCameraSettings::enableAutomaticImagingMode();
+        AdvancedCameraSettings::enableAutomaticImagingMode(defaults_);
     else
-        AdvancedCameraSettings::enableManualImagingMode();
+        AdvancedCameraSettings::enableManualImagingMode(defaults_);
     sendCaptureParameters();
 }
 
@@ -66,15 +67,15 @@ void CameraSettingsReceiver::runAutofocusButtonTapped(int)
 
 void CameraSettingsReceiver::isoValueUpdated(int iso)
 {
-    fnd::UserDefaults::standard().setInteger(ISOSettings::kManualISOKey, HalcyonValidIsoValue(iso));
+    defaults_.setInteger(ISOSettings::kManualISOKey, HalcyonValidIsoValue(iso));
     sendCaptureParameters();
 }
 
 void CameraSettingsReceiver::exposureValueUpdated(int64_t value)
 {
-    fnd::UserDefaults::standard().setInteger(ExposureSettings::valueKey(), value);
+    defaults_.setInteger(ExposureSettings::valueKey(defaults_), value);
     // The unit shown with the value is stored with it, so that both keys of the mode agree.
-    fnd::UserDefaults::standard().setInteger(ExposureSettings::unitsKey(), ExposureSettings::manualExposureTimeUnits());
+    defaults_.setInteger(ExposureSettings::unitsKey(defaults_), ExposureSettings::manualExposureTimeUnits(defaults_));
     sendCaptureParameters();
 }
 
@@ -83,18 +84,19 @@ void CameraSettingsReceiver::exposureUnitUpdated(int64_t unit)
     // The number kept with a new unit may fall outside the range in that unit: it is held within
     // it, as the exposure panel would show it.
     const int64_t value =
-        ExposureSettings::clampValue_forUnits(ExposureSettings::manualExposureTimeValue(), unit).value;
-    fnd::UserDefaults::standard().setInteger(ExposureSettings::unitsKey(), unit);
-    fnd::UserDefaults::standard().setInteger(ExposureSettings::valueKey(), value);
+        ExposureSettings::clampValue_forUnits(defaults_, ExposureSettings::manualExposureTimeValue(defaults_), unit)
+            .value;
+    defaults_.setInteger(ExposureSettings::unitsKey(defaults_), unit);
+    defaults_.setInteger(ExposureSettings::valueKey(defaults_), value);
     sendCaptureParameters();
 }
 
 void CameraSettingsReceiver::snapShotModeChanged(bool on)
 {
     if (on)
-        SnapShotModeOptions::enableSnapShotMode();
+        SnapShotModeOptions::enableSnapShotMode(defaults_);
     else
-        SnapShotModeOptions::disableSnapShotMode();
+        SnapShotModeOptions::disableSnapShotMode(defaults_);
     sendCaptureParameters();
 }
 

@@ -1,5 +1,6 @@
 // What the camera strip's values do: the receiver stores the imaging mode, the ISO, the exposure
-// value and unit and the snapshot mode under the strip's user-defaults keys, and sends the smart
+// value and unit and the snapshot mode under the strip's keys in the settings store it is handed,
+// and sends the smart
 // telescope the commands for them (see README.md in this folder for the command of each value):
 //
 //   imaging mode, ISO, exposure, unit, snapshot mode   Camera "SetCaptureParameters"
@@ -24,8 +25,9 @@ namespace app {
 class CameraSettingsReceiver : public AdvancedCameraSettingsDelegate {
 public:
     using TelescopeProvider = std::function<CTelescope*()>;
-    // The telescope of HalcyonMessageListeners when none is given.
-    explicit CameraSettingsReceiver(TelescopeProvider telescope = {});
+    // The telescope of HalcyonMessageListeners when none is given. The settings store outlives the
+    // receiver.
+    explicit CameraSettingsReceiver(fnd::UserDefaults& defaults, TelescopeProvider telescope = {});
 
     void automaticModeUpdated(bool automatic) override;
     void focusValueUpdated(int position) override;
@@ -37,8 +39,8 @@ public:
     void stretchStrengthUpdated(double strength) override;
     void stretchBackgroundUpdated(double background) override;
 
-    // The parameters of "SetCaptureParameters" from the stored settings.
-    static nlohmann::json captureParameters();
+    // The parameters of "SetCaptureParameters" from the settings stored in the store.
+    static nlohmann::json captureParameters(const fnd::UserDefaults& defaults);
     // The result of the last command sent (0 sent, -1 no open socket, 1 no telescope).
     int lastResult() const { return lastResult_; }
 
@@ -46,6 +48,7 @@ private:
     void send(int commandId, const nlohmann::json& parameters);
     void sendCaptureParameters();
 
+    fnd::UserDefaults& defaults_;
     TelescopeProvider telescope_;
     int lastResult_ = 1;
 };

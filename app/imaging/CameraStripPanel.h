@@ -10,6 +10,10 @@
 class QAbstractButton;
 class QLabel;
 
+namespace fnd {
+class UserDefaults;
+}
+
 namespace kit {
 class KVButton;
 class KVLabel;

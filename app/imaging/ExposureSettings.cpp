@@ -34,44 +34,45 @@ bool OnWedge()
 
 }  // namespace
 
-std::string ExposureSettings::valueKey()
+std::string ExposureSettings::valueKey(const fnd::UserDefaults& defaults)
 {
-    return SnapShotModeOptions::snapShotModeFromUserDefaults() ? std::string(kValueKey) + kSnapShotSuffix : kValueKey;
+    return SnapShotModeOptions::snapShotModeFromUserDefaults(defaults) ? std::string(kValueKey) + kSnapShotSuffix
+                                                                       : kValueKey;
 }
 
-std::string ExposureSettings::unitsKey()
+std::string ExposureSettings::unitsKey(const fnd::UserDefaults& defaults)
 {
-    return SnapShotModeOptions::snapShotModeFromUserDefaults() ? std::string(kUnitsKey) + kSnapShotSuffix : kUnitsKey;
+    return SnapShotModeOptions::snapShotModeFromUserDefaults(defaults) ? std::string(kUnitsKey) + kSnapShotSuffix
+                                                                       : kUnitsKey;
 }
 
-bool ExposureSettings::hasSavedUserDefaults()
+bool ExposureSettings::hasSavedUserDefaults(const fnd::UserDefaults& defaults)
 {
-    return !fnd::UserDefaults::standard().objectForKey(valueKey()).is_null();
+    return !defaults.objectForKey(valueKey(defaults)).is_null();
 }
 
-int64_t ExposureSettings::manualExposureTimeValue()
+int64_t ExposureSettings::manualExposureTimeValue(const fnd::UserDefaults& defaults)
 {
-    if (!hasSavedUserDefaults()) return SnapShotModeOptions::snapShotModeFromUserDefaults() ? 100 : 10;
-    const int64_t value = fnd::UserDefaults::standard().integerForKey(valueKey());
+    if (!hasSavedUserDefaults(defaults)) return SnapShotModeOptions::snapShotModeFromUserDefaults(defaults) ? 100 : 10;
+    const int64_t value = defaults.integerForKey(valueKey(defaults));
     // A value stored in minutes while minutes are not offered: in seconds, up to the longest.
-    if (fnd::UserDefaults::standard().integerForKey(unitsKey()) == kMinutes && manualExposureTimeUnits() == kSeconds) {
-        const int64_t longest = maxValueForUnits(kSeconds);
-        return value > longest / 60 ? longest : std::max<int64_t>(value * 60, minValueForUnits(kSeconds));
+    if (defaults.integerForKey(unitsKey(defaults)) == kMinutes && manualExposureTimeUnits(defaults) == kSeconds) {
+        const int64_t longest = maxValueForUnits(defaults, kSeconds);
+        return value > longest / 60 ? longest : std::max<int64_t>(value * 60, minValueForUnits(defaults, kSeconds));
     }
     return value;
 }
 
-int64_t ExposureSettings::manualExposureTimeUnits()
+int64_t ExposureSettings::manualExposureTimeUnits(const fnd::UserDefaults& defaults)
 {
-    const std::string key = unitsKey();
-    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
+    const std::string key = unitsKey(defaults);
     if (defaults.objectForKey(key).is_null())
-        return SnapShotModeOptions::snapShotModeFromUserDefaults() ? kMilliseconds : kSeconds;
+        return SnapShotModeOptions::snapShotModeFromUserDefaults(defaults) ? kMilliseconds : kSeconds;
     const int64_t unit = defaults.integerForKey(key);
     if (unit < kMicroseconds || unit > kMinutes) return kSeconds;
     // Minutes are not offered while the longest exposure is shorter than one (off a wedge): no
     // value of them fits, and the range would clamp to 0 minutes.
-    const double longest = maximumExposureTime();
+    const double longest = maximumExposureTime(defaults);
     return unit == kMinutes && longest > 0 && secondsPerUnit(kMinutes) > longest ? kSeconds : unit;
 }
 
@@ -90,10 +91,12 @@ double ExposureSettings::manualExposureTimeInSecondsForUnits_andValue(int64_t un
     return static_cast<double>(value) * secondsPerUnit(unit);
 }
 
-double ExposureSettings::manualExposureTimeInSecondsFromUserDefaults()
+double ExposureSettings::manualExposureTimeInSecondsFromUserDefaults(const fnd::UserDefaults& defaults)
 {
-    if (!hasSavedUserDefaults()) return SnapShotModeOptions::snapShotModeFromUserDefaults() ? 0.1 : 10.0;
-    return manualExposureTimeInSecondsForUnits_andValue(manualExposureTimeUnits(), manualExposureTimeValue());
+    if (!hasSavedUserDefaults(defaults))
+        return SnapShotModeOptions::snapShotModeFromUserDefaults(defaults) ? 0.1 : 10.0;
+    return manualExposureTimeInSecondsForUnits_andValue(manualExposureTimeUnits(defaults),
+                                                        manualExposureTimeValue(defaults));
 }
 
 QString ExposureSettings::exposureTimeStringForTimeInSeconds(double seconds)
@@ -112,32 +115,32 @@ QString ExposureSettings::exposureTimeStringForTimeInSeconds(double seconds)
     return QString::asprintf("%0.1f", number) + suffix;
 }
 
-QString ExposureSettings::manualExposureTimeString()
+QString ExposureSettings::manualExposureTimeString(const fnd::UserDefaults& defaults)
 {
-    return exposureTimeStringForTimeInSeconds(manualExposureTimeInSecondsFromUserDefaults());
+    return exposureTimeStringForTimeInSeconds(manualExposureTimeInSecondsFromUserDefaults(defaults));
 }
 
-double ExposureSettings::minimumExposureTime()
+double ExposureSettings::minimumExposureTime(const fnd::UserDefaults& defaults)
 {
     Halcyon::CameraGetCameraInfoResponsePayload info;
     const double m = info.loadLatest() && info.minExposure.present ? info.minExposure.value : kDefaultMinimum;
-    if (m < kDefaultMinimum && !SnapShotModeOptions::snapShotModeFromUserDefaults()) return kDefaultMinimum;
+    if (m < kDefaultMinimum && !SnapShotModeOptions::snapShotModeFromUserDefaults(defaults)) return kDefaultMinimum;
     return m;
 }
 
-double ExposureSettings::maximumExposureTime()
+double ExposureSettings::maximumExposureTime(const fnd::UserDefaults& defaults)
 {
     if (OnWedge()) return kWedgeMaximum;
     Halcyon::CameraGetCameraInfoResponsePayload info;
     const double m = info.loadLatest() && info.maxExposure.present ? info.maxExposure.value : kDefaultMaximum;
-    if (m > kDefaultMaximum && !SnapShotModeOptions::snapShotModeFromUserDefaults()) return kDefaultMaximum;
+    if (m > kDefaultMaximum && !SnapShotModeOptions::snapShotModeFromUserDefaults(defaults)) return kDefaultMaximum;
     return m;
 }
 
-int64_t ExposureSettings::minValueForUnits(int64_t unit)
+int64_t ExposureSettings::minValueForUnits(const fnd::UserDefaults& defaults, int64_t unit)
 {
-    const double minimum = minimumExposureTime();
-    if (maximumExposureTime() <= 0 || minimum <= 0) return 1;
+    const double minimum = minimumExposureTime(defaults);
+    if (maximumExposureTime(defaults) <= 0 || minimum <= 0) return 1;
     int64_t value = 1;
     if (unit == kMicroseconds)
         value = static_cast<int64_t>(std::floor(minimum / 0.000001));
@@ -146,40 +149,41 @@ int64_t ExposureSettings::minValueForUnits(int64_t unit)
     return std::max<int64_t>(value, 1);
 }
 
-int64_t ExposureSettings::maxValueForUnits(int64_t unit)
+int64_t ExposureSettings::maxValueForUnits(const fnd::UserDefaults& defaults, int64_t unit)
 {
-    const double maximum = maximumExposureTime();
+    const double maximum = maximumExposureTime(defaults);
     if (maximum <= 0) return 9999;
     if (unit == kMinutes) return std::min<int64_t>(static_cast<int64_t>(std::floor(maximum / 60)), 60);
     if (unit == kSeconds) return std::min<int64_t>(static_cast<int64_t>(std::floor(maximum)), 900);
     return 9999;
 }
 
-QString ExposureSettings::wedgeAlertText()
+QString ExposureSettings::wedgeAlertText(const fnd::UserDefaults& defaults)
 {
     return Localized("Use optional wedge for exposures over %@.")
-        .replace("%@", exposureTimeStringForTimeInSeconds(maximumExposureTime()));
+        .replace("%@", exposureTimeStringForTimeInSeconds(maximumExposureTime(defaults)));
 }
 
-QString ExposureSettings::snapShotAlertText()
+QString ExposureSettings::snapShotAlertText(const fnd::UserDefaults& defaults)
 {
     return Localized("Use SnapShot mode for exposures under %@.")
-        .replace("%@", exposureTimeStringForTimeInSeconds(minimumExposureTime()));
+        .replace("%@", exposureTimeStringForTimeInSeconds(minimumExposureTime(defaults)));
 }
 
-ExposureSettings::Clamped ExposureSettings::clampValue_forUnits(int64_t value, int64_t unit)
+ExposureSettings::Clamped ExposureSettings::clampValue_forUnits(const fnd::UserDefaults& defaults, int64_t value,
+                                                                int64_t unit)
 {
     const double seconds = manualExposureTimeInSecondsForUnits_andValue(unit, value);
     Clamped result;
     result.value = value;
-    if (seconds > maximumExposureTime()) {
+    if (seconds > maximumExposureTime(defaults)) {
         result.limit = Limit::Maximum;
-        result.value = maxValueForUnits(unit);
-        if (!OnWedge()) result.alert = wedgeAlertText();
-    } else if (seconds < minimumExposureTime()) {
+        result.value = maxValueForUnits(defaults, unit);
+        if (!OnWedge()) result.alert = wedgeAlertText(defaults);
+    } else if (seconds < minimumExposureTime(defaults)) {
         result.limit = Limit::Minimum;
-        result.value = minValueForUnits(unit);
-        if (!SnapShotModeOptions::snapShotModeFromUserDefaults()) result.alert = snapShotAlertText();
+        result.value = minValueForUnits(defaults, unit);
+        if (!SnapShotModeOptions::snapShotModeFromUserDefaults(defaults)) result.alert = snapShotAlertText(defaults);
     }
     return result;
 }
@@ -195,7 +199,8 @@ QString ExposureSettings::unitTitle(int64_t unit)
     }
 }
 
-ExposureSettings::ExposureSettings(int64_t value, int64_t unit, QWidget* parent) : CameraStripPanel(parent)
+ExposureSettings::ExposureSettings(const fnd::UserDefaults& defaults, int64_t value, int64_t unit, QWidget* parent)
+    : CameraStripPanel(parent), defaults_(defaults)
 {
     backButton_ = makeBackButton();
     exposureTitleLabel_ = makeLabel(Localized("Exposure"), 12);
@@ -245,7 +250,7 @@ int64_t ExposureSettings::clampValueForCurrentUnits_warnUser(int64_t value, bool
 
 int64_t ExposureSettings::clampValue_forUnits_warnUser(int64_t value, int64_t unit, bool warn) const
 {
-    const Clamped clamped = clampValue_forUnits(value, unit);
+    const Clamped clamped = clampValue_forUnits(defaults_, value, unit);
     if (warn && !clamped.alert.isEmpty()) kit::Utility::showAlertWithMessage(clamped.alert);
     return clamped.value;
 }

@@ -6,8 +6,8 @@
 // alert that names the way past it (a wedge, snapshot mode).
 //
 // The class operations read the stored exposure (written by the strip's receiver, never by the
-// panel) and compute the range; they are plain functions of the user defaults and the message
-// cache.
+// panel) and compute the range; they are plain functions of the settings store they are given and
+// the message cache.
 #pragma once
 
 #include "CameraStripPanel.h"
@@ -39,24 +39,24 @@ public:
     static constexpr const char* kUnitsKey = "Camera:GetCaptureParameters:ManualExposureTimeUnits";
     static constexpr const char* kSnapShotSuffix = "SnapShot";
     // The keys of the current mode (snapshot mode adds the suffix).
-    static std::string valueKey();
-    static std::string unitsKey();
+    static std::string valueKey(const fnd::UserDefaults& defaults);
+    static std::string unitsKey(const fnd::UserDefaults& defaults);
 
-    static bool hasSavedUserDefaults();
-    static int64_t manualExposureTimeValue();
-    static int64_t manualExposureTimeUnits();
+    static bool hasSavedUserDefaults(const fnd::UserDefaults& defaults);
+    static int64_t manualExposureTimeValue(const fnd::UserDefaults& defaults);
+    static int64_t manualExposureTimeUnits(const fnd::UserDefaults& defaults);
     // One unit in seconds: 0.000001, 0.001, 1, 60; any other code 1.
     static double secondsPerUnit(int64_t unit);
     static double manualExposureTimeInSecondsForUnits_andValue(int64_t unit, int64_t value);
-    static double manualExposureTimeInSecondsFromUserDefaults();
+    static double manualExposureTimeInSecondsFromUserDefaults(const fnd::UserDefaults& defaults);
     // "100.0μs", "50.0ms", "30.0s".
     static QString exposureTimeStringForTimeInSeconds(double seconds);
-    static QString manualExposureTimeString();
-    static double minimumExposureTime();
-    static double maximumExposureTime();
+    static QString manualExposureTimeString(const fnd::UserDefaults& defaults);
+    static double minimumExposureTime(const fnd::UserDefaults& defaults);
+    static double maximumExposureTime(const fnd::UserDefaults& defaults);
     // The allowed integer range in a unit.
-    static int64_t minValueForUnits(int64_t unit);
-    static int64_t maxValueForUnits(int64_t unit);
+    static int64_t minValueForUnits(const fnd::UserDefaults& defaults, int64_t unit);
+    static int64_t maxValueForUnits(const fnd::UserDefaults& defaults, int64_t unit);
 
     // Why a value was held at an end: nothing, past the maximum, below the minimum.
     enum class Limit { None, Maximum, Minimum };
@@ -68,15 +68,16 @@ public:
     };
     // The allowed value in the unit and the alert its limit calls for (the wedge alert only when
     // the mount is not on a wedge, the snapshot alert only outside snapshot mode).
-    static Clamped clampValue_forUnits(int64_t value, int64_t unit);
-    static QString wedgeAlertText();
-    static QString snapShotAlertText();
+    static Clamped clampValue_forUnits(const fnd::UserDefaults& defaults, int64_t value, int64_t unit);
+    static QString wedgeAlertText(const fnd::UserDefaults& defaults);
+    static QString snapShotAlertText(const fnd::UserDefaults& defaults);
 
-    // initWithValue:andUnit:
-    ExposureSettings(int64_t value, int64_t unit, QWidget* parent = nullptr);
+    // initWithValue:andUnit: (the range follows the snapshot mode stored in the settings store,
+    // which outlives the panel)
+    ExposureSettings(const fnd::UserDefaults& defaults, int64_t value, int64_t unit, QWidget* parent = nullptr);
 
-    int64_t minValueForCurrentUnits() const { return minValueForUnits(unit_); }
-    int64_t maxValueForCurrentUnits() const { return maxValueForUnits(unit_); }
+    int64_t minValueForCurrentUnits() const { return minValueForUnits(defaults_, unit_); }
+    int64_t maxValueForCurrentUnits() const { return maxValueForUnits(defaults_, unit_); }
     int64_t clampValueForCurrentUnits_warnUser(int64_t value, bool warn) const;
     int64_t clampValue_forUnits_warnUser(int64_t value, int64_t unit, bool warn) const;
 
@@ -110,6 +111,7 @@ public:
 private:
     void stepBy(int64_t delta);
 
+    const fnd::UserDefaults& defaults_;
     int64_t value_ = 0;
     int64_t unit_ = kSeconds;
     kit::KVLabel* exposureTitleLabel_;

@@ -10,21 +10,23 @@
 
 namespace app {
 
-ExposureUnitSelector::UnitCheck ExposureUnitSelector::checkTimeUnits(int64_t unit)
+ExposureUnitSelector::UnitCheck ExposureUnitSelector::checkTimeUnits(const fnd::UserDefaults& defaults, int64_t unit)
 {
     const double step = ExposureSettings::secondsPerUnit(unit);
     UnitCheck check;
-    if (step > ExposureSettings::maximumExposureTime()) {
+    if (step > ExposureSettings::maximumExposureTime(defaults)) {
         check.refused = true;
-        check.alert = ExposureSettings::wedgeAlertText();
-    } else if (step < ExposureSettings::minimumExposureTime()) {
+        check.alert = ExposureSettings::wedgeAlertText(defaults);
+    } else if (step < ExposureSettings::minimumExposureTime(defaults)) {
         check.refused = true;
-        if (!SnapShotModeOptions::snapShotModeFromUserDefaults()) check.alert = ExposureSettings::snapShotAlertText();
+        if (!SnapShotModeOptions::snapShotModeFromUserDefaults(defaults))
+            check.alert = ExposureSettings::snapShotAlertText(defaults);
     }
     return check;
 }
 
-ExposureUnitSelector::ExposureUnitSelector(int64_t unit, QWidget* parent) : CameraStripPanel(parent)
+ExposureUnitSelector::ExposureUnitSelector(const fnd::UserDefaults& defaults, int64_t unit, QWidget* parent)
+    : CameraStripPanel(parent), defaults_(defaults)
 {
     backButton_ = makeBackButton();
     auto* row = new QHBoxLayout(this);
@@ -59,7 +61,7 @@ void ExposureUnitSelector::applyTheme()
 
 bool ExposureUnitSelector::clampForTimeUnits(int64_t unit)
 {
-    const UnitCheck check = checkTimeUnits(unit);
+    const UnitCheck check = checkTimeUnits(defaults_, unit);
     if (!check.refused) return false;
     if (!check.alert.isEmpty()) kit::Utility::showAlertWithMessage(check.alert);
     hapticFeedbackGenerator_.play(kit::TapticEngine::Notification::NotificationType::error);

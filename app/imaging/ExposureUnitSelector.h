@@ -26,11 +26,12 @@ public:
         bool refused = false;
         QString alert;  // empty when the refusal has no alert
     };
-    // Whether one step of the unit lies outside the exposure range, and the alert that goes with it.
-    static UnitCheck checkTimeUnits(int64_t unit);
+    // Whether one step of the unit lies outside the exposure range (of the snapshot mode stored in
+    // the settings store), and the alert that goes with it.
+    static UnitCheck checkTimeUnits(const fnd::UserDefaults& defaults, int64_t unit);
 
-    // initWithUnit:
-    explicit ExposureUnitSelector(int64_t unit, QWidget* parent = nullptr);
+    // initWithUnit: (the settings store outlives the panel)
+    ExposureUnitSelector(const fnd::UserDefaults& defaults, int64_t unit, QWidget* parent = nullptr);
 
     void setValue(int64_t unit);
     // True when the unit is refused (after the alert and the error haptic).
@@ -57,6 +58,7 @@ public:
 private:
     void unitTapped(int64_t unit);
 
+    const fnd::UserDefaults& defaults_;
     int64_t value_ = -1;
     kit::KVButton* buttons_[4];
     kit::KVButton* backButton_;

@@ -48,11 +48,18 @@ int32_t FocusOptions::cachedFocuserMaximum()
     return maximum;
 }
 
-int32_t FocusOptions::fineStep() { return SnapShotModeOptions::snapShotModeFromUserDefaults() ? 100 : 10; }
+int32_t FocusOptions::fineStep(const fnd::UserDefaults& defaults)
+{
+    return SnapShotModeOptions::snapShotModeFromUserDefaults(defaults) ? 100 : 10;
+}
 
-int32_t FocusOptions::roughStep() { return SnapShotModeOptions::snapShotModeFromUserDefaults() ? 1000 : 100; }
+int32_t FocusOptions::roughStep(const fnd::UserDefaults& defaults)
+{
+    return SnapShotModeOptions::snapShotModeFromUserDefaults(defaults) ? 1000 : 100;
+}
 
-FocusOptions::FocusOptions(int32_t value, QWidget* parent) : CameraStripPanel(parent)
+FocusOptions::FocusOptions(const fnd::UserDefaults& defaults, int32_t value, QWidget* parent)
+    : CameraStripPanel(parent), defaults_(defaults)
 {
     backButton_ = makeBackButton();
     focuserPositionLabel_ = makeLabel(Localized("Focuser Position"), 11);
@@ -129,8 +136,8 @@ bool FocusOptions::eventFilter(QObject* watched, QEvent* event)
 
 void FocusOptions::readStepsAndLimits()
 {
-    focusFineAmount_ = fineStep();
-    focusRoughAmount_ = roughStep();
+    focusFineAmount_ = fineStep(defaults_);
+    focusRoughAmount_ = roughStep(defaults_);
     focuserMinimum_ = cachedFocuserMinimum();
     focuserMaximum_ = cachedFocuserMaximum();
 }

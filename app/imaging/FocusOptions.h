@@ -32,12 +32,14 @@ public:
     // The cached limits, or the defaults.
     static int32_t cachedFocuserMinimum();
     static int32_t cachedFocuserMaximum();
-    // Fine and rough steps: 100 and 1000 in snapshot mode, else 10 and 100.
-    static int32_t fineStep();
-    static int32_t roughStep();
+    // Fine and rough steps: 100 and 1000 in the snapshot mode stored in the settings store, else
+    // 10 and 100.
+    static int32_t fineStep(const fnd::UserDefaults& defaults);
+    static int32_t roughStep(const fnd::UserDefaults& defaults);
 
-    // initWithValue: registers the panel as a message listener for as long as it lives.
-    explicit FocusOptions(int32_t value, QWidget* parent = nullptr);
+    // initWithValue: registers the panel as a message listener for as long as it lives. The
+    // settings store outlives the panel.
+    FocusOptions(const fnd::UserDefaults& defaults, int32_t value, QWidget* parent = nullptr);
     ~FocusOptions() override;
 
     void setValue(int32_t value);
@@ -84,6 +86,7 @@ protected:
 private:
     void readStepsAndLimits();
 
+    const fnd::UserDefaults& defaults_;
     int32_t focusFineAmount_ = 10;
     int32_t focusRoughAmount_ = 100;
     int32_t focuserMinimum_ = kDefaultMinimum;

@@ -45,9 +45,8 @@ int32_t ISOSettings::defaultISO()
     return HalcyonValidIsoValue(iso);
 }
 
-int32_t ISOSettings::manualISOFromUserDefaults()
+int32_t ISOSettings::manualISOFromUserDefaults(const fnd::UserDefaults& defaults)
 {
-    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
     if (defaults.objectForKey(kManualISOKey).is_null()) return defaultISO();
     const int32_t stored = HalcyonValidIsoValue(static_cast<int32_t>(defaults.integerForKey(kManualISOKey)));
     return stored != 0 ? stored : defaultISO();

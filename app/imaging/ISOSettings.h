@@ -29,7 +29,8 @@ public:
 
     // 200 with no camera information cached; else the camera's "DefaultIso" when valid, else 0.
     static int32_t defaultISO();
-    static int32_t manualISOFromUserDefaults();
+    // The ISO stored in the settings store; the default one when none or an invalid one is stored.
+    static int32_t manualISOFromUserDefaults(const fnd::UserDefaults& defaults);
     static int32_t clampToSupportedISOValue(int32_t iso);
     static QString isoPickerIDForISO(int32_t iso);
     static int32_t isoForISOPickerID(const QString& identifier);

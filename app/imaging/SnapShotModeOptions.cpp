@@ -10,23 +10,22 @@
 
 namespace app {
 
-bool SnapShotModeOptions::snapShotModeFromUserDefaults()
+bool SnapShotModeOptions::snapShotModeFromUserDefaults(const fnd::UserDefaults& defaults)
 {
-    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
     if (defaults.objectForKey(kSnapShotModeKey).is_null()) return false;
     return defaults.boolForKey(kSnapShotModeKey);
 }
 
-void SnapShotModeOptions::enableSnapShotMode()
+void SnapShotModeOptions::enableSnapShotMode(fnd::UserDefaults& defaults)
 {
-    fnd::UserDefaults::standard().setBool(kSnapShotModeKey, true);
-    fnd::UserDefaults::standard().synchronize();
+    defaults.setBool(kSnapShotModeKey, true);
+    defaults.synchronize();
 }
 
-void SnapShotModeOptions::disableSnapShotMode()
+void SnapShotModeOptions::disableSnapShotMode(fnd::UserDefaults& defaults)
 {
-    fnd::UserDefaults::standard().setBool(kSnapShotModeKey, false);
-    fnd::UserDefaults::standard().synchronize();
+    defaults.setBool(kSnapShotModeKey, false);
+    defaults.synchronize();
 }
 
 SnapShotModeOptions::SnapShotModeOptions(bool value, QWidget* parent) : CameraStripPanel(parent)

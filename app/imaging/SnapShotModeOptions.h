@@ -1,7 +1,7 @@
 // The snapshot-mode panel of the camera strip: one switch for the mode of short exposures. Its
-// class operations own the stored mode ("KeyHalcyonSnapShotMode", off when absent) that the bar,
-// the focuser panel and the exposure panels read; the switch itself only reports the user's
-// choice to the delegate, which decides whether to store it.
+// class operations own the stored mode ("KeyHalcyonSnapShotMode", off when absent) in the settings
+// store they are given, which the bar, the focuser panel and the exposure panels read; the switch
+// itself only reports the user's choice to the delegate, which decides whether to store it.
 #pragma once
 
 #include "CameraStripPanel.h"
@@ -22,9 +22,9 @@ public:
 class SnapShotModeOptions : public CameraStripPanel {
 public:
     static constexpr const char* kSnapShotModeKey = "KeyHalcyonSnapShotMode";
-    static bool snapShotModeFromUserDefaults();
-    static void enableSnapShotMode();
-    static void disableSnapShotMode();
+    static bool snapShotModeFromUserDefaults(const fnd::UserDefaults& defaults);
+    static void enableSnapShotMode(fnd::UserDefaults& defaults);
+    static void disableSnapShotMode(fnd::UserDefaults& defaults);
 
     // initWithValue
     explicit SnapShotModeOptions(bool value, QWidget* parent = nullptr);

@@ -48,13 +48,14 @@ private:
 
 }  // namespace
 
-ChartCameraStrip::ChartCameraStrip(TelescopeSession& session, QWidget* chartView, std::function<QRect()> toolbarFrame,
-                                   QWidget* toolbar)
+ChartCameraStrip::ChartCameraStrip(TelescopeSession& session, fnd::UserDefaults& defaults, QWidget* chartView,
+                                   std::function<QRect()> toolbarFrame, QWidget* toolbar)
     : session_(session),
+      defaults_(defaults),
       chartView_(chartView),
       toolbar_(toolbar),
       toolbarFrame_(std::move(toolbarFrame)),
-      receiver_(std::make_shared<CameraSettingsReceiver>())
+      receiver_(std::make_shared<CameraSettingsReceiver>(defaults_))
 {
     session_.addTelescopeConnectionListener(this);
     HalcyonMessageListeners::shared().attachTo(&session_.telescope());
@@ -102,7 +103,7 @@ void ChartCameraStrip::setShown(bool shown)
         return;
     }
     if (!chartView_ || isShown()) return;
-    strip_ = new AdvancedCameraSettings(chartView_);
+    strip_ = new AdvancedCameraSettings(defaults_, chartView_);
     strip_->setDelegate(receiver_);
     watcher_ = new ResizeWatcher(strip_, chartView_, toolbar_, [this] { place(); });
     place();

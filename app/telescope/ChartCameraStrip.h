@@ -1,7 +1,8 @@
 // The smart telescope's camera strip on the chart screen: the "halcyonCamera" and
 // "cameraControl" entries of the chart's toolbar and menus show or hide it while a smart
 // telescope is connected, above the toolbar and centred on the chart; it goes when the telescope
-// disconnects. Its values go to one receiver that stores them and sends the telescope's commands.
+// disconnects. Its values go to one receiver that stores them in the settings store the strip is
+// handed and sends the telescope's commands.
 // While a smart telescope is connected its messages reach the strip's listeners (the focuser
 // panel) on the main thread.
 #pragma once
@@ -17,6 +18,10 @@
 
 class QWidget;
 
+namespace fnd {
+class UserDefaults;
+}
+
 namespace app {
 
 class AdvancedCameraSettings;
@@ -29,11 +34,12 @@ public:
     static constexpr int kStripWidth = 460;
     static constexpr int kGap = 8;
 
-    // The session is borrowed and outlives the strip; the toolbar's frame is a null rectangle when
-    // the toolbar is hidden. The toolbar widget, when given, is watched too: the chart screen lays
-    // it out after its own resize, so the strip follows each of its moves.
-    ChartCameraStrip(TelescopeSession& session, QWidget* chartView, std::function<QRect()> toolbarFrame,
-                     QWidget* toolbar = nullptr);
+    // The session and the settings store are borrowed and outlive the strip; the toolbar's frame
+    // is a null rectangle when the toolbar is hidden. The toolbar widget, when given, is watched
+    // too: the chart screen lays it out after its own resize, so the strip follows each of its
+    // moves.
+    ChartCameraStrip(TelescopeSession& session, fnd::UserDefaults& defaults, QWidget* chartView,
+                     std::function<QRect()> toolbarFrame, QWidget* toolbar = nullptr);
     ~ChartCameraStrip() override;
     ChartCameraStrip(const ChartCameraStrip&) = delete;
     ChartCameraStrip& operator=(const ChartCameraStrip&) = delete;
@@ -55,6 +61,7 @@ public:
 
 private:
     TelescopeSession& session_;
+    fnd::UserDefaults& defaults_;
     QPointer<QWidget> chartView_;
     QPointer<QWidget> toolbar_;
     std::function<QRect()> toolbarFrame_;

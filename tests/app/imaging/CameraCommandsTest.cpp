@@ -142,6 +142,8 @@ protected:
     ScriptedSmartTelescope peer;
     CTelescope telescope;
     imagingtest::RecordingHaptics haptics;
+    // The settings store the strip is handed: the process's own.
+    fnd::UserDefaults& store = fnd::UserDefaults::standard();
 };
 
 // With nothing cached the panel works on the default limits, keeps its first titles and refuses
@@ -149,7 +151,7 @@ protected:
 TEST_F(CameraCommands, FocuserWithNothingCachedUsesTheDefaults)
 {
     app::HalcyonMessageListeners::shared().attachTo(nullptr);
-    app::FocusOptions panel(1000);
+    app::FocusOptions panel(store, 1000);
     EXPECT_EQ(panel.focuserMinimum(), 1000);
     EXPECT_EQ(panel.focuserMaximum(), 35000);
     EXPECT_EQ(panel.focuserPositionLabel()->text(), "Focuser Position");
@@ -174,7 +176,7 @@ TEST_F(CameraCommands, FocuserFollowsTheTelescopesNotifications)
     const size_t limitRequests = received("GetPositionLimits").size();
     limitsFromSequence = HalcyonSequenceCounter().load();
     FocusReports reports;
-    app::FocusOptions panel(1000);
+    app::FocusOptions panel(store, 1000);
     panel.setDelegate(&reports);
     EXPECT_EQ(panel.focuserMaximum(), 35000) << "the limits request has not been answered yet";
     ASSERT_TRUE(settle([] { return HalcyonCacheLookup("Focuser", "GetPositionLimits").contains("Min"); }));
@@ -209,7 +211,7 @@ TEST_F(CameraCommands, FocuserStepsAndManualPositionOnTheDefaultLimits)
     });
     open();
     FocusReports reports;
-    app::FocusOptions panel(34950);
+    app::FocusOptions panel(store, 34950);
     panel.setDelegate(&reports);
     deliver(Notice("TaskController", "GetStatus", {{"State", "IDLE"}}));
     deliver(Notice("Focuser", "GetStatus", {{"IsMoveToOver", true}}));
@@ -252,7 +254,7 @@ TEST_F(CameraCommands, FocuserStepsAndManualPositionOnTheDefaultLimits)
 TEST_F(CameraCommands, FocuserWhileFocusingAndInSnapShotMode)
 {
     open();
-    app::FocusOptions panel(5000);
+    app::FocusOptions panel(store, 5000);
     deliver(Notice("TaskController", "GetStatus", {{"State", "FOCUSING"}}));
     deliver(Notice("Focuser", "GetStatus", {{"Position", 5000}}));
     EXPECT_EQ(panel.focuserPositionLabel()->text(), "Focusing...");
@@ -263,7 +265,7 @@ TEST_F(CameraCommands, FocuserWhileFocusingAndInSnapShotMode)
     EXPECT_EQ(panel.reduceRoughButton()->text(), "-100");
     EXPECT_EQ(panel.increaseFineButton()->text(), "+10");
 
-    app::SnapShotModeOptions::enableSnapShotMode();
+    app::SnapShotModeOptions::enableSnapShotMode(store);
     deliver(Notice("TaskController", "GetStatus", {{"State", "IDLE"}}));
     deliver(Notice("Focuser", "GetStatus", {{"Position", 5000}}));
     EXPECT_EQ(panel.focuserPositionLabel()->text(), "Focuser Position");
@@ -283,9 +285,9 @@ TEST_F(CameraCommands, StripValuesAreStoredAndSent)
     deliver(camera);
     QWidget window;
     window.resize(480, 64);
-    auto* host = new app::AdvancedCameraSettings(&window);
+    auto* host = new app::AdvancedCameraSettings(store, &window);
     host->setGeometry(0, 0, 480, 64);
-    auto receiver = std::make_shared<app::CameraSettingsReceiver>();
+    auto receiver = std::make_shared<app::CameraSettingsReceiver>(store);
     host->setDelegate(receiver);
     auto slide = [] {
         fnd::RunLoop::main().runFor(0.3);
@@ -293,7 +295,7 @@ TEST_F(CameraCommands, StripValuesAreStoredAndSent)
     };
 
     QTest::mouseClick(host->existingCameraSettingsBar()->autoButton(), Qt::LeftButton);
-    EXPECT_TRUE(app::AdvancedCameraSettings::isManualImagingMode());
+    EXPECT_TRUE(app::AdvancedCameraSettings::isManualImagingMode(store));
     ASSERT_TRUE(settle([this] { return received("SetCaptureParameters").size() == 1; }));
     EXPECT_EQ(received("SetCaptureParameters")[0]["UseManualImaging"], true);
     EXPECT_EQ(received("SetCaptureParameters")[0]["Destination"], "Camera");

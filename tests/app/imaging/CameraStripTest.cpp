@@ -1,5 +1,5 @@
 // The smart telescope's camera strip: the ranges, refusals and stored values of its panels as
-// plain functions of the user defaults and the message cache; the panels and the host driven on
+// plain functions of the settings store and the message cache; the panels and the host driven on
 // the run loop's virtual clock, with haptics recorded and alerts read as the user sees them.
 #include "AdvancedCameraSettings.h"
 #include "AppTheme.h"
@@ -80,6 +80,8 @@ protected:
     }
 
     imagingtest::RecordingHaptics haptics;
+    // The settings store the strip is handed: the process's own.
+    fnd::UserDefaults& store = fnd::UserDefaults::standard();
 };
 
 // --- Values and ranges -----------------------------------------------------------------------
@@ -87,15 +89,15 @@ protected:
 // A fresh install: automatic imaging, snapshot mode off, 10 s, ISO 200 with nothing cached.
 TEST_F(CameraStrip, FreshInstallReadsAutomaticTenSecondsAndIso200)
 {
-    EXPECT_TRUE(app::AdvancedCameraSettings::isAutomaticImagingMode());
-    EXPECT_FALSE(app::SnapShotModeOptions::snapShotModeFromUserDefaults());
-    EXPECT_FALSE(app::ExposureSettings::hasSavedUserDefaults());
-    EXPECT_EQ(app::ExposureSettings::manualExposureTimeValue(), 10);
-    EXPECT_EQ(app::ExposureSettings::manualExposureTimeUnits(), app::ExposureSettings::kSeconds);
-    EXPECT_EQ(app::ExposureSettings::manualExposureTimeString(), "10.0s");
-    EXPECT_EQ(app::ISOSettings::manualISOFromUserDefaults(), 200);
-    EXPECT_DOUBLE_EQ(app::ExposureSettings::minimumExposureTime(), 1.0);
-    EXPECT_DOUBLE_EQ(app::ExposureSettings::maximumExposureTime(), 30.0);
+    EXPECT_TRUE(app::AdvancedCameraSettings::isAutomaticImagingMode(store));
+    EXPECT_FALSE(app::SnapShotModeOptions::snapShotModeFromUserDefaults(store));
+    EXPECT_FALSE(app::ExposureSettings::hasSavedUserDefaults(store));
+    EXPECT_EQ(app::ExposureSettings::manualExposureTimeValue(store), 10);
+    EXPECT_EQ(app::ExposureSettings::manualExposureTimeUnits(store), app::ExposureSettings::kSeconds);
+    EXPECT_EQ(app::ExposureSettings::manualExposureTimeString(store), "10.0s");
+    EXPECT_EQ(app::ISOSettings::manualISOFromUserDefaults(store), 200);
+    EXPECT_DOUBLE_EQ(app::ExposureSettings::minimumExposureTime(store), 1.0);
+    EXPECT_DOUBLE_EQ(app::ExposureSettings::maximumExposureTime(store), 30.0);
     EXPECT_EQ(HalcyonSupportedIsoValues(), (std::vector<int32_t>{100, 200, 2000}));
 }
 
@@ -121,11 +123,11 @@ TEST_F(CameraStrip, RangesFollowTheCameraTheWedgeAndSnapShotMode)
         fnd::UserDefaults::standard().setBool("KeyHalcyonSnapShotMode", c.snapShot);
         SCOPED_TRACE(testing::Message() << "snapshot " << c.snapShot << " camera " << c.camera << " wedge "
                                         << c.onWedge);
-        EXPECT_DOUBLE_EQ(app::ExposureSettings::minimumExposureTime(), c.minimum);
-        EXPECT_DOUBLE_EQ(app::ExposureSettings::maximumExposureTime(), c.maximum);
-        EXPECT_EQ(app::ExposureSettings::minValueForUnits(app::ExposureSettings::kMilliseconds), c.minMs);
-        EXPECT_EQ(app::ExposureSettings::maxValueForUnits(app::ExposureSettings::kSeconds), c.maxSec);
-        EXPECT_EQ(app::ExposureSettings::maxValueForUnits(app::ExposureSettings::kMinutes), c.maxMin);
+        EXPECT_DOUBLE_EQ(app::ExposureSettings::minimumExposureTime(store), c.minimum);
+        EXPECT_DOUBLE_EQ(app::ExposureSettings::maximumExposureTime(store), c.maximum);
+        EXPECT_EQ(app::ExposureSettings::minValueForUnits(store, app::ExposureSettings::kMilliseconds), c.minMs);
+        EXPECT_EQ(app::ExposureSettings::maxValueForUnits(store, app::ExposureSettings::kSeconds), c.maxSec);
+        EXPECT_EQ(app::ExposureSettings::maxValueForUnits(store, app::ExposureSettings::kMinutes), c.maxMin);
     }
 }
 
@@ -143,13 +145,13 @@ TEST_F(CameraStrip, StoredExposureOfEachMode)
     fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
     defaults.setInteger("Camera:GetCaptureParameters:ManualExposureTimeValue", 20);
     defaults.setInteger("Camera:GetCaptureParameters:ManualExposureTimeUnits", 7);
-    EXPECT_EQ(app::ExposureSettings::manualExposureTimeUnits(), app::ExposureSettings::kSeconds);
-    EXPECT_DOUBLE_EQ(app::ExposureSettings::manualExposureTimeInSecondsFromUserDefaults(), 20.0);
-    app::SnapShotModeOptions::enableSnapShotMode();
-    EXPECT_FALSE(app::ExposureSettings::hasSavedUserDefaults());
-    EXPECT_EQ(app::ExposureSettings::manualExposureTimeValue(), 100);
-    EXPECT_EQ(app::ExposureSettings::manualExposureTimeUnits(), app::ExposureSettings::kMilliseconds);
-    EXPECT_DOUBLE_EQ(app::ExposureSettings::manualExposureTimeInSecondsFromUserDefaults(), 0.1);
+    EXPECT_EQ(app::ExposureSettings::manualExposureTimeUnits(store), app::ExposureSettings::kSeconds);
+    EXPECT_DOUBLE_EQ(app::ExposureSettings::manualExposureTimeInSecondsFromUserDefaults(store), 20.0);
+    app::SnapShotModeOptions::enableSnapShotMode(store);
+    EXPECT_FALSE(app::ExposureSettings::hasSavedUserDefaults(store));
+    EXPECT_EQ(app::ExposureSettings::manualExposureTimeValue(store), 100);
+    EXPECT_EQ(app::ExposureSettings::manualExposureTimeUnits(store), app::ExposureSettings::kMilliseconds);
+    EXPECT_DOUBLE_EQ(app::ExposureSettings::manualExposureTimeInSecondsFromUserDefaults(store), 0.1);
 }
 
 // Minutes stored on a wedge: off it the longest exposure is under a minute, so the exposure reads
@@ -160,13 +162,13 @@ TEST_F(CameraStrip, MinutesAreNotOfferedWhileTheLongestExposureIsShorter)
     defaults.setInteger("Camera:GetCaptureParameters:ManualExposureTimeValue", 2);
     defaults.setInteger("Camera:GetCaptureParameters:ManualExposureTimeUnits", app::ExposureSettings::kMinutes);
     Cache("Mount", "GetMountConfig", {{"OnWedge", true}});
-    EXPECT_EQ(app::ExposureSettings::manualExposureTimeUnits(), app::ExposureSettings::kMinutes);
-    EXPECT_EQ(app::ExposureSettings::manualExposureTimeValue(), 2);
+    EXPECT_EQ(app::ExposureSettings::manualExposureTimeUnits(store), app::ExposureSettings::kMinutes);
+    EXPECT_EQ(app::ExposureSettings::manualExposureTimeValue(store), 2);
     Cache("Mount", "GetMountConfig", {{"OnWedge", false}});
-    EXPECT_EQ(app::ExposureSettings::manualExposureTimeUnits(), app::ExposureSettings::kSeconds);
-    EXPECT_EQ(app::ExposureSettings::manualExposureTimeValue(), 30);
-    EXPECT_DOUBLE_EQ(app::ExposureSettings::manualExposureTimeInSecondsFromUserDefaults(), 30.0);
-    app::ExposureUnitSelector selector(app::ExposureSettings::manualExposureTimeUnits());
+    EXPECT_EQ(app::ExposureSettings::manualExposureTimeUnits(store), app::ExposureSettings::kSeconds);
+    EXPECT_EQ(app::ExposureSettings::manualExposureTimeValue(store), 30);
+    EXPECT_DOUBLE_EQ(app::ExposureSettings::manualExposureTimeInSecondsFromUserDefaults(store), 30.0);
+    app::ExposureUnitSelector selector(store, app::ExposureSettings::manualExposureTimeUnits(store));
     EXPECT_EQ(selector.value(), app::ExposureSettings::kSeconds);
 }
 
@@ -175,12 +177,12 @@ TEST_F(CameraStrip, IsoDefaultsStoredValuesAndMenuIdentifiers)
     fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
     Cache("Camera", "GetCameraInfo", {{"DefaultIso", 300}});
     EXPECT_EQ(app::ISOSettings::defaultISO(), 0) << "300 is not an ISO the camera offers";
-    EXPECT_EQ(app::ISOSettings::manualISOFromUserDefaults(), 0);
+    EXPECT_EQ(app::ISOSettings::manualISOFromUserDefaults(store), 0);
     Cache("Camera", "GetCameraInfo", {{"DefaultIso", 500}});
     defaults.setInteger("Camera:GetCaptureParameters:ManualISO", 800);
-    EXPECT_EQ(app::ISOSettings::manualISOFromUserDefaults(), 500) << "an invalid stored ISO reads as the default";
+    EXPECT_EQ(app::ISOSettings::manualISOFromUserDefaults(store), 500) << "an invalid stored ISO reads as the default";
     defaults.setInteger("Camera:GetCaptureParameters:ManualISO", 1000);
-    EXPECT_EQ(app::ISOSettings::manualISOFromUserDefaults(), 1000);
+    EXPECT_EQ(app::ISOSettings::manualISOFromUserDefaults(store), 1000);
     EXPECT_EQ(app::ISOSettings::isoPickerIDForISO(400), "0");
     EXPECT_EQ(app::ISOSettings::isoPickerIDForISO(5000), "5000");
     // Nothing supported beyond the fallback list: an unsupported pick becomes its first value.
@@ -203,8 +205,8 @@ struct ExposureReports : app::ExposureSettingsDelegate {
 // alert naming 30.0s and the error haptic. Typing 0 gives the snapshot alert with 1.0s and sets 1.
 TEST_F(CameraStrip, ExposurePanelHoldsTheRangeWithItsAlerts)
 {
-    app::ExposureSettings panel(app::ExposureSettings::manualExposureTimeValue(),
-                                app::ExposureSettings::manualExposureTimeUnits());
+    app::ExposureSettings panel(store, app::ExposureSettings::manualExposureTimeValue(store),
+                                app::ExposureSettings::manualExposureTimeUnits(store));
     ExposureReports reports;
     panel.setDelegate(&reports);
     EXPECT_EQ(panel.value(), 10);
@@ -232,7 +234,7 @@ TEST_F(CameraStrip, ExposurePanelHoldsTheRangeWithItsAlerts)
 TEST_F(CameraStrip, ExposurePanelOnAWedge)
 {
     Cache("Mount", "GetMountConfig", {{"OnWedge", true}});
-    app::ExposureSettings panel(899, app::ExposureSettings::kSeconds);
+    app::ExposureSettings panel(store, 899, app::ExposureSettings::kSeconds);
     EXPECT_EQ(panel.maxValueForCurrentUnits(), 900);
     panel.setUnit(app::ExposureSettings::kMinutes);
     EXPECT_EQ(panel.maxValueForCurrentUnits(), 60);
@@ -246,16 +248,16 @@ TEST_F(CameraStrip, ExposurePanelOnAWedge)
 // minimum falls back to 1 s and the same panel opens at 1000 ms.
 TEST_F(CameraStrip, SnapShotModeOpensInMilliseconds)
 {
-    app::SnapShotModeOptions::enableSnapShotMode();
-    app::AdvancedCameraSettings host;
+    app::SnapShotModeOptions::enableSnapShotMode(store);
+    app::AdvancedCameraSettings host(store);
     Cache("Camera", "GetCameraInfo", {{"MinExposure", 0.0001}, {"MaxExposure", 3600.0}});
     host.displayExposureOptions();
     ASSERT_NE(host.existingExposureSettings(), nullptr);
     EXPECT_EQ(host.existingExposureSettings()->value(), 100);
     EXPECT_EQ(host.existingExposureSettings()->unitsButton()->text(), "Millisec");
     HalcyonClearCache();
-    app::ExposureSettings fallback(app::ExposureSettings::manualExposureTimeValue(),
-                                   app::ExposureSettings::manualExposureTimeUnits());
+    app::ExposureSettings fallback(store, app::ExposureSettings::manualExposureTimeValue(store),
+                                   app::ExposureSettings::manualExposureTimeUnits(store));
     EXPECT_EQ(fallback.value(), 1000);
 }
 
@@ -282,7 +284,7 @@ TEST_F(CameraStrip, UnitSelectorRefusesUnitsOutsideTheRange)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "snapshot " << c.snapShot << " unit " << c.unit);
         fnd::UserDefaults::standard().setBool("KeyHalcyonSnapShotMode", c.snapShot);
-        app::ExposureUnitSelector selector(app::ExposureSettings::kSeconds);
+        app::ExposureUnitSelector selector(store, app::ExposureSettings::kSeconds);
         struct : app::ExposureUnitSelectorDelegate {
             void exposureUnitChanged(int64_t unit) override { chosen = unit; }
             void backFromExposureUnitSelector() override {}
@@ -363,7 +365,7 @@ protected:
     {
         CameraStrip::SetUp();
         window.resize(480, 64);
-        host = new app::AdvancedCameraSettings(&window);
+        host = new app::AdvancedCameraSettings(store, &window);
         host->setGeometry(0, 0, 480, 64);
         host->setDelegate(reports);
         window.show();
@@ -398,7 +400,7 @@ TEST_F(CameraStripHost, AutoFlipsTheBarWithoutStoringTheMode)
     EXPECT_TRUE(bar()->isoButton()->isEnabled());
     EXPECT_FALSE(bar()->processingButton()->isEnabled()) << "Stretch stays disabled";
     EXPECT_EQ(reports->modes, std::vector<bool>{false});
-    EXPECT_TRUE(app::AdvancedCameraSettings::isAutomaticImagingMode());
+    EXPECT_TRUE(app::AdvancedCameraSettings::isAutomaticImagingMode(store));
 
     QTest::mouseClick(bar()->focusButton(), Qt::LeftButton);
     slide();
@@ -427,7 +429,7 @@ TEST_F(CameraStripHost, SlidesOverTwoTenthsOfASecond)
     EXPECT_EQ(panel->geometry(), host->rect());
     EXPECT_TRUE(oldBar.isNull());
 
-    app::AdvancedCameraSettings alone;
+    app::AdvancedCameraSettings alone(store);
     alone.resize(300, 64);
     QPointer<app::CameraSettingsBar> aloneBar = alone.existingCameraSettingsBar();
     alone.displayFocusOptions();
@@ -443,7 +445,7 @@ TEST_F(CameraStripHost, SlidesOverTwoTenthsOfASecond)
 // stretch message, and reports a slider once its drag ends.
 TEST_F(CameraStripHost, PanelsRelayTheirValues)
 {
-    app::AdvancedCameraSettings::enableManualImagingMode();
+    app::AdvancedCameraSettings::enableManualImagingMode(store);
     host->backFromISOSettings();  // a new bar, in the stored (manual) mode
     slide();
     QTest::mouseClick(bar()->exposureButton(), Qt::LeftButton);
@@ -496,12 +498,45 @@ TEST_F(CameraStripHost, PanelsRelayTheirValues)
         << "the panel shows the stored mode, not the flipped switch";
 }
 
+// The host, its panels and the receiver read and write the settings store they are handed, never
+// the process's own: a host on a store of its own opens in that store's modes, and the receiver's
+// values land there under the keys of the stored mode.
+TEST_F(CameraStrip, HostAndReceiverKeepToTheStoreTheyAreHanded)
+{
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "camera-strip-own-store.json";
+    std::filesystem::remove(file);
+    fnd::UserDefaults own(file.string());
+    app::AdvancedCameraSettings::enableManualImagingMode(own);
+    app::SnapShotModeOptions::enableSnapShotMode(own);
+    Cache("Camera", "GetCameraInfo", {{"MinExposure", 0.0001}, {"MaxExposure", 3600.0}});
+
+    QWidget window;
+    auto* host = new app::AdvancedCameraSettings(own, &window);
+    EXPECT_EQ(host->existingCameraSettingsBar()->autoButtonLabel()->text(), "Manual");
+    EXPECT_EQ(host->existingCameraSettingsBar()->snapShotModeImageName(), "camera.macro.circle.fill");
+    host->displayExposureOptions();
+    ASSERT_NE(host->existingExposureSettings(), nullptr);
+    EXPECT_EQ(host->existingExposureSettings()->value(), 100);
+    EXPECT_EQ(host->existingExposureSettings()->unitsButton()->text(), "Millisec");
+
+    app::CameraSettingsReceiver receiver(own, []() -> CTelescope* { return nullptr; });
+    receiver.exposureValueUpdated(250);
+    EXPECT_EQ(own.integerForKey("Camera:GetCaptureParameters:ManualExposureTimeValueSnapShot"), 250);
+    const json parameters = app::CameraSettingsReceiver::captureParameters(own);
+    EXPECT_EQ(parameters["UseManualImaging"], true);
+    EXPECT_EQ(parameters["SnapShotMode"], true);
+    EXPECT_EQ(parameters["ManualExposureTimeValue"], 250);
+    receiver.automaticModeUpdated(true);
+    EXPECT_FALSE(app::AdvancedCameraSettings::isManualImagingMode(own));
+    for (const char* key : kStripKeys) EXPECT_TRUE(store.objectForKey(key).is_null()) << key;
+}
+
 // Pictures of the bar and each panel, day and night; night vision shows only red on black.
 TEST_F(CameraStripHost, PicturesDayAndNight)
 {
     Cache("Camera", "GetCameraInfo", {{"MinIso", 100}, {"MaxIso", 6400}, {"DefaultIso", 200}});
     Cache("ImageServer", "GetStretch", {{"Strength", 0.4}, {"Background", 0.6}});
-    app::AdvancedCameraSettings::enableManualImagingMode();
+    app::AdvancedCameraSettings::enableManualImagingMode(store);
     const std::string dir = ZENITHARA_BUILD_DIR "/pictures/camera-strip/";
     std::filesystem::create_directories(dir);
     using Show = void (app::AdvancedCameraSettings::*)();

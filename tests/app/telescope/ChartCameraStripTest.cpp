@@ -7,6 +7,7 @@
 #include <ChartCameraStrip.h>
 #include <QtTestApplication.h>
 #include <TelescopeResults.h>
+#include <UserDefaults.h>
 #include <VisibleAlert.h>
 
 #include <QApplication>
@@ -32,7 +33,8 @@ TEST_F(ChartCameraStrip, ShownOnlyWithASmartTelescopeAndGoneAtTheDisconnect)
     QWidget chartView;
     chartView.resize(800, 600);
     chartView.show();
-    app::ChartCameraStrip strip(*session, &chartView, [] { return QRect(0, 540, 800, 60); });
+    app::ChartCameraStrip strip(*session, fnd::UserDefaults::standard(), &chartView,
+                                [] { return QRect(0, 540, 800, 60); });
     strip.toggle();
     EXPECT_FALSE(strip.isShown());
     EXPECT_EQ(shownMessage(), "Connect to your Halcyon to change its camera settings.");
@@ -79,8 +81,8 @@ TEST_F(ChartCameraStrip, FollowsTheWindowAndTheToolbarWithTheViewItShows)
     screen.resize(800, 600);
     screen.show();
     app::ChartCameraStrip strip(
-        *session, &screen, [&screen] { return screen.toolbar->isVisible() ? screen.toolbar->geometry() : QRect(); },
-        screen.toolbar);
+        *session, fnd::UserDefaults::standard(), &screen,
+        [&screen] { return screen.toolbar->isVisible() ? screen.toolbar->geometry() : QRect(); }, screen.toolbar);
     strip.setShown(true);
     app::AdvancedCameraSettings* host = strip.strip();
     ASSERT_NE(host, nullptr);
