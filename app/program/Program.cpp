@@ -402,7 +402,7 @@ void Program::joinTelescope()
         if (kit::KVToolbarButton* b = screen->toolbar()->button(tag))
             b->setText(QCoreApplication::translate("ChartScreen", title));
     cameraStrip_ = std::make_unique<ChartCameraStrip>(
-        *session, fnd::UserDefaults::standard(), screen,
+        *session, defaults_, screen,
         [screen] {
             QWidget* bar = screen->toolbar();
             return bar && bar->isVisible() ? bar->geometry() : QRect();
