@@ -11,6 +11,7 @@
 #include "Program.h"
 #include "SingleInstance.h"
 #include "UserDefaults.h"
+#include "UserProfile.h"
 #include "Window.h"
 #include "ZenitharaAppDelegate.h"
 
@@ -33,7 +34,7 @@ int WriteOneFrame(const app::LaunchOptions& options, const std::string& why)
     }
     // A snapshot is a picture asked for and changes nothing: the preferences stay in memory.
     if (!options.snapshotPath.empty()) fnd::UserDefaults::standard().keepChangesInMemory();
-    app::ZenitharaAppDelegate delegate;
+    app::ZenitharaAppDelegate delegate(app::UserProfile::userProfile(), fnd::UserDefaults::standard());
     delegate.launch(*window, options);
     std::string path = options.snapshotPath;
     if (path.empty()) {

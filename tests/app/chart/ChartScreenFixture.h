@@ -21,6 +21,7 @@
 #include "StatusBar.h"
 #include "UserDefaults.h"
 #include "Window.h"
+#include "UserProfile.h"
 #include "ZenitharaAppDelegate.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +52,7 @@ protected:
         ClearScreenDefaults();
         // The hints would cover the screen in every test: tests that need them clear the key.
         fnd::UserDefaults::standard().setBool("QuickQVHelpShownV7Lite", true);
-        delegate = std::make_unique<app::ZenitharaAppDelegate>();
+        delegate = std::make_unique<app::ZenitharaAppDelegate>(app::UserProfile::userProfile(), fnd::UserDefaults::standard());
         appfixture::ChartViewFixture::SetUp();
         if (!window) return;
         delegate->setChartViewController(controller.get());

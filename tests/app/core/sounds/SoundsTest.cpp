@@ -9,6 +9,7 @@
 #include "Settings.h"
 #include "SoundFixtures.h"
 #include "UserProfile.h"
+#include "UserDefaults.h"
 #include "ZenitharaAppDelegate.h"
 
 #include <QPushButton>
@@ -26,7 +27,7 @@ protected:
     {
         infotest::InfoScreenTest::SetUp();
         if (!window) return;
-        delegate = std::make_unique<app::ZenitharaAppDelegate>();
+        delegate = std::make_unique<app::ZenitharaAppDelegate>(app::UserProfile::userProfile(), fnd::UserDefaults::standard());
         delegate->setChartViewController(controller.get());
         previousBundle = fnd::Paths::bundleDirectory();
         fnd::Paths::setBundleDirectory(bundle.string());
