@@ -73,7 +73,9 @@ struct ChartWindow {
     // the options, and connects it to the window and its chart.
     void launch(const app::LaunchOptions& options)
     {
-        if (!delegate) delegate = std::make_unique<app::ZenitharaAppDelegate>(app::UserProfile::userProfile(), fnd::UserDefaults::standard());
+        if (!delegate)
+            delegate = std::make_unique<app::ZenitharaAppDelegate>(app::UserProfile::userProfile(),
+                                                                   fnd::UserDefaults::standard());
         delegate->launch(chart->window(), options);
         delegate->connectWindow(*window, *chart);
     }

@@ -26,7 +26,11 @@ const ChartViewController* gPlaceProviderOwner = nullptr;
 
 ChartViewController::ChartViewController(ChartView* view, UserProfile& profile, fnd::UserDefaults& defaults,
                                          bool viewSettingsMode)
-    : chartView_(view), profile_(profile), defaults_(defaults), settings_(std::make_unique<Settings>(this)), viewSettingsMode_(viewSettingsMode)
+    : chartView_(view),
+      profile_(profile),
+      defaults_(defaults),
+      settings_(std::make_unique<Settings>(this)),
+      viewSettingsMode_(viewSettingsMode)
 {
     if (!viewSettingsMode_) {
         gPlaceProviderOwner = this;

@@ -27,7 +27,7 @@ struct SkyEvent;
 namespace fnd {
 class Timer;
 class UserDefaults;
-}
+}  // namespace fnd
 
 namespace gfx {
 class Bitmap;

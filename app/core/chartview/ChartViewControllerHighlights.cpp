@@ -104,7 +104,8 @@ void ChartViewController::unhighlightList()
 std::shared_ptr<ObservingList> ChartViewController::highlightedObservingList() const
 {
     if (!EndsWith(highlightedListName_, kListExtension)) return nullptr;
-    return FindUserList(profile_, highlightedListName_.substr(0, highlightedListName_.size() - std::strlen(kListExtension)));
+    return FindUserList(profile_,
+                        highlightedListName_.substr(0, highlightedListName_.size() - std::strlen(kListExtension)));
 }
 
 void ChartViewController::refreshHighlightedList()
@@ -225,8 +226,7 @@ void ChartViewController::selectNextObjectInHighlightedList()
     CSkyChart* chart = pSkyChart();
     if (!chart || highlightedListName_.empty()) return;
     const SkyObjectID selected = chart->selectedObjectID();
-    if (highlightedListName_ == kCoviewListName &&
-        ObservingStatusStatistics::hasObservingStatusStatistics(profile_)) {
+    if (highlightedListName_ == kCoviewListName && ObservingStatusStatistics::hasObservingStatusStatistics(profile_)) {
         selectNextCoviewObject(selected);
         return;
     }
@@ -416,8 +416,7 @@ std::shared_ptr<ObservingSession> ChartViewController::mostRecentSession() const
     const double jd = chart->mechanics().julianDate();
     std::shared_ptr<ObservingSession> best;
     double bestEnd = 0;
-    UserProfile::List* sessions =
-        profile_.existingCollectionForKey(UserProfile::kObservingSessionsKey);
+    UserProfile::List* sessions = profile_.existingCollectionForKey(UserProfile::kObservingSessionsKey);
     if (!sessions) return nullptr;
     for (const ZNPFObject::Ptr& record : *sessions) {
         auto session = std::dynamic_pointer_cast<ObservingSession>(record);
@@ -496,17 +495,15 @@ void ChartViewController::createNewObservation(std::function<void(std::shared_pt
     char name[256] = "";
     chart->objectInfo().getObjectLabelForID(&id, name, sizeof name, 0);
     const std::string objectName = name;
-    records::AddRecord(profile_, observation,
-                       [this, observation, objectName, done](bool ok, const fnd::Error* error) {
-                           if (ok) {
-                               refreshHighlightedList();
-                               if (!OpenNewObservationEditor(observation) && screen_)
-                                   screen_->openScreen("observation");
-                           } else if (error) {
-                               alert("Could Not Create Observation For " + objectName, error->message);
-                           }
-                           if (done) done(ok ? observation : nullptr);
-                       });
+    records::AddRecord(profile_, observation, [this, observation, objectName, done](bool ok, const fnd::Error* error) {
+        if (ok) {
+            refreshHighlightedList();
+            if (!OpenNewObservationEditor(observation) && screen_) screen_->openScreen("observation");
+        } else if (error) {
+            alert("Could Not Create Observation For " + objectName, error->message);
+        }
+        if (done) done(ok ? observation : nullptr);
+    });
 }
 
 }  // namespace app

@@ -32,8 +32,7 @@ void ChartViewController::updateSelectedObject()
     if (!chart) return;
     const SkyObjectID id = chart->selectedObjectID();
     if (chartView_) chartView_->updateSelectedObject();
-    if (lumisightModeActive_ && defaults_.boolForKey("Unused_AutoZoom"))
-        chart->screen().autoZoom = true;
+    if (lumisightModeActive_ && defaults_.boolForKey("Unused_AutoZoom")) chart->screen().autoZoom = true;
     if (!doingLiveAdjust_ && !viewSettingsMode_ && !IsSkyObjectIDEmpty(&id)) ListMgr::addSkyObjectIDToHistory(&id);
     // The pronunciation and tour actions reflect the new selection.
     if (delegate_) delegate_->getSoundFilesForSelectedObject();

@@ -42,10 +42,7 @@ void LaunchPrompts::doRatingCheck()
     defaults_.synchronize();
 }
 
-std::string LaunchPrompts::storePageURL() const
-{
-    return defaults_.stringForKey("StorePageURL").value_or("");
-}
+std::string LaunchPrompts::storePageURL() const { return defaults_.stringForKey("StorePageURL").value_or(""); }
 
 void LaunchPrompts::doRatingOnStore()
 {
@@ -60,16 +57,17 @@ void LaunchPrompts::doSignUpAlert()
     const long long logins = defaults_.integerForKey(loginCountKey_);
     if (logins >= defaults_.integerForKey(askToSignUpKey_) && services_.showAlert) {
         const std::string key = askToSignUpKey_;
-        services_.showAlert("Sign Up For Orbitra",
-                            "Join Orbitra for FREE, and enjoy convenient access to your observing data via a web "
-                            "browser, and synced across your devices.",
-                            {"Don't Ask Again", "Sign Up Now", "Ask Me Later"},
-                            [key, logins, signUp = services_.showModalSignUp, &d = defaults_](const std::string& action) {
-                                if (action == "Don't Ask Again") d.setInteger(key, kNever);
-                                if (action == "Sign Up Now" && signUp) signUp();
-                                if (action == "Ask Me Later") d.setInteger(key, logins + kSignUpInterval);
-                                d.synchronize();
-                            });
+        services_.showAlert(
+            "Sign Up For Orbitra",
+            "Join Orbitra for FREE, and enjoy convenient access to your observing data via a web "
+            "browser, and synced across your devices.",
+            {"Don't Ask Again", "Sign Up Now", "Ask Me Later"},
+            [key, logins, signUp = services_.showModalSignUp, &d = defaults_](const std::string& action) {
+                if (action == "Don't Ask Again") d.setInteger(key, kNever);
+                if (action == "Sign Up Now" && signUp) signUp();
+                if (action == "Ask Me Later") d.setInteger(key, logins + kSignUpInterval);
+                d.synchronize();
+            });
     }
     defaults_.setInteger(loginCountKey_, logins + 1);
     defaults_.synchronize();

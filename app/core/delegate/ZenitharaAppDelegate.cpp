@@ -125,13 +125,13 @@ ZenitharaAppDelegate::ZenitharaAppDelegate(UserProfile& profile, fnd::UserDefaul
       launchPrompts_(std::make_unique<LaunchPrompts>(kShortVersion, defaults_, launchPromptServices()))
 {
     ClearSkyObjectID(&objectIDForAudioTour_);
-    legacyImportSink_ = &ProfileLegacyImportSink::shared();
+    legacyImportSink_ = &ProfileLegacyImportSink::of(profile_);
     pFUserSync_ = std::make_shared<PFUserSynchronizeTimer>();
     if (!gInstance) {
         gInstance = this;
         restoreSavedTheme();
     }
-    LocalNotifications::registerDefaults();
+    LocalNotifications::registerDefaults(defaults_);
     // Values a read returns while the user has stored nothing under the key.
     defaults_.registerDefaults({
         {"ShowArticleSection", true},
@@ -219,8 +219,7 @@ ZenitharaAppDelegate::~ZenitharaAppDelegate()
     synScanReturn_ = nullptr;
     telescopeSession_.reset();
     if (userImagesListener_)
-        profile_.removeFetchedDataListener_forKeys(userImagesListener_.get(),
-                                                                     {kUserImagesKey, kDataLoadFinishedKey});
+        profile_.removeFetchedDataListener_forKeys(userImagesListener_.get(), {kUserImagesKey, kDataLoadFinishedKey});
     userImages_.reset();
     chartController_ = nullptr;
     controller_.reset();
@@ -328,7 +327,7 @@ void ZenitharaAppDelegate::launch(ui::Window& window, const LaunchOptions& optio
     // written when there is no display) shows the chart.
     if (!window.isHeadless()) setupOpeningFade();
     // Places of earlier versions become the user's observing sites, in the cloud's local store.
-    if (cloudConfigured_) Settings::readUserLocations();
+    if (cloudConfigured_) Settings::readUserLocations(profile_);
     fnd::RunLoop::main().performAfter(0, this, "handleDelayedStartupTasks", [this] { handleDelayedStartupTasks(); });
     fnd::RunLoop::main().performAfter(0, this, "initSound", [this] { initSound(); });
     fnd::RunLoop::main().performAfter(0.1, this, "forceInitialDraw", [this] { forceInitialDraw(); });
@@ -456,12 +455,11 @@ void ZenitharaAppDelegate::installAccountHooks()
 
 void ZenitharaAppDelegate::startUserImages(double screenScale)
 {
-    userImages_ = std::make_unique<UserImages>(UserImages::profileSource(), screenScale);
+    userImages_ = std::make_unique<UserImages>(UserImages::profileSource(profile_), screenScale);
     fillUserImages();
     // The user's image records arrive with the cloud data, and change with them.
     userImagesListener_ = std::make_shared<DataListener>([this] { fillUserImages(); });
-    profile_.addFetchedDataListener_forKeys(userImagesListener_,
-                                                              {kUserImagesKey, kDataLoadFinishedKey});
+    profile_.addFetchedDataListener_forKeys(userImagesListener_, {kUserImagesKey, kDataLoadFinishedKey});
 }
 
 void ZenitharaAppDelegate::fillUserImages()
@@ -800,7 +798,7 @@ void ZenitharaAppDelegate::startLocalNotifications()
     hooks.playInterfaceSound = [this](const std::string& name, float volume) {
         playInterfaceSound_volume(name, volume);
     };
-    localNotifications_ = std::make_unique<LocalNotifications>(*notificationCenter_, std::move(hooks));
+    localNotifications_ = std::make_unique<LocalNotifications>(*notificationCenter_, defaults_, std::move(hooks));
     // The desktop asks the user nothing before showing notifications, so no launch need wait.
     localNotifications_->registerForUserNotifications(2);
 }
@@ -877,10 +875,9 @@ SettingsDocumentImport::Services ZenitharaAppDelegate::settingsImportServices()
     services.addSettingsFile = [&profile = profile_](const SettingsDocumentImport::Record& record,
                                                      SettingsDocumentImport::SaveCompletion completion) {
         UserSavedSettingsListEntry::registerRecordClass();
-        record->persistForUserProfile_withBlock(profile,
-                                                [completion](bool ok, const fnd::Error* error) {
-                                                    if (completion) completion(ok, error);
-                                                });
+        record->persistForUserProfile_withBlock(profile, [completion](bool ok, const fnd::Error* error) {
+            if (completion) completion(ok, error);
+        });
     };
     services.showAlert = &ZenitharaAppDelegate::showAlert;
     services.showSettings = [this](const SettingsDocumentImport::Record& record) {
@@ -979,15 +976,14 @@ ObservingListImport::Services ZenitharaAppDelegate::observingListImportServices(
     services.inBackground = [this] { return inBackground_; };
     services.userDataLoaded = [this] { return userDataLoaded(); };
     services.addObservingList = [&profile = profile_](const ObservingListImport::ListPtr& list,
-                                   ObservingListImport::SaveCompletion completion) {
+                                                      ObservingListImport::SaveCompletion completion) {
         // Into the profile's lists, which the lists screen shows, as well as the store.
         profile.addObservingList_withBlock(list, [completion](bool ok, const fnd::Error* error) {
             if (completion) completion(ok, error);
         });
     };
     services.addObservations = [&profile = profile_](const ObservingListImport::Observations& observations) {
-        for (const auto& observation : observations)
-            observation->persistForUserProfile_withBlock(profile, {});
+        for (const auto& observation : observations) observation->persistForUserProfile_withBlock(profile, {});
     };
     services.callFetchedDataListenersForKey = [&profile = profile_](const std::string& key) {
         profile.callFetchedDataListenersForKey(key);
@@ -1015,7 +1011,7 @@ ViewSettingsChartScreen* ZenitharaAppDelegate::showSettingsAtPath_parent_title(c
 {
     if (!pSkyData_) return nullptr;
     return ViewSettingsChartScreen::showSettingsAtPath(pSkyData_.get(), profile_, defaults_, path,
-                                                        parent ? parent : mainWindow_, title);
+                                                       parent ? parent : mainWindow_, title);
 }
 void ZenitharaAppDelegate::showOnDemandData()
 {
@@ -1114,8 +1110,7 @@ void ZenitharaAppDelegate::applicationWillEnterForeground()
     if (profile.isFollowingRelayo())
         profile.resumeFollowingObservingStatusWithBlock([&profile](bool success, const fnd::Error*) {
             if (success) return;
-            if (ObservingStatusSource* source = profile.observingStatusSource())
-                source->updateUIForRelayoState(true);
+            if (ObservingStatusSource* source = profile.observingStatusSource()) source->updateUIForRelayoState(true);
         });
     if (resumeCoview_) {
         resumeCoview_ = false;

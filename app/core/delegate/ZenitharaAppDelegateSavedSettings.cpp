@@ -29,7 +29,8 @@ void RemoveTemporaryFile(const std::string& path)
 
 }  // namespace
 
-std::shared_ptr<UserSavedSettingsListEntry> ZenitharaAppDelegate::createSavedSettings(UserProfile& profile, Settings* settings)
+std::shared_ptr<UserSavedSettingsListEntry> ZenitharaAppDelegate::createSavedSettings(UserProfile& profile,
+                                                                                      Settings* settings)
 {
     if (!settings) return nullptr;
     const UserProfile::List& taken = profile.settingsFiles();

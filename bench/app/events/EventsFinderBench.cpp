@@ -49,7 +49,8 @@ struct MainChart {
         window = ui::Window::createHeadless(400, 300);
         if (!database || !window) return;
         view = std::make_unique<app::ChartView>(database.get(), &window->surface(), 1.0);
-        controller = std::make_unique<app::ChartViewController>(view.get(), app::UserProfile::userProfile(), fnd::UserDefaults::standard());
+        controller = std::make_unique<app::ChartViewController>(view.get(), app::UserProfile::userProfile(),
+                                                                fnd::UserDefaults::standard());
         controller->setRealTime(false);
         model.attach(controller.get());
         CSkyChart* chart = view->chart();

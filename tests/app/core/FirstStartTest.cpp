@@ -11,9 +11,9 @@
 #include "LocationService.h"
 #include "MissingPeer.h"
 #include "RunLoop.h"
-#include "Window.h"
 #include "UserDefaults.h"
 #include "UserProfile.h"
+#include "Window.h"
 #include "ZenitharaAppDelegate.h"
 
 #include <erfa.h>

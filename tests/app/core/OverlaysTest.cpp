@@ -17,9 +17,9 @@
 #include "QtTestApplication.h"
 #include "RunLoop.h"
 #include "ScreenPicture.h"
-#include "Window.h"
 #include "UserDefaults.h"
 #include "UserProfile.h"
+#include "Window.h"
 #include "ZenitharaAppDelegate.h"
 
 #include <gtest/gtest.h>

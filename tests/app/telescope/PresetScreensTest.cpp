@@ -97,6 +97,7 @@ protected:
         presets::SetSelectedCameraSettings(nullptr);
         kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
 
+        hooks.profile = &profile();
         hooks.telescopeOpen = [this] { return telescopeOpen; };
         hooks.disconnectScope = [this] {
             ++disconnects;

@@ -8,8 +8,8 @@
 #include "Paths.h"
 #include "Settings.h"
 #include "SoundFixtures.h"
-#include "UserProfile.h"
 #include "UserDefaults.h"
+#include "UserProfile.h"
 #include "ZenitharaAppDelegate.h"
 
 #include <QPushButton>
@@ -27,7 +27,8 @@ protected:
     {
         infotest::InfoScreenTest::SetUp();
         if (!window) return;
-        delegate = std::make_unique<app::ZenitharaAppDelegate>(app::UserProfile::userProfile(), fnd::UserDefaults::standard());
+        delegate =
+            std::make_unique<app::ZenitharaAppDelegate>(app::UserProfile::userProfile(), fnd::UserDefaults::standard());
         delegate->setChartViewController(controller.get());
         previousBundle = fnd::Paths::bundleDirectory();
         fnd::Paths::setBundleDirectory(bundle.string());
