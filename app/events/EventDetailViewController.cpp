@@ -278,7 +278,8 @@ void EventDetailViewController::buildPreview()
     if (!saved) return;
     savedInitialSettingsPath_ = path;
 
-    preview_ = new app::ViewSettingsChartScreen(main->chartView()->database(), skyViewContainer_);
+    preview_ = new app::ViewSettingsChartScreen(main->chartView()->database(), main->profile(), main->defaults(),
+                                                skyViewContainer_);
     preview_->setWindowTitle(title);
     // The preview's chart exists once its GL context does (its first paint).
     preview_->onChartReady = [this] {

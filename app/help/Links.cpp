@@ -7,6 +7,7 @@
 #include "KVTableViewCellDelegate.h"
 #include "Localized.h"
 #include "URLSession.h"
+#include "UserDefaults.h"
 #include "WebBrowserViewController.h"
 #include "ZenitharaAppDelegate.h"
 
@@ -80,7 +81,10 @@ const std::vector<LinkEntry>& BuiltInLinks()
     return links;
 }
 
-std::string LinksFileURL() { return app::AnnouncementChecker::host() + "/help/" + kEdition + "/ios/links.txt"; }
+std::string LinksFileURL()
+{
+    return app::AnnouncementChecker::host(fnd::UserDefaults::standard()) + "/help/" + kEdition + "/ios/links.txt";
+}
 
 void LinksViewController::setAnnouncementSource(AnnouncementSource source)
 {

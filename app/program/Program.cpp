@@ -175,7 +175,7 @@ void Program::joinScreens()
     // The machine's position (GeoClue through Qt Positioning), asked without waiting; it outlives
     // the delegate, whose settings ask it at launch.
     deviceLocator_ = std::make_unique<DeviceLocator>();
-    delegate_ = std::make_unique<ZenitharaAppDelegate>();
+    delegate_ = std::make_unique<ZenitharaAppDelegate>(profile_, defaults_);
     ZenitharaAppDelegate& delegate = *delegate_;
     // "Current Location" at start and "Use Device Location" of the saved event screens.
     deviceLocator_->installAsLocationService([&delegate] {

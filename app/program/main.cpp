@@ -11,6 +11,7 @@
 #include "Program.h"
 #include "SingleInstance.h"
 #include "UserDefaults.h"
+#include "UserProfile.h"
 #include "Window.h"
 #include "ZenitharaAppDelegate.h"
 
@@ -32,8 +33,9 @@ int WriteOneFrame(const app::LaunchOptions& options, const std::string& why)
         return 1;
     }
     // A snapshot is a picture asked for and changes nothing: the preferences stay in memory.
-    if (!options.snapshotPath.empty()) fnd::UserDefaults::standard().keepChangesInMemory();
-    app::ZenitharaAppDelegate delegate;
+    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
+    if (!options.snapshotPath.empty()) defaults.keepChangesInMemory();
+    app::ZenitharaAppDelegate delegate(app::UserProfile::userProfile(), defaults);
     delegate.launch(*window, options);
     std::string path = options.snapshotPath;
     if (path.empty()) {

@@ -374,7 +374,7 @@ void SavedSettingsListViewController::saveCurrentSettings()
     ShowActivity(delegate, true);
     QPointer<SavedSettingsListViewController> self(this);
     profile_.addSettingsFile_withBlock(
-        app::ZenitharaAppDelegate::createSavedSettings(chartModel_.settings()),
+        app::ZenitharaAppDelegate::createSavedSettings(profile_, chartModel_.settings()),
         [self, delegate](bool success, const fnd::Error* error) {
             ShowActivity(delegate, false);
             if (success) {

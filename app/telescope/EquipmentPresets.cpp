@@ -288,12 +288,13 @@ void ResolveSelectedPresets(UserProfile& profile)
 
 void JoinChartToPresets(ChartViewController& controller, std::function<void()> changed)
 {
-    controller.equipmentSettingsChanged = [changed = std::move(changed)] {
-        ResolveSelectedPresets(UserProfile::userProfile());
+    UserProfile& profile = controller.profile();
+    controller.equipmentSettingsChanged = [&profile, changed = std::move(changed)] {
+        ResolveSelectedPresets(profile);
         if (changed) changed();
     };
-    controller.selectedScopeProtocolAndMount = []() -> std::optional<std::pair<int, int>> {
-        const EquipmentSettings::Ptr preset = SelectedScopeSettings(UserProfile::userProfile());
+    controller.selectedScopeProtocolAndMount = [&profile]() -> std::optional<std::pair<int, int>> {
+        const EquipmentSettings::Ptr preset = SelectedScopeSettings(profile);
         if (!preset || preset->isImagerSettings()) return std::nullopt;
         return std::pair<int, int>(preset->deviceProtocolType(), preset->scopeMountType());
     };

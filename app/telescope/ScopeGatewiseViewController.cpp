@@ -55,7 +55,9 @@ ScopeGatewiseViewController::ScopeGatewiseViewController(TelescopeSession& sessi
 {
     setObjectName("ScopeQVView");
     setWindowTitle(TrScopeGatewiseViewController("Scope Setup"));
-    save_ = [](const EquipmentSettings::Ptr& p) { p->persistForUserProfile_withBlock(UserProfile::userProfile(), {}); };
+    save_ = [&profile = session_.profile()](const EquipmentSettings::Ptr& p) {
+        p->persistForUserProfile_withBlock(profile, {});
+    };
     CTelescope& t = session_.telescope();
     if (t.protocolId != EquipmentSettings::kCorvantaAux || !telescopeOpen()) {
         buildRows();

@@ -86,9 +86,11 @@ struct TelescopeSession::ConnectOutcome {
     std::string deviceMessage;
 };
 
-TelescopeSession::TelescopeSession(CTelescope& telescope, CSkyChart& chart, PresetProvider selectedPreset)
+TelescopeSession::TelescopeSession(CTelescope& telescope, CSkyChart& chart, UserProfile& profile,
+                                   PresetProvider selectedPreset)
     : telescope_(telescope),
       chart_(chart),
+      profile_(profile),
       selectedPreset_(std::move(selectedPreset)),
       retryNowMs_([] { return GetTimeMs(); }),
       retrySleepMs_([](double ms) { SleepMs(ms); }),
@@ -112,8 +114,8 @@ TelescopeSession& TelescopeSession::installInApplication(ZenitharaAppDelegate& d
     // The user's presets are loaded with the other records when the cloud data are read.
     EquipmentSettings::registerRecordClass();
     ZenitharaAppDelegate::TelescopeSessionPtr session(
-        new TelescopeSession(*delegate.telescope(), *delegate.chartView()->chart(),
-                             [] { return presets::SelectedScopeSettings(UserProfile::userProfile()); }),
+        new TelescopeSession(*delegate.telescope(), *delegate.chartView()->chart(), delegate.profile(),
+                             [&profile = delegate.profile()] { return presets::SelectedScopeSettings(profile); }),
         [](TelescopeSession* s) { delete s; });
     TelescopeSession& installed = *session;
     // A new telescope position moves the chart screen's centre coordinates and redraws it.
@@ -834,7 +836,7 @@ void TelescopeSession::updateChartForNewTelescopePositionAsync()
         if (chart_.telescopeLocked()) chart_.centerOnTelescope();
         if (chartChanged_) chartChanged_();
         // The user's observing status follows the telescope (throttled there).
-        UserProfile::userProfile().observingStatusSetRaDecToTelescopeRaDec();
+        profile_.observingStatusSetRaDecToTelescopeRaDec();
     });
 }
 

@@ -44,6 +44,7 @@ class Timer;
 namespace app {
 
 class SynScanHandOff;
+class UserProfile;
 class ZenitharaAppDelegate;
 
 // An alert as the session asks for it; the presenter shows it (the interface kit's alert in the
@@ -66,9 +67,10 @@ public:
     using AlertPresenter = std::function<void(const SessionAlert&)>;
     using SoundPlayer = std::function<void(const std::string& name, float volume)>;
 
-    // Telescope and chart are borrowed and must outlive the session; the provider answers the
-    // selected preset (none when there is none).
-    TelescopeSession(CTelescope& telescope, CSkyChart& chart, PresetProvider selectedPreset);
+    // Telescope, chart and the user's profile (whose observing status follows the telescope) are
+    // borrowed and must outlive the session; the provider answers the selected preset (none when
+    // there is none).
+    TelescopeSession(CTelescope& telescope, CSkyChart& chart, UserProfile& profile, PresetProvider selectedPreset);
     ~TelescopeSession();
     TelescopeSession(const TelescopeSession&) = delete;
     TelescopeSession& operator=(const TelescopeSession&) = delete;
@@ -78,6 +80,8 @@ public:
     // from then on (ZenitharaAppDelegate::telescopeSession) and offers it every URL of the
     // application's schemes for the mount maker's app's answer.
     static TelescopeSession& installInApplication(ZenitharaAppDelegate& delegate);
+    // The user's profile the session was made with.
+    UserProfile& profile() const { return profile_; }
     // The hand-off with the mount maker's app (SynScanLink presets).
     SynScanHandOff& synScanHandOff() { return *handOff_; }
 
@@ -269,6 +273,7 @@ private:
 
     CTelescope& telescope_;
     CSkyChart& chart_;
+    UserProfile& profile_;
     TelescopeController controller_;
     PresetProvider selectedPreset_;
     AlertPresenter alerts_;

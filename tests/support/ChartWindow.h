@@ -10,6 +10,8 @@
 #include "MainWindow.h"
 #include "QtTestApplication.h"
 #include "RunLoop.h"
+#include "UserDefaults.h"
+#include "UserProfile.h"
 #include "ZenitharaAppDelegate.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +73,9 @@ struct ChartWindow {
     // the options, and connects it to the window and its chart.
     void launch(const app::LaunchOptions& options)
     {
-        if (!delegate) delegate = std::make_unique<app::ZenitharaAppDelegate>();
+        if (!delegate)
+            delegate = std::make_unique<app::ZenitharaAppDelegate>(app::UserProfile::userProfile(),
+                                                                   fnd::UserDefaults::standard());
         delegate->launch(chart->window(), options);
         delegate->connectWindow(*window, *chart);
     }

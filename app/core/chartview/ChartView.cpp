@@ -112,8 +112,6 @@ double SkyShiftPixels(CSkyChart& chart, double seconds)
     return most;
 }
 
-bool InfoButtonWanted() { return fnd::UserDefaults::standard().boolForKey(kDisplayInfoButtonKey); }
-
 double Now() { return fnd::RunLoop::main().now(); }
 
 // Julian date (UT) of the run loop's wall clock, which follows the virtual clock in tests.
@@ -618,11 +616,16 @@ void ChartView::positionOnscreenInfoButton()
     showOnscreenInfoButton();
 }
 
+bool ChartView::infoButtonWanted() const
+{
+    return controller_ && controller_->defaults().boolForKey(kDisplayInfoButtonKey);
+}
+
 void ChartView::showOnscreenInfoButton()
 {
     const float* label = chart_->painter().labels.selectedRect;
     const bool hasLabel = label[0] != -1 || label[1] != -1;
-    const bool show = InfoButtonWanted() && !(hasLabel && labelBelowHorizon(label));
+    const bool show = infoButtonWanted() && !(hasLabel && labelBelowHorizon(label));
     infoButton_.setHidden(!show);
     // It comes back once the chart rests: the frames that show its own fade-out would otherwise
     // bring it back while the finger still moves the sky.
@@ -649,7 +652,7 @@ void ChartView::adjustColorScheme()
                                : ui::Color{0.92, 0.92, 0.92, 1};
     infoButton_.setImage(InfoImage(int(std::lround(kInfoButtonSide * scale_))));
     infoButton_.setTintColor(tint);
-    infoButton_.setHidden(!InfoButtonWanted());
+    infoButton_.setHidden(!infoButtonWanted());
 }
 
 void ChartView::showInfo(ui::Button& sender)

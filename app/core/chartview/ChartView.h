@@ -120,8 +120,8 @@ public:
     const ui::Rect& lastOverlayRect() const { return overlay_.lastRect(); }
 
     // The info button beside the selected object's label: placed after every frame, shown when
-    // the user default "DisplayOnscreenInfoButton" is on and the label is above the horizon,
-    // faded out while the chart moves.
+    // the setting "DisplayOnscreenInfoButton" of the controller's settings store is on (never
+    // without a controller) and the label is above the horizon, faded out while the chart moves.
     void positionOnscreenInfoButton();
     void showOnscreenInfoButton();
     void hideOnscreenInfoButton();
@@ -200,6 +200,7 @@ public:
     double panLengthSeconds() const { return panLength_; }
 
 private:
+    bool infoButtonWanted() const;
     void displayLinkCalled();
     // Runs the 15 Hz tick exactly while the pulse is on and the selection is a meteor shower.
     void followMeteors();

@@ -24,16 +24,20 @@ namespace {
 const ChartViewController* gPlaceProviderOwner = nullptr;
 }  // namespace
 
-ChartViewController::ChartViewController(ChartView* view, bool viewSettingsMode)
-    : chartView_(view), settings_(std::make_unique<Settings>(this)), viewSettingsMode_(viewSettingsMode)
+ChartViewController::ChartViewController(ChartView* view, UserProfile& profile, fnd::UserDefaults& defaults,
+                                         bool viewSettingsMode)
+    : chartView_(view),
+      profile_(profile),
+      defaults_(defaults),
+      settings_(std::make_unique<Settings>(this)),
+      viewSettingsMode_(viewSettingsMode)
 {
     if (!viewSettingsMode_) {
         gPlaceProviderOwner = this;
         installChartPlaceProvider();
     }
-    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
-    if (defaults.objectForKey("DisplayOnscreenInfoButton").is_null())
-        defaults.setBool("DisplayOnscreenInfoButton", true);
+    if (defaults_.objectForKey("DisplayOnscreenInfoButton").is_null())
+        defaults_.setBool("DisplayOnscreenInfoButton", true);
     if (chartView_) {
         chartView_->setChartViewController(this);
         chartView_->adjustColorScheme();

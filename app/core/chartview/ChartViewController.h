@@ -26,7 +26,8 @@ struct SkyEvent;
 
 namespace fnd {
 class Timer;
-}
+class UserDefaults;
+}  // namespace fnd
 
 namespace gfx {
 class Bitmap;
@@ -54,10 +55,12 @@ class ChartHost;
 class ChartViewController {
 public:
     // Borrows the view, whose chart's changes it follows, and gives new sessions its chart's
-    // time and place. Writes the user default "DisplayOnscreenInfoButton" as on when it is
+    // time and place; works on the user's profile and the settings store handed in, both
+    // borrowed for its life. Writes the setting "DisplayOnscreenInfoButton" as on when it is
     // absent. A controller made in view-settings mode (a second chart showing one settings
     // document) never gives sessions their place and never writes the current settings document.
-    explicit ChartViewController(ChartView* view, bool viewSettingsMode = false);
+    ChartViewController(ChartView* view, UserProfile& profile, fnd::UserDefaults& defaults,
+                        bool viewSettingsMode = false);
     ~ChartViewController();
     ChartViewController(const ChartViewController&) = delete;
     ChartViewController& operator=(const ChartViewController&) = delete;
@@ -68,6 +71,9 @@ public:
     void setScreen(ChartScreenHooks* screen) { screen_ = screen; }
 
     ChartView* chartView() const { return chartView_; }
+    // The user's profile and the settings store the controller was made with.
+    UserProfile& profile() const { return profile_; }
+    fnd::UserDefaults& defaults() const { return defaults_; }
     // The chart view's state, which announces the chart's changes (null without a view).
     ChartState* chartState() const;
     CSkyChart* pSkyChart() const;
@@ -493,6 +499,8 @@ private:
     SeenView seenView() const;
 
     ChartView* chartView_;
+    UserProfile& profile_;
+    fnd::UserDefaults& defaults_;
     // The context of the connections to the chart view's state: they go with it.
     std::unique_ptr<QObject> chartListener_;
     SeenView seenView_;

@@ -30,7 +30,7 @@ private:
 
 void ChartViewController::listenToProfile(bool listen)
 {
-    UserProfile& profile = UserProfile::userProfile();
+    UserProfile& profile = profile_;
     if (listen && !dataListener_) {
         dataListener_ = std::make_shared<DataListener>(*this);
         profile.addFetchedDataListener_forKeys(dataListener_, {kEquipmentSettingsKey, kFOVIndicatorsKey});

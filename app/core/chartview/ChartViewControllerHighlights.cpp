@@ -42,9 +42,9 @@ bool SameObject(const SkyObjectID& a, const SkyObjectID& b)
     return a.file == b.file && a.region == b.region && a.index == b.index;
 }
 
-std::shared_ptr<ObservingList> FindUserList(const std::string& identifier)
+std::shared_ptr<ObservingList> FindUserList(UserProfile& profile, const std::string& identifier)
 {
-    for (const ZNPFObject::Ptr& record : UserProfile::userProfile().collectionForKey("observingLists"))
+    for (const ZNPFObject::Ptr& record : profile.collectionForKey("observingLists"))
         if (auto list = std::dynamic_pointer_cast<ObservingList>(record);
             list && !list->isDeleted() && list->matchesId(identifier))
             return list;
@@ -73,9 +73,8 @@ std::vector<SkyObjectID> EntryIDs(const ObservingListBase::Entries& entries,
 }
 
 // The statistics' objects observed now, while the profile follows them (none otherwise).
-ObservingStatusStatistics::EntriesPtr CoviewEntries()
+ObservingStatusStatistics::EntriesPtr CoviewEntries(UserProfile& profile)
 {
-    UserProfile& profile = UserProfile::userProfile();
     if (!ObservingStatusStatistics::hasObservingStatusStatistics(profile)) return nullptr;
     const ObservingStatusStatistics::Ptr held = ObservingStatusStatistics::observingStatusStatistics(profile);
     return held ? held->activeSkyObjects() : nullptr;
@@ -86,7 +85,7 @@ ObservingStatusStatistics::EntriesPtr CoviewEntries()
 void ChartViewController::highlightList(const std::string& name)
 {
     highlightedListName_ = name;
-    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
+    fnd::UserDefaults& defaults = defaults_;
     if (name.empty())
         defaults.removeObjectForKey("HighlightedListName");
     else
@@ -105,7 +104,8 @@ void ChartViewController::unhighlightList()
 std::shared_ptr<ObservingList> ChartViewController::highlightedObservingList() const
 {
     if (!EndsWith(highlightedListName_, kListExtension)) return nullptr;
-    return FindUserList(highlightedListName_.substr(0, highlightedListName_.size() - std::strlen(kListExtension)));
+    return FindUserList(profile_,
+                        highlightedListName_.substr(0, highlightedListName_.size() - std::strlen(kListExtension)));
 }
 
 void ChartViewController::refreshHighlightedList()
@@ -118,7 +118,7 @@ void ChartViewController::refreshHighlightedList()
     std::vector<SkyObjectID> ids;
     std::vector<CSkyChart::HighlightBadge> badges;
     const ObservingStatusStatistics::EntriesPtr coview =
-        highlightedListName_ == kCoviewListName ? CoviewEntries() : nullptr;
+        highlightedListName_ == kCoviewListName ? CoviewEntries(profile_) : nullptr;
     if (coview) {
         // What others observe now, each with its number of observers as a badge (none for 0).
         for (const SkyObjectDictionary::Ptr& entry : *coview) {
@@ -149,7 +149,7 @@ void ChartViewController::refreshHighlightedList()
     bool labels = true;
     if (coview) {
         chart->setHighlightedObjectLabels(badges.data(), int(badges.size()));
-        fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
+        fnd::UserDefaults& defaults = defaults_;
         if (defaults.objectForKey("CoviewShowLabels").is_null()) defaults.setBool("CoviewShowLabels", true);
         labels = defaults.boolForKey("CoviewShowLabels");
     }
@@ -162,14 +162,14 @@ void ChartViewController::refreshHighlightedList()
 
 void ChartViewController::updateHighlightedList()
 {
-    std::string name = fnd::UserDefaults::standard().stringForKey("HighlightedListName").value_or("");
+    std::string name = defaults_.stringForKey("HighlightedListName").value_or("");
     if (!name.empty()) {
         const std::vector<std::string>& titles = ListMgr::getTitlesOfLists();
         const bool builtIn = std::find(titles.begin(), titles.end(), name) != titles.end();
         if (!builtIn) {
             const std::string identifier =
                 EndsWith(name, kListExtension) ? name.substr(0, name.size() - std::strlen(kListExtension)) : name;
-            if (!FindUserList(identifier)) name.clear();
+            if (!FindUserList(profile_, identifier)) name.clear();
         }
     }
     highlightList(name);
@@ -226,8 +226,7 @@ void ChartViewController::selectNextObjectInHighlightedList()
     CSkyChart* chart = pSkyChart();
     if (!chart || highlightedListName_.empty()) return;
     const SkyObjectID selected = chart->selectedObjectID();
-    if (highlightedListName_ == kCoviewListName &&
-        ObservingStatusStatistics::hasObservingStatusStatistics(UserProfile::userProfile())) {
+    if (highlightedListName_ == kCoviewListName && ObservingStatusStatistics::hasObservingStatusStatistics(profile_)) {
         selectNextCoviewObject(selected);
         return;
     }
@@ -267,7 +266,7 @@ void ChartViewController::selectNextObjectInHighlightedList()
 void ChartViewController::selectNextCoviewObject(const SkyObjectID& selected)
 {
     constexpr const char* kNone = "There are no other non-observed objects above the horizon.";
-    const ObservingStatusStatistics::EntriesPtr coview = CoviewEntries();
+    const ObservingStatusStatistics::EntriesPtr coview = CoviewEntries(profile_);
     const size_t n = coview ? coview->size() : 0;
     if (n < 2) {
         alert("", kNone);
@@ -296,7 +295,7 @@ void ChartViewController::selectNextCoviewObject(const SkyObjectID& selected)
 
 void ChartViewController::updateUIForObservingStatusStatistics()
 {
-    UserProfile& profile = UserProfile::userProfile();
+    UserProfile& profile = profile_;
     if (ObservingStatusStatistics::hasObservingStatusStatistics(profile)) {
         const double total = ObservingStatusStatistics::observingStatusStatistics(profile)->totalActiveObservers();
         sharingButtons_.coviewShown = true;
@@ -417,8 +416,7 @@ std::shared_ptr<ObservingSession> ChartViewController::mostRecentSession() const
     const double jd = chart->mechanics().julianDate();
     std::shared_ptr<ObservingSession> best;
     double bestEnd = 0;
-    UserProfile::List* sessions =
-        UserProfile::userProfile().existingCollectionForKey(UserProfile::kObservingSessionsKey);
+    UserProfile::List* sessions = profile_.existingCollectionForKey(UserProfile::kObservingSessionsKey);
     if (!sessions) return nullptr;
     for (const ZNPFObject::Ptr& record : *sessions) {
         auto session = std::dynamic_pointer_cast<ObservingSession>(record);
@@ -438,7 +436,7 @@ std::shared_ptr<SkyObjectObservation> ChartViewController::createNewObservationF
 {
     CSkyChart* chart = pSkyChart();
     if (!chart || !object) return nullptr;
-    UserProfile& profile = UserProfile::userProfile();
+    UserProfile& profile = profile_;
     const double jd = chart->mechanics().julianDate();
     std::shared_ptr<ObservingSession> session = mostRecentSession();
     if (session && !session->takesObservationAt(profile, jd, chart->mechanics().latitude() / kDegToRadFull,
@@ -497,17 +495,15 @@ void ChartViewController::createNewObservation(std::function<void(std::shared_pt
     char name[256] = "";
     chart->objectInfo().getObjectLabelForID(&id, name, sizeof name, 0);
     const std::string objectName = name;
-    records::AddRecord(UserProfile::userProfile(), observation,
-                       [this, observation, objectName, done](bool ok, const fnd::Error* error) {
-                           if (ok) {
-                               refreshHighlightedList();
-                               if (!OpenNewObservationEditor(observation) && screen_)
-                                   screen_->openScreen("observation");
-                           } else if (error) {
-                               alert("Could Not Create Observation For " + objectName, error->message);
-                           }
-                           if (done) done(ok ? observation : nullptr);
-                       });
+    records::AddRecord(profile_, observation, [this, observation, objectName, done](bool ok, const fnd::Error* error) {
+        if (ok) {
+            refreshHighlightedList();
+            if (!OpenNewObservationEditor(observation) && screen_) screen_->openScreen("observation");
+        } else if (error) {
+            alert("Could Not Create Observation For " + objectName, error->message);
+        }
+        if (done) done(ok ? observation : nullptr);
+    });
 }
 
 }  // namespace app

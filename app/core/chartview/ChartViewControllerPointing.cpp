@@ -226,7 +226,7 @@ void ChartViewController::tiltTimerReadMotion()
 
 bool ChartViewController::shouldHideCompassARButtons() const
 {
-    if (!fnd::UserDefaults::standard().boolForKey("DisplayCompassAndARButtons") || viewSettingsMode_) return true;
+    if (!defaults_.boolForKey("DisplayCompassAndARButtons") || viewSettingsMode_) return true;
     CSkyChart* chart = pSkyChart();
     return (chart && chart->isInOrbitMode()) || arMode_ || doingLiveAdjust_;
 }
@@ -289,7 +289,7 @@ void ChartViewController::cameraStopSession()
         chartView_->setIgnoreTouch(false);
         chartView_->resetCameraChartAzmOffset();
         chartView_->startPulseTimer();
-        if (fnd::UserDefaults::standard().boolForKey("DisplayOnscreenInfoButton")) chartView_->showOnscreenInfoButton();
+        if (defaults_.boolForKey("DisplayOnscreenInfoButton")) chartView_->showOnscreenInfoButton();
     }
     if (screen_) screen_->pointingModeChanged();
     if (cameraSource_ && cameraSource_->running()) cameraSource_->stop();

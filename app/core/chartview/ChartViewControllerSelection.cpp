@@ -32,8 +32,7 @@ void ChartViewController::updateSelectedObject()
     if (!chart) return;
     const SkyObjectID id = chart->selectedObjectID();
     if (chartView_) chartView_->updateSelectedObject();
-    if (lumisightModeActive_ && fnd::UserDefaults::standard().boolForKey("Unused_AutoZoom"))
-        chart->screen().autoZoom = true;
+    if (lumisightModeActive_ && defaults_.boolForKey("Unused_AutoZoom")) chart->screen().autoZoom = true;
     if (!doingLiveAdjust_ && !viewSettingsMode_ && !IsSkyObjectIDEmpty(&id)) ListMgr::addSkyObjectIDToHistory(&id);
     // The pronunciation and tour actions reflect the new selection.
     if (delegate_) delegate_->getSoundFilesForSelectedObject();
@@ -95,7 +94,7 @@ void ChartViewController::handleLongPress(ui::Point point, int touches, bool beg
     const double s = chartView_->scaleFactor();
     if (chart->selectedObjectContainsPoint(float(point.x * s), float(point.y * s)))
         showOnScreenSelectionMenu(true);
-    else if (fnd::UserDefaults::standard().boolForKey("CenterSelectionOnLongPress"))
+    else if (defaults_.boolForKey("CenterSelectionOnLongPress"))
         centerSelectedObject();
 }
 

@@ -24,8 +24,6 @@ namespace {
 
 constexpr const char* kProductName = "Zenithara 7";
 
-UserProfile& Profile() { return UserProfile::userProfile(); }
-
 // Without a delegate (a chart on its own) the connection is taken to be there.
 bool InternetConnected(const ChartHost* delegate) { return !delegate || delegate->internetConnected(); }
 
@@ -46,9 +44,9 @@ bool CloudReachable(const ChartHost* delegate, UserProfile& profile,
     return true;
 }
 
-unsigned long ActiveObservers()
+unsigned long ActiveObservers(UserProfile& profile)
 {
-    auto statistics = ObservingStatusStatistics::observingStatusStatistics(Profile());
+    auto statistics = ObservingStatusStatistics::observingStatusStatistics(profile);
     const double total = statistics ? statistics->totalActiveObservers() : 0;
     return total > 0 ? static_cast<unsigned long>(total) : 0;
 }
@@ -74,7 +72,7 @@ void ChartViewController::sharingButtonsChanged()
 
 void ChartViewController::toggleCoviewMode()
 {
-    UserProfile& profile = Profile();
+    UserProfile& profile = profile_;
     if (profile.queryingForObservingStatusStatistics()) {
         // While the first statistics are awaited the toggle turns nothing off.
         if (profile.hasObservingStatusStatistics()) disableCoviewMode();
@@ -95,7 +93,7 @@ void ChartViewController::toggleCoviewMode()
 
 void ChartViewController::enableCoviewMode()
 {
-    UserProfile& profile = Profile();
+    UserProfile& profile = profile_;
     if (profile.queryingForObservingStatusStatistics()) return;
     if (!CloudReachable(delegate_, profile, [this](const std::string& t, const std::string& m) { alert(t, m); }))
         return;
@@ -113,7 +111,7 @@ void ChartViewController::enableCoviewMode()
 
 void ChartViewController::disableCoviewMode()
 {
-    Profile().stopFollowingObservingStatusStatisticsWithBlock([this](bool, const fnd::Error*) {
+    profile_.stopFollowingObservingStatusStatisticsWithBlock([this](bool, const fnd::Error*) {
         highlightList({});
         updateUIForObservingStatusStatistics();
     });
@@ -126,8 +124,8 @@ void ChartViewController::coviewButtonTapped()
     std::snprintf(message, sizeof message,
                   "There are currently %ld other people observing the night sky with apps powered by Zenithara. "
                   "Coview shows you what they're observing, in real time.",
-                  static_cast<long>(ActiveObservers()));
-    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
+                  static_cast<long>(ActiveObservers(profile_)));
+    fnd::UserDefaults& defaults = defaults_;
     const bool labels = defaults.objectForKey("CoviewShowLabels").is_null() || defaults.boolForKey("CoviewShowLabels");
     screen_->ask(
         "Coview", message,
@@ -137,8 +135,8 @@ void ChartViewController::coviewButtonTapped()
             case 1: selectMostPopularCoviewObject(); break;
             case 2: selectNextObjectInHighlightedList(); break;
             case 3:
-                fnd::UserDefaults::standard().setBool("CoviewShowLabels", !labels);
-                fnd::UserDefaults::standard().synchronize();
+                defaults_.setBool("CoviewShowLabels", !labels);
+                defaults_.synchronize();
                 refreshHighlightedList();
                 break;
             case 4: toggleCoviewMode(); break;
@@ -151,7 +149,7 @@ void ChartViewController::selectMostPopularCoviewObject()
 {
     CSkyChart* chart = pSkyChart();
     if (!chart || highlightedListName_ != kCoviewListName) return;
-    auto statistics = ObservingStatusStatistics::observingStatusStatistics(Profile());
+    auto statistics = ObservingStatusStatistics::observingStatusStatistics(profile_);
     const ObservingStatusStatistics::EntriesPtr entries = statistics ? statistics->activeSkyObjects() : nullptr;
     if (!entries) return;
     SkyObjectID best{};
@@ -176,7 +174,7 @@ void ChartViewController::selectMostPopularCoviewObject()
 void ChartViewController::makeCoviewIntoObservingList()
 {
     CSkyChart* chart = pSkyChart();
-    auto statistics = ObservingStatusStatistics::observingStatusStatistics(Profile());
+    auto statistics = ObservingStatusStatistics::observingStatusStatistics(profile_);
     if (!chart || !statistics) return;
     char now[64];
     chart->mechanics().formatDateAndTime(now, sizeof now, CurrentJulianDate());
@@ -188,7 +186,7 @@ void ChartViewController::makeCoviewIntoObservingList()
             if (entry) list->addSkyObject_saveImmediately(entry->copy(), false);
     ChartHost* delegate = delegate_;
     if (delegate) delegate->showActivity(true, false);
-    Profile().addObservingList_withBlock(list, [this, title, delegate](bool success, const fnd::Error* error) {
+    profile_.addObservingList_withBlock(list, [this, title, delegate](bool success, const fnd::Error* error) {
         if (delegate) delegate->showActivity(false, false);
         if (success)
             alert("Observing List Created", "The observing list \"" + title +
@@ -205,7 +203,7 @@ void ChartViewController::makeCoviewIntoObservingList()
 
 void ChartViewController::showHighlightedCoviewHelpIfNeeded()
 {
-    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
+    fnd::UserDefaults& defaults = defaults_;
     if (defaults.boolForKey("CoviewHelpShown")) return;
     defaults.setBool("CoviewHelpShown", true);
     defaults.synchronize();
@@ -216,13 +214,13 @@ void ChartViewController::showHighlightedCoviewHelpIfNeeded()
 
 void ChartViewController::toggleRelayoMode()
 {
-    UserProfile& profile = Profile();
+    UserProfile& profile = profile_;
     if (!screen_) return;
     if (profile.isFollowingRelayo()) {
         screen_->ask("Stop Following?", "Would you like to stop following the current Relayo?",
                      {"Cancel", "!Stop Following"}, [this](int chosen) {
                          if (chosen != 1) return;
-                         Profile().stopFollowingObservingStatusWithBlock(
+                         profile_.stopFollowingObservingStatusWithBlock(
                              [this](bool, const fnd::Error*) { updateUIForRelayoState(false); });
                      });
         return;
@@ -239,7 +237,7 @@ void ChartViewController::toggleRelayoMode()
         screen_->ask("Begin Relayoing?", message, {"Cancel", "Relayo"}, [this](int chosen) {
             if (chosen != 1) return;
             auto begin = [this] {
-                Profile().beginRelayoingWithBlock([this](bool success, const fnd::Error* error) {
+                profile_.beginRelayoingWithBlock([this](bool success, const fnd::Error* error) {
                     updateUIForRelayoState(!success);
                     if (success)
                         displayRelayoLinkShare();
@@ -275,16 +273,16 @@ void ChartViewController::toggleRelayoMode()
             updateUIForRelayoState(false);
             displayRelayoLinkShare();
         } else if (chosen == 2) {
-            Profile().stopRelayoingWithBlock([this](bool, const fnd::Error*) { updateUIForRelayoState(false); });
+            profile_.stopRelayoingWithBlock([this](bool, const fnd::Error*) { updateUIForRelayoState(false); });
         }
     });
 }
 
 void ChartViewController::displayRelayoLinkShare()
 {
-    if (!Profile().isRelayoing()) return;
-    Profile().observingStatusInitializeWithBlock([this](bool success, const fnd::Error*) {
-        const std::shared_ptr<ObservingStatus> own = Profile().observingStatus();
+    if (!profile_.isRelayoing()) return;
+    profile_.observingStatusInitializeWithBlock([this](bool success, const fnd::Error*) {
+        const std::shared_ptr<ObservingStatus> own = profile_.observingStatus();
         if (!success || !own || !screen_) return;
         screen_->shareLink(own->shareURL(), ObservingStatus::kShareSubject);
     });
@@ -292,7 +290,7 @@ void ChartViewController::displayRelayoLinkShare()
 
 void ChartViewController::updateUIForRelayoState(bool failed)
 {
-    UserProfile& profile = Profile();
+    UserProfile& profile = profile_;
     SharingButtons& b = sharingButtons_;
     using Border = SharingButtons::Border;
     b.relayoBadgeShown = false;

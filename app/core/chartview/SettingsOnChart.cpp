@@ -133,15 +133,18 @@ void Settings::applyFOVs()
         scope->scopeId = static_cast<uint16_t>(selected ? selected->first : 0);
         scope->mountType = static_cast<uint16_t>(selected ? selected->second : 0);
     }
+    // A telescope is had only through the controller's chart: the controller's profile holds the
+    // indicators and the followed observer.
+    UserProfile& profile = chartViewController_->profile();
     std::vector<FOVIndicator::Ptr> indicators;
-    for (const auto& record : records::FOVIndicators(UserProfile::userProfile()))
+    for (const auto& record : records::FOVIndicators(profile))
         if (auto indicator = std::dynamic_pointer_cast<FOVIndicator>(record)) indicators.push_back(indicator);
     FOVIndicator::applyToTelescopeFields(indicators, scope->telescopeFields, scopeLabelFOVs);
     // The field of the observer the user follows, or none.
     scope->targetField = TelescopeField{};
     UserProfile::FollowedField followed;
     double ra = 0, dec = 0;
-    if (UserProfile::userProfile().isFollowingAndGetFOV_ra_dec(&followed, &ra, &dec)) {
+    if (profile.isFollowingAndGetFOV_ra_dec(&followed, &ra, &dec)) {
         scope->targetField.width = followed.width;
         SafeStrCopy(scope->targetField.label, followed.label.c_str(), sizeof scope->targetField.label);
         scope->targetRA = ra;

@@ -18,8 +18,13 @@
 
 namespace app {
 
-ViewSettingsChartScreen::ViewSettingsChartScreen(CSkyDatabase* database, QWidget* parent)
-    : kit::KVViewController(parent), database_(database), widget_(new ui::GLWidget(this))
+ViewSettingsChartScreen::ViewSettingsChartScreen(CSkyDatabase* database, UserProfile& profile,
+                                                 fnd::UserDefaults& defaults, QWidget* parent)
+    : kit::KVViewController(parent),
+      database_(database),
+      profile_(profile),
+      defaults_(defaults),
+      widget_(new ui::GLWidget(this))
 {
     setObjectName("viewSettingsChartScreen");
     auto* layout = new QVBoxLayout(this);
@@ -36,7 +41,7 @@ void ViewSettingsChartScreen::makeChart()
 {
     if (view_ || cleanedUp_ || !widget_->isValid()) return;
     view_ = std::make_unique<ChartView>(database_, &widget_->window().surface(), widget_->devicePixelRatioF());
-    controller_ = std::make_unique<ChartViewController>(view_.get(), true);
+    controller_ = std::make_unique<ChartViewController>(view_.get(), profile_, defaults_, true);
     widget_->window().setRootView(view_.get());
     if (pendingDocument_) {
         const std::string path = kit::Utility::temporaryFilePath() + ".skyset";
@@ -76,10 +81,12 @@ kit::KVNavigationController* ViewSettingsChartScreen::navigationController() con
     return nullptr;
 }
 
-ViewSettingsChartScreen* ViewSettingsChartScreen::showSettingsAtPath(CSkyDatabase* database, const std::string& path,
-                                                                     QWidget* parent, const std::string& title)
+ViewSettingsChartScreen* ViewSettingsChartScreen::showSettingsAtPath(CSkyDatabase* database, UserProfile& profile,
+                                                                     fnd::UserDefaults& defaults,
+                                                                     const std::string& path, QWidget* parent,
+                                                                     const std::string& title)
 {
-    auto* screen = new ViewSettingsChartScreen(database);
+    auto* screen = new ViewSettingsChartScreen(database, profile, defaults);
     screen->readSettingsFromPath(path);
     if (!title.empty()) screen->setWindowTitle(QString::fromStdString(title));
     auto* stack = new kit::KVNavigationController(screen, parent);

@@ -14,6 +14,10 @@
 
 class CSkyDatabase;
 
+namespace fnd {
+class UserDefaults;
+}
+
 namespace ui {
 class GLWidget;
 }
@@ -26,10 +30,13 @@ namespace app {
 
 class ChartView;
 class ChartViewController;
+class UserProfile;
 
 class ViewSettingsChartScreen : public kit::KVViewController {
 public:
-    explicit ViewSettingsChartScreen(CSkyDatabase* database, QWidget* parent = nullptr);
+    // The chart's controller works on the user's profile and the settings store handed in.
+    ViewSettingsChartScreen(CSkyDatabase* database, UserProfile& profile, fnd::UserDefaults& defaults,
+                            QWidget* parent = nullptr);
     ~ViewSettingsChartScreen() override;
 
     // Reads a settings document into this screen's chart (its own place included) and asks for
@@ -43,8 +50,9 @@ public:
     // Builds the screen, reads the document, titles the screen (when a title is given) and
     // presents it as the root of a new navigation stack over parent, window-modal, with a Done
     // button on the right of the bar. The stack is deleted when it closes.
-    static ViewSettingsChartScreen* showSettingsAtPath(CSkyDatabase* database, const std::string& path, QWidget* parent,
-                                                       const std::string& title);
+    static ViewSettingsChartScreen* showSettingsAtPath(CSkyDatabase* database, UserProfile& profile,
+                                                       fnd::UserDefaults& defaults, const std::string& path,
+                                                       QWidget* parent, const std::string& title);
 
     // The Done button: the chart lets go of its GL objects, then the stack closes.
     void doneTouched();
@@ -62,6 +70,8 @@ private:
     void makeChart();
 
     CSkyDatabase* database_;
+    UserProfile& profile_;
+    fnd::UserDefaults& defaults_;
     std::optional<std::string> pendingDocument_;
     bool cleanedUp_ = false;
     ui::GLWidget* widget_;

@@ -54,16 +54,16 @@ std::string AnnouncementChecker::displayText(const std::string& text)
     return "<qt>" + escaped.toStdString() + "</qt>";
 }
 
-std::string AnnouncementChecker::host()
+std::string AnnouncementChecker::host(const fnd::UserDefaults& defaults)
 {
-    const std::optional<std::string> set = fnd::UserDefaults::standard().stringForKey(kHostKey);
+    const std::optional<std::string> set = defaults.stringForKey(kHostKey);
     return set && !set->empty() ? *set : kDefaultHost;
 }
 
 void AnnouncementChecker::checkForAnnouncement()
 {
     net::HTTPRequest request;
-    request.url = host() + kPath;
+    request.url = host(defaults_) + kPath;
     request.timeout = 30;
     request.maxResponseBytes = kMaxBytes;
     request.headers.emplace_back("Cache-Control", "no-cache");
@@ -87,7 +87,7 @@ void AnnouncementChecker::checkForAnnouncement()
 
 void AnnouncementChecker::finish(const std::optional<Announcement>& announcement)
 {
-    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
+    fnd::UserDefaults& defaults = defaults_;
     if (!announcement || defaults.stringForKey(kLastAnnouncementKey) == announcement->whole) {
         delegate_.noAnnouncement();
         return;

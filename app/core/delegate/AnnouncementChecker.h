@@ -7,6 +7,10 @@
 #include <optional>
 #include <string>
 
+namespace fnd {
+class UserDefaults;
+}
+
 namespace app {
 
 class AnnouncementChecker {
@@ -30,11 +34,12 @@ public:
     // nothing: the application starts no check while the setting holds it (hostIsSet).
     static constexpr const char* kDefaultHost = "https://news.zenithara.example";
     static constexpr const char* kHostKey = "AnnouncementHost";
-    static std::string host();
-    static bool hostIsSet() { return host() != kDefaultHost; }
+    static std::string host(const fnd::UserDefaults& defaults);
+    static bool hostIsSet(const fnd::UserDefaults& defaults) { return host(defaults) != kDefaultHost; }
     static constexpr size_t kMaxBytes = 64 * 1024;
 
-    explicit AnnouncementChecker(Delegate& delegate) : delegate_(delegate) {}
+    // The last announcement shown is kept in defaults.
+    AnnouncementChecker(Delegate& delegate, fnd::UserDefaults& defaults) : delegate_(delegate), defaults_(defaults) {}
     ~AnnouncementChecker() { *alive_ = false; }
 
     // Downloads the file; the delegate is called once, on the main loop.
@@ -52,6 +57,7 @@ private:
     void finish(const std::optional<Announcement>& announcement);
 
     Delegate& delegate_;
+    fnd::UserDefaults& defaults_;
     std::string title_, text_, url_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -30,6 +30,7 @@ struct DownloaderState {
     std::function<void(const std::string&, const std::string&)> alert;
     std::function<void()> finish;
     CSkyChart* chart = nullptr;
+    fnd::UserDefaults* defaults = nullptr;
 };
 
 DownloaderState& State()
@@ -66,9 +67,10 @@ void Install(const std::string& downloaded)
         } else {
             s.result.downloadedBytes = static_cast<int32_t>(size);
             s.result.objectCount = info[1];
-            fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
-            defaults.setDouble(ElementsDownloader::lastUpdateKey(), CurrentJulianDate());
-            defaults.synchronize();
+            if (fnd::UserDefaults* defaults = s.defaults) {
+                defaults->setDouble(ElementsDownloader::lastUpdateKey(), CurrentJulianDate());
+                defaults->synchronize();
+            }
         }
         return;
     }
@@ -85,15 +87,15 @@ std::string ElementsDownloader::lastUpdateKey()
     return key;
 }
 
-std::string ElementsDownloader::serverURL()
+std::string ElementsDownloader::serverURL(const fnd::UserDefaults& defaults)
 {
-    auto configured = fnd::UserDefaults::standard().stringForKey("ElementsServerURL");
+    auto configured = defaults.stringForKey("ElementsServerURL");
     return configured && !configured->empty() ? *configured : kDefaultServer;
 }
 
 void ElementsDownloader::doUpdateOrbitData(bool showResults)
 {
-    if (!State().chart) return;
+    if (!State().chart || !State().defaults) return;
     DownloaderState& s = State();
     s.updating = true;
     s.showResults = showResults;
@@ -105,7 +107,7 @@ void ElementsDownloader::doUpdateOrbitData(bool showResults)
     if (error) fprintf(stderr, "Error %s creating directory for %s\n", error.message().c_str(), folder.c_str());
     const std::string downloaded = folder + "SolarSystem.skydat.download";
     net::URLSession& session = s.session ? *s.session : net::URLSession::shared();
-    session.downloadTask(net::HTTPRequest("GET", serverURL() + kSourcePath), downloaded,
+    session.downloadTask(net::HTTPRequest("GET", serverURL(*s.defaults) + kSourcePath), downloaded,
                          [](const net::HTTPResponse&, const std::string& filePath, const fnd::Error* failure) {
                              // Delivered on the main loop, where the chart and the database live.
                              if (!failure && !filePath.empty()) Install(filePath);
@@ -151,5 +153,7 @@ void ElementsDownloader::setAlertPresenter(std::function<void(const std::string&
 void ElementsDownloader::setFinishHook(std::function<void()> hook) { State().finish = std::move(hook); }
 
 void ElementsDownloader::setChart(CSkyChart* chart) { State().chart = chart; }
+
+void ElementsDownloader::setDefaults(fnd::UserDefaults* defaults) { State().defaults = defaults; }
 
 }  // namespace app

@@ -15,6 +15,10 @@
 
 class CSkyChart;
 
+namespace fnd {
+class UserDefaults;
+}
+
 namespace net {
 class URLSession;
 }
@@ -43,9 +47,10 @@ public:
     // The server (scheme and host) the source is fetched from: the setting "ElementsServerURL"
     // of the user defaults when set, else this placeholder until the data server is named.
     static constexpr const char* kDefaultServer = "https://data.zenithara.example";
-    static std::string serverURL();
+    static std::string serverURL(const fnd::UserDefaults& defaults);
 
-    // Starts a download when a chart was handed in (setChart); nothing happens without one.
+    // Starts a download when a chart and the settings store were handed in (setChart,
+    // setDefaults); nothing happens without them.
     static void doUpdateOrbitData(bool showResults);
     static bool updatingOrbitData();
     // Replaces the delegate (held until replaced); null for none.
@@ -63,6 +68,9 @@ public:
     // The chart that opens and installs the downloaded catalogue (borrowed until replaced; null
     // for none): the program's chart, handed in where the chart screen is made.
     static void setChart(CSkyChart* chart);
+    // The settings store that names the server and keeps the date of the last update (borrowed
+    // until replaced; null for none): the program's, handed in with the chart.
+    static void setDefaults(fnd::UserDefaults* defaults);
 };
 
 }  // namespace app

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace fnd {
+class UserDefaults;
+}
+
 namespace app {
 
 class LaunchPrompts {
@@ -42,8 +46,9 @@ public:
         std::function<void()> setUpLocalNotificationsLater;
     };
 
-    // The keys of version shortVersion ("LaunchCount-7.0" ...); registers their defaults.
-    LaunchPrompts(std::string shortVersion, Services services);
+    // The keys of version shortVersion ("LaunchCount-7.0" ...) in the settings store defaults;
+    // registers their defaults.
+    LaunchPrompts(std::string shortVersion, fnd::UserDefaults& defaults, Services services);
 
     const std::string& launchCountKey() const { return launchCountKey_; }
     const std::string& askToRateLaunchCountKey() const { return askToRateKey_; }
@@ -59,7 +64,7 @@ public:
     // The help screen's rating row: the store page's review form, and never the prompt again.
     // The store page is the setting "StorePageURL" (nothing opens while it is empty).
     void doRatingOnStore();
-    static std::string storePageURL();
+    std::string storePageURL() const;
     // Called by the cloud layer's automatic log-in: from the sign-up threshold on, asks whether
     // to sign up; the login count then grows by one.
     void doSignUpAlert();
@@ -69,6 +74,7 @@ public:
 
 private:
     std::string launchCountKey_, askToRateKey_, loginCountKey_, askToSignUpKey_;
+    fnd::UserDefaults& defaults_;
     Services services_;
 };
 

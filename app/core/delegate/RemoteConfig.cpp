@@ -44,9 +44,9 @@ std::string WebSite()
 
 }  // namespace
 
-void RemoteConfig::updateCurrentConfigFromRemote()
+void RemoteConfig::updateCurrentConfigFromRemote(const UserProfile& profile)
 {
-    if (!UserProfile::userProfile().parseServerConnected() || OrbitraUserAccount::currentUserHasInvalidToken()) return;
+    if (!profile.parseServerConnected() || OrbitraUserAccount::currentUserHasInvalidToken()) return;
     cloud::Config::fetchInBackground([](const fnd::Error* error) {
         if (error)
             std::fprintf(stderr, "updateCurrentConfigFromRemote: fetchInBackground failed: %s\n",

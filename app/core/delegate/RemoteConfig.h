@@ -13,14 +13,16 @@
 
 namespace app {
 
+class UserProfile;
+
 class RemoteConfig {
 public:
     // The published sky events' record class.
     static constexpr const char* kStaticSkyEventClassName = "StaticSavedSkyEvent";
 
-    // Fetches the configuration when the server is reachable and the user's login is not known
-    // to be invalid; a failed fetch is logged and changes nothing.
-    static void updateCurrentConfigFromRemote();
+    // Fetches the configuration when the profile's server is reachable and the user's login is
+    // not known to be invalid; a failed fetch is logged and changes nothing.
+    static void updateCurrentConfigFromRemote(const UserProfile& profile);
     static std::string getPrivacyPolicyURL();
     // The portal address; with true and a signed-in user with an e-mail address, its "user"
     // query item names that address (last, replacing any earlier one).

@@ -115,23 +115,25 @@ int ZenitharaAppDelegate::EngineLanguageForLocale(const std::string& identifier)
     return 0;
 }
 
-ZenitharaAppDelegate::ZenitharaAppDelegate()
-    : urlCommands_(std::make_unique<URLCommands>(*this)),
+ZenitharaAppDelegate::ZenitharaAppDelegate(UserProfile& profile, fnd::UserDefaults& defaults)
+    : profile_(profile),
+      defaults_(defaults),
+      urlCommands_(std::make_unique<URLCommands>(*this)),
       filePresenter_(std::make_unique<FilePresenterForDocumentsDirectory>([this] { documentDirectoryDidChange(); })),
       settingsImport_(std::make_unique<SettingsDocumentImport>(settingsImportServices())),
       observingListImport_(std::make_unique<ObservingListImport>(observingListImportServices())),
-      launchPrompts_(std::make_unique<LaunchPrompts>(kShortVersion, launchPromptServices()))
+      launchPrompts_(std::make_unique<LaunchPrompts>(kShortVersion, defaults_, launchPromptServices()))
 {
     ClearSkyObjectID(&objectIDForAudioTour_);
-    legacyImportSink_ = &ProfileLegacyImportSink::shared();
-    pFUserSync_ = std::make_shared<PFUserSynchronizeTimer>(UserProfile::userProfile());
+    legacyImportSink_ = &ProfileLegacyImportSink::of(profile_);
+    pFUserSync_ = std::make_shared<PFUserSynchronizeTimer>(profile_);
     if (!gInstance) {
         gInstance = this;
         restoreSavedTheme();
     }
-    LocalNotifications::registerDefaults();
+    LocalNotifications::registerDefaults(defaults_);
     // Values a read returns while the user has stored nothing under the key.
-    fnd::UserDefaults::standard().registerDefaults({
+    defaults_.registerDefaults({
         {"ShowArticleSection", true},
         {"ShowAstroWeatherSection", true},
         {"ShowCalendarSection", true},
@@ -158,12 +160,12 @@ ZenitharaAppDelegate::ZenitharaAppDelegate()
 
 void ZenitharaAppDelegate::loadToolbarIconOrdering()
 {
-    toolbarIconTags_ = MergedToolbarOrder(fnd::UserDefaults::standard().objectForKey("ToolbarOrdering2"));
+    toolbarIconTags_ = MergedToolbarOrder(defaults_.objectForKey("ToolbarOrdering2"));
 }
 
 void ZenitharaAppDelegate::saveToolbarIconOrdering() const
 {
-    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
+    fnd::UserDefaults& defaults = defaults_;
     defaults.setObject("ToolbarOrdering2", toolbarIconTags_);
     defaults.synchronize();
 }
@@ -176,8 +178,9 @@ ZenitharaAppDelegate::~ZenitharaAppDelegate()
         ElementsDownloader::setFinishHook(nullptr);
     }
     if (chartView_) {
-        UserProfile::userProfile().setObservingStatusSource(nullptr);
+        profile_.setObservingStatusSource(nullptr);
         ElementsDownloader::setChart(nullptr);
+        ElementsDownloader::setDefaults(nullptr);
     }
     if (screenDimmerView_) screenDimmerView_->removeFromSuperview();
     fnd::RunLoop::main().cancelPreviousPerformRequests(this);
@@ -197,7 +200,7 @@ ZenitharaAppDelegate::~ZenitharaAppDelegate()
     ListMgr::setSortTypeSource(nullptr);
     pFUserSync_->stopPFUserSynchronizeTimer();
     if (cloudConfigured_) {
-        UserProfile& profile = UserProfile::userProfile();
+        UserProfile& profile = profile_;
         profile.removeFetchedDataListener_forKeys(pFUserSync_.get(), PFUserSynchronizeTimer::listenedKeys());
         profile.setAppHooks({});
         OrbitraUserAccount::Hooks hooks = OrbitraUserAccount::hooks();
@@ -216,8 +219,7 @@ ZenitharaAppDelegate::~ZenitharaAppDelegate()
     synScanReturn_ = nullptr;
     telescopeSession_.reset();
     if (userImagesListener_)
-        UserProfile::userProfile().removeFetchedDataListener_forKeys(userImagesListener_.get(),
-                                                                     {kUserImagesKey, kDataLoadFinishedKey});
+        profile_.removeFetchedDataListener_forKeys(userImagesListener_.get(), {kUserImagesKey, kDataLoadFinishedKey});
     userImages_.reset();
     chartController_ = nullptr;
     controller_.reset();
@@ -281,6 +283,7 @@ void ZenitharaAppDelegate::launch(ui::Window& window, const LaunchOptions& optio
     ListMgr::setSkyDatabase(pSkyData_.get());
     ListMgr::setChart(chart ? &chart->editableMechanics() : nullptr);
     ElementsDownloader::setChart(chart);
+    ElementsDownloader::setDefaults(&defaults_);
     // The user's observing lists and observations resolve their objects in the same database, and
     // take their places and sorts from the chart; indicators that load go onto the chart.
     RegisterObservingRecordClasses();
@@ -291,7 +294,7 @@ void ZenitharaAppDelegate::launch(ui::Window& window, const LaunchOptions& optio
         if (controller_) controller_->settings()->applyFOVs();
     });
     // The user's observing status reports what the chart shows and where the telescope points.
-    UserProfile::userProfile().setObservingStatusSource(std::make_shared<ChartObservingStatusSource>(
+    profile_.setObservingStatusSource(std::make_shared<ChartObservingStatusSource>(
         *chart, [controller = controller_.get()] { return controller->settings()->realTime; }, controller_.get()));
     if (telescopeSessionMaker_) telescopeSessionMaker_(*this);
 
@@ -324,7 +327,7 @@ void ZenitharaAppDelegate::launch(ui::Window& window, const LaunchOptions& optio
     // written when there is no display) shows the chart.
     if (!window.isHeadless()) setupOpeningFade();
     // Places of earlier versions become the user's observing sites, in the cloud's local store.
-    if (cloudConfigured_) Settings::readUserLocations();
+    if (cloudConfigured_) Settings::readUserLocations(profile_);
     fnd::RunLoop::main().performAfter(0, this, "handleDelayedStartupTasks", [this] { handleDelayedStartupTasks(); });
     fnd::RunLoop::main().performAfter(0, this, "initSound", [this] { initSound(); });
     fnd::RunLoop::main().performAfter(0.1, this, "forceInitialDraw", [this] { forceInitialDraw(); });
@@ -370,7 +373,7 @@ void ZenitharaAppDelegate::buildChartScreen()
     if (chartView_ || !launchWindow_ || !pSkyData_) return;
     chartView_ = std::make_unique<ChartView>(pSkyData_.get(), &launchWindow_->surface(), launchWindow_->scale());
     SetCurrentChartView(chartView_.get());
-    controller_ = std::make_unique<ChartViewController>(chartView_.get());
+    controller_ = std::make_unique<ChartViewController>(chartView_.get(), profile_, defaults_);
     setChartViewController(controller_.get());
     chartView_->chart()->setTelescope(pTelCon_.get());
 }
@@ -383,7 +386,7 @@ void ZenitharaAppDelegate::setChartViewController(ChartViewController* controlle
 
 void ZenitharaAppDelegate::forgetZoomOutMessageDate()
 {
-    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
+    fnd::UserDefaults& defaults = defaults_;
     defaults.removeObjectForKey(kZoomOutMessageDateKey);
     defaults.synchronize();
 }
@@ -398,9 +401,9 @@ void ZenitharaAppDelegate::startCloudSynchronization()
     PFUserSynchronizeTimer::Hooks hooks;
     hooks.isCloudConfigured = [this] { return cloudConfigured_; };
     hooks.directoryChanged = [this] { directoryChanged(); };
-    hooks.updateCurrentConfigFromRemote = [] { RemoteConfig::updateCurrentConfigFromRemote(); };
+    hooks.updateCurrentConfigFromRemote = [this] { RemoteConfig::updateCurrentConfigFromRemote(profile_); };
     pFUserSync_->setHooks(std::move(hooks));
-    UserProfile& profile = UserProfile::userProfile();
+    UserProfile& profile = profile_;
     profile.addFetchedDataListener_forKeys(pFUserSync_, PFUserSynchronizeTimer::listenedKeys());
     // The profile asks for the server after each check and tells when a synchronisation ended.
     UserProfile::AppHooks appHooks;
@@ -452,12 +455,11 @@ void ZenitharaAppDelegate::installAccountHooks()
 
 void ZenitharaAppDelegate::startUserImages(double screenScale)
 {
-    userImages_ = std::make_unique<UserImages>(UserImages::profileSource(), screenScale);
+    userImages_ = std::make_unique<UserImages>(UserImages::profileSource(profile_), screenScale);
     fillUserImages();
     // The user's image records arrive with the cloud data, and change with them.
     userImagesListener_ = std::make_shared<DataListener>([this] { fillUserImages(); });
-    UserProfile::userProfile().addFetchedDataListener_forKeys(userImagesListener_,
-                                                              {kUserImagesKey, kDataLoadFinishedKey});
+    profile_.addFetchedDataListener_forKeys(userImagesListener_, {kUserImagesKey, kDataLoadFinishedKey});
 }
 
 void ZenitharaAppDelegate::fillUserImages()
@@ -490,7 +492,7 @@ void ZenitharaAppDelegate::handleDelayedStartupTasks()
 void ZenitharaAppDelegate::startAnnouncementCheck()
 {
     // Until the news host is named (the placeholder serves nothing) nothing is asked of it.
-    if (AnnouncementChecker::hostIsSet()) checkForAnnouncement(launchPrompts_->launchCount());
+    if (AnnouncementChecker::hostIsSet(defaults_)) checkForAnnouncement(launchPrompts_->launchCount());
 }
 
 void ZenitharaAppDelegate::applyLaunchOptions(const LaunchOptions& options)
@@ -655,7 +657,7 @@ void ZenitharaAppDelegate::startNetworkConnectionMonitoring()
     if (networkMonitor_) return;
     networkMonitor_ = dev::NetworkPathMonitor::make();
     std::weak_ptr<NetworkState> state = network_;
-    networkMonitor_->start([state](const dev::NetworkPath& path) {
+    networkMonitor_->start([state, &profile = profile_](const dev::NetworkPath& path) {
         const auto network = state.lock();
         if (!network) return;
         if (path.satisfied) {
@@ -676,11 +678,11 @@ void ZenitharaAppDelegate::startNetworkConnectionMonitoring()
             DebugLog("No internet connection");
         }
         // networkReachabilityChanged, on the main loop while the delegate lives.
-        fnd::RunLoop::main().post([state] {
+        fnd::RunLoop::main().post([state, &profile] {
             const auto alive = state.lock();
             if (!alive) return;
             alive->changes++;
-            UserProfile::userProfile().checkParseServerConnection(false);
+            profile.checkParseServerConnection(false);
         });
     });
 }
@@ -749,7 +751,7 @@ void ZenitharaAppDelegate::readMotion()
 void ZenitharaAppDelegate::checkForAnnouncement(long long launchCount)
 {
     if (launchCount <= 1) return;
-    announcementChecker_ = std::make_unique<AnnouncementChecker>(*this);
+    announcementChecker_ = std::make_unique<AnnouncementChecker>(*this, defaults_);
     announcementChecker_->checkForAnnouncement();
 }
 
@@ -796,7 +798,7 @@ void ZenitharaAppDelegate::startLocalNotifications()
     hooks.playInterfaceSound = [this](const std::string& name, float volume) {
         playInterfaceSound_volume(name, volume);
     };
-    localNotifications_ = std::make_unique<LocalNotifications>(*notificationCenter_, std::move(hooks));
+    localNotifications_ = std::make_unique<LocalNotifications>(*notificationCenter_, defaults_, std::move(hooks));
     // The desktop asks the user nothing before showing notifications, so no launch need wait.
     localNotifications_->registerForUserNotifications(2);
 }
@@ -836,7 +838,7 @@ LaunchPrompts::Services ZenitharaAppDelegate::launchPromptServices()
     services.currentJulianDate = [] { return CurrentJulianDate(); };
     services.updatingOrbitData = [] { return ElementsDownloader::updatingOrbitData(); };
     // Until the data server is named (the placeholder host serves nothing) no download starts.
-    if (ElementsDownloader::serverURL() != ElementsDownloader::kDefaultServer)
+    if (ElementsDownloader::serverURL(defaults_) != ElementsDownloader::kDefaultServer)
         services.startOrbitDataUpdate = [this] {
             // Both are taken back when the delegate goes (see the destructor).
             orbitUpdateHooksInstalled_ = true;
@@ -854,7 +856,7 @@ LaunchPrompts::Services ZenitharaAppDelegate::launchPromptServices()
 
 void ZenitharaAppDelegate::downloadFinished()
 {
-    UserProfile& profile = UserProfile::userProfile();
+    UserProfile& profile = profile_;
     if (profile.isLoadedForCurrentUser()) profile.clearSkyObjectValidations();
 }
 
@@ -863,20 +865,19 @@ SettingsDocumentImport::Services ZenitharaAppDelegate::settingsImportServices()
     SettingsDocumentImport::Services services;
     services.inBackground = [this] { return inBackground_; };
     services.userDataLoaded = [this] { return userDataLoaded(); };
-    services.savedSettingsTitles = [] {
+    services.savedSettingsTitles = [&profile = profile_] {
         std::vector<std::string> titles;
-        for (const ZNPFObject::Ptr& record : UserProfile::userProfile().collectionForKey("settingsFiles"))
+        for (const ZNPFObject::Ptr& record : profile.collectionForKey("settingsFiles"))
             if (auto entry = std::dynamic_pointer_cast<SavedSettingsListEntry>(record))
                 titles.push_back(entry->title());
         return titles;
     };
-    services.addSettingsFile = [](const SettingsDocumentImport::Record& record,
-                                  SettingsDocumentImport::SaveCompletion completion) {
+    services.addSettingsFile = [&profile = profile_](const SettingsDocumentImport::Record& record,
+                                                     SettingsDocumentImport::SaveCompletion completion) {
         UserSavedSettingsListEntry::registerRecordClass();
-        record->persistForUserProfile_withBlock(UserProfile::userProfile(),
-                                                [completion](bool ok, const fnd::Error* error) {
-                                                    if (completion) completion(ok, error);
-                                                });
+        record->persistForUserProfile_withBlock(profile, [completion](bool ok, const fnd::Error* error) {
+            if (completion) completion(ok, error);
+        });
     };
     services.showAlert = &ZenitharaAppDelegate::showAlert;
     services.showSettings = [this](const SettingsDocumentImport::Record& record) {
@@ -889,7 +890,7 @@ SettingsDocumentImport::Services ZenitharaAppDelegate::settingsImportServices()
     return services;
 }
 
-bool ZenitharaAppDelegate::userDataLoaded() const { return UserProfile::userProfile().isLoadedForCurrentUser(); }
+bool ZenitharaAppDelegate::userDataLoaded() const { return profile_.isLoadedForCurrentUser(); }
 
 void ZenitharaAppDelegate::findAndCenterObject(const std::string& name)
 {
@@ -974,19 +975,18 @@ ObservingListImport::Services ZenitharaAppDelegate::observingListImportServices(
     ObservingListImport::Services services;
     services.inBackground = [this] { return inBackground_; };
     services.userDataLoaded = [this] { return userDataLoaded(); };
-    services.addObservingList = [](const ObservingListImport::ListPtr& list,
-                                   ObservingListImport::SaveCompletion completion) {
+    services.addObservingList = [&profile = profile_](const ObservingListImport::ListPtr& list,
+                                                      ObservingListImport::SaveCompletion completion) {
         // Into the profile's lists, which the lists screen shows, as well as the store.
-        UserProfile::userProfile().addObservingList_withBlock(list, [completion](bool ok, const fnd::Error* error) {
+        profile.addObservingList_withBlock(list, [completion](bool ok, const fnd::Error* error) {
             if (completion) completion(ok, error);
         });
     };
-    services.addObservations = [](const ObservingListImport::Observations& observations) {
-        for (const auto& observation : observations)
-            observation->persistForUserProfile_withBlock(UserProfile::userProfile(), {});
+    services.addObservations = [&profile = profile_](const ObservingListImport::Observations& observations) {
+        for (const auto& observation : observations) observation->persistForUserProfile_withBlock(profile, {});
     };
-    services.callFetchedDataListenersForKey = [](const std::string& key) {
-        UserProfile::userProfile().callFetchedDataListenersForKey(key);
+    services.callFetchedDataListenersForKey = [&profile = profile_](const std::string& key) {
+        profile.callFetchedDataListenersForKey(key);
     };
     services.showAlert = [](const std::string& title, const std::string& message) {
         kit::Utility::showAlertWithTitle_message(QString::fromStdString(title), QString::fromStdString(message));
@@ -1010,7 +1010,8 @@ ViewSettingsChartScreen* ZenitharaAppDelegate::showSettingsAtPath_parent_title(c
                                                                                const std::string& title)
 {
     if (!pSkyData_) return nullptr;
-    return ViewSettingsChartScreen::showSettingsAtPath(pSkyData_.get(), path, parent ? parent : mainWindow_, title);
+    return ViewSettingsChartScreen::showSettingsAtPath(pSkyData_.get(), profile_, defaults_, path,
+                                                       parent ? parent : mainWindow_, title);
 }
 void ZenitharaAppDelegate::showOnDemandData()
 {
@@ -1051,7 +1052,7 @@ void ZenitharaAppDelegate::showNotificationsSettings()
 void ZenitharaAppDelegate::askToBeginFollowingObservingStatus(const std::string& userId)
 {
     // The user profile asks through the chart screen and follows.
-    UserProfile::userProfile().askToBeginFollowingObservingStatus(userId);
+    profile_.askToBeginFollowingObservingStatus(userId);
 }
 void ZenitharaAppDelegate::showSharedSettingsRecord(const std::string& recordId)
 {
@@ -1081,7 +1082,7 @@ void ZenitharaAppDelegate::applicationDidEnterBackground()
     ListMgr::saveHistory();
     // The user no longer observes; a followed record and the observers' statistics are let go
     // until the return, which takes them up again.
-    UserProfile& profile = UserProfile::userProfile();
+    UserProfile& profile = profile_;
     profile.observingStatusStopObserving();
     if (profile.isFollowingRelayo()) profile.pauseFollowingObservingStatusWithBlock(nullptr);
     resumeCoview_ = profile.queryingForObservingStatusStatistics();
@@ -1105,21 +1106,20 @@ void ZenitharaAppDelegate::applicationWillEnterForeground()
         pFUserSync_->setPFUserLastSynchronizeDeletionsTime(0);
         pFUserSync_->synchronizePFUserLocallyOnStartup();
     }
-    UserProfile& profile = UserProfile::userProfile();
+    UserProfile& profile = profile_;
     if (profile.isFollowingRelayo())
-        profile.resumeFollowingObservingStatusWithBlock([](bool success, const fnd::Error*) {
+        profile.resumeFollowingObservingStatusWithBlock([&profile](bool success, const fnd::Error*) {
             if (success) return;
-            if (ObservingStatusSource* source = UserProfile::userProfile().observingStatusSource())
-                source->updateUIForRelayoState(true);
+            if (ObservingStatusSource* source = profile.observingStatusSource()) source->updateUIForRelayoState(true);
         });
     if (resumeCoview_) {
         resumeCoview_ = false;
-        profile.beginFollowingObservingStatusStatisticsWithBlock([](bool, const fnd::Error*) {
-            if (ObservingStatusSource* source = UserProfile::userProfile().observingStatusSource())
+        profile.beginFollowingObservingStatusStatisticsWithBlock([&profile](bool, const fnd::Error*) {
+            if (ObservingStatusSource* source = profile.observingStatusSource())
                 source->updateUIForObservingStatusStatistics();
         });
     }
-    if (cloudConfigured_) RemoteConfig::updateCurrentConfigFromRemote();
+    if (cloudConfigured_) RemoteConfig::updateCurrentConfigFromRemote(profile_);
     if (monitorsNetwork_) publishWidgetData();
     applicationDidBecomeActive();
 }
@@ -1128,7 +1128,7 @@ void ZenitharaAppDelegate::applicationWillTerminate()
 {
     if (terminated_) return;
     terminated_ = true;
-    UserProfile& profile = UserProfile::userProfile();
+    UserProfile& profile = profile_;
     if (profile.isRelayoing()) profile.stopRelayoingWithBlock(nullptr);
     if (profile.isFollowingRelayo()) profile.stopFollowingObservingStatusWithBlock(nullptr);
     pFUserSync_->stopPFUserSynchronizeTimer();

@@ -41,6 +41,10 @@ class CTelescope;
 struct SkyEvent;
 class QWidget;
 
+namespace fnd {
+class UserDefaults;
+}
+
 namespace ui {
 class GLWidget;
 class MainWindow;
@@ -52,6 +56,7 @@ class QWidget;
 namespace app {
 
 class LegacyImportSink;
+class UserProfile;
 class PFObjectUpdateListener;
 class PFUserSynchronizeTimer;
 class TelescopeSession;
@@ -69,9 +74,10 @@ class ZenitharaAppDelegate : public URLCommands::Target,
                              public dev::AudioPlayer::Delegate,
                              public ChartHost {
 public:
-    // Registers the default values of the user defaults; the first delegate made restores the
-    // saved theme.
-    ZenitharaAppDelegate();
+    // The delegate works on the user's profile and the settings store handed in, both borrowed
+    // for its life. Registers the default values of the settings store; the first delegate made
+    // restores the saved theme.
+    ZenitharaAppDelegate(UserProfile& profile, fnd::UserDefaults& defaults);
     ~ZenitharaAppDelegate() override;
     ZenitharaAppDelegate(const ZenitharaAppDelegate&) = delete;
     ZenitharaAppDelegate& operator=(const ZenitharaAppDelegate&) = delete;
@@ -102,6 +108,11 @@ public:
     void setToolbarIconTags(std::vector<int> tags) { toolbarIconTags_ = std::move(tags); }
     void loadToolbarIconOrdering();
     void saveToolbarIconOrdering() const;
+
+    // The user's profile and the settings store the delegate was made with; the chart screen and
+    // the telescope session it makes are handed them.
+    UserProfile& profile() const { return profile_; }
+    fnd::UserDefaults& defaults() const { return defaults_; }
 
     CSkyDatabase* skyData() const override { return pSkyData_.get(); }
     // The one telescope of the application, made at launch and lent to the chart.
@@ -318,11 +329,12 @@ public:
     void openURL(const std::string& url) override;
     // Saved settings (ZenitharaAppDelegateSavedSettings.cpp), on the chart's settings the caller
     // hands in: a new record of the current cloud user holding the settings under the default
-    // name and description (the chart's own name and description stay); the same for a settings
-    // object under a name; a record's text read into the settings settingsOf gives (asked again
-    // when the colours are adjusted 0.5 s later, so it gives null once the chart is gone); and a
-    // record shown in the chart's view-settings mode. Nothing without settings or a record.
-    static std::shared_ptr<UserSavedSettingsListEntry> createSavedSettings(Settings* settings);
+    // name and description, unused among the profile's saved settings (the chart's own name and
+    // description stay); the same for a settings object under a name; a record's text read into
+    // the settings settingsOf gives (asked again when the colours are adjusted 0.5 s later, so it
+    // gives null once the chart is gone); and a record shown in the chart's view-settings mode.
+    // Nothing without settings or a record.
+    static std::shared_ptr<UserSavedSettingsListEntry> createSavedSettings(UserProfile& profile, Settings* settings);
     static std::shared_ptr<UserSavedSettingsListEntry> createSavedSettingsWithSettings_andName(Settings& settings,
                                                                                                const std::string& name);
     static void applySettings(const std::shared_ptr<SavedSettingsListEntry>& record,
@@ -464,7 +476,7 @@ private:
     void openCatalogues();
     // The chart view and its controller in the launch window (reloadUI without reloadInPlace).
     void buildChartScreen();
-    static void forgetZoomOutMessageDate();
+    void forgetZoomOutMessageDate();
     // The URLs, documents and quick actions of a command line.
     void openFromOptions(const LaunchOptions& options);
     SettingsDocumentImport::Services settingsImportServices();
@@ -487,6 +499,8 @@ private:
     void runLaunchChecks(bool returning);
     void startAnnouncementCheck();
 
+    UserProfile& profile_;
+    fnd::UserDefaults& defaults_;
     std::unique_ptr<URLCommands> urlCommands_;
     std::unique_ptr<FilePresenterForDocumentsDirectory> filePresenter_;
     std::unique_ptr<SettingsDocumentImport> settingsImport_;

@@ -29,10 +29,11 @@ void RemoveTemporaryFile(const std::string& path)
 
 }  // namespace
 
-std::shared_ptr<UserSavedSettingsListEntry> ZenitharaAppDelegate::createSavedSettings(Settings* settings)
+std::shared_ptr<UserSavedSettingsListEntry> ZenitharaAppDelegate::createSavedSettings(UserProfile& profile,
+                                                                                      Settings* settings)
 {
     if (!settings) return nullptr;
-    const UserProfile::List& taken = UserProfile::userProfile().settingsFiles();
+    const UserProfile::List& taken = profile.settingsFiles();
     const std::string name = settings->generateDefaultName([&taken](const std::string& candidate) {
         for (const UserProfile::Ptr& record : taken)
             if (auto entry = std::dynamic_pointer_cast<SavedSettingsListEntry>(record))

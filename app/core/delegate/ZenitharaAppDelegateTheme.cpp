@@ -22,14 +22,14 @@ void ZenitharaAppDelegate::setAppTheme(int theme) { kit::AppTheme::setAppTheme(t
 
 void ZenitharaAppDelegate::restoreSavedTheme()
 {
-    const nlohmann::json saved = fnd::UserDefaults::standard().objectForKey(kit::AppTheme::kDefaultsKey);
+    const nlohmann::json saved = defaults_.objectForKey(kit::AppTheme::kDefaultsKey);
     const int theme = saved.is_number_integer() ? saved.get<int>() : 0;
     setAppTheme(theme != 0 ? theme : defaultTheme());
 }
 
 int ZenitharaAppDelegate::toggleNightVision()
 {
-    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
+    fnd::UserDefaults& defaults = defaults_;
     int theme = kThemeNightVision;
     if (isNightVision()) {
         const nlohmann::json restore = defaults.objectForKey(kThemeRestoreKey);

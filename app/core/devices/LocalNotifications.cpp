@@ -81,8 +81,8 @@ std::string FormatLocalNotifications(const char* format, const char* a)
 
 }  // namespace
 
-LocalNotifications::LocalNotifications(dev::UserNotificationCenter& center, Hooks hooks)
-    : center_(center), hooks_(std::move(hooks))
+LocalNotifications::LocalNotifications(dev::UserNotificationCenter& center, fnd::UserDefaults& defaults, Hooks hooks)
+    : center_(center), defaults_(defaults), hooks_(std::move(hooks))
 {
     ownResources_ = hooks_.resourceFolder.empty();
     if (ownResources_) hooks_.resourceFolder = fnd::Paths::bundleDirectory();
@@ -93,7 +93,7 @@ LocalNotifications::~LocalNotifications()
     if (center_.delegate() == this) center_.setDelegate(nullptr);
 }
 
-void LocalNotifications::registerDefaults()
+void LocalNotifications::registerDefaults(fnd::UserDefaults& defaults)
 {
     // The quiet hours' defaults: 22:00 and 08:00 on 1 January 2016 in the local time zone.
     auto localTime = [](int hour) {
@@ -104,7 +104,7 @@ void LocalNotifications::registerDefaults()
         t.tm_isdst = -1;
         return double(mktime(&t));
     };
-    fnd::UserDefaults::standard().registerDefaults({
+    defaults.registerDefaults({
         {"ShowPlanetNotiications", false},
         {"ShowSatelliteNotiications", true},
         {"DoNotDisturb", true},
@@ -145,8 +145,8 @@ void LocalNotifications::setUpLocalNotifications()
     if (!objectNotifications.empty()) center_.removePendingNotificationRequests(objectNotifications);
     if (center_.authorizationStatus() != dev::UserNotificationCenter::Authorization::Authorized) return;
 
-    const bool planets = fnd::UserDefaults::standard().boolForKey("ShowPlanetNotiications");
-    const bool satellites = fnd::UserDefaults::standard().boolForKey("ShowSatelliteNotiications");
+    const bool planets = defaults_.boolForKey("ShowPlanetNotiications");
+    const bool satellites = defaults_.boolForKey("ShowSatelliteNotiications");
     if ((!planets && !satellites) || !hooks_.fillRows) return;
     BasicObjectInfo rows[kPlanetRows];
     const double today = kit::Utility::JulianDateFromNSDate(now());
@@ -269,7 +269,7 @@ void LocalNotifications::setUpLocalNotificationForObject(const SkyObjectID* obje
 bool LocalNotifications::fireDateIsOk(std::optional<double> fireDate) const
 {
     if (!fireDate || *fireDate <= now()) return false;
-    const fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
+    const fnd::UserDefaults& defaults = defaults_;
     if (!defaults.boolForKey("DoNotDisturb")) return true;
     const int s = LocalMinuteOfDay(defaults.doubleForKey("DoNotDisturbStart"));
     const int e = LocalMinuteOfDay(defaults.doubleForKey("DoNotDisturbEnd"));

@@ -20,6 +20,10 @@
 
 class CSkyChart;
 
+namespace fnd {
+class UserDefaults;
+}
+
 namespace app {
 
 class LocalNotifications : public dev::UserNotificationCenter::Delegate {
@@ -43,11 +47,12 @@ public:
         std::string resourceFolder;
     };
 
-    LocalNotifications(dev::UserNotificationCenter& center, Hooks hooks);
+    // The notifications page's settings are read from defaults, borrowed for the scheduler's life.
+    LocalNotifications(dev::UserNotificationCenter& center, fnd::UserDefaults& defaults, Hooks hooks);
     ~LocalNotifications() override;
 
-    // The user defaults of the notifications page, with their defaults.
-    static void registerDefaults();
+    // The settings of the notifications page, with their defaults, registered in defaults.
+    static void registerDefaults(fnd::UserDefaults& defaults);
     // The rows of the Sun, the Moon and the planets (planets) or of the satellite passes for the
     // day from the Julian date, seen by the chart's observer and computed in a sky of their own:
     // the chart's time and place never move. The number written, at most capacity.
@@ -103,6 +108,7 @@ private:
     double now() const;
 
     dev::UserNotificationCenter& center_;
+    fnd::UserDefaults& defaults_;
     Hooks hooks_;
     // The resources are the bundle's (no folder was given).
     bool ownResources_ = false;

@@ -9,6 +9,8 @@
 #include "UserProfile.h"
 
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <utility>
 
 namespace app {
@@ -34,10 +36,12 @@ std::shared_ptr<Equipment> EquipmentAt(UserProfile& profile, const char* type, i
 
 }  // namespace
 
-ProfileLegacyImportSink& ProfileLegacyImportSink::shared()
+ProfileLegacyImportSink& ProfileLegacyImportSink::of(UserProfile& profile)
 {
-    static ProfileLegacyImportSink sink(UserProfile::userProfile());
-    return sink;
+    static std::map<UserProfile*, std::unique_ptr<ProfileLegacyImportSink>> sinks;
+    std::unique_ptr<ProfileLegacyImportSink>& sink = sinks[&profile];
+    if (!sink) sink = std::make_unique<ProfileLegacyImportSink>(profile);
+    return *sink;
 }
 
 void ProfileLegacyImportSink::addEquipment(const LegacyEquipment& equipment, AddFailed failed)

@@ -12,9 +12,9 @@ class UserProfile;
 class ProfileLegacyImportSink : public LegacyImportSink {
 public:
     explicit ProfileLegacyImportSink(UserProfile& profile) : profile_(profile) {}
-    // The sink of the process's user profile; it lives as long as the process, so that stores
+    // The sink of the profile; made on first use, it lives as long as the process, so that stores
     // finishing late still find it.
-    static ProfileLegacyImportSink& shared();
+    static ProfileLegacyImportSink& of(UserProfile& profile);
 
     void addEquipment(const LegacyEquipment& equipment, AddFailed failed) override;
     int equipmentCount(const std::string& type) const override;

@@ -447,11 +447,14 @@ int Settings::sortTypeForField(const std::string& field) const
     return -1;
 }
 
-void Settings::readUserLocations() { LegacyImport::readUserLocations(ProfileLegacyImportSink::shared()); }
-
-void Settings::importLegacyEquipmentFromFile()
+void Settings::readUserLocations(UserProfile& profile)
 {
-    LegacyImport::importLegacyEquipmentFromFile(ProfileLegacyImportSink::shared());
+    LegacyImport::readUserLocations(ProfileLegacyImportSink::of(profile));
+}
+
+void Settings::importLegacyEquipmentFromFile(UserProfile& profile)
+{
+    LegacyImport::importLegacyEquipmentFromFile(ProfileLegacyImportSink::of(profile));
 }
 
 // Setters with effects.

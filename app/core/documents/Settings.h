@@ -27,6 +27,7 @@ namespace app {
 
 class ChartViewController;
 class ChartHost;
+class UserProfile;
 
 class Settings : public SettingsBase {
 public:
@@ -168,8 +169,8 @@ public:
     // Places and equipment of earlier versions ("Locations.txt", "Equipment.txt" of the Documents
     // folder) become records of the current user in the process's user profile; each file goes
     // after its conversion, so it happens once.
-    static void readUserLocations();
-    static void importLegacyEquipmentFromFile();
+    static void readUserLocations(UserProfile& profile);
+    static void importLegacyEquipmentFromFile(UserProfile& profile);
 
 private:
     CSkyChart* chart() const;

@@ -91,18 +91,18 @@ std::optional<UserSkyImage> UserImages::imageFromRecord(const cloud::Object& rec
     return image;
 }
 
-UserImages::Source UserImages::profileSource()
+UserImages::Source UserImages::profileSource(UserProfile& profile)
 {
     Source source;
-    source.images = [] {
+    source.images = [&profile] {
         std::vector<UserSkyImage> images;
-        for (const ZNPFObject::Ptr& record : UserProfile::userProfile().collectionForKey("images"))
+        for (const ZNPFObject::Ptr& record : profile.collectionForKey("images"))
             if (record && !record->isDeleted())
                 if (std::optional<UserSkyImage> image = imageFromRecord(*record)) images.push_back(std::move(*image));
         return images;
     };
-    source.imageWithUUID = [](const std::string& uuid) -> std::optional<UserSkyImage> {
-        for (const ZNPFObject::Ptr& record : UserProfile::userProfile().collectionForKey("images"))
+    source.imageWithUUID = [&profile](const std::string& uuid) -> std::optional<UserSkyImage> {
+        for (const ZNPFObject::Ptr& record : profile.collectionForKey("images"))
             if (record && !record->isDeleted() && record->objectForKey("uuid") == uuid) return imageFromRecord(*record);
         return std::nullopt;
     };

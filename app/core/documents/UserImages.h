@@ -27,6 +27,8 @@ class Object;
 
 namespace app {
 
+class UserProfile;
+
 // What the chart needs of one image record of the user.
 struct UserSkyImage {
     std::string uuid;
@@ -68,7 +70,7 @@ public:
     // when its reference is valid, and its photo. None without a uuid or a centre.
     static std::optional<UserSkyImage> imageFromRecord(const cloud::Object& record);
     // The image records of the user profile's "images" collection (deleted ones left out).
-    static Source profileSource();
+    static Source profileSource(UserProfile& profile);
 
     // Installs the loader (once), then, when the chart shows user images, offers it every image
     // whose photo resolves; the chart keeps the first entry of each key.

@@ -69,7 +69,7 @@ EquipmentWizardServices& EquipmentWizardServices::shared()
     return services;
 }
 
-UserProfile& EquipmentWizardServices::userProfile() const { return profile ? *profile : UserProfile::userProfile(); }
+UserProfile& EquipmentWizardServices::userProfile() const { return *profile; }
 
 TelescopeSession* EquipmentWizardServices::telescopeSession() const { return session; }
 

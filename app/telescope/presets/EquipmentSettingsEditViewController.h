@@ -51,15 +51,15 @@ struct EquipmentWizardServices {
     // A wizard step made elsewhere, given the preset, the creating flag, its step and the step count.
     using ScreenMaker =
         std::function<QWidget*(const EquipmentSettings::Ptr& preset, bool creating, uint64_t step, uint64_t stepMax)>;
-    UserProfile* profile = nullptr;  // default: the application's user profile
+    UserProfile* profile = nullptr;  // the profile the wizard works on, set by the program
     TelescopeSession* session = nullptr;  // none: no telescope session
     CTelescope* telescope = nullptr;  // default: the session's telescope
     ScreenMaker wiFiDeviceConfiguration;  // "WiFiDeviceConfigurationView"
     ScreenMaker scopeCommunication;  // "ScopeCommunicationView"
     ScreenMaker scopeOptions;  // "ScopeOptionsView"
     ScreenMaker phoneDockSettings;  // the phone dock's page
-    // The name of the phone-dock telescope model the user has chosen (default: the user-defaults
-    // text "CradloScopeModel").
+    // The name of the phone-dock telescope model the user has chosen (the program reads the
+    // setting "CradloScopeModel"; none when empty).
     std::function<std::string()> phoneDockModelName;
     // Opens a web page titled title over the screen (default: the desktop's browser).
     std::function<void(const QString& url, const QString& title, QWidget* from)> openWebPage;

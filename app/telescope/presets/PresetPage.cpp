@@ -21,7 +21,7 @@ QString TrPresetPage(const char* text) { return QCoreApplication::translate("Equ
 
 }  // namespace
 
-UserProfile& PresetScreenHooks::userProfile() const { return profile ? *profile : UserProfile::userProfile(); }
+UserProfile& PresetScreenHooks::userProfile() const { return *profile; }
 
 void PresetScreenHooks::alert(SessionAlert a) const
 {

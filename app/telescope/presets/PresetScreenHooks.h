@@ -23,7 +23,7 @@ class UserProfile;
 struct PresetScreenHooks {
     using Preset = EquipmentSettings::Ptr;
 
-    UserProfile* profile = nullptr;  // the application's profile when null
+    UserProfile* profile = nullptr;  // the profile the screens work on, set by whoever makes them
 
     std::function<bool()> telescopeOpen;
     std::function<void()> disconnectScope;

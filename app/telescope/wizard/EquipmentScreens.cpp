@@ -15,6 +15,7 @@
 #include "ScreenDirectory.h"
 #include "Settings.h"
 #include "TelescopeSession.h"
+#include "UserDefaults.h"
 #include "UserProfile.h"
 #include "WiFiDeviceConfigurationViewController.h"
 #include "ZenitharaAppDelegate.h"
@@ -28,6 +29,7 @@ void JoinEquipmentScreens(ZenitharaAppDelegate& delegate, ScreenDirectory& scree
 {
     using Preset = app::EquipmentSettings::Ptr;
     app::PresetScreenHooks hooks;
+    hooks.profile = &delegate.profile();
     hooks.phoneDockUnavailableReason = std::move(phoneDockUnavailableReason);
     hooks.telescopeOpen = [&delegate] {
         app::TelescopeSession* session = delegate.telescopeSession();
@@ -52,8 +54,8 @@ void JoinEquipmentScreens(ZenitharaAppDelegate& delegate, ScreenDirectory& scree
         if (app::ChartViewController* controller = delegate.chartViewController()) controller->settings()->applyFOVs();
     };
     // The chart screen hears of a changed preset through the profile's listeners.
-    hooks.equipmentSettingsChanged = [] {
-        app::presets::PostEquipmentSettingsChanged(app::UserProfile::userProfile());
+    hooks.equipmentSettingsChanged = [&profile = delegate.profile()] {
+        app::presets::PostEquipmentSettingsChanged(profile);
     };
     hooks.makeScopeConfigurationPage = [](const Preset& preset, bool creating) -> QWidget* {
         auto* page = new app::ScopeConfigurationViewController(preset);
@@ -81,6 +83,11 @@ void JoinEquipmentScreens(ZenitharaAppDelegate& delegate, ScreenDirectory& scree
     app::EquipmentWizardServices& wizard = app::EquipmentWizardServices::shared();
     // The wizard's steps use the application's telescope session and telescope, made at launch.
     wizard.session = delegate.telescopeSession();
+    wizard.profile = &delegate.profile();
+    // The phone dock model last chosen on the dock's page.
+    wizard.phoneDockModelName = [&defaults = delegate.defaults()] {
+        return defaults.stringForKey("CradloScopeModel").value_or("");
+    };
     wizard.telescope = delegate.telescope();
     wizard.showActivity = [&delegate](bool show) { delegate.showActivity(show); };
     wizard.scopeCommunication = [hooks, step](const Preset& preset, bool creating, uint64_t n, uint64_t count) {

@@ -7,7 +7,6 @@
 #include <KVTableView.h>
 #include <KVTableViewCell.h>
 #include <NavigationController.h>
-#include <UserDefaults.h>
 
 #include <QAction>
 #include <QCoreApplication>
@@ -129,9 +128,7 @@ void ScopeConfigurationViewController::tableView_didSelectRowAtIndexPath(int sec
     }
     case 2: {
         preset->initForLumisightExplorer();
-        const std::string model = services.phoneDockModelName
-                                      ? services.phoneDockModelName()
-                                      : fnd::UserDefaults::standard().stringForKey("CradloScopeModel").value_or("");
+        const std::string model = services.phoneDockModelName ? services.phoneDockModelName() : std::string();
         // Before a dock model was chosen the preset takes the name of its kind; its dock page,
         // the wizard's last step, renames it and saves it.
         preset->setName(model.empty() ? QCoreApplication::translate("EquipmentSettings", "Phone Dock").toStdString()

@@ -32,6 +32,8 @@
 #include "MainWindow.h"
 #include "RunLoop.h"
 #include "SkyConstants.h"
+#include "UserDefaults.h"
+#include "UserProfile.h"
 #include "Window.h"
 #include "ZenitharaAppDelegate.h"
 
@@ -237,7 +239,8 @@ struct LiveChart {
                               "--fov",     "90"};
         app::LaunchOptions options;
         app::LaunchOptions::Parse(9, argv, &options, &error);
-        delegate = std::make_unique<app::ZenitharaAppDelegate>();
+        delegate =
+            std::make_unique<app::ZenitharaAppDelegate>(app::UserProfile::userProfile(), fnd::UserDefaults::standard());
         delegate->launch(*window, options);
         delegate->chartViewController()->setDisplayCoordSystem(2);
         delegate->chartViewController()->setDisplayCenterLon_lat(125 * kDegToRadFull, 35 * kDegToRadFull);

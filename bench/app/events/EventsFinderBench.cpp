@@ -21,6 +21,7 @@
 #include "RunLoop.h"
 #include "SkyConstants.h"
 #include "UserDefaults.h"
+#include "UserProfile.h"
 #include "Window.h"
 
 #include <benchmark/benchmark.h>
@@ -48,7 +49,8 @@ struct MainChart {
         window = ui::Window::createHeadless(400, 300);
         if (!database || !window) return;
         view = std::make_unique<app::ChartView>(database.get(), &window->surface(), 1.0);
-        controller = std::make_unique<app::ChartViewController>(view.get());
+        controller = std::make_unique<app::ChartViewController>(view.get(), app::UserProfile::userProfile(),
+                                                                fnd::UserDefaults::standard());
         controller->setRealTime(false);
         model.attach(controller.get());
         CSkyChart* chart = view->chart();

@@ -16,6 +16,8 @@
 #include "RunLoop.h"
 #include "SearchViewController.h"
 #include "SkyObjectResultsModel.h"
+#include "UserDefaults.h"
+#include "UserProfile.h"
 #include "Window.h"
 
 #include <QApplication>
@@ -55,7 +57,8 @@ Sky* OpenSky()
         made->window = ui::Window::createHeadless(400, 300);
         if (!made->window) return static_cast<Sky*>(nullptr);
         made->view = std::make_unique<app::ChartView>(made->database.get(), &made->window->surface(), 1.0);
-        made->controller = std::make_unique<app::ChartViewController>(made->view.get());
+        made->controller = std::make_unique<app::ChartViewController>(made->view.get(), app::UserProfile::userProfile(),
+                                                                      fnd::UserDefaults::standard());
         made->controller->setRealTime(false);
         made->model = std::make_unique<app::ChartModel>();
         made->model->attach(made->controller.get());

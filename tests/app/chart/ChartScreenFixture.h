@@ -20,6 +20,7 @@
 #include "ScreenDirectory.h"
 #include "StatusBar.h"
 #include "UserDefaults.h"
+#include "UserProfile.h"
 #include "Window.h"
 #include "ZenitharaAppDelegate.h"
 
@@ -51,7 +52,8 @@ protected:
         ClearScreenDefaults();
         // The hints would cover the screen in every test: tests that need them clear the key.
         fnd::UserDefaults::standard().setBool("QuickQVHelpShownV7Lite", true);
-        delegate = std::make_unique<app::ZenitharaAppDelegate>();
+        delegate =
+            std::make_unique<app::ZenitharaAppDelegate>(app::UserProfile::userProfile(), fnd::UserDefaults::standard());
         appfixture::ChartViewFixture::SetUp();
         if (!window) return;
         delegate->setChartViewController(controller.get());

@@ -37,7 +37,11 @@ TEST_F(ChartScreenFixture, TheFirstDelegateRestoresTheStoredThemeAndAnnouncesIt)
             defaults.removeObjectForKey(AppTheme::kDefaultsKey);
         else
             defaults.setInteger(AppTheme::kDefaultsKey, stored);
-        EXPECT_EQ(CountThemeChanges([&] { delegate = std::make_unique<app::ZenitharaAppDelegate>(); }), 1);
+        EXPECT_EQ(CountThemeChanges([&] {
+                      delegate = std::make_unique<app::ZenitharaAppDelegate>(app::UserProfile::userProfile(),
+                                                                             fnd::UserDefaults::standard());
+                  }),
+                  1);
         EXPECT_EQ(AppTheme::appTheme(), stored == 0 ? 2 : stored) << stored;
     }
     delegate->setChartViewController(controller.get());

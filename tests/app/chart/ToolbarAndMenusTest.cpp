@@ -77,7 +77,8 @@ TEST_F(ChartScreenFixture, ReorderedToolbarSurvivesARestart)
     screen.reset();
     delegate.reset();
     controller->setDelegate(nullptr);
-    delegate = std::make_unique<app::ZenitharaAppDelegate>();
+    delegate =
+        std::make_unique<app::ZenitharaAppDelegate>(app::UserProfile::userProfile(), fnd::UserDefaults::standard());
     delegate->setChartViewController(controller.get());
     chartWidget = new QLabel;
     screen = std::make_unique<app::ChartScreen>(controller.get(), chartWidget);

@@ -10,6 +10,8 @@
 #include "CSkyChart.h"
 #include "MissingPeer.h"
 #include "RunLoop.h"
+#include "UserDefaults.h"
+#include "UserProfile.h"
 #include "Window.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +34,8 @@ protected:
         if (!window) SKIP_MISSING_PEER() << "no OpenGL ES surface";
         ASSERT_TRUE(sky.ok());
         view = std::make_unique<app::ChartView>(sky.database(), &window->surface(), 1.0);
-        controller = std::make_unique<app::ChartViewController>(view.get());
+        controller = std::make_unique<app::ChartViewController>(view.get(), app::UserProfile::userProfile(),
+                                                                fnd::UserDefaults::standard());
         // The chart keeps its date unless a test turns real time on.
         controller->setRealTime(false);
         window->setRootView(view.get());

@@ -23,6 +23,7 @@
 #include "SkyObjects.h"
 #include "User.h"
 #include "UserDefaults.h"
+#include "UserProfile.h"
 
 #include <memory>
 #include <string>
@@ -93,7 +94,8 @@ protected:
         window = ui::Window::createHeadless(400, 300);
         if (!window) SKIP_MISSING_PEER() << "no OpenGL ES surface";
         view = std::make_unique<app::ChartView>(sky.database(), &window->surface(), 1.0);
-        controller = std::make_unique<app::ChartViewController>(view.get());
+        controller = std::make_unique<app::ChartViewController>(view.get(), app::UserProfile::userProfile(),
+                                                                fnd::UserDefaults::standard());
         controller->setRealTime(false);
         controller->settings()->showAnimation = false;
         window->setRootView(view.get());

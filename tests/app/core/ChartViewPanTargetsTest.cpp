@@ -15,6 +15,8 @@
 #include "RunLoop.h"
 #include "SkyMath.h"
 #include "TemporaryPaths.h"
+#include "UserDefaults.h"
+#include "UserProfile.h"
 #include "Window.h"
 
 #include <gtest/gtest.h>
@@ -66,7 +68,8 @@ protected:
         window = ui::Window::createHeadless(400, 300);
         if (!window) SKIP_MISSING_PEER() << "no OpenGL ES surface";
         view = std::make_unique<app::ChartView>(database.get(), &window->surface(), 1.0);
-        controller = std::make_unique<app::ChartViewController>(view.get());
+        controller = std::make_unique<app::ChartViewController>(view.get(), app::UserProfile::userProfile(),
+                                                                fnd::UserDefaults::standard());
         controller->setRealTime(false);
         window->setRootView(view.get());
         chart()->setJulianDate(kJD);

@@ -8,6 +8,8 @@
 #include "SavedSettingsListEntry.h"
 #include "Settings.h"
 #include "SettingsDocumentImport.h"
+#include "UserDefaults.h"
+#include "UserProfile.h"
 #include "ZenitharaAppDelegate.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +79,7 @@ struct CountingListener : app::DirectoryListener {
 
 TEST_F(DocumentsFolderTest, ABurstOfDocumentsLeadsToOneScanTwoSecondsAfterTheLast)
 {
-    app::ZenitharaAppDelegate delegate;
+    app::ZenitharaAppDelegate delegate{app::UserProfile::userProfile(), fnd::UserDefaults::standard()};
     CountingListener listener;
     delegate.addDirectoryListener(&listener);
     int reports = 0;

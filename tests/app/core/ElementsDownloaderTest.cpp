@@ -67,6 +67,7 @@ protected:
             [this](const std::string& title, const std::string& message) { alerts.push_back(title + ": " + message); });
         app::ElementsDownloader::setFinishHook([this] { finished++; });
         app::ElementsDownloader::setChart(chart());
+        app::ElementsDownloader::setDefaults(&fnd::UserDefaults::standard());
     }
     void TearDown() override
     {
@@ -77,6 +78,7 @@ protected:
         app::ElementsDownloader::setAlertPresenter(nullptr);
         app::ElementsDownloader::setFinishHook(nullptr);
         app::ElementsDownloader::setChart(nullptr);
+        app::ElementsDownloader::setDefaults(nullptr);
         fnd::UserDefaults::standard().setString("ElementsServerURL", "");
         ChartViewFixture::TearDown();
         std::error_code ignored;

@@ -11,6 +11,8 @@
 #include "LocationService.h"
 #include "MissingPeer.h"
 #include "RunLoop.h"
+#include "UserDefaults.h"
+#include "UserProfile.h"
 #include "Window.h"
 #include "ZenitharaAppDelegate.h"
 
@@ -106,7 +108,7 @@ TEST(FirstStart, GoingToTheBackgroundAndQuittingSaveTheDocument)
     app::SetExecutablePath(ZENITHARA_BINARY_DIR "/zenithara");
     auto window = ui::Window::createHeadless(160, 120);
     if (window) {
-        app::ZenitharaAppDelegate delegate;
+        app::ZenitharaAppDelegate delegate{app::UserProfile::userProfile(), fnd::UserDefaults::standard()};
         delegate.launch(*window, app::LaunchOptions{});
         app::ChartViewController* controller = delegate.chartViewController();
         controller->setDisplayFOV(12);

@@ -15,6 +15,7 @@
 #include "OrbitraUserAccount.h"
 #include "RunLoop.h"
 #include "UserDefaults.h"
+#include "UserProfile.h"
 #include "WidgetData.h"
 #include "ZenitharaAppDelegate.h"
 
@@ -146,7 +147,8 @@ TEST(LaunchChecksWindow, TheFirstLaunchOfAVersionCountsOneAndAsksNothing)
     appfixture::ChartWindow shown;
     ASSERT_NO_FATAL_FAILURE(shown.open(640, 400));
     {
-        shown.delegate = std::make_unique<app::ZenitharaAppDelegate>();
+        shown.delegate =
+            std::make_unique<app::ZenitharaAppDelegate>(app::UserProfile::userProfile(), fnd::UserDefaults::standard());
         app::ZenitharaAppDelegate& delegate = *shown.delegate;
         EXPECT_EQ(delegate.currentLaunchCount(), 0);
         shown.launch(app::LaunchOptions{});

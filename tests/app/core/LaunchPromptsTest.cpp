@@ -49,7 +49,7 @@ protected:
 
 TEST_F(LaunchPromptsTest, RatingPromptOnTheFifthLaunchThenEveryFifth)
 {
-    app::LaunchPrompts prompts(version(), services);
+    app::LaunchPrompts prompts(version(), fnd::UserDefaults::standard(), services);
     EXPECT_EQ(prompts.launchCountKey(), "LaunchCount-" + version());
     for (int launch = 1; launch <= 10; launch++) {
         prompts.incrementLaunchCount();
@@ -72,7 +72,7 @@ TEST_F(LaunchPromptsTest, RatingPromptOnTheFifthLaunchThenEveryFifth)
 
 TEST_F(LaunchPromptsTest, SignUpInvitationFromTheSeventhLoginAndItsAnswers)
 {
-    app::LaunchPrompts prompts(version(), services);
+    app::LaunchPrompts prompts(version(), fnd::UserDefaults::standard(), services);
     for (int login = 0; login < 7; login++) prompts.doSignUpAlert();
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(defaults.integerForKey(prompts.loginCountKey()), 7);
@@ -113,7 +113,7 @@ TEST_F(LaunchPromptsTest, OrbitalElementsOlderThanAWeekAreDownloaded)
         app::LaunchPrompts::Services s = services;
         if (!c.canDownload) s.startOrbitDataUpdate = nullptr;
         calls.clear();
-        app::LaunchPrompts(version(), s).doOrbitalElementCheck();
+        app::LaunchPrompts(version(), fnd::UserDefaults::standard(), s).doOrbitalElementCheck();
         EXPECT_EQ(calls, std::vector<std::string>{c.expected}) << c.ageDays << " days, running " << c.running;
     }
     defaults.setObject(key, kept);

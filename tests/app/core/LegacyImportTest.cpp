@@ -194,8 +194,8 @@ TEST_F(LegacyImport, TheFilesBecomeRecordsOfTheUserProfile)
     write("Locations.txt",
           "UserLocation=BeginObject\nUserLocationName=Backyard\nUserLocationLongitude=-71.1\n"
           "UserLocationLatitude=42.4\nUserLocationAltitude=35\nUserLocationTimezone=-5\nEndObject=UserLocation\n");
-    app::Settings::importLegacyEquipmentFromFile();
-    app::Settings::readUserLocations();
+    app::Settings::importLegacyEquipmentFromFile(app::UserProfile::userProfile());
+    app::Settings::readUserLocations(app::UserProfile::userProfile());
 
     const auto& telescopes = profile.collectionForKey("telescopes");
     ASSERT_EQ(telescopes.size(), 2u);

@@ -59,7 +59,7 @@ protected:
         setenv("TZ", "UTC", 1);
         tzset();
         fnd::RunLoop::main().useVirtualClock(kNoon);
-        app::LocalNotifications::registerDefaults();
+        app::LocalNotifications::registerDefaults(fnd::UserDefaults::standard());
         auto& defaults = fnd::UserDefaults::standard();
         for (const char* key : {"DoNotDisturb", "DoNotDisturbStart", "DoNotDisturbEnd", "ShowPlanetNotiications",
                                 "ShowSatelliteNotiications", "NotificationsDenied"})
@@ -81,7 +81,7 @@ protected:
             return n;
         };
         hooks.resourceFolder = "/bundle";
-        notifications = std::make_unique<app::LocalNotifications>(*center, hooks);
+        notifications = std::make_unique<app::LocalNotifications>(*center, fnd::UserDefaults::standard(), hooks);
         notifications->registerForUserNotifications(2);
     }
     void TearDown() override
@@ -328,7 +328,7 @@ TEST(NotificationsOnPrivateBus, DeliveredAtTheirTimesAndOpened)
     tzset();
     appfixture::QtTestApplication();
     fnd::RunLoop::main().useVirtualClock(kNoon);
-    app::LocalNotifications::registerDefaults();
+    app::LocalNotifications::registerDefaults(fnd::UserDefaults::standard());
     fnd::UserDefaults::standard().setBool("DoNotDisturb", false);
 
     QThread serviceThread;
@@ -356,7 +356,7 @@ TEST(NotificationsOnPrivateBus, DeliveredAtTheirTimesAndOpened)
     int settingsOpened = 0;
     hooks.openSettingsForNotification = [&] { settingsOpened++; };
     hooks.resourceFolder = "/bundle";
-    app::LocalNotifications notifications(center, hooks);
+    app::LocalNotifications notifications(center, fnd::UserDefaults::standard(), hooks);
     notifications.registerForUserNotifications(3);
     center.setApplicationActive(false);
 

@@ -2,6 +2,8 @@
 // change reaches the main run loop once; a second start does nothing and a stop keeps the flags.
 #include "NetworkPathMonitor.h"
 #include "RunLoop.h"
+#include "UserDefaults.h"
+#include "UserProfile.h"
 #include "ZenitharaAppDelegate.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +36,7 @@ TEST(NetworkMonitoring, FlagsFollowThePath)
         return monitor;
     });
     {
-        app::ZenitharaAppDelegate delegate;
+        app::ZenitharaAppDelegate delegate{app::UserProfile::userProfile(), fnd::UserDefaults::standard()};
         EXPECT_TRUE(delegate.isOffline());
         delegate.startNetworkConnectionMonitoring();
         delegate.startNetworkConnectionMonitoring();

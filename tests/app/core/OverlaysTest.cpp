@@ -17,6 +17,8 @@
 #include "QtTestApplication.h"
 #include "RunLoop.h"
 #include "ScreenPicture.h"
+#include "UserDefaults.h"
+#include "UserProfile.h"
 #include "Window.h"
 #include "ZenitharaAppDelegate.h"
 
@@ -65,7 +67,7 @@ protected:
     std::unique_ptr<ui::Window> window;
     // A main window for the overlays that need one; it outlives the delegate connected to it.
     std::unique_ptr<ui::MainWindow> mainWindow;
-    app::ZenitharaAppDelegate delegate;
+    app::ZenitharaAppDelegate delegate{app::UserProfile::userProfile(), fnd::UserDefaults::standard()};
 };
 
 TEST_F(OverlaysTest, BusyOverlayCountsRequestsAndLocksInput)

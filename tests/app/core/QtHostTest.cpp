@@ -12,6 +12,8 @@
 #include "QtTestApplication.h"
 #include "RunLoop.h"
 #include "Timer.h"
+#include "UserDefaults.h"
+#include "UserProfile.h"
 #include "Window.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +38,7 @@ TEST(QtHost, TheEnginesClocksTickInsideQtsEventLoop)
     auto window = ui::Window::createHeadless(160, 120);
     if (!window) SKIP_MISSING_PEER() << "no OpenGL ES surface";
     app::ChartView view(sky.database(), &window->surface(), 1.0);
-    app::ChartViewController controller(&view);
+    app::ChartViewController controller(&view, app::UserProfile::userProfile(), fnd::UserDefaults::standard());
     window->setRootView(&view);
     app::SetCurrentChartView(&view);
     // An hour behind: the first tick brings the chart to the present.

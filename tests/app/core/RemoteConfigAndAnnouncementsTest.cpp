@@ -74,13 +74,13 @@ TEST(RemoteConfig, FetchedFromTheServerAndAFailedFetchKeepsTheOldOne)
     app::UserProfile::userProfile().setParseServerConnected(true);
 
     server.serve(200, R"({"params":{"featuredStaticSkyEventID":"ev7","observingStatusLevel":2}})");
-    app::RemoteConfig::updateCurrentConfigFromRemote();
+    app::RemoteConfig::updateCurrentConfigFromRemote(app::UserProfile::userProfile());
     ASSERT_TRUE(RunUntil([] { return cloud::Config::current().has_value(); }));
     EXPECT_EQ(app::RemoteConfig::getObservingStatusLevel(), 2);
     EXPECT_EQ(server.paths.back(), "/1/config");
 
     server.serve(500, R"({"code":1,"error":"internal"})");
-    app::RemoteConfig::updateCurrentConfigFromRemote();
+    app::RemoteConfig::updateCurrentConfigFromRemote(app::UserProfile::userProfile());
     RunUntil([&] { return server.paths.size() == 2; });
     for (int i = 0; i < 20; i++) fnd::RunLoop::main().runOnce(0.01);
     EXPECT_EQ(app::RemoteConfig::getObservingStatusLevel(), 2);
@@ -146,7 +146,7 @@ TEST(Announcements, ShownOnceFromTheNewsHost)
     auto check = [&](int status, const std::string& body) {
         server.serve(status, body);
         const int before = delegate.none + int(delegate.shown.size());
-        app::AnnouncementChecker checker(delegate);
+        app::AnnouncementChecker checker(delegate, fnd::UserDefaults::standard());
         checker.checkForAnnouncement();
         EXPECT_TRUE(RunUntil([&] { return delegate.none + int(delegate.shown.size()) > before; })) << body;
     };

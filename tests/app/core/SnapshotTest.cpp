@@ -11,6 +11,8 @@
 #include "LaunchOptions.h"
 #include "MissingPeer.h"
 #include "RunLoop.h"
+#include "UserDefaults.h"
+#include "UserProfile.h"
 #include "Window.h"
 #include "ZenitharaAppDelegate.h"
 
@@ -43,7 +45,7 @@ TEST(Snapshot, RelativeBundleFolderDrawsTheBuiltStars)
     ASSERT_TRUE(app::LaunchOptions::Parse(11, argv, &options, &error)) << error;
 
     {
-        app::ZenitharaAppDelegate delegate;
+        app::ZenitharaAppDelegate delegate{app::UserProfile::userProfile(), fnd::UserDefaults::standard()};
         delegate.launch(*window, options);
         // The start-up cover fades out within 0.6 s and is then removed.
         EXPECT_TRUE(fnd::RunLoop::main().runUntil([&] { return delegate.blackView() == nullptr; }, 5));
@@ -107,7 +109,7 @@ TEST(Snapshot, TonightsBrightStarsShineWhereErfaPutsThem)
     double utc1, utc2;
     ASSERT_EQ(eraDtf2d("UTC", 2026, 12, 14, 22, 0, 0, &utc1, &utc2), 0);
 
-    app::ZenitharaAppDelegate delegate;
+    app::ZenitharaAppDelegate delegate{app::UserProfile::userProfile(), fnd::UserDefaults::standard()};
     delegate.launch(*window, options);
     EXPECT_TRUE(fnd::RunLoop::main().runUntil([&] { return delegate.blackView() == nullptr; }, 5));
     app::ChartViewController* controller = delegate.chartViewController();

@@ -176,7 +176,7 @@ protected:
 
     fnd::RunLoop& loop = fnd::RunLoop::main();
     std::unique_ptr<ui::Window> window;
-    app::ZenitharaAppDelegate delegate;
+    app::ZenitharaAppDelegate delegate{app::UserProfile::userProfile(), fnd::UserDefaults::standard()};
     const char* skipped = nullptr;
 };
 
@@ -798,7 +798,7 @@ TEST(DeviceMotion, TheFrameIsTheBestTheSensorsOffer)
     } cases[] = {
         {true, true, Frame::kTrueNorth}, {true, false, Frame::kMagneticNorth}, {false, false, Frame::kArbitrary}};
     for (const auto& c : cases) {
-        app::ZenitharaAppDelegate delegate;
+        app::ZenitharaAppDelegate delegate{app::UserProfile::userProfile(), fnd::UserDefaults::standard()};
         app::ScriptedMotionManager* motion = nullptr;
         delegate.setMotionManagerMaker([&]() -> std::unique_ptr<app::MotionManager> {
             auto manager = std::make_unique<app::ScriptedMotionManager>(c.compass, true);
@@ -811,7 +811,7 @@ TEST(DeviceMotion, TheFrameIsTheBestTheSensorsOffer)
         EXPECT_EQ(motion->referenceFrame(), c.frame) << c.compass << c.trueNorth;
         delegate.stopMotion();
     }
-    app::ZenitharaAppDelegate bare;
+    app::ZenitharaAppDelegate bare{app::UserProfile::userProfile(), fnd::UserDefaults::standard()};
     bare.setMotionManagerMaker([] { return std::unique_ptr<app::MotionManager>(); });
     bare.startMotion();
     bare.stopMotion();
@@ -822,7 +822,7 @@ TEST(DeviceMotion, TheFrameIsTheBestTheSensorsOffer)
 // file of the user's that has gone is reported.
 TEST(AmbientSound, ABundleSoundTheBundleLacksIsSilenceWithoutAWord)
 {
-    app::ZenitharaAppDelegate delegate;
+    app::ZenitharaAppDelegate delegate{app::UserProfile::userProfile(), fnd::UserDefaults::standard()};
     testing::internal::CaptureStderr();
     EXPECT_FALSE(delegate.playAmbientSound_volume("Pluto.mp3", 0.3f));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");

@@ -171,7 +171,7 @@ TEST_F(UserImagesTest, ImageRecordsOfTheUserProfile)
     EXPECT_EQ(app::UserImages::imageFromRecord(*records[1])->photoPath, "") << "no photo outside the library";
     EXPECT_FALSE(app::UserImages::imageFromRecord(*records[2])) << "no place on the sky";
 
-    images = std::make_unique<app::UserImages>(app::UserImages::profileSource(), 1.0);
+    images = std::make_unique<app::UserImages>(app::UserImages::profileSource(app::UserProfile::userProfile()), 1.0);
     images->addUserImagesFromVLParseData(*chart());
     EXPECT_TRUE(FindUserImage("M42-1", nullptr));
     for (const char* absent : {"M42-2", "M42-3", "M42-4"}) EXPECT_FALSE(FindUserImage(absent, nullptr)) << absent;

@@ -19,6 +19,8 @@
 #include "RunLoop.h"
 #include "ScreenPicture.h"
 #include "Settings.h"
+#include "UserDefaults.h"
+#include "UserProfile.h"
 #include "Utility.h"
 #include "ViewSettingsChartScreen.h"
 #include "Window.h"
@@ -208,7 +210,8 @@ TEST_F(ViewSettingsChartWindow, ASecondChartDrawsLikeAChartAloneAndTheMainChartS
         std::unique_ptr<ui::Window> surface = ui::Window::createHeadless(800, 468, &why);
         ASSERT_TRUE(surface) << why;
         auto view = std::make_unique<app::ChartView>(delegate().chartView()->database(), &surface->surface(), 1);
-        auto controller = std::make_unique<app::ChartViewController>(view.get(), true);
+        auto controller = std::make_unique<app::ChartViewController>(view.get(), app::UserProfile::userProfile(),
+                                                                     fnd::UserDefaults::standard(), true);
         surface->setRootView(view.get());
         controller->settings()->readFromPath(document);
         view->chart()->setSkyChanged(true);

@@ -49,7 +49,8 @@ protected:
         preset->initForLumisightExplorer();
         telescope = std::make_unique<CTelescope>();
         telescope->commLogFlags = 0;
-        session = std::make_unique<app::TelescopeSession>(*telescope, *chart(), [this] { return preset; });
+        session = std::make_unique<app::TelescopeSession>(*telescope, *chart(), app::UserProfile::userProfile(),
+                                                          [this] { return preset; });
         session->setAlertPresenter([](const app::SessionAlert&) {});
         app::DeviceAttitude level;
         level.m = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};

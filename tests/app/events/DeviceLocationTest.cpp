@@ -65,7 +65,8 @@ protected:
     void start(const std::string& source)
     {
         setenv("ZENITHARA_NMEA_FILE", source.c_str(), 1);
-        program.delegate = std::make_unique<app::ZenitharaAppDelegate>();
+        program.delegate =
+            std::make_unique<app::ZenitharaAppDelegate>(app::UserProfile::userProfile(), fnd::UserDefaults::standard());
         locator = std::make_unique<app::DeviceLocator>();
         locator->installAsLocationService([this] {
             if (app::ChartViewController* controller = program.delegate->chartViewController())

@@ -55,7 +55,8 @@ protected:
         // As the program joins them: the navigator over the window, the published events' screens
         // and the events finder in the directory.
         navigator = std::make_unique<app::ScreenNavigator>(directory(), [this] { return program.window.get(); });
-        program.delegate = std::make_unique<app::ZenitharaAppDelegate>();
+        program.delegate =
+            std::make_unique<app::ZenitharaAppDelegate>(app::UserProfile::userProfile(), fnd::UserDefaults::standard());
         program.delegate->setNavigator(navigator.get());
         events::JoinSkyEventScreens(directory(), &model);
         directory().setOpener("eventsFinder", [this](QWidget* from) {

@@ -341,13 +341,13 @@ protected:
         SkyEventScreens::SetUp();
         if (IsSkipped()) return;
         fnd::RunLoop::main().useVirtualClock(1712000000);
-        app::LocalNotifications::registerDefaults();
+        app::LocalNotifications::registerDefaults(fnd::UserDefaults::standard());
         fnd::UserDefaults::standard().setBool("DoNotDisturb", false);
         center = std::make_unique<dev::UserNotificationCenter>(
             std::make_unique<dev::DBusNotificationPresenter>("/bundle"), fnd::RunLoop::main());
         app::LocalNotifications::Hooks hooks;
         hooks.resourceFolder = "/bundle";
-        notifications = std::make_unique<app::LocalNotifications>(*center, hooks);
+        notifications = std::make_unique<app::LocalNotifications>(*center, fnd::UserDefaults::standard(), hooks);
         center->setApplicationActive(false);
         SavedSkyEventViewController::setAudioNotificationsSource([this] {
             return SavedSkyEventViewController::AudioNotifications{center.get(), notifications.get()};

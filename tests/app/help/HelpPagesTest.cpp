@@ -237,7 +237,7 @@ namespace {
 TEST_F(HelpScreens, AScreensHelpActionOpensItsPageInTheHelpView)
 {
     app::ChartModel model;
-    app::ZenitharaAppDelegate delegate;
+    app::ZenitharaAppDelegate delegate{app::UserProfile::userProfile(), fnd::UserDefaults::standard()};
     const app::ScreenContext context{model, delegate, app::UserProfile::userProfile(), fnd::UserDefaults::standard()};
     help::JoinScreens(app::ScreenDirectory::shared(), context);
     auto* screen = new kit::KVViewController;

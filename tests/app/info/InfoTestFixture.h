@@ -120,7 +120,8 @@ protected:
         window = ui::Window::createHeadless(400, 300);
         if (!window) SKIP_MISSING_PEER() << "no OpenGL ES surface";
         view = std::make_unique<app::ChartView>(Sky::shared().database(), &window->surface(), 1.0);
-        controller = std::make_unique<app::ChartViewController>(view.get());
+        controller = std::make_unique<app::ChartViewController>(view.get(), app::UserProfile::userProfile(),
+                                                                fnd::UserDefaults::standard());
         controller->setRealTime(false);
         window->setRootView(view.get());
         controller->setJulianDate(kChartJD);

@@ -15,6 +15,8 @@
 #include "CloudRest.h"
 #include "QtTestApplication.h"
 #include "ShownScreen.h"
+#include "UserDefaults.h"
+#include "UserProfile.h"
 #include "VisibleAlert.h"
 
 #include <ChartView.h>
@@ -271,7 +273,8 @@ protected:
         if (!window_) SKIP_MISSING_PEER() << "no OpenGL ES surface";
         view_ = std::make_unique<app::ChartView>(sky_.database(), &window_->surface(), 1.0);
         // The controller makes new sessions at its chart's time and place.
-        controller_ = std::make_unique<app::ChartViewController>(view_.get());
+        controller_ = std::make_unique<app::ChartViewController>(view_.get(), app::UserProfile::userProfile(),
+                                                                 fnd::UserDefaults::standard());
         controller_->setRealTime(false);
         window_->setRootView(view_.get());
         app::SkyDatabaseCatalogue::installFor(sky_.database());

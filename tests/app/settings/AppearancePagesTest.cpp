@@ -203,7 +203,7 @@ struct SilentPresenter : dev::NotificationPresenter {
 
 TEST_F(ProgramPagesTest, QuietHoursAreStoredAsTheSchedulerReadsThem)
 {
-    app::LocalNotifications::registerDefaults();
+    app::LocalNotifications::registerDefaults(fnd::UserDefaults::standard());
     auto& defaults = fnd::UserDefaults::standard();
     for (const char* key : {"DoNotDisturb", "DoNotDisturbStart", "DoNotDisturbEnd", "AllowMarketingNotifications"})
         defaults.removeObjectForKey(key);
@@ -221,7 +221,7 @@ TEST_F(ProgramPagesTest, QuietHoursAreStoredAsTheSchedulerReadsThem)
     EXPECT_EQ(schedules, 1) << "leaving without a change still makes the schedule anew";
 
     dev::UserNotificationCenter center(std::make_unique<SilentPresenter>(), fnd::RunLoop::main());
-    app::LocalNotifications scheduler(center, {});
+    app::LocalNotifications scheduler(center, fnd::UserDefaults::standard(), {});
     const QDate day = QDateTime::fromSecsSinceEpoch(std::llround(fnd::RunLoop::main().date())).date().addDays(2);
     const auto at = [&](int hour, int minute) {
         return static_cast<double>(QDateTime(day, QTime(hour, minute)).toSecsSinceEpoch());

@@ -360,6 +360,7 @@ TEST_F(PageFixture, AFailedOrbitUpdateEnablesTheButtonAgainAndKeepsTheDate)
     fnd::UserDefaults::standard().setDouble(app::ElementsDownloader::lastUpdateKey(), 0);
     // The download opens its catalogue in the chart, handed in as the program hands in its own.
     app::ElementsDownloader::setChart(chart());
+    app::ElementsDownloader::setDefaults(&fnd::UserDefaults::standard());
     struct Unset {
         ~Unset() { app::ElementsDownloader::setChart(nullptr); }
     } unset;

@@ -132,7 +132,7 @@ TEST_F(SettingsFixture, DoneOfAPageOnItsOwnClosesOnlyThatPage)
 
 TEST_F(SettingsFixture, PicturesOfEveryPageShowOnlyRedOnBlackInNightVision)
 {
-    app::LocalNotifications::registerDefaults();
+    app::LocalNotifications::registerDefaults(fnd::UserDefaults::standard());
     for (int theme : {kit::AppTheme::kDefault, kit::AppTheme::kNightVision}) {
         useTheme(theme);
         const std::string suffix = theme == kit::AppTheme::kNightVision ? "-night" : "-day";

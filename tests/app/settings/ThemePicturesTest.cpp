@@ -8,6 +8,8 @@
 #include "KVNavigationController.h"
 #include "NightVisionPicture.h"
 #include "ScreenPicture.h"
+#include "UserDefaults.h"
+#include "UserProfile.h"
 #include "ZenitharaAppDelegate.h"
 
 #include <QTest>
@@ -19,7 +21,7 @@ using settingstest::SettingsFixture;
 
 TEST_F(SettingsFixture, AnOpenSettingsScreenTakesEveryThemeAtOnce)
 {
-    app::ZenitharaAppDelegate delegate;
+    app::ZenitharaAppDelegate delegate{app::UserProfile::userProfile(), fnd::UserDefaults::standard()};
     SettingsViewController* root = SettingsViewController::showSettings(*model, app::UserProfile::userProfile(),
                                                                         fnd::UserDefaults::standard(), host);
     QWidget* dialog = root->window();

@@ -91,7 +91,7 @@ protected:
 
     Lx200Mount mount;
     std::unique_ptr<ui::Window> window;
-    app::ZenitharaAppDelegate delegate;
+    app::ZenitharaAppDelegate delegate{app::UserProfile::userProfile(), fnd::UserDefaults::standard()};
     EquipmentSettings::Ptr preset;
     TelescopeSession* session = nullptr;
     std::vector<app::SessionAlert> alerts;

@@ -10,6 +10,7 @@
 #include <Client.h>
 #include <EquipmentPresets.h>
 #include <EquipmentSettings.h>
+#include <EquipmentSettingsEditViewController.h>
 #include <EquipmentSettingsListViewController.h>
 #include <ImagerConfigurationViewController.h>
 #include <IndiServerPeer.h>
@@ -97,6 +98,9 @@ protected:
         presets::SetSelectedCameraSettings(nullptr);
         kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
 
+        hooks.profile = &profile();
+        // The edit pages save into the profile the program hands the equipment screens.
+        app::EquipmentWizardServices::shared().profile = &profile();
         hooks.telescopeOpen = [this] { return telescopeOpen; };
         hooks.disconnectScope = [this] {
             ++disconnects;

@@ -121,7 +121,8 @@ TEST(RecordsAfterRestartPhase, Run)
     }
     appfixture::ChartWindow program;
     ASSERT_NO_FATAL_FAILURE(program.open(640, 400));
-    program.delegate = std::make_unique<app::ZenitharaAppDelegate>();
+    program.delegate =
+        std::make_unique<app::ZenitharaAppDelegate>(app::UserProfile::userProfile(), fnd::UserDefaults::standard());
     program.delegate->setTelescopeSessionMaker(
         [](app::ZenitharaAppDelegate& d) { app::TelescopeSession::installInApplication(d); });
     ASSERT_NO_FATAL_FAILURE(program.launch({"--lat", "48.85", "--lon", "2.35"}));
@@ -140,8 +141,8 @@ TEST(RecordsAfterRestartPhase, Run)
         preset->setName(kPresetName);
         // Without a server the saves fail; the records stay in the local store all the same.
         app::presets::AddEquipmentSettings(Profile(), preset, [&](bool, const fnd::Error*) { done++; });
-        auto record =
-            app::ZenitharaAppDelegate::createSavedSettings(program.delegate->chartViewController()->settings());
+        auto record = app::ZenitharaAppDelegate::createSavedSettings(
+            app::UserProfile::userProfile(), program.delegate->chartViewController()->settings());
         ASSERT_NE(record, nullptr);
         record->setTitle(kSettingsTitle);
         Profile().addSettingsFile_withBlock(record, [&](bool, const fnd::Error*) { done++; });

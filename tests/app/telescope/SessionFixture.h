@@ -117,7 +117,8 @@ protected:
         preset->setScopeTimeoutSecs(0.5);
         telescope = std::make_unique<CTelescope>();
         telescope->commLogFlags = 0;
-        session = std::make_unique<app::TelescopeSession>(*telescope, *chart(), [this] { return preset; });
+        session = std::make_unique<app::TelescopeSession>(*telescope, *chart(), app::UserProfile::userProfile(),
+                                                          [this] { return preset; });
         session->setAlertPresenter([this](const app::SessionAlert& a) { alerts.push_back(a); });
         session->setSoundPlayer([this](const std::string& name, float) { sounds.push_back(name); });
         session->setChartChangedHandler([this] {

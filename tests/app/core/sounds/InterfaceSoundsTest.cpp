@@ -10,6 +10,8 @@
 #include "PocketSphinxRecognizer.h"
 #include "RunLoop.h"
 #include "SpokenPhrases.h"
+#include "UserDefaults.h"
+#include "UserProfile.h"
 #include "ZenitharaAppDelegate.h"
 
 #include <gtest/gtest.h>
@@ -67,7 +69,7 @@ protected:
 TEST_F(InterfaceSoundsTest, EveryNamedSoundIsInTheBundleAndPlaysToItsEnd)
 {
     playWithoutWaiting();
-    app::ZenitharaAppDelegate delegate;
+    app::ZenitharaAppDelegate delegate{app::UserProfile::userProfile(), fnd::UserDefaults::standard()};
     for (const auto& [name, volume] : kInterfaceSounds) {
         SCOPED_TRACE(name);
         const std::string path = fnd::Paths::bundleFilePath(std::string("Sounds/") + name);
@@ -137,7 +139,7 @@ TEST_F(InterfaceSoundsTest, EveryEclipseNotificationSoundIsInTheBundleAndSaysIts
     }
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    app::ZenitharaAppDelegate delegate;
+    app::ZenitharaAppDelegate delegate{app::UserProfile::userProfile(), fnd::UserDefaults::standard()};
     for (const auto& [name, said] : bodies) {
         SCOPED_TRACE(name);
         const std::string path = fnd::Paths::bundleFilePath(name);
@@ -178,7 +180,7 @@ TEST_F(InterfaceSoundsTest, TheBundleFolderComesBeforeTheBuildFolder)
 // selection's pitch drawn anew each time, never the last one again.
 TEST_F(InterfaceSoundsTest, LaunchZoomButtonsAndSelectionsPlayTheirSounds)
 {
-    app::ZenitharaAppDelegate delegate;
+    app::ZenitharaAppDelegate delegate{app::UserProfile::userProfile(), fnd::UserDefaults::standard()};
     const auto started = [&] {
         std::vector<std::string> names;
         for (const Event& e : events)
@@ -186,7 +188,7 @@ TEST_F(InterfaceSoundsTest, LaunchZoomButtonsAndSelectionsPlayTheirSounds)
         return names;
     };
     delegate.initSound();
-    app::ChartViewController controller(nullptr);
+    app::ChartViewController controller(nullptr, app::UserProfile::userProfile(), fnd::UserDefaults::standard());
     delegate.setChartViewController(&controller);
     controller.startZoomWithSign(2);
     controller.startZoomWithSign(-1);

@@ -8,6 +8,7 @@
 #include "Paths.h"
 #include "Settings.h"
 #include "SoundFixtures.h"
+#include "UserDefaults.h"
 #include "UserProfile.h"
 #include "ZenitharaAppDelegate.h"
 
@@ -26,7 +27,8 @@ protected:
     {
         infotest::InfoScreenTest::SetUp();
         if (!window) return;
-        delegate = std::make_unique<app::ZenitharaAppDelegate>();
+        delegate =
+            std::make_unique<app::ZenitharaAppDelegate>(app::UserProfile::userProfile(), fnd::UserDefaults::standard());
         delegate->setChartViewController(controller.get());
         previousBundle = fnd::Paths::bundleDirectory();
         fnd::Paths::setBundleDirectory(bundle.string());

@@ -84,6 +84,7 @@ protected:
 
         EquipmentWizardServices& s = EquipmentWizardServices::shared();
         s = EquipmentWizardServices();
+        s.profile = &app::UserProfile::userProfile();
         s.telescope = &telescope;
         s.showAlert = [this](const QString& title, const QString& message) {
             alerts.push_back({title.toStdString(), message.toStdString()});

@@ -116,6 +116,7 @@ TEST_F(Wizard, PhoneDockEndsOnItsOwnPage)
         EquipmentWizardServices& services = EquipmentWizardServices::shared();
         services.phoneDockModelName = [&c] { return std::string(c.chosenModel); };
         app::PresetScreenHooks hooks;
+        hooks.profile = &app::UserProfile::userProfile();
         hooks.phoneDockUnavailableReason = [&c] { return std::string(c.unavailable); };
         services.phoneDockSettings = [hooks](const EquipmentSettings::Ptr& p, bool creating, uint64_t step,
                                              uint64_t steps) {

@@ -182,7 +182,7 @@ protected:
     {
         cloudtest::seedSkyEvents(std::string("config ") + kFeaturedKey + " '" + objectId + "'");
         cloud::Config::setCurrent(std::nullopt);
-        app::RemoteConfig::updateCurrentConfigFromRemote();
+        app::RemoteConfig::updateCurrentConfigFromRemote(app::UserProfile::userProfile());
         ASSERT_TRUE(runUntil([] { return cloud::Config::current().has_value(); }));
         ASSERT_EQ(app::RemoteConfig::hasFeaturedSkyEvent(), !objectId.empty());
     }
