@@ -51,8 +51,8 @@ void CradloMenuViewController::updateTable()
     mainTable_->removeAllRows();
     const bool locked = installed_ && installed_();
     auto switchRow = [this](const char* label, const char* key, void (CradloMenuViewController::*changed)(bool)) {
-        kit::SwitchedTableViewCell* cell =
-            kit::SwitchedTableViewCell::cellWithText_defaultsKey(TrCradloMenuViewController(label), key);
+        kit::SwitchedTableViewCell* cell = kit::SwitchedTableViewCell::cellWithText_defaultsKey(
+            TrCradloMenuViewController(label), key, fnd::UserDefaults::standard());
         QObject::connect(cell->onOffSwitch(), &QAbstractButton::toggled, this,
                          [this, changed](bool on) { (this->*changed)(on); });
         mainTable_->addCell(cell);

@@ -189,7 +189,7 @@ void Program::joinScreens()
     // information screens, the tonight screen and calendar, and the help hub with its pages.
     const ScreenContext context{*model_, delegate, UserProfile::userProfile(), fnd::UserDefaults::standard()};
     // The information screens and the screens that open them are handed the model and delegate.
-    const info::InfoContext infoContext{*model_, context.profile, &delegate};
+    const info::InfoContext infoContext{*model_, context.profile, context.defaults, &delegate};
     settings::JoinScreens(screens, context);
     info::JoinScreens(screens, infoContext);
     tonightscreen::JoinScreens(screens, infoContext);
@@ -452,7 +452,8 @@ ScopeControlViewController::ChartHooks Program::scopePanelHooks() const
 void Program::joinVoice(bool join)
 {
     ChartScreenVoice& voice = *screen_->voice();
-    voice.setResultsPresenter([context = info::InfoContext{*model_, UserProfile::userProfile(), delegate_.get()}](
+    voice.setResultsPresenter([context = info::InfoContext{*model_, UserProfile::userProfile(),
+                                                           fnd::UserDefaults::standard(), delegate_.get()}](
                                   QWidget* over, SkyObjectID* ids, int count, std::function<void()> picked) {
         info::ShowSpokenSearchResults(context, over, ids, count, std::move(picked));
     });

@@ -448,8 +448,8 @@ void ObservationViewController::timeDatePicked(bool start, double julianDate)
 void ObservationViewController::chooseList()
 {
     if (!observation_) return;
-    info::Present(
-        this, new info::ObservingListPickerViewController(listDelegate_, true, 0, observation_->skyObjectDictionary()));
+    info::Present(this, new info::ObservingListPickerViewController(profile_, listDelegate_, true, 0,
+                                                                    observation_->skyObjectDictionary()));
 }
 
 void ObservationViewController::observingListPicked(const std::shared_ptr<app::ObservingList>& list)

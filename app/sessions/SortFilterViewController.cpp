@@ -43,7 +43,8 @@ SortFilterViewController::SortFilterViewController(Keys keys, QWidget* parent)
     kit::KVTableView* table = tableView();
     table->setShowGrid(false);
     table->addSectionHeader(L("Filter By"));
-    filterCell_ = kit::CheckboxTableViewCell::cellWithText_defaultsKey(keys_.filterText, keys_.filterKey);
+    filterCell_ = kit::CheckboxTableViewCell::cellWithText_defaultsKey(keys_.filterText, keys_.filterKey,
+                                                                       fnd::UserDefaults::standard());
     table->addCell(filterCell_);
     table->addSectionHeader(L("Sort By"));
     const int first = table->rowCount();

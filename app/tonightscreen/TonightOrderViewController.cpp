@@ -8,6 +8,7 @@
 #include "NavigationController.h"
 #include "SwitchedTableViewCell.h"
 #include "TonightSections.h"
+#include "UserDefaults.h"
 
 #include <QAction>
 #include <QLabel>
@@ -88,8 +89,8 @@ void TonightOrderViewController::reloadData()
     kit::KVTableView* table = tableView();
     table->removeAllRows();
     for (const std::string& identifier : sortedSections_) {
-        auto* cell = kit::SwitchedTableViewCell::cellWithText_defaultsKey(sectionsDescription().at(identifier),
-                                                                          sectionsHideKeys().at(identifier));
+        auto* cell = kit::SwitchedTableViewCell::cellWithText_defaultsKey(
+            sectionsDescription().at(identifier), sectionsHideKeys().at(identifier), fnd::UserDefaults::standard());
         cell->setObjectName(QString::fromStdString(identifier));
         connect(cell->onOffSwitch(), &QAbstractButton::toggled, this, [this] { hiddenChanged(); });
         table->addCell(cell);

@@ -159,7 +159,7 @@ TEST(DesktopWindow, MainWindowSettingsAndInformationDayAndNight)
     model.attach(delegate.chartViewController());
     screens.setOpener("settings",
                       [&model](QWidget* parent) { settings::SettingsViewController::showSettings(model, parent); });
-    const info::InfoContext context{model, app::UserProfile::userProfile(), &delegate};
+    const info::InfoContext context{model, app::UserProfile::userProfile(), fnd::UserDefaults::standard(), &delegate};
     screens.setOpener("search", [context](QWidget* parent) { info::ShowSearch(context, parent); });
     screens.setOpener("objectInfo",
                       [context](QWidget* parent) { info::ShowObjectInfo(context, parent, context.model.selection()); });

@@ -7,6 +7,7 @@
 #include "RecordsFixture.h"
 
 #include "QtTestApplication.h"
+#include "UserDefaults.h"
 #include "UserProfile.h"
 #include "VisibleAlert.h"
 
@@ -90,7 +91,7 @@ protected:
     }
     // The chart model the screens are handed (no chart: nothing to refresh or select).
     app::ChartModel model;
-    info::InfoContext context() { return {model, app::UserProfile::userProfile()}; }
+    info::InfoContext context() { return {model, app::UserProfile::userProfile(), fnd::UserDefaults::standard()}; }
 };
 
 TEST_F(EditorsTest, SessionEditorKeepsTheStartBeforeTheEndClearsItsSiteAndSavesOnceOnLeaving)

@@ -34,6 +34,7 @@
 #include <SkyConstants.h>
 #include <SkyDatabaseCatalogue.h>
 #include <SkyObjectObservation.h>
+#include <UserDefaults.h>
 #include <UserEquipment.h>
 #include <UserProfile.h>
 #include <Window.h>
@@ -86,7 +87,7 @@ protected:
     cloudtest::Rest rest_;
     // The chart model the screens are handed (no chart: nothing to refresh or select).
     app::ChartModel model;
-    info::InfoContext context() { return {model, app::UserProfile::userProfile()}; }
+    info::InfoContext context() { return {model, app::UserProfile::userProfile(), fnd::UserDefaults::standard()}; }
 };
 
 TEST_F(SessionsServerTest, ANewSessionOpensItsEditorAndIsSavedOnceWhenItGoes)

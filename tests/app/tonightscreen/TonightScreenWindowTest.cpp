@@ -123,7 +123,8 @@ protected:
         screen->setController(program.delegate->chartViewController());
         app::ScreenDirectory& screens = app::ScreenDirectory::shared();
         model.attach(program.delegate->chartViewController());
-        const info::InfoContext context{model, app::UserProfile::userProfile(), program.delegate.get()};
+        const info::InfoContext context{model, app::UserProfile::userProfile(), fnd::UserDefaults::standard(),
+                                        program.delegate.get()};
         tonightscreen::JoinScreens(screens, context);
         screens.setOpener("objectInfo", [context](QWidget* parent) {
             info::ShowObjectInfo(context, parent, context.model.selection());

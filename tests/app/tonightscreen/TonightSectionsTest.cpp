@@ -141,7 +141,7 @@ TEST_F(TonightSectionsTest, HiddenSectionsKeepTheirPlaceWithoutRows)
     fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
     app::ChartModel chartModel;
     tonightscreen::TonightAtAGlanceViewController screen(
-        info::InfoContext{chartModel, app::UserProfile::userProfile()});
+        info::InfoContext{chartModel, app::UserProfile::userProfile(), fnd::UserDefaults::standard()});
     // Everything shown, no chart: the card, the events placeholder and its spacer, headers of
     // the sections with header views, and no rows where nothing was loaded.
     auto rows = [&screen](Section s) { return screen.numberOfRowsInSection(screen.sections().positionOf(s)); };
