@@ -169,7 +169,7 @@ void Program::joinScreens()
     ScreenDirectory& screens = ScreenDirectory::shared();
     navigator_ = std::make_unique<ScreenNavigator>(screens, [screen = screen_] { return screen; });
     // The phone dock's preferences join the defaults the delegate registers.
-    CradloViewController::initCradloUserDefaults();
+    CradloViewController::initCradloUserDefaults(fnd::UserDefaults::standard());
     // The machine's position (GeoClue through Qt Positioning), asked without waiting; it outlives
     // the delegate, whose settings ask it at launch.
     deviceLocator_ = std::make_unique<DeviceLocator>();
@@ -361,7 +361,7 @@ void Program::joinTelescope()
     dock.showMessage = [&delegate](const std::string& text, double seconds) { delegate.showMessage(text, seconds); };
     dock.launchCount = [&delegate] { return delegate.currentLaunchCount(); };
     dock.checkForAnnouncement = [&delegate] { delegate.checkForAnnouncement(delegate.currentLaunchCount()); };
-    cradloMode_ = std::make_unique<CradloChartMode>(std::move(dock));
+    cradloMode_ = std::make_unique<CradloChartMode>(std::move(dock), fnd::UserDefaults::standard());
 
     // The panel's hooks into the chart screen, set when the panel is made.
     controls->setPanelCreatedHandler([this, session, chart, &window](ScopeControlViewController& panel) {
