@@ -127,7 +127,7 @@ bool Program::startChart(std::string* error)
 {
     chart_ = new ui::GLWidget;
     // The chart screen holds the chart widget and lays its read-outs, toolbar and menus over it.
-    screen_ = new ChartScreen(nullptr, chart_);
+    screen_ = new ChartScreen(nullptr, chart_, fnd::UserDefaults::standard());
     window_.setCentralWidget(screen_);
     // The menu bar holds every command with its shortcut; Escape closes what is in front.
     menuBar_ = new ChartMenuBar(window_, *screen_);

@@ -32,6 +32,7 @@
 #include "MainWindow.h"
 #include "RunLoop.h"
 #include "SkyConstants.h"
+#include "UserDefaults.h"
 #include "Window.h"
 #include "ZenitharaAppDelegate.h"
 
@@ -336,7 +337,7 @@ LiveChart* OpenChart(bool inChartScreen,
             ++gQt->swapped;
         });
         if (inChartScreen) {
-            gQt->screen = new app::ChartScreen(nullptr, gQt->widget);
+            gQt->screen = new app::ChartScreen(nullptr, gQt->widget, fnd::UserDefaults::standard());
             gQt->mainWindow->setCentralWidget(gQt->screen);
         } else {
             gQt->mainWindow->setCentralWidget(gQt->widget);

@@ -143,7 +143,7 @@ TEST(DesktopWindow, MainWindowSettingsAndInformationDayAndNight)
     appfixture::ChartWindow program;
     app::ChartScreen* screen = nullptr;
     ASSERT_NO_FATAL_FAILURE(program.open(available.width(), available.height(), [&](ui::GLWidget* chart) {
-        return screen = new app::ChartScreen(nullptr, chart);
+        return screen = new app::ChartScreen(nullptr, chart, fnd::UserDefaults::standard());
     }));
     ui::MainWindow* window = program.window.get();
     window->move(available.topLeft());

@@ -115,8 +115,9 @@ protected:
         fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
         defaults.removeObjectForKey(tonightscreen::TonightSections::kOrderingKey);
         for (const auto& info : tonightscreen::AllSections()) defaults.removeObjectForKey(info.visibilityKey);
-        ASSERT_NO_FATAL_FAILURE(program.open(
-            1000, 760, [this](ui::GLWidget* chart) { return screen = new app::ChartScreen(nullptr, chart); }));
+        ASSERT_NO_FATAL_FAILURE(program.open(1000, 760, [this](ui::GLWidget* chart) {
+            return screen = new app::ChartScreen(nullptr, chart, fnd::UserDefaults::standard());
+        }));
         // Paris on a December evening.
         ASSERT_NO_FATAL_FAILURE(
             program.launch({"--time", "2026-12-16T17:00Z", "--lat", "48.8566", "--lon", "2.3522", "--fov", "70"}));
