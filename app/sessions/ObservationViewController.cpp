@@ -395,7 +395,7 @@ void ObservationViewController::tableView_didSelectRow(int row)
 
 void ObservationViewController::chooseSession()
 {
-    auto* picker = new ObservingSessionsViewController(profile_, context_.delegate);
+    auto* picker = new ObservingSessionsViewController(profile_, context_.defaults, context_.delegate);
     picker->setPickerMode(true);
     QPointer<ObservationViewController> self(this);
     picker->setSessionPickerDelegate([self](const app::ZNPFObject::Ptr& session) {

@@ -92,7 +92,7 @@ protected:
 
 TEST_F(SessionsServerTest, ANewSessionOpensItsEditorAndIsSavedOnceWhenItGoes)
 {
-    ObservingSessionsViewController screen(app::UserProfile::userProfile(), nullptr);
+    ObservingSessionsViewController screen(app::UserProfile::userProfile(), fnd::UserDefaults::standard(), nullptr);
     screen.show();
     ObservingSessionViewController* editor = nullptr;
     ObservingSessionsViewController::setSessionEditorOpener([&](QWidget*, const ZNPFObject::Ptr& session) {
@@ -138,7 +138,7 @@ TEST_F(SessionsServerTest, ASessionUsedByAnObservationIsNotDeleted)
     observation->setPointer("session", session);
     ASSERT_TRUE(done([&](auto b) { app::records::AddRecord(profile(), observation, b); }));
 
-    ObservingSessionsViewController screen(app::UserProfile::userProfile(), nullptr);
+    ObservingSessionsViewController screen(app::UserProfile::userProfile(), fnd::UserDefaults::standard(), nullptr);
     screen.show();
     ASSERT_EQ(screen.mainTable()->model()->rowCount(), 1);
     screen.tableView_commitEditingStyle_forRowAtIndexPath(0);
