@@ -259,8 +259,8 @@ void Program::joinScreens()
         events::ShowFeaturedEvent(model, from, identifier);
     });
     // Observing conditions: the Observe menu's weather pages.
-    tonight::JoinObservingConditions(screens);
-    tonight::JoinWebServices([model = model_.get()] { return model->chart(); }, delegate);
+    tonight::JoinObservingConditions(screens, context.defaults);
+    tonight::JoinWebServices([model = model_.get()] { return model->chart(); }, delegate, context.defaults);
 }
 
 // The delegate's motion manager and the machine's camera behind the chart's compass, gyroscope

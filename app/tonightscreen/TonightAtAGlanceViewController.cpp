@@ -1113,7 +1113,7 @@ void TonightAtAGlanceViewController::viewAllButtonTapped(Section section)
     }
     case Section::Article: {
         // The archive of past articles, on the tonight screen's stack.
-        auto* articles = new tonight::ArticlesListViewController;
+        auto* articles = new tonight::ArticlesListViewController(context_.defaults);
         articles->setWantsDone(false);
         if (ui::NavigationController* stack = info::NavigationControllerOf(this))
             stack->pushViewController(articles);
