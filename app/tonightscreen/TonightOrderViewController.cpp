@@ -8,7 +8,6 @@
 #include "NavigationController.h"
 #include "SwitchedTableViewCell.h"
 #include "TonightSections.h"
-#include "UserDefaults.h"
 
 #include <QAction>
 #include <QLabel>
@@ -42,7 +41,8 @@ const std::map<std::string, std::string>& TonightOrderViewController::sectionsHi
     return keys;
 }
 
-TonightOrderViewController::TonightOrderViewController(QWidget* parent) : settings::SettingsSubviewController(parent)
+TonightOrderViewController::TonightOrderViewController(fnd::UserDefaults& defaults, QWidget* parent)
+    : settings::SettingsSubviewController(parent), defaults_(defaults)
 {
     setObjectName("TonightOrderViewController");
     // The tonight screen's stack has its own Done.
@@ -89,8 +89,8 @@ void TonightOrderViewController::reloadData()
     kit::KVTableView* table = tableView();
     table->removeAllRows();
     for (const std::string& identifier : sortedSections_) {
-        auto* cell = kit::SwitchedTableViewCell::cellWithText_defaultsKey(
-            sectionsDescription().at(identifier), sectionsHideKeys().at(identifier), fnd::UserDefaults::standard());
+        auto* cell = kit::SwitchedTableViewCell::cellWithText_defaultsKey(sectionsDescription().at(identifier),
+                                                                          sectionsHideKeys().at(identifier), defaults_);
         cell->setObjectName(QString::fromStdString(identifier));
         connect(cell->onOffSwitch(), &QAbstractButton::toggled, this, [this] { hiddenChanged(); });
         table->addCell(cell);

@@ -293,7 +293,7 @@ TEST_F(TonightScreenWindow, CalendarAtTheTopObjectRowsAndViewAll)
             EXPECT_EQ(title, "Geminids peak");
             answer = std::move(done);
         });
-    tonightscreen::TonightSections order;
+    tonightscreen::TonightSections order(fnd::UserDefaults::standard());
     order.loadTonightSectionPositions();
     std::vector<std::string> identifiers = order.buildSectionSortingArray();
     identifiers.erase(std::find(identifiers.begin(), identifiers.end(), "CalendarSection"));
