@@ -101,23 +101,23 @@ bool HintsMayCentreSelection(CSkyChart* chart)
 
 }  // namespace
 
-ChartScreen::ChartScreen(ChartViewController* controller, QWidget* chartWidget, QWidget* parent)
-    : QWidget(parent), controller_(nullptr), chartWidget_(chartWidget)
+ChartScreen::ChartScreen(ChartViewController* controller, QWidget* chartWidget, fnd::UserDefaults& defaults,
+                         QWidget* parent)
+    : QWidget(parent), controller_(nullptr), defaults_(defaults), chartWidget_(chartWidget)
 {
     setObjectName("ChartView");
     if (chartWidget_) {
         chartWidget_->setParent(this);
         chartWidget_->lower();
     }
-    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
     for (const auto& [key, value] : {std::pair{"DisplayZoomButtons", false},
                                      {"DisplayCompassAndARButtons", true},
                                      {"DisplayOnscreenInfoButton", true}})
-        if (defaults.objectForKey(key).is_null()) defaults.setBool(key, value);
-    defaults.synchronize();
+        if (defaults_.objectForKey(key).is_null()) defaults_.setBool(key, value);
+    defaults_.synchronize();
     // The appearance settings' switches of the screen's elements take effect at once.
     fnd::NotificationCenter::defaultCenter().addObserver(
-        this, fnd::UserDefaults::kDidChangeNotification, &defaults, [this](const fnd::Notification& note) {
+        this, fnd::UserDefaults::kDidChangeNotification, &defaults_, [this](const fnd::Notification& note) {
             static const std::set<std::string> kLayoutKeys = {"DisplayLocationAndDate", "DisplayZoomButtons",
                                                               "DisplayCompassAndARButtons"};
             if (kLayoutKeys.contains(note.userInfo.value("key", std::string()))) layoutForCurrentOrientation();
@@ -380,11 +380,10 @@ void ChartScreen::showEvent(QShowEvent* event)
     if (appeared_) return;
     appeared_ = true;
     // The hints show once per installation, when the screen first appears.
-    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
-    if (!defaults.boolForKey("QuickQVHelpShownV7Lite")) {
-        defaults.setBool("QuickQVHelpShownV7Lite", true);
-        defaults.setBool("QuickQVHelpShown", true);
-        defaults.synchronize();
+    if (!defaults_.boolForKey("QuickQVHelpShownV7Lite")) {
+        defaults_.setBool("QuickQVHelpShownV7Lite", true);
+        defaults_.setBool("QuickQVHelpShown", true);
+        defaults_.synchronize();
         showCoachMarks();
     }
 }
@@ -415,8 +414,7 @@ void ChartScreen::layoutForCurrentOrientation()
     fpsLabel_->adjustSize();
     fpsLabel_->move(onScreenStatusBar_->x() + 14, onScreenStatusBar_->geometry().bottom() + 4);
 
-    const bool showPlace =
-        fnd::UserDefaults::standard().boolForKey("DisplayLocationAndDate") && !(controller_ && controller_->isARMode());
+    const bool showPlace = defaults_.boolForKey("DisplayLocationAndDate") && !(controller_ && controller_->isARMode());
     locationLabel_->setVisible(showPlace);
     dateLabel_->setVisible(showPlace);
     locationLabel_->adjustSize();
@@ -426,7 +424,7 @@ void ChartScreen::layoutForCurrentOrientation()
     dateLabel_->move(12, placeY + locationLabel_->height() + 2);
 
     updateZoomButtons();
-    compassButton_->setVisible(fnd::UserDefaults::standard().boolForKey("DisplayCompassAndARButtons") &&
+    compassButton_->setVisible(defaults_.boolForKey("DisplayCompassAndARButtons") &&
                                !(controller_ && controller_->doingLiveAdjust()));
     layoutPointingAndSelection();
     layoutSharingButtons();
@@ -497,7 +495,7 @@ int ChartScreen::timeDateButtonWidth() const
 
 bool ChartScreen::shouldHideZoomButtons() const
 {
-    if (!fnd::UserDefaults::standard().boolForKey("DisplayZoomButtons")) return true;
+    if (!defaults_.boolForKey("DisplayZoomButtons")) return true;
     if (!controller_) return false;
     const CSkyChart* chart = controller_->pSkyChart();
     return (chart && chart->isInOrbitMode()) || controller_->isARMode() || controller_->doingLiveAdjust();
@@ -634,9 +632,9 @@ void ChartScreen::doingLiveAdjustChanged(bool on)
     onScreenStatusBar_->setHidden(on);
     fpsLabel_->setHidden(on);
     if (setScopeUIHidden) setScopeUIHidden(on);
-    compassButton_->setHidden(on || !fnd::UserDefaults::standard().boolForKey("DisplayCompassAndARButtons"));
+    compassButton_->setHidden(on || !defaults_.boolForKey("DisplayCompassAndARButtons"));
     if (ChartView* view = controller_ ? controller_->chartView() : nullptr) {
-        if (on || !fnd::UserDefaults::standard().boolForKey("DisplayOnscreenInfoButton"))
+        if (on || !defaults_.boolForKey("DisplayOnscreenInfoButton"))
             view->hideOnscreenInfoButton();
         else
             view->showOnscreenInfoButton();

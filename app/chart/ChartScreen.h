@@ -30,6 +30,10 @@ class KVRoundedButton;
 class KVToolbarButton;
 }  // namespace kit
 
+namespace fnd {
+class UserDefaults;
+}
+
 namespace app {
 
 class ChartScreenToolbar;
@@ -50,11 +54,14 @@ public:
     static constexpr double kMenuSlideSeconds = 0.3;
 
     // The chart widget (the GL widget in the program, any widget in tests) becomes the screen's
-    // bottom child and fills it.
-    ChartScreen(ChartViewController* controller, QWidget* chartWidget, QWidget* parent = nullptr);
+    // bottom child and fills it. The screen's switches and hints are kept in the store.
+    ChartScreen(ChartViewController* controller, QWidget* chartWidget, fnd::UserDefaults& defaults,
+                QWidget* parent = nullptr);
     ~ChartScreen() override;
 
     ChartViewController* controller() const { return controller_; }
+    // The settings store the screen was made with, handed on to what it opens.
+    fnd::UserDefaults& defaults() const { return defaults_; }
     // The application delegate the controller was handed (sounds, messages, night vision, the
     // toolbar's order); null for a screen over a chart on its own.
     ZenitharaAppDelegate* delegate() const;
@@ -286,6 +293,7 @@ private:
     void layoutSharingButtons();
 
     ChartViewController* controller_;
+    fnd::UserDefaults& defaults_;
     QPointer<QWidget> chartWidget_;
     kit::KVRoundedButton *arModeButton_ = nullptr, *homeButton_ = nullptr, *flyInButton_ = nullptr,
                          *flyOutButton_ = nullptr, *currentListButton_ = nullptr;

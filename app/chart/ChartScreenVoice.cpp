@@ -85,8 +85,7 @@ ChartScreenVoice::ChartScreenVoice(ChartScreen* screen, DeviceMaker makeDevices)
     screen_->installEventFilter(this);
     // The switch of the appearance settings turns voice control on and off at once.
     defaultsObserver_ = fnd::NotificationCenter::defaultCenter().addObserver(
-        this, fnd::UserDefaults::kDidChangeNotification, &fnd::UserDefaults::standard(),
-        [this](const fnd::Notification& note) {
+        this, fnd::UserDefaults::kDidChangeNotification, &screen_->defaults(), [this](const fnd::Notification& note) {
             if (note.userInfo.value("key", std::string()) == kEnabledKey) adjustRecordBtnVisibility();
         });
 }
@@ -133,7 +132,7 @@ void ChartScreenVoice::releaseSpeechMgr()
 
 void ChartScreenVoice::adjustRecordBtnVisibility()
 {
-    const bool enabled = fnd::UserDefaults::standard().boolForKey(kEnabledKey);
+    const bool enabled = screen_->defaults().boolForKey(kEnabledKey);
     // Made once the screen is on screen; released as soon as voice control is off.
     if (!enabled)
         releaseSpeechMgr();

@@ -41,9 +41,10 @@ protected:
 
 }  // namespace
 
-GraphViewController::GraphViewController(ChartScreen* screen, QWidget* parent)
+GraphViewController::GraphViewController(ChartScreen* screen, fnd::UserDefaults& defaults, QWidget* parent)
     : kit::KVViewController(parent),
       screen_(screen),
+      defaults_(defaults),
       chartHolderView_(new GraphHolder(this)),
       dividerView_(new QWidget(this)),
       sunSwitch_(new QCheckBox(this)),
@@ -53,8 +54,7 @@ GraphViewController::GraphViewController(ChartScreen* screen, QWidget* parent)
 {
     setObjectName("GraphViewController");
     setWindowTitle(tr("Graphing Tool"));
-    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
-    defaults.registerDefaults({{kGraphSunKey, true}, {kGraphMoonKey, true}, {kGraphSelectedObjectKey, true}});
+    defaults_.registerDefaults({{kGraphSunKey, true}, {kGraphMoonKey, true}, {kGraphSelectedObjectKey, true}});
     static_cast<GraphHolder*>(chartHolderView_)->resized = [this] { updateGraphRect(); };
     chartHolderView_->setObjectName("chartHolderView");
     dividerView_->setFixedHeight(1);
@@ -81,9 +81,9 @@ GraphViewController::GraphViewController(ChartScreen* screen, QWidget* parent)
     selectedObjectSwitch_->setObjectName("selectedObjectSwitch");
     sunSwitch_->setObjectName("sunSwitch");
     moonSwitch_->setObjectName("moonSwitch");
-    sunSwitch_->setChecked(defaults.boolForKey(kGraphSunKey));
-    moonSwitch_->setChecked(defaults.boolForKey(kGraphMoonKey));
-    selectedObjectSwitch_->setChecked(defaults.boolForKey(kGraphSelectedObjectKey));
+    sunSwitch_->setChecked(defaults_.boolForKey(kGraphSunKey));
+    moonSwitch_->setChecked(defaults_.boolForKey(kGraphMoonKey));
+    selectedObjectSwitch_->setChecked(defaults_.boolForKey(kGraphSelectedObjectKey));
     for (QCheckBox* box : {sunSwitch_, moonSwitch_, selectedObjectSwitch_})
         connect(box, &QCheckBox::toggled, this, [this] { switchChanged(); });
     doneAction_ = new QAction(tr("Done"), this);
@@ -176,10 +176,9 @@ void GraphViewController::restoreChartView()
 
 void GraphViewController::switchChanged()
 {
-    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
-    defaults.setBool(kGraphSunKey, sunSwitch_->isChecked());
-    defaults.setBool(kGraphMoonKey, moonSwitch_->isChecked());
-    defaults.setBool(kGraphSelectedObjectKey, selectedObjectSwitch_->isChecked());
+    defaults_.setBool(kGraphSunKey, sunSwitch_->isChecked());
+    defaults_.setBool(kGraphMoonKey, moonSwitch_->isChecked());
+    defaults_.setBool(kGraphSelectedObjectKey, selectedObjectSwitch_->isChecked());
     updateGraphedObjects();
     ChartViewController* controller = screen_ ? screen_->controller() : nullptr;
     if (controller) controller->requestFrame();
@@ -226,7 +225,7 @@ GraphViewController* ShowGraphView(ChartScreen* screen, QWidget* from)
 {
     auto* dialog = new QDialog(from ? from->window() : screen);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto* graph = new GraphViewController(screen, dialog);
+    auto* graph = new GraphViewController(screen, screen->defaults(), dialog);
     dialog->setWindowTitle(graph->windowTitle());
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);

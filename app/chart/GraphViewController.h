@@ -13,6 +13,10 @@
 class QCheckBox;
 class QLabel;
 
+namespace fnd {
+class UserDefaults;
+}
+
 namespace app {
 
 class ChartScreen;
@@ -23,7 +27,7 @@ public:
     static constexpr const char* kGraphMoonKey = "GraphMoon";
     static constexpr const char* kGraphSelectedObjectKey = "GraphSelectedObject";
 
-    explicit GraphViewController(ChartScreen* screen, QWidget* parent = nullptr);
+    GraphViewController(ChartScreen* screen, fnd::UserDefaults& defaults, QWidget* parent = nullptr);
     ~GraphViewController() override;
 
     // Fills the chart's ten graphed-object slots from the switches: the selected object, the
@@ -52,6 +56,7 @@ private:
     void updateGraphRect();
 
     QPointer<ChartScreen> screen_;
+    fnd::UserDefaults& defaults_;
     QWidget* chartHolderView_;
     QWidget* dividerView_;
     QCheckBox* sunSwitch_;

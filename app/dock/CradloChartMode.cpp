@@ -74,7 +74,8 @@ bool CradloChartMode::quickStartShownInRun() { return Flags().quickStartShown; }
 bool CradloChartMode::moonWarningShownInRun() { return Flags().moonWarningShown; }
 void CradloChartMode::forgetRunFlags() { Flags() = {}; }
 
-CradloChartMode::CradloChartMode(Services services) : services_(std::move(services))
+CradloChartMode::CradloChartMode(Services services, fnd::UserDefaults& defaults)
+    : services_(std::move(services)), defaults_(defaults)
 {
     if (services_.session) services_.session->addTelescopeConnectionListener(this);
     if (services_.screenHost)
@@ -112,7 +113,7 @@ void CradloChartMode::installCradloViewController()
     host.launchCount = services_.launchCount;
     screen_ =
         std::make_unique<CradloViewController>(controller->pSkyChart()->editableMechanics(), *this, services_.telescope,
-                                               services_.camera, std::move(host), services_.screenHost);
+                                               services_.camera, defaults_, std::move(host), services_.screenHost);
     // Installed under the chart screen's widgets: hidden until presented.
     // The engine's place of the telescope goes to the dock preset's telescope while it is open.
     if (TelescopeSession* session = services_.session)
@@ -136,7 +137,7 @@ void CradloChartMode::installCradloViewController()
     if (const std::optional<std::string> model = CradloScopeModelName())
         ApplyCradloScopeFovIndicators(*model, services_.telescope);
     if (services_.scopeButton) services_.scopeButton->stopPulsate();
-    if (fnd::UserDefaults::standard().boolForKey("Unused_AutoZoom")) controller->pSkyChart()->screen().autoZoom = true;
+    if (defaults_.boolForKey("Unused_AutoZoom")) controller->pSkyChart()->screen().autoZoom = true;
 }
 
 void CradloChartMode::showCradloViewController(bool show, std::function<void()> completion)
@@ -171,7 +172,7 @@ void CradloChartMode::uninstallCradloViewController()
         settings->preventAutoLock = savedPreventAutoLock_;
         settings->allowRotation = savedAllowRotation_;
     }
-    if (fnd::UserDefaults::standard().boolForKey("Unused_AutoZoom")) controller->pSkyChart()->screen().autoZoom = false;
+    if (defaults_.boolForKey("Unused_AutoZoom")) controller->pSkyChart()->screen().autoZoom = false;
     // The user's own indicators replace the dock model's.
     if (Settings* settings = controller->settings()) settings->applyFOVs();
 }
@@ -329,7 +330,7 @@ void CradloChartMode::showLumisightExplorerQuickStart(bool force)
 
 void CradloChartMode::showCradloMenu(QWidget* sender)
 {
-    auto* menu = new CradloMenuViewController([this] { return screen_ != nullptr; });
+    auto* menu = new CradloMenuViewController(defaults_, [this] { return screen_ != nullptr; });
     menu->locationEditor = services_.locationEditor;
     menu->continualPlateSolveChangedHandler = [this](bool on) {
         if (screen_) screen_->setContinualPlateSolve(on);

@@ -29,6 +29,10 @@
 class QLabel;
 class QObject;
 
+namespace fnd {
+class UserDefaults;
+}
+
 namespace kit {
 class KVToolbarButton;
 }
@@ -67,7 +71,8 @@ public:
     };
     static constexpr int kHighlightCapacity = 1000;
 
-    explicit CradloChartMode(Services services);
+    // The dock's preferences are the store's.
+    CradloChartMode(Services services, fnd::UserDefaults& defaults);
     ~CradloChartMode() override;
     CradloChartMode(const CradloChartMode&) = delete;
     CradloChartMode& operator=(const CradloChartMode&) = delete;
@@ -139,6 +144,7 @@ private:
     void restoreTelescopeMarker();
 
     Services services_;
+    fnd::UserDefaults& defaults_;
     std::unique_ptr<CradloViewController> screen_;
     bool cameraVisible_ = false;
     bool savedPreventAutoLock_ = false, savedAllowRotation_ = true;

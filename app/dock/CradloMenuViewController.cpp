@@ -24,8 +24,9 @@ QString TrCradloMenuViewController(const char* text)
 
 }  // namespace
 
-CradloMenuViewController::CradloMenuViewController(std::function<bool()> installed, QWidget* parent)
-    : kit::KVViewController(parent), installed_(std::move(installed))
+CradloMenuViewController::CradloMenuViewController(fnd::UserDefaults& defaults, std::function<bool()> installed,
+                                                   QWidget* parent)
+    : kit::KVViewController(parent), defaults_(defaults), installed_(std::move(installed))
 {
     setObjectName("CradloMenuView");
     setWindowTitle(TrCradloMenuViewController("Lumisight Explorer"));
@@ -52,7 +53,7 @@ void CradloMenuViewController::updateTable()
     const bool locked = installed_ && installed_();
     auto switchRow = [this](const char* label, const char* key, void (CradloMenuViewController::*changed)(bool)) {
         kit::SwitchedTableViewCell* cell =
-            kit::SwitchedTableViewCell::cellWithText_defaultsKey(TrCradloMenuViewController(label), key);
+            kit::SwitchedTableViewCell::cellWithText_defaultsKey(TrCradloMenuViewController(label), key, defaults_);
         QObject::connect(cell->onOffSwitch(), &QAbstractButton::toggled, this,
                          [this, changed](bool on) { (this->*changed)(on); });
         mainTable_->addCell(cell);
@@ -140,7 +141,7 @@ void CradloMenuViewController::didSelectRow(int row)
 void CradloMenuViewController::itemPicked_fromTable(int row, kit::KVTableView*)
 {
     CradloScopeModelRow model;
-    if (CradloScopeModelAtIndex(row, &model)) fnd::UserDefaults::standard().setString("CradloScopeModel", model.name);
+    if (CradloScopeModelAtIndex(row, &model)) defaults_.setString("CradloScopeModel", model.name);
     updateTable();
 }
 
@@ -149,35 +150,26 @@ void CradloMenuViewController::dismiss()
     if (QWidget* top = window(); top && top != this) top->close();
 }
 
-void CradloMenuViewController::setupAssistantChanged(bool on)
-{
-    fnd::UserDefaults::standard().setBool("AlwaysShowSetupAssistant", on);
-}
+void CradloMenuViewController::setupAssistantChanged(bool on) { defaults_.setBool("AlwaysShowSetupAssistant", on); }
 
-void CradloMenuViewController::saveImagesChanged(bool on)
-{
-    fnd::UserDefaults::standard().setBool("SaveCradloImages", on);
-}
+void CradloMenuViewController::saveImagesChanged(bool on) { defaults_.setBool("SaveCradloImages", on); }
 
-void CradloMenuViewController::fakePlateSolveChanged(bool on)
-{
-    fnd::UserDefaults::standard().setBool("FakePlateSolve", on);
-}
+void CradloMenuViewController::fakePlateSolveChanged(bool on) { defaults_.setBool("FakePlateSolve", on); }
 
 void CradloMenuViewController::showStatusMessagesChanged(bool on)
 {
-    fnd::UserDefaults::standard().setBool("Unused_ShowStatusMessages", on);
+    defaults_.setBool("Unused_ShowStatusMessages", on);
 }
 
 void CradloMenuViewController::continualPlateSolveChanged(bool on)
 {
-    fnd::UserDefaults::standard().setBool("Unused_ContinualPlateSolve", on);
+    defaults_.setBool("Unused_ContinualPlateSolve", on);
     if (continualPlateSolveChangedHandler) continualPlateSolveChangedHandler(on);
 }
 
 void CradloMenuViewController::autoZoomChanged(bool on)
 {
-    fnd::UserDefaults::standard().setBool("Unused_AutoZoom", on);
+    defaults_.setBool("Unused_AutoZoom", on);
     if (autoZoomChangedHandler) autoZoomChangedHandler(on);
 }
 

@@ -12,6 +12,10 @@
 
 class QLabel;
 
+namespace fnd {
+class UserDefaults;
+}
+
 namespace kit {
 class KVTableView;
 class KVTableViewCell;
@@ -32,8 +36,9 @@ public:
         kRowCount
     };
 
-    // installed answers whether the dock mode is installed (rows 2 and 3 are then locked).
-    explicit CradloMenuViewController(std::function<bool()> installed, QWidget* parent = nullptr);
+    // installed answers whether the dock mode is installed (rows 2 and 3 are then locked); the
+    // switches read and write the store.
+    CradloMenuViewController(fnd::UserDefaults& defaults, std::function<bool()> installed, QWidget* parent = nullptr);
 
     kit::KVTableView* mainTable() const { return mainTable_; }
     kit::KVTableViewCell* cellAtRow(int row) const;
@@ -68,6 +73,7 @@ protected:
 private:
     void push(QWidget* page);
 
+    fnd::UserDefaults& defaults_;
     std::function<bool()> installed_;
     kit::KVTableView* mainTable_;
     QLabel* reason_;

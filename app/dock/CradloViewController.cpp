@@ -205,19 +205,19 @@ void CradloImageScrollView::resizeEvent(QResizeEvent* event)
 
 // ---- The screen -----------------------------------------------------------------------------
 
-void CradloViewController::initCradloUserDefaults()
+void CradloViewController::initCradloUserDefaults(fnd::UserDefaults& defaults)
 {
-    fnd::UserDefaults::standard().registerDefaults({{"NightExposure", 0},
-                                                    {"SaveCradloImages", false},
-                                                    {"Unused_ShowStatusMessages", true},
-                                                    {"Unused_ContinualPlateSolve", false},
-                                                    {"FakePlateSolve", false},
-                                                    {"Unused_AutoZoom", true}});
+    defaults.registerDefaults({{"NightExposure", 0},
+                               {"SaveCradloImages", false},
+                               {"Unused_ShowStatusMessages", true},
+                               {"Unused_ContinualPlateSolve", false},
+                               {"FakePlateSolve", false},
+                               {"Unused_AutoZoom", true}});
 }
 
-std::optional<double> CradloViewController::getLastCalibrationDate()
+std::optional<double> CradloViewController::getLastCalibrationDate(const fnd::UserDefaults& defaults)
 {
-    const nlohmann::json date = fnd::UserDefaults::standard().objectForKey("CalibrationDate");
+    const nlohmann::json date = defaults.objectForKey("CalibrationDate");
     if (!date.is_number()) return std::nullopt;
     return date.get<double>();
 }
@@ -225,8 +225,9 @@ std::optional<double> CradloViewController::getLastCalibrationDate()
 void CradloViewController::forgetFirstLoad() { LoadedInThisRun() = false; }
 
 CradloViewController::CradloViewController(CSkyMechanics& sky, CradloChartLink& link, CTelescope* telescope,
-                                           CameraSource* camera, Host host, QWidget* parent)
-    : help::HelpItemViewController(parent), host_(std::move(host))
+                                           CameraSource* camera, fnd::UserDefaults& defaults, Host host,
+                                           QWidget* parent)
+    : help::HelpItemViewController(parent), defaults_(defaults), host_(std::move(host))
 {
     setObjectName("CradloView");
     // The help page takes a fixed band of the screen rather than all of it.
@@ -287,7 +288,7 @@ CradloViewController::CradloViewController(CSkyMechanics& sky, CradloChartLink& 
     if (!LoadedInThisRun() && launches <= 3)
         pages_.setShowSetupAssistant(true);
     else
-        pages_.setShowSetupAssistant(fnd::UserDefaults::standard().boolForKey("AlwaysShowSetupAssistant"));
+        pages_.setShowSetupAssistant(defaults_.boolForKey("AlwaysShowSetupAssistant"));
     LoadedInThisRun() = true;
     adjustColorScheme();
     updateUIForCalibrateChange();

@@ -27,7 +27,8 @@ class QTouchEvent;
 
 namespace fnd {
 class Timer;
-}
+class UserDefaults;
+}  // namespace fnd
 
 namespace kit {
 class CrosshairView;
@@ -61,15 +62,16 @@ public:
     static constexpr double kMotionInterval = 0.04;
 
     // Makes the camera utility on the chart's sky, the dock engine's chart link and the telescope
-    // (which may be null), and starts the camera when one is given.
+    // (which may be null), and starts the camera when one is given; the dock's preferences are
+    // the store's.
     CradloViewController(CSkyMechanics& sky, CradloChartLink& link, CTelescope* telescope, CameraSource* camera,
-                         Host host, QWidget* parent = nullptr);
+                         fnd::UserDefaults& defaults, Host host, QWidget* parent = nullptr);
     ~CradloViewController() override;
 
     // The dock mode's user defaults, registered at start.
-    static void initCradloUserDefaults();
+    static void initCradloUserDefaults(fnd::UserDefaults& defaults);
     // "CalibrationDate" (seconds since 1970), none before a calibration.
-    static std::optional<double> getLastCalibrationDate();
+    static std::optional<double> getLastCalibrationDate(const fnd::UserDefaults& defaults);
     // The first screen made in a run within the first three launches walks the assistant; this
     // forgets that one was made (tests start a new run so).
     static void forgetFirstLoad();
@@ -144,6 +146,7 @@ private:
     void adjustColorScheme();
     QSize stackedImageSize() const;
 
+    fnd::UserDefaults& defaults_;
     Host host_;
     CradloPages pages_;
     std::unique_ptr<CradloCameraUtility> utility_;

@@ -4,6 +4,7 @@
 #include "EventsFinderSettingsViewController.h"
 #include "KVTableView.h"
 #include "SettingsPages.h"
+#include "UserDefaults.h"
 
 namespace events {
 
@@ -33,8 +34,8 @@ void EventsFinderSettingsSubviewController::buildRows()
     for (const Section& section : sections_) {
         EventsFinderSettingsViewController::addFilterSectionHeader(table, section.title);
         for (const Row& row : section.rows) {
-            auto* cell = kit::CheckboxTableViewCell::cellWithText_defaultsKey(settings::L(row.caption),
-                                                                              prefsKeyWithKey(row.key));
+            auto* cell = kit::CheckboxTableViewCell::cellWithText_defaultsKey(
+                settings::L(row.caption), prefsKeyWithKey(row.key), fnd::UserDefaults::standard());
             cell->setObjectName(row.key);
             cell->setSelectionStyle(kit::KVTableViewCell::SelectionStyle::None);
             if (row.indentation) cell->setIndentationLevel(row.indentation);

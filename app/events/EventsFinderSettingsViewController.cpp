@@ -72,7 +72,8 @@ EventsFinderSettingsViewController::EventsFinderSettingsViewController(fnd::User
 
     addFilterSectionHeader(table, "Event Types");
     for (const KindRow& kind : KindRows()) {
-        auto* cell = kit::CheckboxTableViewCell::cellWithText_defaultsKey(settings::L(kind.caption), kind.key);
+        auto* cell = kit::CheckboxTableViewCell::cellWithText_defaultsKey(settings::L(kind.caption), kind.key,
+                                                                          fnd::UserDefaults::standard());
         cell->setObjectName(kind.key);
         if (kind.page) cell->setAccessoryType(kit::KVTableViewCell::kDisclosureIndicator);
         table->addCell(cell);

@@ -54,7 +54,8 @@ bool DSSViewerViewController::objectQualifies(CSkyChart* chart, const SkyObjectI
     return resolved.get() && type >= kFirstPhotographedType && type <= kLastPhotographedType;
 }
 
-std::optional<SkySurveyRequest> DSSViewerViewController::getInfoForDSSDownload(CSkyChart* chart, const SkyObjectID& id,
+std::optional<SkySurveyRequest> DSSViewerViewController::getInfoForDSSDownload(const fnd::UserDefaults& defaults,
+                                                                               CSkyChart* chart, const SkyObjectID& id,
                                                                                QSizeF displaySize)
 {
     if (!chart) return std::nullopt;
@@ -73,16 +74,16 @@ std::optional<SkySurveyRequest> DSSViewerViewController::getInfoForDSSDownload(C
             size1 = deepSky->getMajorSize();
             size2 = deepSky->getMinorSize();
         }
-    const std::string service =
-        fnd::UserDefaults::standard().stringForKey(kSkySurveyServiceKey).value_or(kSkySurveyDefaultService);
+    const std::string service = defaults.stringForKey(kSkySurveyServiceKey).value_or(kSkySurveyDefaultService);
     return SkySurveyRequestFor(service, kit::Utility::nameForObject_style(id, 3), type, size1, size2,
                                lon * kDegreesPerRadian, lat * kDegreesPerRadian, displaySize.width(),
                                displaySize.height(), SkySurveyCacheFolder());
 }
 
-DSSViewerViewController::DSSViewerViewController(app::ChartModel& model, QWidget* parent)
+DSSViewerViewController::DSSViewerViewController(app::ChartModel& model, fnd::UserDefaults& defaults, QWidget* parent)
     : KVViewController(parent),
       model_(model),
+      defaults_(defaults),
       scrollView_(new QScrollArea(this)),
       imageView_(new QLabel),
       infoLabel_(new QLabel(this)),
@@ -133,7 +134,8 @@ void DSSViewerViewController::showDSSImage(bool redownload)
 {
     downloadButton_->setEnabled(false);
     const QSize area = size().isEmpty() ? QSize(375, 667) : size();
-    std::optional<SkySurveyRequest> request = getInfoForDSSDownload(ChartOf(model_), currentObjID_, QSizeF(area));
+    std::optional<SkySurveyRequest> request =
+        getInfoForDSSDownload(defaults_, ChartOf(model_), currentObjID_, QSizeF(area));
     if (!request) return;
     // A photograph of the object cached for another screen shape is used with its own field.
     UseCachedSkySurveyImage(*request);
@@ -148,10 +150,11 @@ void DSSViewerViewController::showDSSImage(bool redownload)
         activity_->show();
         if (download_) download_->close();
         net::URLSession& session = gSession ? *gSession : net::URLSession::shared();
-        download_ = std::make_unique<SkySurveyDownload>(session, *request, [this](std::optional<std::string> gif) {
-            endDownload();
-            showDSSData(gif);
-        });
+        download_ =
+            std::make_unique<SkySurveyDownload>(session, defaults_, *request, [this](std::optional<std::string> gif) {
+                endDownload();
+                showDSSData(gif);
+            });
     }
     updateInfoLabel();
 }

@@ -26,6 +26,9 @@ class URLSession;
 namespace app {
 class ChartModel;
 }
+namespace fnd {
+class UserDefaults;
+}
 class CSkyChart;
 
 namespace info {
@@ -35,13 +38,13 @@ public:
     static constexpr double kMinZoom = 0.25;
     static constexpr double kMaxZoom = 8;
 
-    explicit DSSViewerViewController(app::ChartModel& model, QWidget* parent = nullptr);
+    DSSViewerViewController(app::ChartModel& model, fnd::UserDefaults& defaults, QWidget* parent = nullptr);
     ~DSSViewerViewController() override;
 
-    // The request for the object shown on an area of the size (points): none when the object is
-    // missing or neither a star nor a deep-sky object.
-    static std::optional<SkySurveyRequest> getInfoForDSSDownload(CSkyChart* chart, const SkyObjectID& id,
-                                                                 QSizeF displaySize);
+    // The request for the object shown on an area of the size (points), to the service the store
+    // names: none when the object is missing or neither a star nor a deep-sky object.
+    static std::optional<SkySurveyRequest> getInfoForDSSDownload(const fnd::UserDefaults& defaults, CSkyChart* chart,
+                                                                 const SkyObjectID& id, QSizeF displaySize);
     // Whether the object qualifies for a photograph at all.
     static bool objectQualifies(CSkyChart* chart, const SkyObjectID& id);
     // The session the fetches use (the shared one unless set).
@@ -73,6 +76,7 @@ protected:
 
 private:
     app::ChartModel& model_;
+    fnd::UserDefaults& defaults_;
 
     void showImage();
     void endDownload();

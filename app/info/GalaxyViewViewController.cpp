@@ -35,9 +35,10 @@ constexpr double kZoomInFactor = 0.925;
 
 }  // namespace
 
-GalaxyViewViewController::GalaxyViewViewController(app::ChartModel& model, QWidget* parent)
+GalaxyViewViewController::GalaxyViewViewController(app::ChartModel& model, fnd::UserDefaults& defaults, QWidget* parent)
     : KVViewController(parent),
       model_(model),
+      defaults_(defaults),
       faceOnGalaxyView_(new GalaxyView(model, this)),
       edgeOnGalaxyView_(new GalaxyView(model, this)),
       controlView_(new QWidget(this)),
@@ -49,9 +50,8 @@ GalaxyViewViewController::GalaxyViewViewController(app::ChartModel& model, QWidg
 {
     setObjectName("GalaxyViewViewController");
     setWindowTitle(tr("Galaxy View"));
-    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
-    labelArms_ = defaults.boolForKey(kLabelArmsKey);
-    showSectors_ = defaults.boolForKey(kShowSectorsKey);
+    labelArms_ = defaults_.boolForKey(kLabelArmsKey);
+    showSectors_ = defaults_.boolForKey(kShowSectorsKey);
 
     faceOnGalaxyView_->setObjectName("faceOnGalaxyView");
     edgeOnGalaxyView_->setObjectName("edgeOnGalaxyView");
@@ -203,9 +203,8 @@ void GalaxyViewViewController::showSectorsTouched() { toggle(showSectors_, kShow
 void GalaxyViewViewController::toggle(bool& flag, const char* key)
 {
     flag = !flag;
-    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
-    defaults.setBool(key, flag);
-    defaults.synchronize();
+    defaults_.setBool(key, flag);
+    defaults_.synchronize();
     initMoreButton();
     faceOnGalaxyView_->update();
 }

@@ -20,7 +20,8 @@ class QToolButton;
 
 namespace fnd {
 class Timer;
-}
+class UserDefaults;
+}  // namespace fnd
 
 namespace app {
 class ChartModel;
@@ -38,7 +39,7 @@ public:
     // The field of view both maps start with (light years).
     static constexpr double kInitialFieldWidth = 100000;
 
-    explicit GalaxyViewViewController(app::ChartModel& model, QWidget* parent = nullptr);
+    GalaxyViewViewController(app::ChartModel& model, fnd::UserDefaults& defaults, QWidget* parent = nullptr);
     ~GalaxyViewViewController() override;
 
     GalaxyView* faceOnGalaxyView() const { return faceOnGalaxyView_; }
@@ -89,6 +90,7 @@ protected:
 
 private:
     app::ChartModel& model_;
+    fnd::UserDefaults& defaults_;
 
     void initMoreButton();
     void toggle(bool& flag, const char* key);

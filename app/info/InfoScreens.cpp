@@ -163,14 +163,14 @@ ObservingListPickerViewController* ShowListPickerForSelection(const InfoContext&
     static std::shared_ptr<AddSelectionToPickedList> addSelection;
     if (!addSelection || !addSelection->adds(context.model))
         addSelection = std::make_shared<AddSelectionToPickedList>(context.model);
-    auto* picker = new ObservingListPickerViewController(addSelection, true, 1.0);
+    auto* picker = new ObservingListPickerViewController(context.profile, addSelection, true, 1.0);
     Present(parent, picker);
     return picker;
 }
 
 GalaxyViewViewController* ShowGalaxyView(const InfoContext& context, QWidget* parent, bool showHighlightedList)
 {
-    auto* screen = new GalaxyViewViewController(context.model);
+    auto* screen = new GalaxyViewViewController(context.model, context.defaults);
     screen->setShowHighlightedList(showHighlightedList);
     Present(parent, screen);
     return screen;
@@ -178,7 +178,7 @@ GalaxyViewViewController* ShowGalaxyView(const InfoContext& context, QWidget* pa
 
 DSSViewerViewController* ShowDSSViewer(const InfoContext& context, QWidget* parent, const SkyObjectID& id)
 {
-    auto* screen = new DSSViewerViewController(context.model);
+    auto* screen = new DSSViewerViewController(context.model, context.defaults);
     screen->setObjectID(id);
     Present(parent, screen);
     return screen;

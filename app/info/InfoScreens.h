@@ -13,6 +13,10 @@ class CSkyChart;
 class QAction;
 class QWidget;
 
+namespace fnd {
+class UserDefaults;
+}
+
 namespace app {
 class ChartModel;
 class ObservingList;
@@ -40,11 +44,12 @@ class SearchViewController;
 
 // What the information screens work on, handed by whoever makes a screen and passed on to the
 // screens it opens: the program's chart model, the user's profile (observing lists, images,
-// sites), and the application delegate (its activity indicator, connection state and sounds),
-// null where a screen runs without the program.
+// sites), the settings store, and the application delegate (its activity indicator, connection
+// state and sounds), null where a screen runs without the program.
 struct InfoContext {
     app::ChartModel& model;
     app::UserProfile& profile;
+    fnd::UserDefaults& defaults;
     app::ZenitharaAppDelegate* delegate = nullptr;
 };
 

@@ -95,7 +95,7 @@ ObjectInfoViewController::ObjectInfoViewController(const InfoContext& context, Q
 {
     setObjectName("ObjectInfoViewController");
     setHelpFilename("Object Info.html");
-    fnd::UserDefaults::standard().registerDefaults({{kShowDescriptionsKey, true}});
+    context_.defaults.registerDefaults({{kShowDescriptionsKey, true}});
     const bool night = kit::AppTheme::isNightVision();
 
     auto* layout = new QVBoxLayout(this);
@@ -474,7 +474,7 @@ void ObjectInfoViewController::updateCurrentPageAnimated(bool animated)
     }
     backOnePageButton_->setEnabled(currentPage_ > 0);
     forwardOnePageButton_->setEnabled(currentPage_ < numPages_ - 1);
-    if (animated) fnd::UserDefaults::standard().setBool(kShowDescriptionsKey, currentPage_ != dataPage_);
+    if (animated) context_.defaults.setBool(kShowDescriptionsKey, currentPage_ != dataPage_);
 }
 
 void ObjectInfoViewController::pageScrolledTo(int page)
@@ -482,7 +482,7 @@ void ObjectInfoViewController::pageScrolledTo(int page)
     page = std::clamp(page, 0, std::max(0, numPages_ - 1));
     if (page == currentPage_) return;
     currentPage_ = page;
-    fnd::UserDefaults::standard().setBool(kShowDescriptionsKey, page != dataPage_);
+    context_.defaults.setBool(kShowDescriptionsKey, page != dataPage_);
     updateCurrentPageAnimated(false);
 }
 
@@ -511,7 +511,7 @@ void ObjectInfoViewController::showEvent(QShowEvent* event)
         }
     }
     // The page: the description when the user last read descriptions and there is one.
-    const bool descriptions = fnd::UserDefaults::standard().boolForKey(kShowDescriptionsKey);
+    const bool descriptions = context_.defaults.boolForKey(kShowDescriptionsKey);
     currentPage_ = descriptions && descriptionPage_ >= 0 ? descriptionPage_ : dataPage_;
     updateCurrentPageAnimated(false);
     lastViewWidth_ = -1;

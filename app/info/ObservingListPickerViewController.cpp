@@ -118,9 +118,10 @@ private:
 };
 
 ObservingListPickerViewController::ObservingListPickerViewController(
-    std::weak_ptr<ObservingListPickerDelegate> delegate, bool needsDone, double notificationDelay,
-    std::shared_ptr<app::SkyObjectDictionary> requiredSkyObjectDict, QWidget* parent)
+    app::UserProfile& profile, std::weak_ptr<ObservingListPickerDelegate> delegate, bool needsDone,
+    double notificationDelay, std::shared_ptr<app::SkyObjectDictionary> requiredSkyObjectDict, QWidget* parent)
     : KVViewController(parent),
+      profile_(profile),
       delegate_(std::move(delegate)),
       needsDone_(needsDone),
       notificationDelay_(notificationDelay),
@@ -172,7 +173,7 @@ void ObservingListPickerViewController::refreshObservingLists()
 {
     observingLists_.clear();
     observingListsWithObject_.clear();
-    for (const app::ZNPFObject::Ptr& record : app::UserProfile::userProfile().collectionForKey("observingLists")) {
+    for (const app::ZNPFObject::Ptr& record : profile_.collectionForKey("observingLists")) {
         const std::shared_ptr<app::ObservingList> list = AsList(record);
         if (!list || list->isDeleted()) continue;
         bool holds = false;

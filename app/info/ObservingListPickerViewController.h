@@ -17,6 +17,7 @@ class QTreeView;
 namespace app {
 class ObservingList;
 class SkyObjectDictionary;
+class UserProfile;
 }  // namespace app
 
 namespace info {
@@ -30,9 +31,10 @@ public:
 
 class ObservingListPickerViewController : public kit::KVViewController {
 public:
-    // The delegate is held weakly: one gone before the pick is not told.
-    ObservingListPickerViewController(std::weak_ptr<ObservingListPickerDelegate> delegate, bool needsDone,
-                                      double notificationDelay,
+    // The delegate is held weakly: one gone before the pick is not told. The lists are the
+    // profile's.
+    ObservingListPickerViewController(app::UserProfile& profile, std::weak_ptr<ObservingListPickerDelegate> delegate,
+                                      bool needsDone, double notificationDelay,
                                       std::shared_ptr<app::SkyObjectDictionary> requiredSkyObjectDict = nullptr,
                                       QWidget* parent = nullptr);
     ~ObservingListPickerViewController() override;
@@ -55,6 +57,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    app::UserProfile& profile_;
     std::weak_ptr<ObservingListPickerDelegate> delegate_;
     bool needsDone_;
     double notificationDelay_;

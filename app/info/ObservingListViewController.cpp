@@ -674,8 +674,8 @@ void ObservingListViewController::downloadDSSImages()
     for (int row = 0; row < int(sortedSkyObjects_.size()); ++row) {
         SkyObjectID id{};
         if (!entryID(row, &id)) continue;
-        if (auto request = DSSViewerViewController::getInfoForDSSDownload(ChartOf(context_.model), id,
-                                                                          QSizeF(kFieldView, kFieldView)))
+        if (auto request = DSSViewerViewController::getInfoForDSSDownload(context_.defaults, ChartOf(context_.model),
+                                                                          id, QSizeF(kFieldView, kFieldView)))
             requests.push_back(std::move(*request));
     }
     if (!downloadPanel_) {
@@ -708,7 +708,7 @@ void ObservingListViewController::downloadDSSImages()
     downloadPanel_->show();
     net::URLSession& session = SurveySession() ? *SurveySession() : net::URLSession::shared();
     batchDownload_ = std::make_unique<SkySurveyBatchDownload>(
-        session, std::move(requests),
+        session, context_.defaults, std::move(requests),
         [this](const SkySurveyBatchDownload::Status& status) {
             if (downloading_) downloadProgressLabel_->setText(tr("%1 of %2").arg(status.done).arg(status.total));
         },

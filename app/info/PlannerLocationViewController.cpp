@@ -11,8 +11,9 @@
 
 namespace info {
 
-PlannerLocationViewController::PlannerLocationViewController(QWidget* parent)
+PlannerLocationViewController::PlannerLocationViewController(app::UserProfile& profile, QWidget* parent)
     : KVViewController(parent),
+      profile_(profile),
       mainTable_(new kit::KVTableView(this)),
       rows_(new QStandardItemModel(this)),
       rowDelegate_(new kit::KVChoiceRowDelegate(mainTable_))
@@ -32,10 +33,10 @@ PlannerLocationViewController::PlannerLocationViewController(QWidget* parent)
     reloadData();
 }
 
-std::vector<std::shared_ptr<app::ObservingSite>> PlannerLocationViewController::observingSites()
+std::vector<std::shared_ptr<app::ObservingSite>> PlannerLocationViewController::observingSites() const
 {
     std::vector<std::shared_ptr<app::ObservingSite>> sites;
-    for (const auto& record : app::UserProfile::userProfile().collectionForKey(app::UserProfile::kObservingSitesKey))
+    for (const auto& record : profile_.collectionForKey(app::UserProfile::kObservingSitesKey))
         if (auto site = std::dynamic_pointer_cast<app::ObservingSite>(record); site && !site->isDeleted())
             sites.push_back(std::move(site));
     return sites;

@@ -12,7 +12,8 @@
 
 namespace app {
 class ObservingSite;
-}
+class UserProfile;
+}  // namespace app
 
 class QStandardItemModel;
 
@@ -34,7 +35,7 @@ public:
         bool operator==(const IndexPath&) const = default;
     };
 
-    explicit PlannerLocationViewController(QWidget* parent = nullptr);
+    explicit PlannerLocationViewController(app::UserProfile& profile, QWidget* parent = nullptr);
 
     void setPlannerView(PlannerViewController* planner) { plannerView_ = planner; }
     void initToCurrentLocation();
@@ -46,7 +47,7 @@ public:
     const IndexPath& selectedIndexPath() const { return selectedIndexPath_; }
     kit::KVTableView* mainTable() const { return mainTable_; }
     // The user's sites as the rows of section 1.
-    static std::vector<std::shared_ptr<app::ObservingSite>> observingSites();
+    std::vector<std::shared_ptr<app::ObservingSite>> observingSites() const;
     // The number of site rows and whether a choice's row is checked, as last built.
     int siteRowCount() const { return int(sites_.size()); }
     bool isChecked(const IndexPath& path) const;
@@ -60,6 +61,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    app::UserProfile& profile_;
     QPointer<PlannerViewController> plannerView_;
     IndexPath selectedIndexPath_;
     kit::KVTableView* mainTable_;

@@ -530,7 +530,7 @@ void PlannerViewController::showTimeRangeScreen()
 
 void PlannerViewController::showLocationScreen()
 {
-    auto* screen = new PlannerLocationViewController;
+    auto* screen = new PlannerLocationViewController(context_.profile);
     screen->setPlannerView(this);
     if (useCurrentLocation_)
         screen->initToCurrentLocation();

@@ -160,8 +160,8 @@ struct SkySurveyDownload::State {
     }
 };
 
-SkySurveyDownload::SkySurveyDownload(net::URLSession& session, SkySurveyRequest request, Completion completion,
-                                     bool trimOldestFirst)
+SkySurveyDownload::SkySurveyDownload(net::URLSession& session, const fnd::UserDefaults& defaults,
+                                     SkySurveyRequest request, Completion completion, bool trimOldestFirst)
     : state_(std::make_shared<State>())
 {
     state_->completion = std::move(completion);
@@ -170,30 +170,30 @@ SkySurveyDownload::SkySurveyDownload(net::URLSession& session, SkySurveyRequest 
     const std::string path = request.imagePath;
     // The reply is checked and written off the main thread; only the completion comes back to it.
     // The state outlives this object, so that a reply that arrives after closing is still kept.
-    task_ = session.dataTask(
-        get, [state = state_, path, trimOldestFirst](const net::HTTPResponse& response, const fnd::Error* error) {
-            if (error || !IsStorableSkySurveyReply(response.statusCode, response.body)) {
-                state->finished = true;
-                if (auto done = state->take()) done(std::nullopt);
-                return;
+    task_ = session.dataTask(get, [state = state_, &defaults, path, trimOldestFirst](const net::HTTPResponse& response,
+                                                                                     const fnd::Error* error) {
+        if (error || !IsStorableSkySurveyReply(response.statusCode, response.body)) {
+            state->finished = true;
+            if (auto done = state->take()) done(std::nullopt);
+            return;
+        }
+        fnd::DispatchQueue::global().async([state, &defaults, path, trimOldestFirst, body = response.body] {
+            const std::string partial = path + ".part";
+            bool written = false;
+            {
+                std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+                written = static_cast<bool>(out.write(body.data(), static_cast<std::streamsize>(body.size())));
             }
-            fnd::DispatchQueue::global().async([state, path, trimOldestFirst, body = response.body] {
-                const std::string partial = path + ".part";
-                bool written = false;
-                {
-                    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-                    written = static_cast<bool>(out.write(body.data(), static_cast<std::streamsize>(body.size())));
-                }
-                std::error_code failure;
-                if (written) fs::rename(partial, path, failure);
-                if (!written || failure) fs::remove(partial, failure);
-                state->overflowed = kit::Utility::flushDSSCache(trimOldestFirst);
-                fnd::DispatchQueue::main().async([state, body] {
-                    state->finished = true;
-                    if (auto done = state->take()) done(body);
-                });
+            std::error_code failure;
+            if (written) fs::rename(partial, path, failure);
+            if (!written || failure) fs::remove(partial, failure);
+            state->overflowed = kit::Utility::flushDSSCache(defaults, trimOldestFirst);
+            fnd::DispatchQueue::main().async([state, body] {
+                state->finished = true;
+                if (auto done = state->take()) done(body);
             });
         });
+    });
 }
 
 SkySurveyDownload::~SkySurveyDownload() { close(); }
@@ -216,9 +216,11 @@ bool SkySurveyDownload::finished() const { return state_->finished; }
 
 bool SkySurveyDownload::overflowed() const { return state_->overflowed; }
 
-SkySurveyBatchDownload::SkySurveyBatchDownload(net::URLSession& session, std::vector<SkySurveyRequest> requests,
-                                               Progress progress, Finished finished)
+SkySurveyBatchDownload::SkySurveyBatchDownload(net::URLSession& session, const fnd::UserDefaults& defaults,
+                                               std::vector<SkySurveyRequest> requests, Progress progress,
+                                               Finished finished)
     : session_(session),
+      defaults_(defaults),
       requests_(std::move(requests)),
       progress_(std::move(progress)),
       finished_(std::move(finished)),
@@ -250,7 +252,7 @@ void SkySurveyBatchDownload::next()
         // The newest files are trimmed first: a photograph that does not fit goes, the cache
         // keeps what it held, and the run ends.
         current_ = std::make_unique<SkySurveyDownload>(
-            session_, request,
+            session_, defaults_, request,
             [this, alive](std::optional<std::string> gif) {
                 if (!alive.lock() || status_.cancelled) return;
                 const bool overflowed = current_ && current_->overflowed();

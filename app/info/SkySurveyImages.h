@@ -16,6 +16,10 @@
 #include <string_view>
 #include <vector>
 
+namespace fnd {
+class UserDefaults;
+}
+
 namespace net {
 class URLSession;
 class URLSessionTask;
@@ -68,15 +72,15 @@ bool UseCachedSkySurveyImage(SkySurveyRequest& request);
 // A reply worth keeping: a success status and a body that decodes as a GIF of sane size.
 bool IsStorableSkySurveyReply(long statusCode, std::string_view body);
 
-// One photograph's fetch. The reply is stored in the cache (and the cache trimmed to its
-// limit, the oldest files first unless asked otherwise) only when it is storable; the completion
+// One photograph's fetch. The reply is stored in the cache (and the cache trimmed to the limit
+// the store gives, the oldest files first unless asked otherwise) only when it is storable; the completion
 // then gets the GIF's bytes, otherwise nothing. After close() a storable reply is still stored
 // but the completion is not called.
 class SkySurveyDownload {
 public:
     using Completion = std::function<void(std::optional<std::string> gif)>;
-    SkySurveyDownload(net::URLSession& session, SkySurveyRequest request, Completion completion,
-                      bool trimOldestFirst = true);
+    SkySurveyDownload(net::URLSession& session, const fnd::UserDefaults& defaults, SkySurveyRequest request,
+                      Completion completion, bool trimOldestFirst = true);
     ~SkySurveyDownload();
     void close();
     void cancel();
@@ -108,8 +112,8 @@ public:
     };
     using Progress = std::function<void(const Status&)>;
     using Finished = std::function<void(const Status&)>;
-    SkySurveyBatchDownload(net::URLSession& session, std::vector<SkySurveyRequest> requests, Progress progress,
-                           Finished finished);
+    SkySurveyBatchDownload(net::URLSession& session, const fnd::UserDefaults& defaults,
+                           std::vector<SkySurveyRequest> requests, Progress progress, Finished finished);
     ~SkySurveyBatchDownload();
     SkySurveyBatchDownload(const SkySurveyBatchDownload&) = delete;
     SkySurveyBatchDownload& operator=(const SkySurveyBatchDownload&) = delete;
@@ -123,6 +127,7 @@ private:
     void finish();
 
     net::URLSession& session_;
+    const fnd::UserDefaults& defaults_;
     std::vector<SkySurveyRequest> requests_;
     Progress progress_;
     Finished finished_;

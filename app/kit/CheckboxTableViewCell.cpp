@@ -8,10 +8,11 @@ namespace kit {
 
 CheckboxTableViewCell::CheckboxTableViewCell(CellStyle style, QWidget* parent) : KVTableViewCell(style, parent) {}
 
-CheckboxTableViewCell* CheckboxTableViewCell::cellWithText_defaultsKey(const QString& text, const std::string& key)
+CheckboxTableViewCell* CheckboxTableViewCell::cellWithText_defaultsKey(const QString& text, const std::string& key,
+                                                                       fnd::UserDefaults& defaults)
 {
-    auto* cell = cellWithText_state(text, DefaultsKeyBinding::storedState(key));
-    cell->binding_.setKey(key);
+    auto* cell = cellWithText_state(text, DefaultsKeyBinding::storedState(defaults, key));
+    cell->binding_.bind(defaults, key);
     return cell;
 }
 

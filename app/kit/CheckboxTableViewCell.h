@@ -19,7 +19,8 @@ public:
 
     explicit CheckboxTableViewCell(CellStyle style = CellStyle::Default, QWidget* parent = nullptr);
 
-    static CheckboxTableViewCell* cellWithText_defaultsKey(const QString& text, const std::string& key);
+    static CheckboxTableViewCell* cellWithText_defaultsKey(const QString& text, const std::string& key,
+                                                           fnd::UserDefaults& defaults);
     static CheckboxTableViewCell* cellWithText_state(const QString& text, bool state);
     static CheckboxTableViewCell* cellWithText_state_style(const QString& text, bool state, CellStyle style);
 

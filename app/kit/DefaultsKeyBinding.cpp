@@ -4,14 +4,16 @@
 
 namespace kit {
 
-bool DefaultsKeyBinding::storedState(const std::string& key) { return fnd::UserDefaults::standard().boolForKey(key); }
+bool DefaultsKeyBinding::storedState(const fnd::UserDefaults& defaults, const std::string& key)
+{
+    return defaults.boolForKey(key);
+}
 
 void DefaultsKeyBinding::write(bool state) const
 {
-    if (key_.empty()) return;
-    auto& defaults = fnd::UserDefaults::standard();
-    defaults.setBool(key_, state);
-    defaults.synchronize();
+    if (key_.empty() || !defaults_) return;
+    defaults_->setBool(key_, state);
+    defaults_->synchronize();
 }
 
 }  // namespace kit

@@ -9,11 +9,12 @@ namespace kit {
 
 SwitchedTableViewCell::SwitchedTableViewCell(CellStyle style, QWidget* parent) : KVTableViewCell(style, parent) {}
 
-SwitchedTableViewCell* SwitchedTableViewCell::cellWithText_defaultsKey(const QString& text, const std::string& key)
+SwitchedTableViewCell* SwitchedTableViewCell::cellWithText_defaultsKey(const QString& text, const std::string& key,
+                                                                       fnd::UserDefaults& defaults)
 {
-    auto* cell = cellWithText_state(text, DefaultsKeyBinding::storedState(key));
+    auto* cell = cellWithText_state(text, DefaultsKeyBinding::storedState(defaults, key));
     // Bound only now, so that showing the stored state writes nothing.
-    cell->binding_.setKey(key);
+    cell->binding_.bind(defaults, key);
     return cell;
 }
 

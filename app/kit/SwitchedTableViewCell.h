@@ -1,6 +1,6 @@
 // An option row with an on/off switch as its accessory. Bound to a user-defaults key, the row
 // shows the stored value when made and writes every later change (by the user or by setChecked)
-// straight back to the standard user defaults; making the row writes nothing.
+// straight back to the store it was bound in; making the row writes nothing.
 #pragma once
 
 #include "KVTableViewCell.h"
@@ -17,7 +17,8 @@ class SwitchedTableViewCell : public KVTableViewCell {
 public:
     explicit SwitchedTableViewCell(CellStyle style = CellStyle::Value1, QWidget* parent = nullptr);
 
-    static SwitchedTableViewCell* cellWithText_defaultsKey(const QString& text, const std::string& key);
+    static SwitchedTableViewCell* cellWithText_defaultsKey(const QString& text, const std::string& key,
+                                                           fnd::UserDefaults& defaults);
     static SwitchedTableViewCell* cellWithText_state(const QString& text, bool state);
     static SwitchedTableViewCell* cellWithText_state_style(const QString& text, bool state, CellStyle style);
 

@@ -126,9 +126,9 @@ bool Utility::isNameFileSystemSafe(const std::string& name)
            std::string::npos;
 }
 
-bool Utility::flushDSSCache(bool oldestFirst)
+bool Utility::flushDSSCache(const fnd::UserDefaults& defaults, bool oldestFirst)
 {
-    const long long limit = fnd::UserDefaults::standard().integerForKey("DSSCacheSize") * (1LL << 20);
+    const long long limit = defaults.integerForKey("DSSCacheSize") * (1LL << 20);
     std::vector<FileData> files;
     long long total = 0;
     std::error_code error;
@@ -428,9 +428,9 @@ void Utility::setDeviceInstallUUIDProvider(std::function<std::string()> provider
     gDeviceUUIDProvider = std::move(provider);
 }
 
-void Utility::storeUsername_password(const std::string& username, const std::string& password)
+void Utility::storeUsername_password(fnd::UserDefaults& defaults, const std::string& username,
+                                     const std::string& password)
 {
-    auto& defaults = fnd::UserDefaults::standard();
     defaults.setString("UserName", username);
     // A password left in the defaults by an older version goes; the secret store keeps it now.
     defaults.removeObjectForKey("Password");

@@ -22,6 +22,10 @@ class CObjectInfo;
 class CSkyChart;
 class CSkyObject;
 
+namespace fnd {
+class UserDefaults;
+}
+
 namespace kit {
 
 class KVAlertController;
@@ -66,9 +70,9 @@ public:
     static std::string makeNameFileSystemSafe(const std::string& name);
     static bool isNameFileSystemSafe(const std::string& name);
     // Removes ".gif" files of the sky-survey cache folder (DSSCacheDirectory, nothing else in
-    // Caches), oldest (or youngest) first by modification time, until the rest fits in
-    // "DSSCacheSize" megabytes; true when the folder was over its limit.
-    static bool flushDSSCache(bool oldestFirst);
+    // Caches), oldest (or youngest) first by modification time, until the rest fits in the
+    // store's "DSSCacheSize" megabytes; true when the folder was over its limit.
+    static bool flushDSSCache(const fnd::UserDefaults& defaults, bool oldestFirst);
     // Moves every file of source into the same place under target (parents before children),
     // replacing what is there; folders are created. With an error slot the merge stops at the
     // first failure and reports it there; without one it goes on past failures.
@@ -143,7 +147,8 @@ public:
     static std::string deviceInstallUUID();
     static void setDeviceInstallUUIDProvider(std::function<std::string()> provider);
     // The user name goes to the defaults, the password to the secret store (never in clear).
-    static void storeUsername_password(const std::string& username, const std::string& password);
+    static void storeUsername_password(fnd::UserDefaults& defaults, const std::string& username,
+                                       const std::string& password);
     static std::optional<std::string> storedPassword();
     // Wi-Fi passphrases in the secret store, one item per network.
     static bool savePassphrase_forSSID(const std::optional<std::string>& passphrase,

@@ -129,7 +129,7 @@ bool Program::startChart(std::string* error)
 {
     chart_ = new ui::GLWidget;
     // The chart screen holds the chart widget and lays its read-outs, toolbar and menus over it.
-    screen_ = new ChartScreen(nullptr, chart_);
+    screen_ = new ChartScreen(nullptr, chart_, defaults_);
     window_.setCentralWidget(screen_);
     // The menu bar holds every command with its shortcut; Escape closes what is in front.
     menuBar_ = new ChartMenuBar(window_, *screen_);
@@ -171,7 +171,7 @@ void Program::joinScreens()
     ScreenDirectory& screens = ScreenDirectory::shared();
     navigator_ = std::make_unique<ScreenNavigator>(screens, [screen = screen_] { return screen; });
     // The phone dock's preferences join the defaults the delegate registers.
-    CradloViewController::initCradloUserDefaults();
+    CradloViewController::initCradloUserDefaults(defaults_);
     // The machine's position (GeoClue through Qt Positioning), asked without waiting; it outlives
     // the delegate, whose settings ask it at launch.
     deviceLocator_ = std::make_unique<DeviceLocator>();
@@ -191,7 +191,7 @@ void Program::joinScreens()
     // information screens, the tonight screen and calendar, and the help hub with its pages.
     const ScreenContext context{*model_, delegate, profile_, defaults_};
     // The information screens and the screens that open them are handed the model and delegate.
-    const info::InfoContext infoContext{*model_, context.profile, &delegate};
+    const info::InfoContext infoContext{*model_, context.profile, context.defaults, &delegate};
     settings::JoinScreens(screens, context);
     info::JoinScreens(screens, infoContext);
     tonightscreen::JoinScreens(screens, infoContext);
@@ -264,8 +264,9 @@ void Program::joinScreens()
         events::ShowFeaturedEvent(model, from, identifier);
     });
     // Observing conditions: the Observe menu's weather pages.
-    tonight::JoinObservingConditions(screens);
-    tonight::JoinWebServices([model = model_.get()] { return model->chart(); }, delegate, context.profile);
+    tonight::JoinObservingConditions(screens, context.defaults);
+    tonight::JoinWebServices([model = model_.get()] { return model->chart(); }, delegate, context.profile,
+                             context.defaults);
 }
 
 // The delegate's motion manager and the machine's camera behind the chart's compass, gyroscope
@@ -366,7 +367,7 @@ void Program::joinTelescope()
     dock.showMessage = [&delegate](const std::string& text, double seconds) { delegate.showMessage(text, seconds); };
     dock.launchCount = [&delegate] { return delegate.currentLaunchCount(); };
     dock.checkForAnnouncement = [&delegate] { delegate.checkForAnnouncement(delegate.currentLaunchCount()); };
-    cradloMode_ = std::make_unique<CradloChartMode>(std::move(dock));
+    cradloMode_ = std::make_unique<CradloChartMode>(std::move(dock), defaults_);
 
     // The panel's hooks into the chart screen, set when the panel is made.
     controls->setPanelCreatedHandler([this, session, chart, &window](ScopeControlViewController& panel) {
@@ -457,7 +458,7 @@ ScopeControlViewController::ChartHooks Program::scopePanelHooks() const
 void Program::joinVoice(bool join)
 {
     ChartScreenVoice& voice = *screen_->voice();
-    voice.setResultsPresenter([context = info::InfoContext{*model_, profile_, delegate_.get()}](
+    voice.setResultsPresenter([context = info::InfoContext{*model_, profile_, defaults_, delegate_.get()}](
                                   QWidget* over, SkyObjectID* ids, int count, std::function<void()> picked) {
         info::ShowSpokenSearchResults(context, over, ids, count, std::move(picked));
     });

@@ -395,7 +395,7 @@ void ObservationViewController::tableView_didSelectRow(int row)
 
 void ObservationViewController::chooseSession()
 {
-    auto* picker = new ObservingSessionsViewController(profile_, context_.delegate);
+    auto* picker = new ObservingSessionsViewController(profile_, context_.defaults, context_.delegate);
     picker->setPickerMode(true);
     QPointer<ObservationViewController> self(this);
     picker->setSessionPickerDelegate([self](const app::ZNPFObject::Ptr& session) {
@@ -448,8 +448,8 @@ void ObservationViewController::timeDatePicked(bool start, double julianDate)
 void ObservationViewController::chooseList()
 {
     if (!observation_) return;
-    info::Present(
-        this, new info::ObservingListPickerViewController(listDelegate_, true, 0, observation_->skyObjectDictionary()));
+    info::Present(this, new info::ObservingListPickerViewController(profile_, listDelegate_, true, 0,
+                                                                    observation_->skyObjectDictionary()));
 }
 
 void ObservationViewController::observingListPicked(const std::shared_ptr<app::ObservingList>& list)

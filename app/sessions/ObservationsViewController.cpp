@@ -137,7 +137,7 @@ ObservationsViewController::ObservationsViewController(const info::InfoContext& 
     connect(editButton_, &QAction::triggered, this, [this] { setEditing(!editing_); });
     doneAction_ = info::AddDoneAction(this, [this] { doneTouched(); });
     listener_ = std::make_shared<info::ScreenDataListener<ObservationsViewController>>(this);
-    readStoredFilters(sortType_, filters_);
+    readStoredFilters(context_.defaults, sortType_, filters_);
     refreshObservations();
     updateTitle();
 }
@@ -172,14 +172,15 @@ void ObservationsViewController::setObservationsFilters(int64_t filters)
     refreshObservations();
 }
 
-void ObservationsViewController::readStoredFilters(int64_t& sort, int64_t& filters)
+void ObservationsViewController::readStoredFilters(fnd::UserDefaults& defaults, int64_t& sort, int64_t& filters)
 {
-    ReadStoredChoices(kObservationsSortKey, kObservationsFilterKey, kOnlyObservationsWithSession, sort, filters);
+    ReadStoredChoices(defaults, kObservationsSortKey, kObservationsFilterKey, kOnlyObservationsWithSession, sort,
+                      filters);
 }
 
-void ObservationsViewController::setFiltersToDefaults()
+void ObservationsViewController::setFiltersToDefaults(fnd::UserDefaults& defaults)
 {
-    StoreDefaultChoices(kObservationsSortKey, kObservationsFilterKey);
+    StoreDefaultChoices(defaults, kObservationsSortKey, kObservationsFilterKey);
 }
 
 void ObservationsViewController::refreshObservations()
@@ -320,7 +321,7 @@ void ObservationsViewController::tableView_commitEditingStyle_forRowAtIndexPath(
 
 QWidget* ObservationsViewController::showFiltersView()
 {
-    auto* filters = new SortFilterViewController(SortFilterViewController::observationKeys());
+    auto* filters = new SortFilterViewController(SortFilterViewController::observationKeys(), context_.defaults);
     PushOrPresent(this, filters);
     return filters;
 }
@@ -331,7 +332,7 @@ void ObservationsViewController::showEvent(QShowEvent* event)
     info::ShowBarAction(this, editButton_, true);
     info::ShowBarAction(this, filterButton_, true);
     if (needsDone_) info::ShowBarAction(this, doneAction_, true);
-    readStoredFilters(sortType_, filters_);
+    readStoredFilters(context_.defaults, sortType_, filters_);
     refreshObservations();
     updateTitle();
     profile_.addFetchedDataListener_forKeys(listener_, {app::UserProfile::kObservationsKey});

@@ -20,6 +20,10 @@ class QLineEdit;
 class QListView;
 class QAbstractButton;
 
+namespace fnd {
+class UserDefaults;
+}
+
 namespace app {
 class PFObjectUpdateListener;
 class UserProfile;
@@ -81,8 +85,8 @@ public:
     void tableView_commitEditingStyle_forRowAtIndexPath(int row);
     void tableView_didSelectRowAtIndexPath(int row);
 
-    static void readStoredFilters(int64_t& sort, int64_t& filters);
-    static void setFiltersToDefaults();
+    static void readStoredFilters(fnd::UserDefaults& defaults, int64_t& sort, int64_t& filters);
+    static void setFiltersToDefaults(fnd::UserDefaults& defaults);
 
 protected:
     void showEvent(QShowEvent* event) override;

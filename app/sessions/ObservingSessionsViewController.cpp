@@ -101,10 +101,11 @@ QWidget* ObservingSessionsViewController::openSessionEditor(QWidget* from, const
     return EditOpener() && session ? EditOpener()(from, session) : nullptr;
 }
 
-ObservingSessionsViewController::ObservingSessionsViewController(app::UserProfile& profile,
+ObservingSessionsViewController::ObservingSessionsViewController(app::UserProfile& profile, fnd::UserDefaults& defaults,
                                                                  app::ZenitharaAppDelegate* delegate, QWidget* parent)
     : KVViewController(parent),
       profile_(profile),
+      defaults_(defaults),
       delegate_(delegate),
       searchField_(new kit::KVTextField(this)),
       mainTable_(new QListView(this)),
@@ -135,7 +136,7 @@ ObservingSessionsViewController::ObservingSessionsViewController(app::UserProfil
     connect(filterButton_, &QAction::triggered, this, [this] { showFiltersView(); });
     doneAction_ = info::AddDoneAction(this, [this] { doneTouched(); });
     listener_ = std::make_shared<info::ScreenDataListener<ObservingSessionsViewController>>(this);
-    readStoredFilters(sortType_, filters_);
+    readStoredFilters(defaults_, sortType_, filters_);
     refreshSessions();
     updateTitle();
 }
@@ -171,14 +172,14 @@ void ObservingSessionsViewController::setSessionsFilters(int64_t filters)
     refreshSessions();
 }
 
-void ObservingSessionsViewController::readStoredFilters(int64_t& sort, int64_t& filters)
+void ObservingSessionsViewController::readStoredFilters(fnd::UserDefaults& defaults, int64_t& sort, int64_t& filters)
 {
-    ReadStoredChoices(kSessionsSortKey, kSessionsFilterKey, kOnlySessionsWithObservations, sort, filters);
+    ReadStoredChoices(defaults, kSessionsSortKey, kSessionsFilterKey, kOnlySessionsWithObservations, sort, filters);
 }
 
-void ObservingSessionsViewController::setFiltersToDefaults()
+void ObservingSessionsViewController::setFiltersToDefaults(fnd::UserDefaults& defaults)
 {
-    StoreDefaultChoices(kSessionsSortKey, kSessionsFilterKey);
+    StoreDefaultChoices(defaults, kSessionsSortKey, kSessionsFilterKey);
 }
 
 void ObservingSessionsViewController::refreshSessions()
@@ -259,7 +260,7 @@ void ObservingSessionsViewController::createSessionTouched()
 
 QWidget* ObservingSessionsViewController::showFiltersView()
 {
-    auto* filters = new SortFilterViewController(SortFilterViewController::sessionKeys());
+    auto* filters = new SortFilterViewController(SortFilterViewController::sessionKeys(), defaults_);
     PushOrPresent(this, filters);
     return filters;
 }
@@ -355,7 +356,7 @@ void ObservingSessionsViewController::showEvent(QShowEvent* event)
         info::ShowBarAction(this, filterButton_, true);
     }
     info::ShowBarAction(this, doneAction_, true);
-    readStoredFilters(sortType_, filters_);
+    readStoredFilters(defaults_, sortType_, filters_);
     profile_.addFetchedDataListener_forKeys(listener_, {app::UserProfile::kObservingSessionsKey});
     refreshSessions();
     updateTitle();

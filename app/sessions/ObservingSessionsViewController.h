@@ -15,6 +15,10 @@ class QLineEdit;
 class QListView;
 class QAbstractButton;
 
+namespace fnd {
+class UserDefaults;
+}
+
 namespace app {
 class PFObjectUpdateListener;
 class UserProfile;
@@ -31,8 +35,8 @@ public:
 
     // The profile's sessions; the delegate shows the activity indicator while a session is added
     // or removed (none when null).
-    ObservingSessionsViewController(app::UserProfile& profile, app::ZenitharaAppDelegate* delegate,
-                                    QWidget* parent = nullptr);
+    ObservingSessionsViewController(app::UserProfile& profile, fnd::UserDefaults& defaults,
+                                    app::ZenitharaAppDelegate* delegate, QWidget* parent = nullptr);
     ~ObservingSessionsViewController() override;
 
     // Picker mode: set before showing; the delegate receives the tapped session.
@@ -81,8 +85,8 @@ public:
     void tableView_didSelectRowAtIndexPath(int row);
 
     // The stored sort and filter (defaults written first when no sort is stored).
-    static void readStoredFilters(int64_t& sort, int64_t& filters);
-    static void setFiltersToDefaults();
+    static void readStoredFilters(fnd::UserDefaults& defaults, int64_t& sort, int64_t& filters);
+    static void setFiltersToDefaults(fnd::UserDefaults& defaults);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -90,6 +94,7 @@ protected:
 
 private:
     app::UserProfile& profile_;
+    fnd::UserDefaults& defaults_;
     app::ZenitharaAppDelegate* delegate_;
     class Rows;
     bool pickerMode_ = false;

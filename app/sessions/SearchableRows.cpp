@@ -39,17 +39,16 @@ void ColorScrollBars(QAbstractScrollArea* area)
             : "");
 }
 
-void ReadStoredChoices(const char* sortKey, const char* filterKey, int64_t filterBit, int64_t& sort, int64_t& filters)
+void ReadStoredChoices(fnd::UserDefaults& defaults, const char* sortKey, const char* filterKey, int64_t filterBit,
+                       int64_t& sort, int64_t& filters)
 {
-    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
-    if (defaults.objectForKey(sortKey).is_null()) StoreDefaultChoices(sortKey, filterKey);
+    if (defaults.objectForKey(sortKey).is_null()) StoreDefaultChoices(defaults, sortKey, filterKey);
     sort = defaults.integerForKey(sortKey);
     filters = defaults.boolForKey(filterKey) ? filterBit : 0;
 }
 
-void StoreDefaultChoices(const char* sortKey, const char* filterKey)
+void StoreDefaultChoices(fnd::UserDefaults& defaults, const char* sortKey, const char* filterKey)
 {
-    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
     defaults.setInteger(sortKey, 0);
     defaults.setBool(filterKey, false);
     defaults.synchronize();

@@ -16,6 +16,10 @@ class QListView;
 class QAbstractScrollArea;
 class QWidget;
 
+namespace fnd {
+class UserDefaults;
+}
+
 namespace kit {
 class KVTableViewCellDelegate;
 }
@@ -23,9 +27,10 @@ class KVTableViewCellDelegate;
 namespace sessions {
 
 // The list's stored sort and filter bit (the defaults 0 and off are written first when no sort is
-// stored); the defaults, synchronised.
-void ReadStoredChoices(const char* sortKey, const char* filterKey, int64_t filterBit, int64_t& sort, int64_t& filters);
-void StoreDefaultChoices(const char* sortKey, const char* filterKey);
+// stored), in the store; the defaults, synchronised.
+void ReadStoredChoices(fnd::UserDefaults& defaults, const char* sortKey, const char* filterKey, int64_t filterBit,
+                       int64_t& sort, int64_t& filters);
+void StoreDefaultChoices(fnd::UserDefaults& defaults, const char* sortKey, const char* filterKey);
 
 // Pushes the screen on the stack of the screen it comes from, or presents it over that screen.
 void PushOrPresent(QWidget* from, QWidget* screen);

@@ -66,7 +66,7 @@ void JoinScreens(app::ScreenDirectory& screens, const info::InfoContext& context
     // The openers keep the context's model and delegate, which outlive the directory's entries.
     const info::InfoContext kept = context;
     screens.setOpener("observingSessions", [kept, &profile](QWidget* parent) {
-        info::Present(parent, new ObservingSessionsViewController(profile, kept.delegate));
+        info::Present(parent, new ObservingSessionsViewController(profile, kept.defaults, kept.delegate));
     });
     screens.setOpener("observations", [kept, &profile](QWidget* parent) {
         auto* screen = new ObservationsViewController(kept, profile);

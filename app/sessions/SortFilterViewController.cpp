@@ -34,8 +34,11 @@ SortFilterViewController::Keys SortFilterViewController::observationKeys()
             {L("Start Date (Default)"), L("End Date"), L("Proper Name")}};
 }
 
-SortFilterViewController::SortFilterViewController(Keys keys, QWidget* parent)
-    : SettingsSubviewController(parent), keys_(std::move(keys)), reset_(new QAction(L("Reset"), this))
+SortFilterViewController::SortFilterViewController(Keys keys, fnd::UserDefaults& defaults, QWidget* parent)
+    : SettingsSubviewController(parent),
+      keys_(std::move(keys)),
+      defaults_(defaults),
+      reset_(new QAction(L("Reset"), this))
 {
     setObjectName("SortFilterView");
     setWindowTitle(keys_.title);
@@ -43,7 +46,7 @@ SortFilterViewController::SortFilterViewController(Keys keys, QWidget* parent)
     kit::KVTableView* table = tableView();
     table->setShowGrid(false);
     table->addSectionHeader(L("Filter By"));
-    filterCell_ = kit::CheckboxTableViewCell::cellWithText_defaultsKey(keys_.filterText, keys_.filterKey);
+    filterCell_ = kit::CheckboxTableViewCell::cellWithText_defaultsKey(keys_.filterText, keys_.filterKey, defaults_);
     table->addCell(filterCell_);
     table->addSectionHeader(L("Sort By"));
     const int first = table->rowCount();
@@ -77,23 +80,22 @@ kit::RadioButtonTableViewCell* SortFilterViewController::sortCell(int row) const
 void SortFilterViewController::sortRowTapped(int row)
 {
     if (row < 0 || row >= sortCells_.size()) return;
-    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
-    defaults.setInteger(keys_.sortKey, row);
-    defaults.synchronize();
+    defaults_.setInteger(keys_.sortKey, row);
+    defaults_.synchronize();
     reloadData();
 }
 
 void SortFilterViewController::resetFiltersTouched()
 {
-    StoreDefaultChoices(keys_.sortKey.c_str(), keys_.filterKey.c_str());
+    StoreDefaultChoices(defaults_, keys_.sortKey.c_str(), keys_.filterKey.c_str());
     reloadData();
 }
 
 void SortFilterViewController::reloadData()
 {
-    const int64_t sort = fnd::UserDefaults::standard().integerForKey(keys_.sortKey);
+    const int64_t sort = defaults_.integerForKey(keys_.sortKey);
     for (int row = 0; row < sortCells_.size(); ++row) sortCells_[row]->setChecked(row == sort);
-    filterCell_->setChecked(fnd::UserDefaults::standard().boolForKey(keys_.filterKey));
+    filterCell_->setChecked(defaults_.boolForKey(keys_.filterKey));
 }
 
 }  // namespace sessions

@@ -11,6 +11,10 @@
 
 class QAction;
 
+namespace fnd {
+class UserDefaults;
+}
+
 namespace kit {
 class CheckboxTableViewCell;
 class RadioButtonTableViewCell;
@@ -31,7 +35,8 @@ public:
     static Keys sessionKeys();
     static Keys observationKeys();
 
-    explicit SortFilterViewController(Keys keys, QWidget* parent = nullptr);
+    // The marks are the store's choices under the keys.
+    SortFilterViewController(Keys keys, fnd::UserDefaults& defaults, QWidget* parent = nullptr);
 
     kit::CheckboxTableViewCell* filterCell() const { return filterCell_; }
     kit::RadioButtonTableViewCell* sortCell(int row) const;
@@ -48,6 +53,7 @@ protected:
 
 private:
     Keys keys_;
+    fnd::UserDefaults& defaults_;
     kit::CheckboxTableViewCell* filterCell_ = nullptr;
     QList<kit::RadioButtonTableViewCell*> sortCells_;
     QAction* reset_;

@@ -123,7 +123,7 @@ kit::SwitchedTableViewCell* AppearanceSettingsViewController::addSwitch(const ch
 
 kit::SwitchedTableViewCell* AppearanceSettingsViewController::addDefaultsSwitch(const char* title, const char* key)
 {
-    auto* cell = kit::SwitchedTableViewCell::cellWithText_defaultsKey(L(title), key);
+    auto* cell = kit::SwitchedTableViewCell::cellWithText_defaultsKey(L(title), key, defaults_);
     cell->setObjectName(title);
     cell->colorize();
     tableView()->addCell(cell);

@@ -89,8 +89,8 @@ NotificationsSettingsViewController::NotificationsSettingsViewController(fnd::Us
     grid->setColumnStretch(3, 1);
     table->setRowHeight(table->addCell(quiet), kQuietHoursRowHeight);
 
-    const auto addSwitch = [table](const char* title, const char* key) {
-        auto* cell = kit::SwitchedTableViewCell::cellWithText_defaultsKey(L(title), key);
+    const auto addSwitch = [this, table](const char* title, const char* key) {
+        auto* cell = kit::SwitchedTableViewCell::cellWithText_defaultsKey(L(title), key, defaults_);
         cell->setObjectName(key);
         cell->colorize();
         table->addCell(cell);

@@ -239,7 +239,8 @@ void StorageViewController::viewWillAppear()
 void StorageViewController::viewWillDisappear()
 {
     // The oldest survey images go until the cache fits the new size, away from the window's thread.
-    if (cacheSizeChanged_) fnd::DispatchQueue::global().async([] { kit::Utility::flushDSSCache(true); });
+    if (cacheSizeChanged_)
+        fnd::DispatchQueue::global().async([&defaults = defaults_] { kit::Utility::flushDSSCache(defaults, true); });
 }
 
 void StorageViewController::setBackupOff(bool off)

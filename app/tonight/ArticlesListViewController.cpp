@@ -10,11 +10,12 @@
 
 namespace tonight {
 
-ArticlesListViewController::ArticlesListViewController(QWidget* parent) : WebBrowserViewController(parent)
+ArticlesListViewController::ArticlesListViewController(const fnd::UserDefaults& defaults, QWidget* parent)
+    : WebBrowserViewController(parent)
 {
     setObjectName("ArticlesListView");
     setWindowTitle(app::Localized("Past Articles"));
-    setHome(currentHomeURL());
+    setHome(currentHomeURL(defaults));
     setShowSettingsFiles(true);
     setHideToolbar(true);
 }
@@ -30,9 +31,9 @@ std::string ArticlesListViewController::homeURL(const std::string& host, const s
     return host + "/zenithara-feature-articles/" + language + "/index.html?cssfile=" + sheet + ".css";
 }
 
-std::string ArticlesListViewController::currentHomeURL()
+std::string ArticlesListViewController::currentHomeURL(const fnd::UserDefaults& defaults)
 {
-    const std::optional<std::string> set = fnd::UserDefaults::standard().stringForKey(kHostKey);
+    const std::optional<std::string> set = defaults.stringForKey(kHostKey);
     return homeURL(set && !set->empty() ? *set : kDefaultHost, kit::Utility::getPreferredSupportedLocale(),
                    kit::AppTheme::isNightVision(), false);
 }

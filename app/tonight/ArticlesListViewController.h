@@ -7,6 +7,10 @@
 
 #include <string>
 
+namespace fnd {
+class UserDefaults;
+}
+
 namespace tonight {
 
 class ArticlesListViewController : public WebBrowserViewController {
@@ -15,12 +19,13 @@ public:
     static constexpr const char* kHostKey = "ArticlesHost";
     static constexpr const char* kDefaultHost = "https://articles.zenithara.example";
 
-    explicit ArticlesListViewController(QWidget* parent = nullptr);
+    // The host is the store's.
+    explicit ArticlesListViewController(const fnd::UserDefaults& defaults, QWidget* parent = nullptr);
 
     // The index of a language ("de" gives the folder DE) with the sheet for night vision or not.
     static std::string homeURL(const std::string& host, const std::string& locale, bool nightVision, bool large);
-    // The index for the preferred language and the current theme.
-    static std::string currentHomeURL();
+    // The index on the store's host for the preferred language and the current theme.
+    static std::string currentHomeURL(const fnd::UserDefaults& defaults);
 };
 
 }  // namespace tonight

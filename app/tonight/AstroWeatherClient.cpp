@@ -107,7 +107,8 @@ fnd::Error Redacted(fnd::Error error)
 AstroWeatherClient::Services AstroWeatherClient::defaultServices()
 {
     Services services;
-    services.query = [] { return queryForSite(nullptr); };
+    services.defaults = &fnd::UserDefaults::standard();
+    services.query = [defaults = services.defaults] { return queryForSite(*defaults, nullptr); };
     services.isOffline = [] { return false; };
     services.cacheFolder = fnd::Paths::join(fnd::Paths::cachesDirectory(), "AstroWeather");
     return services;
@@ -121,15 +122,16 @@ void AstroWeatherClient::setServices(Services services)
 
 std::string AstroWeatherClient::host()
 {
-    std::string value = fnd::UserDefaults::standard().stringForKey(kHostKey).value_or("");
+    const Services current = Current();
+    std::string value = current.defaults ? current.defaults->stringForKey(kHostKey).value_or("") : std::string();
     while (!value.empty() && value.back() == '/') value.pop_back();
     return value;
 }
 
-AstroWeatherClient::Query AstroWeatherClient::queryForSite(const CSkyChart* chart)
+AstroWeatherClient::Query AstroWeatherClient::queryForSite(const fnd::UserDefaults& defaults, const CSkyChart* chart)
 {
     Query query;
-    query.apiKey = fnd::UserDefaults::standard().stringForKey(kAPIKeyKey).value_or("");
+    query.apiKey = defaults.stringForKey(kAPIKeyKey).value_or("");
     query.language = kit::Utility::getPreferredSupportedLanguageCode();
     if (chart) {
         query.latitude = chart->mechanics().latitude() * kRadToDeg;

@@ -21,6 +21,10 @@
 
 class CSkyChart;
 
+namespace fnd {
+class UserDefaults;
+}
+
 namespace net {
 class URLSession;
 }
@@ -71,15 +75,19 @@ public:
         net::URLSession* session = nullptr;
         // The folder of the reply cache; by default "AstroWeather" in the Caches folder.
         std::string cacheFolder;
+        // The store the host and the key are read from; by default the process's own (the
+        // program's registration hands the store it was given).
+        fnd::UserDefaults* defaults = nullptr;
     };
     static Services defaultServices();
     static void setServices(Services services);
 
-    // The saved host with any trailing "/" removed; empty when not configured.
+    // The host saved in the services' store with any trailing "/" removed; empty when not
+    // configured.
     static std::string host();
-    // The key from the user defaults, the preferred language, the chart's observing site (no
-    // chart: 0, 0), the current locale's unit system and the local time zone.
-    static Query queryForSite(const CSkyChart* chart);
+    // The key from the store, the preferred language, the chart's observing site (no chart:
+    // 0, 0), the current locale's unit system and the local time zone.
+    static Query queryForSite(const fnd::UserDefaults& defaults, const CSkyChart* chart);
 
     // Query items as key=value joined by "&", each value percent-encoded (all but letters,
     // digits, "-", ".", "_", "~" and "/"), so that "Etc/GMT+5" arrives as written.

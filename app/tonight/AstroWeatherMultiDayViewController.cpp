@@ -45,13 +45,14 @@ nlohmann::json SummaryAt(const nlohmann::json& document, long long index)
 
 }  // namespace
 
-AstroWeatherMultiDayViewController* AstroWeatherMultiDayViewController::controller()
+AstroWeatherMultiDayViewController* AstroWeatherMultiDayViewController::controller(fnd::UserDefaults& defaults)
 {
-    return new AstroWeatherMultiDayViewController;
+    return new AstroWeatherMultiDayViewController(defaults);
 }
 
-AstroWeatherMultiDayViewController::AstroWeatherMultiDayViewController(QWidget* parent)
+AstroWeatherMultiDayViewController::AstroWeatherMultiDayViewController(fnd::UserDefaults& defaults, QWidget* parent)
     : kit::MultiPageViewController(parent),
+      defaults_(defaults),
       titleLabel_(new kit::KVLabel(QString(), this)),
       dots_(new kit::PageDotsView(this))
 {
@@ -93,17 +94,19 @@ AstroWeatherMultiDayViewController* AstroWeatherMultiDayViewController::present(
     return pager;
 }
 
-AstroWeatherMultiDayViewController* AstroWeatherMultiDayViewController::showObservingConditions(QWidget* from)
+AstroWeatherMultiDayViewController* AstroWeatherMultiDayViewController::showObservingConditions(
+    fnd::UserDefaults& defaults, QWidget* from)
 {
-    return present(controller(), from);
+    return present(controller(defaults), from);
 }
 
 AstroWeatherMultiDayViewController*
 AstroWeatherMultiDayViewController::showObservingConditions_hourByHourWeather_nightlyWeatherSummaries(
-    QWidget* from, nlohmann::json hourByHourWeather, nlohmann::json nightlyWeatherSummaries)
+    fnd::UserDefaults& defaults, QWidget* from, nlohmann::json hourByHourWeather,
+    nlohmann::json nightlyWeatherSummaries)
 {
     // The documents are in place before the pager first appears, so it asks for nothing.
-    auto* pager = controller();
+    auto* pager = controller(defaults);
     pager->setHourByHourWeather(std::move(hourByHourWeather));
     pager->setNightlyWeatherSummaries(std::move(nightlyWeatherSummaries));
     return present(pager, from);
@@ -136,7 +139,7 @@ void AstroWeatherMultiDayViewController::setNightlyWeatherSummaries(nlohmann::js
 void AstroWeatherMultiDayViewController::buildViewControllers()
 {
     for (int i = 0; i < kNights; i++) {
-        AstroWeatherSingleDayViewController* night = AstroWeatherSingleDayViewController::controller();
+        AstroWeatherSingleDayViewController* night = AstroWeatherSingleDayViewController::controller(defaults_);
         night->setDayNumber(i);
         viewControllers().push_back(night);
     }

@@ -24,6 +24,10 @@ namespace tonight {
 class AstroWeatherSingleDayViewController;
 }  // namespace tonight
 
+namespace fnd {
+class UserDefaults;
+}
+
 namespace kit {
 class PageDotsView;
 }  // namespace kit
@@ -35,15 +39,17 @@ public:
     static constexpr int kNights = 7;
     static constexpr const char* kScreenKey = "observingConditions";
 
-    static AstroWeatherMultiDayViewController* controller();
-    explicit AstroWeatherMultiDayViewController(QWidget* parent = nullptr);
+    // The pages keep their first-run hints' flag in the store.
+    static AstroWeatherMultiDayViewController* controller(fnd::UserDefaults& defaults);
+    explicit AstroWeatherMultiDayViewController(fnd::UserDefaults& defaults, QWidget* parent = nullptr);
     ~AstroWeatherMultiDayViewController() override;
 
     // Shows a pager over the given screen (pushed when it lies in a navigation stack, else in a
     // window of its own): empty, so that it fetches, or with the two documents already fetched.
-    static AstroWeatherMultiDayViewController* showObservingConditions(QWidget* from);
+    static AstroWeatherMultiDayViewController* showObservingConditions(fnd::UserDefaults& defaults, QWidget* from);
     static AstroWeatherMultiDayViewController* showObservingConditions_hourByHourWeather_nightlyWeatherSummaries(
-        QWidget* from, nlohmann::json hourByHourWeather, nlohmann::json nightlyWeatherSummaries);
+        fnd::UserDefaults& defaults, QWidget* from, nlohmann::json hourByHourWeather,
+        nlohmann::json nightlyWeatherSummaries);
 
     // The client's requests (see AstroWeatherClient).
     static std::string hourlyWeatherAstroWeatherURL() { return AstroWeatherClient::hourlyWeatherAstroWeatherURL(); }
@@ -99,6 +105,7 @@ private:
     void fetchSummaries();
     void showUnavailable(const QString& text);
 
+    fnd::UserDefaults& defaults_;
     mutable std::mutex mutex_;
     nlohmann::json hourByHourWeather_;
     nlohmann::json nightlyWeatherSummaries_;

@@ -62,13 +62,14 @@ protected:
 
 }  // namespace
 
-AstroWeatherSingleDayViewController* AstroWeatherSingleDayViewController::controller()
+AstroWeatherSingleDayViewController* AstroWeatherSingleDayViewController::controller(fnd::UserDefaults& defaults)
 {
-    return new AstroWeatherSingleDayViewController;
+    return new AstroWeatherSingleDayViewController(defaults);
 }
 
-AstroWeatherSingleDayViewController::AstroWeatherSingleDayViewController(QWidget* parent)
+AstroWeatherSingleDayViewController::AstroWeatherSingleDayViewController(fnd::UserDefaults& defaults, QWidget* parent)
     : kit::KVViewController(parent),
+      defaults_(defaults),
       titleLabel_(new kit::KVLabel(app::Localized("Sky Quality Index"), this)),
       summaryLabel_(new kit::KVLabel(QString(), this)),
       iconView_(new QLabel(this)),
@@ -329,10 +330,9 @@ std::vector<app::CoachMark> AstroWeatherSingleDayViewController::coachMarks() co
 
 app::CoachMarksView* AstroWeatherSingleDayViewController::showCoachMarks()
 {
-    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
-    if (defaults.boolForKey(kCoachMarksShownKey)) return nullptr;
-    defaults.setBool(kCoachMarksShownKey, true);
-    defaults.synchronize();
+    if (defaults_.boolForKey(kCoachMarksShownKey)) return nullptr;
+    defaults_.setBool(kCoachMarksShownKey, true);
+    defaults_.synchronize();
     auto* overlay = new app::CoachMarksView(coachMarks(), this);
     overlay->setMaxCaptionWidth(width() * 2 / 3);
     overlay->start(1.0);

@@ -23,6 +23,10 @@ struct CoachMark;
 class CoachMarksView;
 }  // namespace app
 
+namespace fnd {
+class UserDefaults;
+}
+
 namespace kit {
 class KVLabel;
 class KVTableView;
@@ -45,8 +49,9 @@ public:
     static constexpr const char* kObservableIcon = "v7-Telescope";
     static constexpr const char* kNotObservableIcon = "cloud.fill";
 
-    static AstroWeatherSingleDayViewController* controller();
-    explicit AstroWeatherSingleDayViewController(QWidget* parent = nullptr);
+    // The page keeps its first-run hints' flag in the store.
+    static AstroWeatherSingleDayViewController* controller(fnd::UserDefaults& defaults);
+    explicit AstroWeatherSingleDayViewController(fnd::UserDefaults& defaults, QWidget* parent = nullptr);
     ~AstroWeatherSingleDayViewController() override;
 
     // The night's hour entries cut from the hourly list by the summary's sunset and next sunrise.
@@ -103,6 +108,7 @@ private:
     void setIcon(const char* name);
     void queueUpdate();
 
+    fnd::UserDefaults& defaults_;
     mutable std::mutex mutex_;
     nlohmann::json nightlySummary_;
     nlohmann::json hourByHourWeather_;

@@ -8,17 +8,21 @@
 
 namespace tonight {
 
-void JoinObservingConditions(app::ScreenDirectory& screens)
+void JoinObservingConditions(app::ScreenDirectory& screens, fnd::UserDefaults& defaults)
 {
-    screens.setOpener(AstroWeatherMultiDayViewController::kScreenKey,
-                      [](QWidget* from) { AstroWeatherMultiDayViewController::showObservingConditions(from); });
+    screens.setOpener(AstroWeatherMultiDayViewController::kScreenKey, [&defaults](QWidget* from) {
+        AstroWeatherMultiDayViewController::showObservingConditions(defaults, from);
+    });
 }
 
 void JoinWebServices(std::function<const CSkyChart*()> chart, app::ZenitharaAppDelegate& delegate,
-                     app::UserProfile& profile)
+                     app::UserProfile& profile, fnd::UserDefaults& defaults)
 {
     AstroWeatherClient::Services weather = AstroWeatherClient::defaultServices();
-    weather.query = [chart = std::move(chart)] { return AstroWeatherClient::queryForSite(chart ? chart() : nullptr); };
+    weather.defaults = &defaults;
+    weather.query = [chart = std::move(chart), &defaults] {
+        return AstroWeatherClient::queryForSite(defaults, chart ? chart() : nullptr);
+    };
     weather.isOffline = [&delegate] { return delegate.isOffline(); };
     AstroWeatherClient::setServices(std::move(weather));
     WebBrowserViewController::setServices(WebBrowserViewController::servicesFor(delegate, profile));

@@ -6,6 +6,10 @@
 
 class CSkyChart;
 
+namespace fnd {
+class UserDefaults;
+}
+
 namespace app {
 class ScreenDirectory;
 class UserProfile;
@@ -14,13 +18,15 @@ class ZenitharaAppDelegate;
 
 namespace tonight {
 
-void JoinObservingConditions(app::ScreenDirectory& screens);
+// The pages keep their hints' flag in the store.
+void JoinObservingConditions(app::ScreenDirectory& screens, fnd::UserDefaults& defaults);
 
 // The weather client asks for the site of the chart (null before there is one) and for the
-// delegate's connection state; the in-app browser imports through the delegate and into the
-// profile's saved settings. Leaving puts back the defaults (before the chart and the delegate go).
+// delegate's connection state, and reads its host and key in the store; the in-app browser
+// imports through the delegate and into the profile's saved settings. Leaving puts back the
+// defaults (before the chart and the delegate go).
 void JoinWebServices(std::function<const CSkyChart*()> chart, app::ZenitharaAppDelegate& delegate,
-                     app::UserProfile& profile);
+                     app::UserProfile& profile, fnd::UserDefaults& defaults);
 void LeaveWebServices();
 
 }  // namespace tonight

@@ -34,9 +34,9 @@ CalendarFeed::Offer gOffer;
 std::function<void(const std::string&)> gLogSink;
 std::atomic<int> gPending{0};
 
-std::string Setting(const char* key, const char* fallback)
+std::string Setting(const fnd::UserDefaults& defaults, const char* key, const char* fallback)
 {
-    const std::optional<std::string> value = fnd::UserDefaults::standard().stringForKey(key);
+    const std::optional<std::string> value = defaults.stringForKey(key);
     return value && !value->empty() ? *value : std::string(fallback);
 }
 
@@ -115,10 +115,11 @@ void DocumentArrived(const std::string& link, const std::string& title, const ne
 
 }  // namespace
 
-CalendarFeed::Request CalendarFeed::requestForRange(const CSkyTime& chart, double minJD, double maxJD)
+CalendarFeed::Request CalendarFeed::requestForRange(const fnd::UserDefaults& defaults, const CSkyTime& chart,
+                                                    double minJD, double maxJD)
 {
-    const std::string identifier = Setting(kCalendarIdentifierKey, "");
-    const std::string key = Setting(kAPIKeyKey, "");
+    const std::string identifier = Setting(defaults, kCalendarIdentifierKey, "");
+    const std::string key = Setting(defaults, kAPIKeyKey, "");
     if (identifier.empty() || key.empty()) return {};
     char minText[64] = "", maxText[64] = "";
     chart.formatUTDateTime(minText, sizeof minText, kDateFormat, minJD);
@@ -128,7 +129,7 @@ CalendarFeed::Request CalendarFeed::requestForRange(const CSkyTime& chart, doubl
     for (size_t at = calendar.find('/'); at != std::string::npos; at = calendar.find('/', at))
         calendar.replace(at, 1, "%2F");
     auto value = [](const std::string& text) { return fnd::URL::percentEncode(text, Allowed::QueryValue); };
-    std::string host = Setting(kHostKey, kDefaultHost);
+    std::string host = Setting(defaults, kHostKey, kDefaultHost);
     while (!host.empty() && host.back() == '/') host.pop_back();
     const std::string head = host + "/calendar/v3/calendars/" + calendar + "/events?key=";
     const std::string tail =
@@ -159,10 +160,10 @@ std::vector<SkyEvent> CalendarFeed::parseReply(const CSkyTime& chart, const std:
     return entries;
 }
 
-void CalendarFeed::downloadCalendarForMinJD_maxJD_withBlock(const CSkyTime* chart, double minJD, double maxJD,
-                                                            Block block)
+void CalendarFeed::downloadCalendarForMinJD_maxJD_withBlock(const fnd::UserDefaults& defaults, const CSkyTime* chart,
+                                                            double minJD, double maxJD, Block block)
 {
-    const Request request = chart ? requestForRange(*chart, minJD, maxJD) : Request();
+    const Request request = chart ? requestForRange(defaults, *chart, minJD, maxJD) : Request();
     if (request.url.empty()) {
         fnd::RunLoop::main().post([block] {
             if (block) block(false, {});
@@ -171,7 +172,7 @@ void CalendarFeed::downloadCalendarForMinJD_maxJD_withBlock(const CSkyTime* char
     }
     net::HTTPRequest get("GET", request.url);
     get.maxResponseBytes = kMaxReplyBytes;
-    const std::string key = Setting(kAPIKeyKey, "");
+    const std::string key = Setting(defaults, kAPIKeyKey, "");
     const std::string masked = request.maskedURL;
     auto calendar = std::make_shared<const CSkyTime>(*chart);
     net::URLSession::shared().dataTask(
@@ -189,17 +190,18 @@ void CalendarFeed::downloadCalendarForMinJD_maxJD_withBlock(const CSkyTime* char
         });
 }
 
-std::string CalendarFeed::calendarURLString()
+std::string CalendarFeed::calendarURLString(const fnd::UserDefaults& defaults)
 {
     std::string language = kit::Utility::resourceDirForLocale();
     std::transform(language.begin(), language.end(), language.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return calendarURLString(kit::AppTheme::isNightVision(), language);
+    return calendarURLString(defaults, kit::AppTheme::isNightVision(), language);
 }
 
-std::string CalendarFeed::calendarURLString(bool nightVision, const std::string& language)
+std::string CalendarFeed::calendarURLString(const fnd::UserDefaults& defaults, bool nightVision,
+                                            const std::string& language)
 {
-    std::string host = Setting(kWebHostKey, kDefaultWebHost);
+    std::string host = Setting(defaults, kWebHostKey, kDefaultWebHost);
     while (!host.empty() && host.back() == '/') host.pop_back();
     std::string url = host + "/calendar/prod/calendar.html?";
     if (nightVision) url += "cssfile=NightVision.css";

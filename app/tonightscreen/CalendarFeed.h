@@ -18,6 +18,10 @@
 
 class CSkyTime;
 
+namespace fnd {
+class UserDefaults;
+}
+
 namespace app {
 class ZenitharaAppDelegate;
 }
@@ -45,8 +49,9 @@ public:
         std::string maskedURL;  // the same with the key's value replaced, for log lines
     };
     // The request for the range (UT Julian dates, written with the chart's UTC formatting); none
-    // (empty url) when the identifier or the key is not set.
-    static Request requestForRange(const CSkyTime& chart, double minJD, double maxJD);
+    // (empty url) when the identifier or the key is not set in the store.
+    static Request requestForRange(const fnd::UserDefaults& defaults, const CSkyTime& chart, double minJD,
+                                   double maxJD);
 
     // The entries of a reply (body of a success reply): one per item whose "start" is an object,
     // in reply order. A body that is not JSON, or has no "items" array, gives none.
@@ -57,13 +62,15 @@ public:
     // Fetches the entries of the range; the block runs once, on the main loop (with false and no
     // entries without a chart, without the settings, or when the request fails). The reply is
     // read with a copy of the chart's calendar taken now.
-    static void downloadCalendarForMinJD_maxJD_withBlock(const CSkyTime* chart, double minJD, double maxJD,
-                                                         Block block);
+    static void downloadCalendarForMinJD_maxJD_withBlock(const fnd::UserDefaults& defaults, const CSkyTime* chart,
+                                                         double minJD, double maxJD, Block block);
 
     // The calendar web page: <web host>/calendar/prod/calendar.html?, with the night-vision style
-    // sheet and "#googtrans/<language>" for a language other than English.
-    static std::string calendarURLString();
-    static std::string calendarURLString(bool nightVision, const std::string& language);
+    // sheet and "#googtrans/<language>" for a language other than English; the web host is the
+    // store's.
+    static std::string calendarURLString(const fnd::UserDefaults& defaults);
+    static std::string calendarURLString(const fnd::UserDefaults& defaults, bool nightVision,
+                                         const std::string& language);
 
     // The http and https links of a description (plain text or HTML), in order, without repeats.
     static std::vector<std::string> linksInText(const std::string& text);

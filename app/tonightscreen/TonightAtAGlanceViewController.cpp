@@ -418,7 +418,10 @@ void TonightSunAndMoonTableViewCell::paintEvent(QPaintEvent*)
 CSkyChart* TonightAtAGlanceViewController::mainChart() const { return info::ChartOf(context_.model); }
 
 TonightAtAGlanceViewController::TonightAtAGlanceViewController(const info::InfoContext& context, QWidget* parent)
-    : kit::KVViewController(parent), context_(context), alive_(std::make_shared<bool>(true))
+    : kit::KVViewController(parent),
+      sections_(context.defaults),
+      context_(context),
+      alive_(std::make_shared<bool>(true))
 {
     setObjectName("TonightAtAGlanceViewController");
     setHelpFilename(kHelpPage);
@@ -539,20 +542,20 @@ int TonightAtAGlanceViewController::numberOfRowsInSection(int tableSection) cons
     content.lightPollution = mainChart() != nullptr;
     content.pictureOfTheDay = pictureOfTheDayObject_ != nullptr;
     content.astroWeather = true;
-    return TonightSections::numberOfRows(section, content);
+    return sections_.numberOfRows(section, content);
 }
 
 double TonightAtAGlanceViewController::heightForHeaderInSection(int tableSection) const
 {
     Section section;
-    return sections_.sectionAt(tableSection, &section) ? TonightSections::heightForHeader(section)
+    return sections_.sectionAt(tableSection, &section) ? sections_.heightForHeader(section)
                                                        : TonightSections::kHiddenHeaderHeight;
 }
 
 double TonightAtAGlanceViewController::heightForRowAtIndexPath(int tableSection, int row) const
 {
     Section section;
-    return sections_.sectionAt(tableSection, &section) ? TonightSections::heightForRow(section, row) : 0;
+    return sections_.sectionAt(tableSection, &section) ? sections_.heightForRow(section, row) : 0;
 }
 
 bool TonightAtAGlanceViewController::isASpacerAtIndexPath(int tableSection, int row) const
@@ -629,7 +632,7 @@ void TonightAtAGlanceViewController::makeHeaderWidgets()
         }
         if (e.kind != TonightTableModel::Kind::Header) continue;
         const SectionInfo& info = InfoOf(e.section);
-        if (!info.headerTitle[0] || !TonightSections::isVisible(e.section)) continue;
+        if (!info.headerTitle[0] || !sections_.isVisible(e.section)) continue;
         auto* header = new QWidget;
         header->setObjectName(QString::fromUtf8(info.identifier) + "Header");
         header->setAutoFillBackground(true);
@@ -691,22 +694,27 @@ void TonightAtAGlanceViewController::reloadObjectData()
 }
 
 void TonightAtAGlanceViewController::generateDataForWidgetWithBlock(
-    const app::ChartModel& model, std::function<void(bool success, const nlohmann::json& document)> block)
+    const app::ChartModel& model, const fnd::UserDefaults& defaults,
+    std::function<void(bool success, const nlohmann::json& document)> block)
 {
     app::TonightWidgetData::generateDataForWidgetWithBlock(
         [&model] { return info::ChartOf(model); },
-        [](const CSkyChart* chart, double minJD, double maxJD, app::TonightWidgetData::CalendarBlock done) {
-            CalendarFeed::downloadCalendarForMinJD_maxJD_withBlock(chart ? &chart->mechanics() : nullptr, minJD, maxJD,
-                                                                   std::move(done));
+        [&defaults](const CSkyChart* chart, double minJD, double maxJD, app::TonightWidgetData::CalendarBlock done) {
+            CalendarFeed::downloadCalendarForMinJD_maxJD_withBlock(defaults, chart ? &chart->mechanics() : nullptr,
+                                                                   minJD, maxJD, std::move(done));
         },
         block);
 }
 
-void TonightAtAGlanceViewController::generateDataForWidgets() { publishDataForWidgets(context_.model); }
-
-void TonightAtAGlanceViewController::publishDataForWidgets(const app::ChartModel& model)
+void TonightAtAGlanceViewController::generateDataForWidgets()
 {
-    generateDataForWidgetWithBlock(model, [](bool success, const nlohmann::json& document) {
+    publishDataForWidgets(context_.model, context_.defaults);
+}
+
+void TonightAtAGlanceViewController::publishDataForWidgets(const app::ChartModel& model,
+                                                           const fnd::UserDefaults& defaults)
+{
+    generateDataForWidgetWithBlock(model, defaults, [](bool success, const nlohmann::json& document) {
         if (success && !document.is_null()) app::WidgetDataStorage().publishInWidgetWithData(document);
     });
 }
@@ -748,7 +756,7 @@ void TonightAtAGlanceViewController::downloadCalendar()
     double start = 0;
     nightWindows(*chart, nullptr, &start);
     std::weak_ptr<bool> alive = alive_;
-    CalendarFeed::downloadCalendarForMinJD_maxJD_withBlock(&chart->mechanics(), start, start + 1,
+    CalendarFeed::downloadCalendarForMinJD_maxJD_withBlock(context_.defaults, &chart->mechanics(), start, start + 1,
                                                            [this, alive](bool success, std::vector<SkyEvent> entries) {
                                                                const auto living = alive.lock();
                                                                if (!living || !*living || !success) return;
@@ -776,9 +784,10 @@ bool IsOffline(const app::ZenitharaAppDelegate* delegate)
 
 }  // namespace
 
-std::string TonightAtAGlanceViewController::localizedFeaturedArticleURL()
+std::string TonightAtAGlanceViewController::localizedFeaturedArticleURL(const fnd::UserDefaults& defaults)
 {
-    return tonight::FeaturedArticleURL(FeaturedHosts::articleHost(), kit::Utility::getPreferredSupportedLocale());
+    return tonight::FeaturedArticleURL(FeaturedHosts::articleHost(defaults),
+                                       kit::Utility::getPreferredSupportedLocale());
 }
 
 std::string TonightAtAGlanceViewController::articleCacheFolder()
@@ -788,9 +797,9 @@ std::string TonightAtAGlanceViewController::articleCacheFolder()
 
 void TonightAtAGlanceViewController::downloadArticle()
 {
-    if (sections_.positionOf(Section::Article) < 0 || FeaturedHosts::articleHost().empty()) return;
+    if (sections_.positionOf(Section::Article) < 0 || FeaturedHosts::articleHost(context_.defaults).empty()) return;
     fetchesStarted_++;
-    const std::string url = localizedFeaturedArticleURL();
+    const std::string url = localizedFeaturedArticleURL(context_.defaults);
     const tonight::AstroWeatherReplyCache cache(articleCacheFolder(), 4, tonight::kMaxArticleBytes);
     std::weak_ptr<bool> alive = alive_;
     const auto take = [this, alive](std::string page, std::string contentType) {
@@ -853,7 +862,7 @@ void TonightAtAGlanceViewController::downloadPictureOfTheDay()
 
 void TonightAtAGlanceViewController::downloadFeaturedSkyEvent()
 {
-    if (!TonightSections::isVisible(Section::FeaturedEvent)) return;
+    if (!sections_.isVisible(Section::FeaturedEvent)) return;
     fetchesStarted_++;
     std::weak_ptr<bool> alive = alive_;
     app::RemoteConfig::getFeaturedSkyEventWithBlock([this, alive](const nlohmann::json& record, const fnd::Error*) {
@@ -914,7 +923,7 @@ QWidget* TonightAtAGlanceViewController::featuredCellFor(Section section)
         return articleCell_;
     case Section::PictureOfTheDay:
         if (!pictureCell_) {
-            pictureCell_ = new PictureOfTheDayTableViewCell(context_.model, this);
+            pictureCell_ = new PictureOfTheDayTableViewCell(context_.model, context_.defaults, this);
             PictureOfTheDayTableViewCell* cell = pictureCell_;
             cell->onTap = [this, cell](QWidget* part) {
                 if (part == cell->author)
@@ -933,7 +942,7 @@ QWidget* TonightAtAGlanceViewController::featuredCellFor(Section section)
         return pictureCell_;
     case Section::LightPollution:
         if (!lightPollutionCell_) {
-            lightPollutionCell_ = new LightPollutionTableViewCell(this);
+            lightPollutionCell_ = new LightPollutionTableViewCell(context_.defaults, this);
             // Tiles arrive and the map settles after the rows were drawn.
             const auto redraw = [this] { redrawFeaturedCell(Section::LightPollution); };
             connect(lightPollutionCell_->mapView(), &ui::MapView::tileLoaded, this, redraw);
@@ -1011,7 +1020,8 @@ void TonightAtAGlanceViewController::openFeaturedSkyEvent()
 void TonightAtAGlanceViewController::openArticle()
 {
     auto* browser = new tonight::WebBrowserViewController;
-    browser->setHome(tonight::ArticleBrowserURL(localizedFeaturedArticleURL(), kit::AppTheme::isNightVision(), false));
+    browser->setHome(tonight::ArticleBrowserURL(localizedFeaturedArticleURL(context_.defaults),
+                                                kit::AppTheme::isNightVision(), false));
     browser->setShowSettingsFiles(true);
     browser->setHideToolbar(true);
     if (ui::NavigationController* stack = info::NavigationControllerOf(this))
@@ -1113,7 +1123,7 @@ void TonightAtAGlanceViewController::viewAllButtonTapped(Section section)
     }
     case Section::Article: {
         // The archive of past articles, on the tonight screen's stack.
-        auto* articles = new tonight::ArticlesListViewController;
+        auto* articles = new tonight::ArticlesListViewController(context_.defaults);
         articles->setWantsDone(false);
         if (ui::NavigationController* stack = info::NavigationControllerOf(this))
             stack->pushViewController(articles);
@@ -1124,7 +1134,7 @@ void TonightAtAGlanceViewController::viewAllButtonTapped(Section section)
     case Section::PictureOfTheDay: {
         // The picture site's archive of past pictures, in the in-app browser on this screen's stack.
         auto* browser = new tonight::WebBrowserViewController;
-        browser->setHome(tonight::PictureArchiveURL(FeaturedHosts::pictureSite()));
+        browser->setHome(tonight::PictureArchiveURL(FeaturedHosts::pictureSite(context_.defaults)));
         browser->setWindowTitle(Localized(InfoOf(section).headerTitle));
         if (ui::NavigationController* stack = info::NavigationControllerOf(this))
             stack->pushViewController(browser);
@@ -1142,7 +1152,7 @@ void TonightAtAGlanceViewController::viewAllButtonTapped(Section section)
 
 void TonightAtAGlanceViewController::settingsTouched()
 {
-    auto* page = new TonightOrderViewController;
+    auto* page = new TonightOrderViewController(context_.defaults);
     page->setSortedSections(buildSectionSortingArray());
     std::weak_ptr<bool> alive = alive_;
     page->setSortingStorageDelegate([this, alive](const std::vector<std::string>& identifiers) {
@@ -1196,7 +1206,7 @@ void TonightAtAGlanceViewController::openSettingsForCalendarEvent(const SkyEvent
 void TonightAtAGlanceViewController::showCalendarView()
 {
     auto* browser = new tonight::WebBrowserViewController;
-    browser->setHome(CalendarFeed::calendarURLString());
+    browser->setHome(CalendarFeed::calendarURLString(context_.defaults));
     browser->setShowSettingsFiles(true);
     browser->setHideToolbar(true);
     browser->setWindowTitle(Localized("Calendar"));

@@ -36,6 +36,10 @@ class QAction;
 class QLabel;
 class QModelIndex;
 
+namespace fnd {
+class UserDefaults;
+}
+
 namespace kit {
 class KVTableView;
 class KVNavigationController;
@@ -110,12 +114,13 @@ public:
     void reloadObjectData();
     // The widget document with each day's "tonight" entry from the calendar feed: the block runs
     // once, with true and the document, once the calendar answered (nothing without a chart).
-    static void generateDataForWidgetWithBlock(const app::ChartModel& model,
+    // The calendar's settings are the store's.
+    static void generateDataForWidgetWithBlock(const app::ChartModel& model, const fnd::UserDefaults& defaults,
                                                std::function<void(bool success, const nlohmann::json& document)> block);
     // Builds the document and publishes it in the application group's suite.
     void generateDataForWidgets();
     // The same without a tonight screen: what the application core's republishing calls.
-    static void publishDataForWidgets(const app::ChartModel& model);
+    static void publishDataForWidgets(const app::ChartModel& model, const fnd::UserDefaults& defaults);
     const std::vector<ObjectRow>& solarSystemRows() const { return solarSystemRows_; }
     const std::vector<ObjectRow>& deepSkyRows() const { return deepSkyRows_; }
     SunAndMoonCard sunAndMoonCard() const;
@@ -136,8 +141,9 @@ public:
     void downloadPictureOfTheDay();
     void downloadFeaturedSkyEvent();
     void downloadAstroWeather();
-    // The featured article's address: the article host + "/zenithara-feature-articles/<LOCALE>/featured.html".
-    static std::string localizedFeaturedArticleURL();
+    // The featured article's address: the store's article host +
+    // "/zenithara-feature-articles/<LOCALE>/featured.html".
+    static std::string localizedFeaturedArticleURL(const fnd::UserDefaults& defaults);
     // Offline, the last article kept (none: the network is tried); online, the reply is kept.
     static std::string articleCacheFolder();
     const nlohmann::json* pictureOfTheDayObject() const { return pictureOfTheDayObject_.get(); }

@@ -42,9 +42,9 @@ namespace {
 
 QColor LabelColor() { return kit::AppTheme::isNightVision() ? QColor(204, 0, 0) : QColor(Qt::white); }
 
-std::string SettingOr(const char* key, const char* fallback)
+std::string SettingOr(const fnd::UserDefaults& defaults, const char* key, const char* fallback)
 {
-    std::string value = fnd::UserDefaults::standard().stringForKey(key).value_or("");
+    std::string value = defaults.stringForKey(key).value_or("");
     while (!value.empty() && value.back() == '/') value.pop_back();
     return value.empty() ? fallback : value;
 }
@@ -113,9 +113,15 @@ std::optional<std::string> TextOf(const nlohmann::json& record, const char* key)
 
 }  // namespace
 
-std::string FeaturedHosts::articleHost() { return SettingOr(kArticleHostKey, ""); }
+std::string FeaturedHosts::articleHost(const fnd::UserDefaults& defaults)
+{
+    return SettingOr(defaults, kArticleHostKey, "");
+}
 
-std::string FeaturedHosts::pictureSite() { return SettingOr(kPictureSiteKey, kDefaultPictureSite); }
+std::string FeaturedHosts::pictureSite(const fnd::UserDefaults& defaults)
+{
+    return SettingOr(defaults, kPictureSiteKey, kDefaultPictureSite);
+}
 
 FeaturedServices& FeaturedServices::current()
 {
@@ -236,9 +242,11 @@ void ArticleItemTableViewCell::setFieldsFromHTMLData(const std::string& page, co
 
 // ---- Picture of the day ----
 
-PictureOfTheDayTableViewCell::PictureOfTheDayTableViewCell(app::ChartModel& model, QWidget* parent)
+PictureOfTheDayTableViewCell::PictureOfTheDayTableViewCell(app::ChartModel& model, const fnd::UserDefaults& defaults,
+                                                           QWidget* parent)
     : FeaturedCardCell(QColor(0xe0, 0x6c, 0x1c), QColor(0xf3, 0x9c, 0x34), QColor(0xf3, 0x9c, 0x34), parent),
-      model_(model)
+      model_(model),
+      defaults_(defaults)
 {
     setObjectName("PictureOfTheDayTableViewCell");
     author = WhiteLabel(this, 12, QFont::DemiBold, false);
@@ -287,17 +295,17 @@ void PictureOfTheDayTableViewCell::setFieldsFromPFObject(const nlohmann::json& r
 
 void PictureOfTheDayTableViewCell::openPictureOfTheDayAuthorPage()
 {
-    if (!record_.is_null()) OpenPage(tonight::PictureAuthorPageURL(FeaturedHosts::pictureSite(), record_));
+    if (!record_.is_null()) OpenPage(tonight::PictureAuthorPageURL(FeaturedHosts::pictureSite(defaults_), record_));
 }
 
 void PictureOfTheDayTableViewCell::openPictureOfTheDayPage()
 {
-    if (!record_.is_null()) OpenPage(tonight::PicturePageURL(FeaturedHosts::pictureSite(), record_));
+    if (!record_.is_null()) OpenPage(tonight::PicturePageURL(FeaturedHosts::pictureSite(defaults_), record_));
 }
 
 void PictureOfTheDayTableViewCell::openAstroBinHomepage()
 {
-    OpenPage(tonight::PictureSiteHomeURL(FeaturedHosts::pictureSite()));
+    OpenPage(tonight::PictureSiteHomeURL(FeaturedHosts::pictureSite(defaults_)));
 }
 
 void PictureOfTheDayTableViewCell::showPictureTitleAndDescription()
@@ -342,11 +350,12 @@ void PictureOfTheDayTableViewCell::displayPictureOfTheDayInCharView()
 
 // ---- Light pollution ----
 
-LightPollutionTableViewCell::LightPollutionTableViewCell(QWidget* parent) : kit::MapTableViewCell(parent)
+LightPollutionTableViewCell::LightPollutionTableViewCell(const fnd::UserDefaults& defaults, QWidget* parent)
+    : kit::MapTableViewCell(parent)
 {
     setObjectName("LightPollutionTableViewCell");
     const QString host = QString::fromStdString(
-        fnd::UserDefaults::standard().stringForKey(settings::LightPollutionViewController::kTileHostKey).value_or(""));
+        defaults.stringForKey(settings::LightPollutionViewController::kTileHostKey).value_or(""));
     setTileOverlay(settings::LightPollutionViewController::tileTemplate(host), kOverlayAlpha);
     applyTheme();
 }

@@ -25,6 +25,10 @@
 #include <string>
 
 class CSkyChart;
+
+namespace fnd {
+class UserDefaults;
+}
 class QLabel;
 
 namespace gfx {
@@ -51,8 +55,9 @@ struct FeaturedHosts {
     static constexpr const char* kArticleHostKey = "FeaturedArticleHost";
     static constexpr const char* kPictureSiteKey = "PictureOfTheDaySite";
     static constexpr const char* kDefaultPictureSite = "https://pictures.zenithara.example";
-    static std::string articleHost();
-    static std::string pictureSite();
+    // The hosts set in the store (the picture site's default when none is).
+    static std::string articleHost(const fnd::UserDefaults& defaults);
+    static std::string pictureSite(const fnd::UserDefaults& defaults);
 };
 
 // What the cells reach their surroundings through; tests set their own.
@@ -129,8 +134,9 @@ public:
 
 class PictureOfTheDayTableViewCell : public FeaturedCardCell {
 public:
-    // The picture is laid on the chart of the model (which outlives the cell).
-    explicit PictureOfTheDayTableViewCell(app::ChartModel& model, QWidget* parent = nullptr);
+    // The picture is laid on the chart of the model (which outlives the cell); the picture
+    // site is the store's.
+    PictureOfTheDayTableViewCell(app::ChartModel& model, const fnd::UserDefaults& defaults, QWidget* parent = nullptr);
     QLabel* author = nullptr;
     QLabel* copyrightIcon = nullptr;
     // The first record given stays for the cell's life; null forgets it.
@@ -148,6 +154,7 @@ public:
 
 private:
     app::ChartModel& model_;
+    const fnd::UserDefaults& defaults_;
     nlohmann::json record_;
     std::string licenceIcon_;
 };
@@ -155,7 +162,8 @@ private:
 class LightPollutionTableViewCell : public kit::MapTableViewCell {
 public:
     static constexpr double kOverlayAlpha = 0.4;
-    explicit LightPollutionTableViewCell(QWidget* parent = nullptr);
+    // The map's tiles come from the store's tile host.
+    explicit LightPollutionTableViewCell(const fnd::UserDefaults& defaults, QWidget* parent = nullptr);
     // Follows the theme: in night vision the map is drawn red and the border dim red.
     void applyTheme();
 

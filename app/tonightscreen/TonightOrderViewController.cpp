@@ -41,7 +41,8 @@ const std::map<std::string, std::string>& TonightOrderViewController::sectionsHi
     return keys;
 }
 
-TonightOrderViewController::TonightOrderViewController(QWidget* parent) : settings::SettingsSubviewController(parent)
+TonightOrderViewController::TonightOrderViewController(fnd::UserDefaults& defaults, QWidget* parent)
+    : settings::SettingsSubviewController(parent), defaults_(defaults)
 {
     setObjectName("TonightOrderViewController");
     // The tonight screen's stack has its own Done.
@@ -89,7 +90,7 @@ void TonightOrderViewController::reloadData()
     table->removeAllRows();
     for (const std::string& identifier : sortedSections_) {
         auto* cell = kit::SwitchedTableViewCell::cellWithText_defaultsKey(sectionsDescription().at(identifier),
-                                                                          sectionsHideKeys().at(identifier));
+                                                                          sectionsHideKeys().at(identifier), defaults_);
         cell->setObjectName(QString::fromStdString(identifier));
         connect(cell->onOffSwitch(), &QAbstractButton::toggled, this, [this] { hiddenChanged(); });
         table->addCell(cell);

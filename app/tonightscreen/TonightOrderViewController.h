@@ -16,6 +16,10 @@
 class QAction;
 class QListView;
 
+namespace fnd {
+class UserDefaults;
+}
+
 namespace kit {
 class KVReorderListModel;
 class SwitchedTableViewCell;
@@ -25,7 +29,8 @@ namespace tonightscreen {
 
 class TonightOrderViewController : public settings::SettingsSubviewController {
 public:
-    explicit TonightOrderViewController(QWidget* parent = nullptr);
+    // The sections' switches write to the store.
+    explicit TonightOrderViewController(fnd::UserDefaults& defaults, QWidget* parent = nullptr);
 
     // Identifier → title, and identifier → switch key.
     static const std::map<std::string, QString>& sectionsDescription();
@@ -57,6 +62,7 @@ private:
     void reloadData();
     void styleRows();
 
+    fnd::UserDefaults& defaults_;
     std::vector<std::string> sortedSections_;
     StorageDelegate delegate_;
     QAction* edit_ = nullptr;

@@ -15,9 +15,9 @@ void JoinScreens(app::ScreenDirectory& screens, const info::InfoContext& context
     const info::InfoContext kept = context;
     screens.setOpener("tonight",
                       [kept](QWidget* from) { TonightAtAGlanceViewController::showTonightAtAGlancePanel(kept, from); });
-    screens.setOpener("calendar", [](QWidget* from) {
+    screens.setOpener("calendar", [&defaults = context.defaults](QWidget* from) {
         auto* browser = new tonight::WebBrowserViewController;
-        browser->setHome(CalendarFeed::calendarURLString());
+        browser->setHome(CalendarFeed::calendarURLString(defaults));
         browser->setShowSettingsFiles(true);
         browser->setHideToolbar(true);
         browser->setWindowTitle(app::Localized("Calendar"));
@@ -27,8 +27,8 @@ void JoinScreens(app::ScreenDirectory& screens, const info::InfoContext& context
     // The widget's document is published with the calendar's entries of each night.
     // A settings document the calendar links to is imported or shown through the delegate.
     if (context.delegate) CalendarFeed::setSettingsDocumentOffer(CalendarFeed::alertOffer(context.delegate));
-    app::TonightWidgetData::publisher() = [model = &context.model] {
-        TonightAtAGlanceViewController::publishDataForWidgets(*model);
+    app::TonightWidgetData::publisher() = [model = &context.model, &defaults = context.defaults] {
+        TonightAtAGlanceViewController::publishDataForWidgets(*model, defaults);
     };
 }
 

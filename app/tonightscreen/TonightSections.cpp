@@ -66,7 +66,7 @@ void TonightSections::setDefaultPositions()
 
 void TonightSections::loadTonightSectionPositions()
 {
-    loadPositionsFromOrdering(fnd::UserDefaults::standard().objectForKey(kOrderingKey));
+    loadPositionsFromOrdering(defaults_->objectForKey(kOrderingKey));
 }
 
 void TonightSections::loadPositionsFromOrdering(const nlohmann::json& ordering)
@@ -124,9 +124,8 @@ void TonightSections::updateSectionPositionsFromArray(const std::vector<std::str
     order.insert(order.end(), rest.begin(), rest.end());
     nlohmann::json ordering = nlohmann::json::object();
     for (size_t i = 0; i < order.size(); ++i) ordering[InfoOf(order[i]).identifier] = static_cast<int>(i);
-    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
-    defaults.setObject(kOrderingKey, ordering);
-    defaults.synchronize();
+    defaults_->setObject(kOrderingKey, ordering);
+    defaults_->synchronize();
     loadPositionsFromOrdering(ordering);
 }
 
@@ -151,14 +150,14 @@ bool TonightSections::sectionAt(int tableSection, Section* section) const
     return false;
 }
 
-bool TonightSections::isVisible(Section section)
+bool TonightSections::isVisible(Section section) const
 {
-    const bool on = fnd::UserDefaults::standard().boolForKey(InfoOf(section).visibilityKey);
+    const bool on = defaults_->boolForKey(InfoOf(section).visibilityKey);
     if (section == S::FeaturedEvent) return on && app::RemoteConfig::hasFeaturedSkyEvent();
     return on;
 }
 
-int TonightSections::numberOfRows(Section section, const Content& content)
+int TonightSections::numberOfRows(Section section, const Content& content) const
 {
     if (!isVisible(section)) return 0;
     switch (section) {
@@ -176,13 +175,13 @@ int TonightSections::numberOfRows(Section section, const Content& content)
     return 0;
 }
 
-double TonightSections::heightForHeader(Section section)
+double TonightSections::heightForHeader(Section section) const
 {
     if (!isVisible(section)) return kHiddenHeaderHeight;
     return section == S::SunAndMoon ? kSunAndMoonGap : kHeaderViewHeight;
 }
 
-double TonightSections::heightForRow(Section section, int row)
+double TonightSections::heightForRow(Section section, int row) const
 {
     return isASpacer(section, row) ? kSpacerHeight : InfoOf(section).rowHeight;
 }

@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+namespace fnd {
+class UserDefaults;
+}
+
 namespace tonightscreen {
 
 enum class Section : int {
@@ -55,9 +59,10 @@ public:
     static constexpr double kSpacerHeight = 8;
     static constexpr int kMaxObjectRows = 10;
 
-    TonightSections() { setDefaultPositions(); }
+    // The ordering and the sections' switches are the store's.
+    explicit TonightSections(fnd::UserDefaults& defaults) : defaults_(&defaults) { setDefaultPositions(); }
 
-    // Reads the ordering from the standard user defaults.
+    // Reads the ordering from the store.
     void loadTonightSectionPositions();
     // The same from a stored value (anything that is not a dictionary: the default order).
     void loadPositionsFromOrdering(const nlohmann::json& ordering);
@@ -75,7 +80,7 @@ public:
 
     // The section's switch (and, for the featured event, the remote configuration's featured
     // event). The events section follows its switch too.
-    static bool isVisible(Section section);
+    bool isVisible(Section section) const;
 
     // What the table shows, given the number of items a section has (events, calendar entries,
     // object rows; the other sections have one cell when they have content).
@@ -84,9 +89,9 @@ public:
         bool featuredEvent = false, article = false, lightPollution = false, pictureOfTheDay = false,
              astroWeather = false;
     };
-    static int numberOfRows(Section section, const Content& content);
-    static double heightForHeader(Section section);
-    static double heightForRow(Section section, int row);
+    int numberOfRows(Section section, const Content& content) const;
+    double heightForHeader(Section section) const;
+    double heightForRow(Section section, int row) const;
     // Every odd row of the calendar, events, deep-sky and solar-system sections.
     static bool isASpacer(Section section, int row);
     static bool hasSpacers(Section section);
@@ -94,6 +99,7 @@ public:
 private:
     void setDefaultPositions();
 
+    fnd::UserDefaults* defaults_;
     std::array<int, kSectionCount> positions_{};
     int numSections_ = kSectionCount;
 };

@@ -339,7 +339,7 @@ LiveChart* OpenChart(bool inChartScreen,
             ++gQt->swapped;
         });
         if (inChartScreen) {
-            gQt->screen = new app::ChartScreen(nullptr, gQt->widget);
+            gQt->screen = new app::ChartScreen(nullptr, gQt->widget, fnd::UserDefaults::standard());
             gQt->mainWindow->setCentralWidget(gQt->screen);
         } else {
             gQt->mainWindow->setCentralWidget(gQt->widget);

@@ -39,7 +39,7 @@ void BM_TrimThousandCachedImages(benchmark::State& state)
             fs::last_write_time(path, now - std::chrono::seconds(i));
         }
         state.ResumeTiming();
-        benchmark::DoNotOptimize(kit::Utility::flushDSSCache(true));
+        benchmark::DoNotOptimize(kit::Utility::flushDSSCache(fnd::UserDefaults::standard(), true));
     }
     fs::remove_all(home);
 }

@@ -59,7 +59,7 @@ protected:
         delegate->setChartViewController(controller.get());
         chart()->setDisplayCoordSystem(1);
         chartWidget = new QLabel;
-        screen = std::make_unique<app::ChartScreen>(controller.get(), chartWidget);
+        screen = std::make_unique<app::ChartScreen>(controller.get(), chartWidget, fnd::UserDefaults::standard());
     }
     void TearDown() override
     {

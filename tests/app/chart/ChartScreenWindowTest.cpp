@@ -38,7 +38,7 @@ void OpenChartScreen(appfixture::ChartWindow& program, app::ChartScreen*& screen
     kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
     ASSERT_NO_FATAL_FAILURE(program.open(width, height, [&](ui::GLWidget* chart) {
         if (prepare) prepare(chart);
-        return screen = new app::ChartScreen(nullptr, chart);
+        return screen = new app::ChartScreen(nullptr, chart, fnd::UserDefaults::standard());
     }));
     ASSERT_NO_FATAL_FAILURE(program.launch(
         {"--time", "2026-12-14T22:00Z", "--lat", "48.85", "--lon", "2.35", "--fov", "60", "--center", "83.8,-5"}));

@@ -119,7 +119,7 @@ TEST_F(GraphViewTest, SwitchesFillTheGraphedSlotsAndAreKept)
     showAt(900, 600);
     const SkyObjectID jupiter = jupiterID();
     chart()->setSelectedObject(&jupiter);
-    app::GraphViewController graph(screen.get());
+    app::GraphViewController graph(screen.get(), screen->defaults());
     graph.resize(500, 700);
     graph.show();
     // First use: everything on.
@@ -143,7 +143,7 @@ TEST_F(GraphViewTest, SwitchesFillTheGraphedSlotsAndAreKept)
     EXPECT_TRUE(fnd::UserDefaults::standard().boolForKey(app::GraphViewController::kGraphSunKey));
     // A later opening starts from the stored switches.
     graph.hide();
-    app::GraphViewController again(screen.get());
+    app::GraphViewController again(screen.get(), screen->defaults());
     EXPECT_FALSE(again.selectedObjectSwitch()->isChecked());
     EXPECT_TRUE(again.moonSwitch()->isChecked());
 }
@@ -194,7 +194,7 @@ TEST_F(GraphViewTest, TheChartComesBackHoweverTheScreenCloses)
 TEST_F(GraphViewTest, CurvesCrossEachHourAtTheAltitudesOfAnIndependentEphemeris)
 {
     showAtTheTablesPlaceAndTime();
-    app::GraphViewController graph(screen.get());
+    app::GraphViewController graph(screen.get(), screen->defaults());
     graph.resize(400, 400);
     graph.show();
     QCoreApplication::sendPostedEvents();

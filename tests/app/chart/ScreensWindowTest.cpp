@@ -189,7 +189,8 @@ TEST(ScreensWindow, EveryScreenPaintsWithoutPainterWarnings)
         std::function<void()> open;
     };
     app::ScreenDirectory& directory = program->directory();
-    const info::InfoContext context{program->model(), app::UserProfile::userProfile(), &program->delegate()};
+    const info::InfoContext context{program->model(), app::UserProfile::userProfile(), fnd::UserDefaults::standard(),
+                                    &program->delegate()};
 
     std::vector<Screen> screens = {
         {"the chart", false, [] {}},

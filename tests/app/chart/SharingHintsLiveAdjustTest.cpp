@@ -13,6 +13,7 @@
 #include "ScreenPicture.h"
 #include "Settings.h"
 #include "ToolbarOrdering.h"
+#include "UserDefaults.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -113,7 +114,7 @@ TEST_F(ChartScreenFixture, HintsShowOncePerInstallation)
     fnd::UserDefaults::standard().removeObjectForKey("QuickQVHelpShownV7Lite");
     screen.reset();
     chartWidget = new QLabel;
-    screen = std::make_unique<app::ChartScreen>(controller.get(), chartWidget);
+    screen = std::make_unique<app::ChartScreen>(controller.get(), chartWidget, fnd::UserDefaults::standard());
     showAt(1000, 600);
     EXPECT_TRUE(fnd::UserDefaults::standard().boolForKey("QuickQVHelpShown"));
     fnd::RunLoop::main().runFor(1.1);
@@ -145,7 +146,7 @@ TEST_F(ChartScreenFixture, HintsShowOncePerInstallation)
     // A later start shows none; "Quick Start" shows them again.
     screen.reset();
     chartWidget = new QLabel;
-    screen = std::make_unique<app::ChartScreen>(controller.get(), chartWidget);
+    screen = std::make_unique<app::ChartScreen>(controller.get(), chartWidget, fnd::UserDefaults::standard());
     showAt(400, 700);
     fnd::RunLoop::main().runFor(1.1);
     EXPECT_FALSE(HintOverlay(*screen));

@@ -12,6 +12,7 @@
 #include "StatusBar.h"
 #include "ToolbarOrdering.h"
 #include "ToolbarOrderViewController.h"
+#include "UserDefaults.h"
 
 #include <QListView>
 #include <QMenu>
@@ -81,7 +82,7 @@ TEST_F(ChartScreenFixture, ReorderedToolbarSurvivesARestart)
         std::make_unique<app::ZenitharaAppDelegate>(app::UserProfile::userProfile(), fnd::UserDefaults::standard());
     delegate->setChartViewController(controller.get());
     chartWidget = new QLabel;
-    screen = std::make_unique<app::ChartScreen>(controller.get(), chartWidget);
+    screen = std::make_unique<app::ChartScreen>(controller.get(), chartWidget, fnd::UserDefaults::standard());
     showAt(900, 600);
     EXPECT_EQ(screen->toolbar()->visibleTags().front(), 106);
 }

@@ -143,7 +143,7 @@ TEST(DesktopWindow, MainWindowSettingsAndInformationDayAndNight)
     appfixture::ChartWindow program;
     app::ChartScreen* screen = nullptr;
     ASSERT_NO_FATAL_FAILURE(program.open(available.width(), available.height(), [&](ui::GLWidget* chart) {
-        return screen = new app::ChartScreen(nullptr, chart);
+        return screen = new app::ChartScreen(nullptr, chart, fnd::UserDefaults::standard());
     }));
     ui::MainWindow* window = program.window.get();
     window->move(available.topLeft());
@@ -161,7 +161,7 @@ TEST(DesktopWindow, MainWindowSettingsAndInformationDayAndNight)
         settings::SettingsViewController::showSettings(model, app::UserProfile::userProfile(),
                                                        fnd::UserDefaults::standard(), parent);
     });
-    const info::InfoContext context{model, app::UserProfile::userProfile(), &delegate};
+    const info::InfoContext context{model, app::UserProfile::userProfile(), fnd::UserDefaults::standard(), &delegate};
     screens.setOpener("search", [context](QWidget* parent) { info::ShowSearch(context, parent); });
     screens.setOpener("objectInfo",
                       [context](QWidget* parent) { info::ShowObjectInfo(context, parent, context.model.selection()); });

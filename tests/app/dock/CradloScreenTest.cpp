@@ -268,7 +268,7 @@ TEST_F(CradloScreen, DraggingByTheFullMarginGivesHalfTheImage)
     const float storedY = fnd::UserDefaults::standard().floatForKey("CalibrationOffsetY");
     EXPECT_NEAR(storedX, after.x(), 1e-3);
     EXPECT_NEAR(storedY, after.y(), 1e-3);
-    EXPECT_TRUE(app::CradloViewController::getLastCalibrationDate());
+    EXPECT_TRUE(app::CradloViewController::getLastCalibrationDate(fnd::UserDefaults::standard()));
     fnd::RunLoop::main().runUntilIdle();
     closeAlerts();
     mode->showCradloViewController(true);
@@ -472,7 +472,7 @@ TEST_F(CradloScreen, WithoutACameraTheToggleGivesTheReason)
     s.session = session.get();
     s.camera = &noCamera;
     s.motion = &motion;
-    app::CradloChartMode bare(std::move(s));
+    app::CradloChartMode bare(std::move(s), fnd::UserDefaults::standard());
     EXPECT_FALSE(bare.unavailableReason().empty());
     bare.toggleCradloTracking();
     fnd::RunLoop::main().runUntilIdle();
@@ -659,7 +659,7 @@ TEST_F(CradloScreen, QuickStartAndMoonWarningAtMostOncePerRun)
 TEST_F(CradloScreen, MenuRowsLockWhileInstalled)
 {
     bool installed = false;
-    app::CradloMenuViewController menu([&installed] { return installed; });
+    app::CradloMenuViewController menu(fnd::UserDefaults::standard(), [&installed] { return installed; });
     ASSERT_EQ(menu.mainTable()->rowCount(), int(app::CradloMenuViewController::kRowCount));
     const char* labels[] = {"Camera Setup Assistant", "Quick Start Tutorial", "Save Images & Logs", "Store Demo Mode"};
     for (int row = 0; row < 4; ++row) EXPECT_EQ(menu.cellAtRow(row)->textLabel()->text(), labels[row]);

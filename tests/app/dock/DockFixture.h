@@ -37,7 +37,7 @@ protected:
         if (IsSkipped()) return;
         fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
         for (const char* key : kKeys) defaults.removeObjectForKey(key);
-        app::CradloViewController::initCradloUserDefaults();
+        app::CradloViewController::initCradloUserDefaults(fnd::UserDefaults::standard());
         app::CradloViewController::forgetFirstLoad();
         app::CradloChartMode::forgetRunFlags();
         app::LoadCradloScopeModels(ZENITHARA_SOURCE_DIR "/resources/CradloScopeModels.tsv");
@@ -85,7 +85,7 @@ protected:
         s.launchCount = [this] { return launches; };
         s.checkForAnnouncement = [this] { ++announcementChecks; };
         s.recommendedObjects = recommended;
-        mode = std::make_unique<app::CradloChartMode>(std::move(s));
+        mode = std::make_unique<app::CradloChartMode>(std::move(s), fnd::UserDefaults::standard());
     }
     app::CradloViewController* screen() const { return mode->cradloViewController(); }
     // Connects the dock preset's telescope and waits for the attempt's end.

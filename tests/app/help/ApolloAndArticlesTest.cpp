@@ -108,7 +108,7 @@ TEST(PastArticles, OpenTheIndexOfTheLanguageWithTheThemesSheet)
     for (const Case& c : cases)
         EXPECT_EQ(ArticlesListViewController::homeURL("https://a.test", c.locale, c.night, c.large), c.url) << c.locale;
     appfixture::QtTestApplication();
-    const ArticlesListViewController articles;
+    const ArticlesListViewController articles(fnd::UserDefaults::standard());
     EXPECT_EQ(articles.windowTitle(), "Past Articles");
     EXPECT_TRUE(articles.showSettingsFiles());
     EXPECT_TRUE(articles.hideToolbar());

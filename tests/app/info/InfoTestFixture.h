@@ -167,7 +167,10 @@ protected:
     }
     CSkyChart* chart() const { return view->chart(); }
     // What the screens under test are handed: the chart's model, without a delegate.
-    info::InfoContext context() const { return {*model, app::UserProfile::userProfile()}; }
+    info::InfoContext context() const
+    {
+        return {*model, app::UserProfile::userProfile(), fnd::UserDefaults::standard()};
+    }
     // The observing records resolve their objects in this sky.
     void useObservingRecords() const
     {

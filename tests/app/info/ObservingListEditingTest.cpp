@@ -457,8 +457,9 @@ TEST_F(ObservingListEditing, ThePickerSplitsTheListsByTheRequiredObjectAndTellsI
         for (const auto& l : lists) out.push_back(std::dynamic_pointer_cast<app::ObservingList>(l)->title());
         return out;
     };
-    auto* picker = shown(new info::ObservingListPickerViewController(
-        delegate, true, 1.0, app::SkyObjectDictionary::initWithSkyObjectID(find("M31"))));
+    auto* picker =
+        shown(new info::ObservingListPickerViewController(app::UserProfile::userProfile(), delegate, true, 1.0,
+                                                          app::SkyObjectDictionary::initWithSkyObjectID(find("M31"))));
     EXPECT_EQ(picker->windowTitle(), "Choose Observing List");
     EXPECT_EQ(titles(picker->observingListsWithObject()), (std::vector<std::string>{"One", "Three"}));
     EXPECT_EQ(titles(picker->observingLists()), (std::vector<std::string>{"Two", "Four", "Five"}));
@@ -481,7 +482,7 @@ TEST_F(ObservingListEditing, ThePickerSplitsTheListsByTheRequiredObjectAndTellsI
     EXPECT_EQ(delegate->events, (std::vector<std::string>{"dismissed", "picked Two"}));
 
     // An object no list holds: every list in the second section, and the footer.
-    info::ObservingListPickerViewController none(delegate, false, 0,
+    info::ObservingListPickerViewController none(app::UserProfile::userProfile(), delegate, false, 0,
                                                  app::SkyObjectDictionary::initWithSkyObjectID(find("M81")));
     EXPECT_TRUE(none.observingListsWithObject().empty());
     EXPECT_EQ(none.observingLists().size(), 5u);
@@ -709,8 +710,8 @@ TEST_F(ObservingListEditing, PicturesOfTheListScreensDayAndNight)
             {"observing-lists", shown(new info::ObservingListsViewController(context()))},
             {"list-settings", shown(new ListSettingsViewController(*model, &observing, 4, false, false))},
             {"list-picker", shown(new info::ObservingListPickerViewController(
-                                std::weak_ptr<info::ObservingListPickerDelegate>(), true, 0,
-                                app::SkyObjectDictionary::initWithSkyObjectID(find("M31"))))},
+                                app::UserProfile::userProfile(), std::weak_ptr<info::ObservingListPickerDelegate>(),
+                                true, 0, app::SkyObjectDictionary::initWithSkyObjectID(find("M31"))))},
             {"list-repository", shown(new info::StaticObservingListsViewController(context(), repository))},
         };
         auto* editing = shown(new ObservingListViewController(context()));

@@ -23,6 +23,7 @@
 #include "ScreenPicture.h"
 #include "SearchResultsViewController.h"
 #include "SkyObjectResultsModel.h"
+#include "UserDefaults.h"
 #include "UserProfile.h"
 
 #include <QComboBox>
@@ -46,7 +47,8 @@ namespace {
 struct PlannerStack {
     // The planner on the chart model of the test's chart screen controller.
     explicit PlannerStack(app::ChartModel& model)
-        : planner(new PlannerViewController(info::InfoContext{model, app::UserProfile::userProfile()}))
+        : planner(new PlannerViewController(
+              info::InfoContext{model, app::UserProfile::userProfile(), fnd::UserDefaults::standard()}))
     {
         stack.resize(480, 900);
         stack.show();

@@ -257,7 +257,8 @@ protected:
     std::optional<std::optional<std::string>> fetch(const info::SkySurveyRequest& request, bool closeAtOnce = false)
     {
         std::optional<std::optional<std::string>> result;
-        info::SkySurveyDownload download(session_, request, [&](std::optional<std::string> gif) { result = gif; });
+        info::SkySurveyDownload download(session_, fnd::UserDefaults::standard(), request,
+                                         [&](std::optional<std::string> gif) { result = gif; });
         if (closeAtOnce) {
             download.close();
             server_.release();
@@ -367,7 +368,7 @@ protected:
     // A viewer of the star on a view of the size, shown (which looks in the cache or fetches).
     std::unique_ptr<info::DSSViewerViewController> open(int w, int h)
     {
-        auto viewer = std::make_unique<info::DSSViewerViewController>(*model);
+        auto viewer = std::make_unique<info::DSSViewerViewController>(*model, fnd::UserDefaults::standard());
         viewer->setObjectID(star_);
         viewer->resize(w, h);
         viewer->show();

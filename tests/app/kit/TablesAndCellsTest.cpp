@@ -420,7 +420,7 @@ TEST_F(TablesAndCells, BoundRowsWriteOnChangeNeverOnCreation)
     DefaultsWrites boxWrites("KitTestBox");
 
     std::unique_ptr<kit::SwitchedTableViewCell> row(
-        kit::SwitchedTableViewCell::cellWithText_defaultsKey("Show grid", "KitTestSwitch"));
+        kit::SwitchedTableViewCell::cellWithText_defaultsKey("Show grid", "KitTestSwitch", defaults));
     EXPECT_TRUE(row->checked()) << "the stored value";
     EXPECT_EQ(switchWrites.count, 0) << "made without writing";
     row->resize(320, 44);
@@ -431,7 +431,7 @@ TEST_F(TablesAndCells, BoundRowsWriteOnChangeNeverOnCreation)
     EXPECT_FALSE(defaults.boolForKey("KitTestSwitch"));
 
     std::unique_ptr<kit::CheckboxTableViewCell> box(
-        kit::CheckboxTableViewCell::cellWithText_defaultsKey("Labels", "KitTestBox"));
+        kit::CheckboxTableViewCell::cellWithText_defaultsKey("Labels", "KitTestBox", defaults));
     EXPECT_FALSE(box->checked()) << "a key never written reads as off";
     EXPECT_EQ(boxWrites.count, 0);
     bool seen = false;

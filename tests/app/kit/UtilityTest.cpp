@@ -86,20 +86,20 @@ TEST(Utility, CacheFlushRemovesTheOldestImagesUntilTheRestFits)
     makeFile("middle.gif", 5, 2);
     makeFile("young.gif", 4, 1);
     makeFile("keep.jpg", 20, 5);  // not a survey image
-    EXPECT_TRUE(Utility::flushDSSCache(true));
+    EXPECT_TRUE(Utility::flushDSSCache(defaults, true));
     EXPECT_FALSE(fs::exists(caches / "old.gif"));
     EXPECT_TRUE(fs::exists(caches / "middle.gif"));
     EXPECT_TRUE(fs::exists(caches / "young.gif"));
     EXPECT_TRUE(fs::exists(caches / "keep.jpg"));
-    EXPECT_FALSE(Utility::flushDSSCache(true)) << "9 MB fit in 10 MB";
+    EXPECT_FALSE(Utility::flushDSSCache(defaults, true)) << "9 MB fit in 10 MB";
 
     defaults.setInteger("DSSCacheSize", 6);
-    EXPECT_TRUE(Utility::flushDSSCache(false));  // youngest first
+    EXPECT_TRUE(Utility::flushDSSCache(defaults, false));  // youngest first
     EXPECT_FALSE(fs::exists(caches / "young.gif"));
     EXPECT_TRUE(fs::exists(caches / "middle.gif"));
 
     defaults.removeObjectForKey("DSSCacheSize");  // no limit set: everything goes
-    EXPECT_TRUE(Utility::flushDSSCache(true));
+    EXPECT_TRUE(Utility::flushDSSCache(defaults, true));
     EXPECT_FALSE(fs::exists(caches / "middle.gif"));
     EXPECT_TRUE(fs::exists(otherGif));
     fs::remove(caches / "keep.jpg");
@@ -167,7 +167,7 @@ TEST(Utility, SecretsGoToTheSecretStoreNeverToTheDefaults)
 
     auto& defaults = fnd::UserDefaults::standard();
     defaults.setString("Password", "left by an older version");
-    Utility::storeUsername_password("astro", "hunter2");
+    Utility::storeUsername_password(defaults, "astro", "hunter2");
     EXPECT_EQ(defaults.stringForKey("UserName"), "astro");
     EXPECT_EQ(defaults.stringForKey("Password"), std::nullopt);
     EXPECT_EQ(Utility::storedPassword(), "hunter2");

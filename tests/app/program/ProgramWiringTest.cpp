@@ -307,7 +307,7 @@ TEST_F(ProgramWiring, SlewToTakesTheChartWhereCenterTakesIt)
     chart().setTelescopeLocked(false);
 
     std::unique_ptr<info::ObjectInfoViewController> screen(info::ObjectInfoViewController::create(
-        {program->model(), app::UserProfile::userProfile(), &program->delegate()}));
+        {program->model(), app::UserProfile::userProfile(), fnd::UserDefaults::standard(), &program->delegate()}));
     screen->setObjectID(target);
     screen->gotoObject();
     EXPECT_TRUE(controller().chartView()->panningInProgress()) << "the chart follows the go to";

@@ -7,6 +7,7 @@
 #include "RecordsFixture.h"
 
 #include "QtTestApplication.h"
+#include "UserDefaults.h"
 #include "UserProfile.h"
 #include "VisibleAlert.h"
 
@@ -65,8 +66,8 @@ protected:
         cloud::Client::configure(c);
         profile().setParseServerConnected(false);
         // The lists' stored choices from earlier tests: the defaults.
-        sessions::ObservingSessionsViewController::setFiltersToDefaults();
-        sessions::ObservationsViewController::setFiltersToDefaults();
+        sessions::ObservingSessionsViewController::setFiltersToDefaults(fnd::UserDefaults::standard());
+        sessions::ObservationsViewController::setFiltersToDefaults(fnd::UserDefaults::standard());
     }
     void TearDown() override
     {
@@ -90,7 +91,7 @@ protected:
     }
     // The chart model the screens are handed (no chart: nothing to refresh or select).
     app::ChartModel model;
-    info::InfoContext context() { return {model, app::UserProfile::userProfile()}; }
+    info::InfoContext context() { return {model, app::UserProfile::userProfile(), fnd::UserDefaults::standard()}; }
 };
 
 TEST_F(EditorsTest, SessionEditorKeepsTheStartBeforeTheEndClearsItsSiteAndSavesOnceOnLeaving)
@@ -287,14 +288,17 @@ TEST_F(EditorsTest, PicturesDayAndNight)
         kit::AppTheme::setAppTheme(theme);
         kit::KVTableViewCell::appThemeChanged();
         const std::string name = theme == kit::AppTheme::kDefault ? "day" : "night";
-        sessions::ObservingSessionsViewController list(app::UserProfile::userProfile(), nullptr);
+        sessions::ObservingSessionsViewController list(app::UserProfile::userProfile(), fnd::UserDefaults::standard(),
+                                                       nullptr);
         sessions::ObservingSessionSummaryViewController summary(app::UserProfile::userProfile(), session);
         ObservingSessionViewController sessionEditor(model, app::UserProfile::userProfile(), session);
         sessions::ObservationsViewController observations(context(), app::UserProfile::userProfile());
         observations.setConfiguration({std::nullopt, nullptr, nullptr, true});
         ObservationViewController observationEditor(context(), app::UserProfile::userProfile(), made);
-        sessions::SortFilterViewController sessionFilters(sessions::SortFilterViewController::sessionKeys());
-        sessions::SortFilterViewController observationFilters(sessions::SortFilterViewController::observationKeys());
+        sessions::SortFilterViewController sessionFilters(sessions::SortFilterViewController::sessionKeys(),
+                                                          fnd::UserDefaults::standard());
+        sessions::SortFilterViewController observationFilters(sessions::SortFilterViewController::observationKeys(),
+                                                              fnd::UserDefaults::standard());
         list.show();
         observations.show();
         EXPECT_EQ(list.mainTable()->model()->rowCount(), 1);

@@ -11,6 +11,7 @@
 
 #include "QtTestApplication.h"
 #include "ShownScreen.h"
+#include "UserDefaults.h"
 #include "UserProfile.h"
 #include "VisibleAlert.h"
 
@@ -174,7 +175,7 @@ protected:
     OpeningScreen screen;
     // The chart's model, which the screens are handed.
     app::ChartModel model;
-    info::InfoContext context() { return {model, app::UserProfile::userProfile()}; }
+    info::InfoContext context() { return {model, app::UserProfile::userProfile(), fnd::UserDefaults::standard()}; }
 };
 
 TEST_F(ObservationFlows, TheSelectionMenuAndTheInformationScreenListTheObjectsObservations)

@@ -81,7 +81,7 @@ protected:
     }
     // The chart model the screens are handed (no chart: nothing to refresh or select).
     app::ChartModel model;
-    info::InfoContext context() { return {model, app::UserProfile::userProfile()}; }
+    info::InfoContext context() { return {model, app::UserProfile::userProfile(), fnd::UserDefaults::standard()}; }
 };
 
 TEST_F(ObservationsScreenTest, ConfigurationsStoredFilterAndUnknownSort)

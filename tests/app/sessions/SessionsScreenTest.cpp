@@ -74,13 +74,13 @@ protected:
     }
     // The chart model the screens are handed (no chart: nothing to refresh or select).
     app::ChartModel model;
-    info::InfoContext context() { return {model, app::UserProfile::userProfile()}; }
+    info::InfoContext context() { return {model, app::UserProfile::userProfile(), fnd::UserDefaults::standard()}; }
 };
 
 TEST_F(SessionsScreenTest, TitleCountsTheUsersSessionsAndRowsShowSearchMatches)
 {
     {
-        ObservingSessionsViewController screen(app::UserProfile::userProfile(), nullptr);
+        ObservingSessionsViewController screen(app::UserProfile::userProfile(), fnd::UserDefaults::standard(), nullptr);
         EXPECT_EQ(screen.windowTitle(), "0 Sessions");
         // The bar shows the ampersand (a single one would be taken for a shortcut mark).
         EXPECT_EQ(screen.filterButton()->iconText(), "Filter & Sort");
@@ -90,7 +90,7 @@ TEST_F(SessionsScreenTest, TitleCountsTheUsersSessionsAndRowsShowSearchMatches)
     ZNPFObject::Ptr moon = session("Moonlit", 2460001.5);
     observe(moon, 1, "Andromeda Galaxy%%Great Andromeda Nebula");
     observe(moon, 2, "Pleiades");
-    ObservingSessionsViewController screen(app::UserProfile::userProfile(), nullptr);
+    ObservingSessionsViewController screen(app::UserProfile::userProfile(), fnd::UserDefaults::standard(), nullptr);
     EXPECT_EQ(screen.windowTitle(), "2 Sessions");
     QAbstractItemModel* model = screen.mainTable()->model();
     ASSERT_EQ(model->rowCount(), 2);
@@ -108,7 +108,7 @@ TEST_F(SessionsScreenTest, TitleCountsTheUsersSessionsAndRowsShowSearchMatches)
 TEST_F(SessionsScreenTest, PickerModeOnlyReturnsTheTappedSession)
 {
     ZNPFObject::Ptr night = session("Night", 2460000.5);
-    ObservingSessionsViewController screen(app::UserProfile::userProfile(), nullptr);
+    ObservingSessionsViewController screen(app::UserProfile::userProfile(), fnd::UserDefaults::standard(), nullptr);
     screen.setPickerMode(true);
     ZNPFObject::Ptr picked;
     screen.setSessionPickerDelegate([&](const ZNPFObject::Ptr& s) { picked = s; });
@@ -127,7 +127,7 @@ TEST_F(SessionsScreenTest, ARefusedDeletionTellsWhyAndKeepsTheRow)
 {
     ZNPFObject::Ptr night = session("Night", 2460000.5);
     observe(night, 4, "Star 4");
-    ObservingSessionsViewController screen(app::UserProfile::userProfile(), nullptr);
+    ObservingSessionsViewController screen(app::UserProfile::userProfile(), fnd::UserDefaults::standard(), nullptr);
     screen.show();
     screen.tableView_commitEditingStyle_forRowAtIndexPath(0);
     fnd::RunLoop::main().runFor(0);
@@ -206,11 +206,11 @@ TEST_F(SessionsScreenTest, FilterAndSortScreensStoreWhatTheListsReadAgain)
 {
     using sessions::SortFilterViewController;
     fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
-    ObservingSessionsViewController list(app::UserProfile::userProfile(), nullptr);
+    ObservingSessionsViewController list(app::UserProfile::userProfile(), fnd::UserDefaults::standard(), nullptr);
     list.show();
     EXPECT_EQ(list.sessionsSortType(), sessions::kSessionsByDate);
     {
-        SortFilterViewController filters(SortFilterViewController::sessionKeys());
+        SortFilterViewController filters(SortFilterViewController::sessionKeys(), fnd::UserDefaults::standard());
         EXPECT_EQ(filters.windowTitle(), "Filter & Sort Sessions");
         EXPECT_TRUE(filters.sortCell(0)->checked());
         filters.sortRowTapped(1);
@@ -226,7 +226,7 @@ TEST_F(SessionsScreenTest, FilterAndSortScreensStoreWhatTheListsReadAgain)
     EXPECT_EQ(list.sessionsSortType(), sessions::kSessionsByObservationCount);
     EXPECT_EQ(list.sessionsFilters(), sessions::kOnlySessionsWithObservations);
 
-    SortFilterViewController observations(SortFilterViewController::observationKeys());
+    SortFilterViewController observations(SortFilterViewController::observationKeys(), fnd::UserDefaults::standard());
     EXPECT_EQ(observations.filterCell()->textLabel()->text(), "Only Show Observations With a Session");
     observations.sortRowTapped(2);
     EXPECT_EQ(defaults.integerForKey(sessions::kObservationsSortKey), 2);

@@ -36,6 +36,7 @@
 #include <SkyConstants.h>
 #include <SkyDatabaseCatalogue.h>
 #include <SkyObjectObservation.h>
+#include <UserDefaults.h>
 #include <UserEquipment.h>
 #include <UserProfile.h>
 #include <Window.h>
@@ -88,12 +89,12 @@ protected:
     cloudtest::Rest rest_;
     // The chart model the screens are handed (no chart: nothing to refresh or select).
     app::ChartModel model;
-    info::InfoContext context() { return {model, app::UserProfile::userProfile()}; }
+    info::InfoContext context() { return {model, app::UserProfile::userProfile(), fnd::UserDefaults::standard()}; }
 };
 
 TEST_F(SessionsServerTest, ANewSessionOpensItsEditorAndIsSavedOnceWhenItGoes)
 {
-    ObservingSessionsViewController screen(app::UserProfile::userProfile(), nullptr);
+    ObservingSessionsViewController screen(app::UserProfile::userProfile(), fnd::UserDefaults::standard(), nullptr);
     screen.show();
     ObservingSessionViewController* editor = nullptr;
     ObservingSessionsViewController::setSessionEditorOpener([&](QWidget*, const ZNPFObject::Ptr& session) {
@@ -139,7 +140,7 @@ TEST_F(SessionsServerTest, ASessionUsedByAnObservationIsNotDeleted)
     observation->setPointer("session", session);
     ASSERT_TRUE(done([&](auto b) { app::records::AddRecord(profile(), observation, b); }));
 
-    ObservingSessionsViewController screen(app::UserProfile::userProfile(), nullptr);
+    ObservingSessionsViewController screen(app::UserProfile::userProfile(), fnd::UserDefaults::standard(), nullptr);
     screen.show();
     ASSERT_EQ(screen.mainTable()->model()->rowCount(), 1);
     screen.tableView_commitEditingStyle_forRowAtIndexPath(0);

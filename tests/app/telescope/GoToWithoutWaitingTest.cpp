@@ -10,6 +10,7 @@
 // work. The information screen's Slew To of the Sun asks first, as the chart screen's does, and its
 // Align asks for confirmation.
 #include "SessionFixture.h"
+#include "UserDefaults.h"
 #include "UserProfile.h"
 #include <ChartModel.h>
 
@@ -136,8 +137,8 @@ TEST_F(GoToWithoutWaiting, FromTheInformationScreen)
     ASSERT_GT(altitudeOf(body), 80 * kDegree);
     app::ChartModel model;
     model.attach(controller.get());
-    std::unique_ptr<info::ObjectInfoViewController> screen(
-        info::ObjectInfoViewController::create({model, app::UserProfile::userProfile()}));
+    std::unique_ptr<info::ObjectInfoViewController> screen(info::ObjectInfoViewController::create(
+        {model, app::UserProfile::userProfile(), fnd::UserDefaults::standard()}));
     screen->setObjectID(body);
     ASSERT_TRUE(SkyObjectIDsEqual(&chart()->selectedObjectID(), &body));
 
@@ -159,8 +160,8 @@ TEST_F(GoToWithoutWaiting, TheInformationScreenAsksBeforeTheSunAndBeforeAnAlignm
     const SkyObjectID sun = sky.bodyID(0);
     app::ChartModel model;
     model.attach(controller.get());
-    std::unique_ptr<info::ObjectInfoViewController> screen(
-        info::ObjectInfoViewController::create({model, app::UserProfile::userProfile()}));
+    std::unique_ptr<info::ObjectInfoViewController> screen(info::ObjectInfoViewController::create(
+        {model, app::UserProfile::userProfile(), fnd::UserDefaults::standard()}));
     screen->setObjectID(sun);
     screen->gotoObject();
     fnd::RunLoop::main().runFor(1.1);

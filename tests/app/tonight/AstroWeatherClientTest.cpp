@@ -133,7 +133,7 @@ TEST_F(AstroWeather, UnitsFollowTheLocalesMeasurementSystem)
     for (const auto& [locale, metric] : std::vector<std::pair<const char*, bool>>{
              {"de_DE", true}, {"en_GB", true}, {"en_US", false}, {"fr_CA", true}}) {
         fnd::Locale::setCurrent(locale);
-        EXPECT_EQ(AstroWeatherClient::queryForSite(nullptr).metric, metric) << locale;
+        EXPECT_EQ(AstroWeatherClient::queryForSite(fnd::UserDefaults::standard(), nullptr).metric, metric) << locale;
     }
     fnd::Locale::setCurrent("");
 }

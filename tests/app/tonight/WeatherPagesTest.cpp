@@ -124,7 +124,7 @@ protected:
     // A night page on its own, shown, with the nine-hour night.
     std::unique_ptr<AstroWeatherSingleDayViewController> nightPage(bool observable)
     {
-        auto page = std::make_unique<AstroWeatherSingleDayViewController>();
+        auto page = std::make_unique<AstroWeatherSingleDayViewController>(fnd::UserDefaults::standard());
         page->resize(520, 720);
         page->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));
@@ -196,7 +196,7 @@ TEST_F(WeatherPages, ANightsRowsChartAndTheirLink)
 
 TEST_F(WeatherPages, DocumentsSetFromAnotherThreadReachTheViewOnTheMainLoop)
 {
-    AstroWeatherSingleDayViewController page;
+    AstroWeatherSingleDayViewController page(fnd::UserDefaults::standard());
     std::thread([&] {
         page.setHourByHourWeather(NineHourDocument());
         page.setNightlySummary(NineHourSummary(true));
@@ -231,7 +231,7 @@ TEST_F(WeatherPages, TheVerdictFollowsIsObservable)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        AstroWeatherSingleDayViewController page;
+        AstroWeatherSingleDayViewController page(fnd::UserDefaults::standard());
         page.setHourByHourWeather(NineHourDocument());
         page.setNightlySummary(c.summary);
         Settle();
@@ -246,7 +246,7 @@ TEST_F(WeatherPages, APagerWithDocumentsFillsEveryPageWithoutAsking)
     nlohmann::json nightly = forecast.nightlyDocument();
     nightly["nightly_summaries"][2]["date"] = "Fri, 18 Dec";
     auto* pager = AstroWeatherMultiDayViewController::showObservingConditions_hourByHourWeather_nightlyWeatherSummaries(
-        nullptr, forecast.hourlyDocument(), nightly);
+        fnd::UserDefaults::standard(), nullptr, forecast.hourlyDocument(), nightly);
     QPointer<QWidget> window = pager->window();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     ASSERT_TRUE(RunUntil([&] { return pager->page(6) && pager->page(6)->model()->rowCount() > 0; }));
@@ -287,7 +287,7 @@ TEST_F(WeatherPages, ThePagerFromTheMenuFetchesOnce)
     forecast.metric = false;
     server.set("/hourly_7days", {200, forecast.hourlyDocument().dump()});
     server.set("/recommendation_7days", {200, forecast.nightlyDocument().dump()});
-    tonight::JoinObservingConditions(app::ScreenDirectory::shared());
+    tonight::JoinObservingConditions(app::ScreenDirectory::shared(), fnd::UserDefaults::standard());
     ASSERT_TRUE(app::ScreenDirectory::shared().open("observingConditions", nullptr));
     AstroWeatherMultiDayViewController* pager = nullptr;
     ASSERT_TRUE(RunUntil([&] {
@@ -348,7 +348,8 @@ TEST_F(WeatherPages, AFailedFetchIsShownAsAFailureWithoutAChart)
         SCOPED_TRACE(c.name);
         server.set(AstroWeatherClient::kHourlyPath, c.hourly);
         server.set(AstroWeatherClient::kRecommendationsPath, c.nightly);
-        auto* pager = AstroWeatherMultiDayViewController::showObservingConditions(nullptr);
+        auto* pager =
+            AstroWeatherMultiDayViewController::showObservingConditions(fnd::UserDefaults::standard(), nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(pager->window()));
         ASSERT_TRUE(RunUntil([&] { return pager->page(0) && pager->page(0)->summaryLabel()->text() == c.text; }));
         Settle();
@@ -361,7 +362,7 @@ TEST_F(WeatherPages, AFailedFetchIsShownAsAFailureWithoutAChart)
     // Offline, nothing cached, and the service unreachable (a closed port).
     offline = true;
     fnd::UserDefaults::standard().setString(AstroWeatherClient::kHostKey, "http://127.0.0.1:9");
-    auto* pager = AstroWeatherMultiDayViewController::showObservingConditions(nullptr);
+    auto* pager = AstroWeatherMultiDayViewController::showObservingConditions(fnd::UserDefaults::standard(), nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(pager->window()));
     ASSERT_TRUE(RunUntil([&] { return pager->page(0) && pager->page(0)->summaryLabel()->text().startsWith(failed); }));
     Settle();
@@ -377,7 +378,8 @@ TEST_F(WeatherPages, AFailedFetchIsShownAsAFailureWithoutAChart)
     // No host at all: nothing is sent and the pages say the service is not configured.
     const size_t asked = server.targets().size();
     fnd::UserDefaults::standard().setString(AstroWeatherClient::kHostKey, "");
-    auto* unconfigured = AstroWeatherMultiDayViewController::showObservingConditions(nullptr);
+    auto* unconfigured =
+        AstroWeatherMultiDayViewController::showObservingConditions(fnd::UserDefaults::standard(), nullptr);
     ASSERT_TRUE(RunUntil([&] {
         return unconfigured->page(3) && unconfigured->page(3)->summaryLabel()->text().contains("not configured");
     }));
@@ -389,7 +391,7 @@ TEST_F(WeatherPages, AFilledNightInPictures)
 {
     weatherfixture::Forecast forecast;
     auto* pager = AstroWeatherMultiDayViewController::showObservingConditions_hourByHourWeather_nightlyWeatherSummaries(
-        nullptr, forecast.hourlyDocument(), forecast.nightlyDocument());
+        fnd::UserDefaults::standard(), nullptr, forecast.hourlyDocument(), forecast.nightlyDocument());
     QWidget* window = pager->window();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     ASSERT_TRUE(RunUntil([&] { return pager->page(0) && pager->page(0)->model()->rowCount() > 0; }));
@@ -414,7 +416,7 @@ TEST_F(WeatherPages, TheHintsShowOnceAcrossPagers)
     auto open = [&] {
         auto* pager =
             AstroWeatherMultiDayViewController::showObservingConditions_hourByHourWeather_nightlyWeatherSummaries(
-                nullptr, forecast.hourlyDocument(), forecast.nightlyDocument());
+                fnd::UserDefaults::standard(), nullptr, forecast.hourlyDocument(), forecast.nightlyDocument());
         EXPECT_TRUE(QTest::qWaitForWindowExposed(pager->window()));
         EXPECT_TRUE(RunUntil([&] { return pager->page(0) && pager->page(0)->model()->rowCount() > 0; }));
         fnd::RunLoop::main().runFor(1.2);

@@ -83,7 +83,7 @@ protected:
     Outcome download(double start = kDec16 + (7 * 60 + 38) / 1440.0)
     {
         Outcome outcome;
-        CalendarFeed::downloadCalendarForMinJD_maxJD_withBlock(&clock, start, start + 1,
+        CalendarFeed::downloadCalendarForMinJD_maxJD_withBlock(fnd::UserDefaults::standard(), &clock, start, start + 1,
                                                                [&outcome](bool ok, std::vector<SkyEvent> entries) {
                                                                    outcome.called = true;
                                                                    outcome.success = ok;
@@ -250,10 +250,11 @@ TEST_F(CalendarFeedTest, LinksAreWebLinksOnly)
 TEST_F(CalendarFeedTest, CalendarPageAddress)
 {
     fnd::UserDefaults::standard().setString(CalendarFeed::kWebHostKey, "https://data.example.org");
-    EXPECT_EQ(CalendarFeed::calendarURLString(false, "en"), "https://data.example.org/calendar/prod/calendar.html?");
-    EXPECT_EQ(CalendarFeed::calendarURLString(true, "de"),
+    EXPECT_EQ(CalendarFeed::calendarURLString(fnd::UserDefaults::standard(), false, "en"),
+              "https://data.example.org/calendar/prod/calendar.html?");
+    EXPECT_EQ(CalendarFeed::calendarURLString(fnd::UserDefaults::standard(), true, "de"),
               "https://data.example.org/calendar/prod/calendar.html?cssfile=NightVision.css#googtrans/de");
-    EXPECT_EQ(CalendarFeed::calendarURLString(false, "de"),
+    EXPECT_EQ(CalendarFeed::calendarURLString(fnd::UserDefaults::standard(), false, "de"),
               "https://data.example.org/calendar/prod/calendar.html?#googtrans/de");
 }
 

@@ -115,15 +115,17 @@ protected:
         fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
         defaults.removeObjectForKey(tonightscreen::TonightSections::kOrderingKey);
         for (const auto& info : tonightscreen::AllSections()) defaults.removeObjectForKey(info.visibilityKey);
-        ASSERT_NO_FATAL_FAILURE(program.open(
-            1000, 760, [this](ui::GLWidget* chart) { return screen = new app::ChartScreen(nullptr, chart); }));
+        ASSERT_NO_FATAL_FAILURE(program.open(1000, 760, [this](ui::GLWidget* chart) {
+            return screen = new app::ChartScreen(nullptr, chart, fnd::UserDefaults::standard());
+        }));
         // Paris on a December evening.
         ASSERT_NO_FATAL_FAILURE(
             program.launch({"--time", "2026-12-16T17:00Z", "--lat", "48.8566", "--lon", "2.3522", "--fov", "70"}));
         screen->setController(program.delegate->chartViewController());
         app::ScreenDirectory& screens = app::ScreenDirectory::shared();
         model.attach(program.delegate->chartViewController());
-        const info::InfoContext context{model, app::UserProfile::userProfile(), program.delegate.get()};
+        const info::InfoContext context{model, app::UserProfile::userProfile(), fnd::UserDefaults::standard(),
+                                        program.delegate.get()};
         tonightscreen::JoinScreens(screens, context);
         screens.setOpener("objectInfo", [context](QWidget* parent) {
             info::ShowObjectInfo(context, parent, context.model.selection());
@@ -291,7 +293,7 @@ TEST_F(TonightScreenWindow, CalendarAtTheTopObjectRowsAndViewAll)
             EXPECT_EQ(title, "Geminids peak");
             answer = std::move(done);
         });
-    tonightscreen::TonightSections order;
+    tonightscreen::TonightSections order(fnd::UserDefaults::standard());
     order.loadTonightSectionPositions();
     std::vector<std::string> identifiers = order.buildSectionSortingArray();
     identifiers.erase(std::find(identifiers.begin(), identifiers.end(), "CalendarSection"));

@@ -101,7 +101,7 @@ TEST_F(TonightSectionsTest, StoredOrderingsGiveTenDistinctPositions)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        TonightSections sections;
+        TonightSections sections(fnd::UserDefaults::standard());
         sections.loadPositionsFromOrdering(c.ordering);
         EXPECT_EQ(positions(sections), c.expected);
         EXPECT_EQ(sections.numSections(), 10);
@@ -115,7 +115,7 @@ TEST_F(TonightSectionsTest, StoredOrderingsGiveTenDistinctPositions)
 
 TEST_F(TonightSectionsTest, TheOrderPagesResultIsStoredAndReadBack)
 {
-    TonightSections sections;
+    TonightSections sections(fnd::UserDefaults::standard());
     sections.loadTonightSectionPositions();
     std::vector<std::string> order = sections.buildSectionSortingArray();
     ASSERT_EQ(order.front(), "SunAndMoonSection");
@@ -128,7 +128,7 @@ TEST_F(TonightSectionsTest, TheOrderPagesResultIsStoredAndReadBack)
     EXPECT_EQ(stored.size(), 10u);
     EXPECT_EQ(stored["CalendarSection"], 0);
     EXPECT_EQ(stored["SunAndMoonSection"], 1);
-    TonightSections again;
+    TonightSections again(fnd::UserDefaults::standard());
     again.loadTonightSectionPositions();
     EXPECT_EQ(again.buildSectionSortingArray(), order);
     Section top;
@@ -141,7 +141,7 @@ TEST_F(TonightSectionsTest, HiddenSectionsKeepTheirPlaceWithoutRows)
     fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
     app::ChartModel chartModel;
     tonightscreen::TonightAtAGlanceViewController screen(
-        info::InfoContext{chartModel, app::UserProfile::userProfile()});
+        info::InfoContext{chartModel, app::UserProfile::userProfile(), fnd::UserDefaults::standard()});
     // Everything shown, no chart: the card, the events placeholder and its spacer, headers of
     // the sections with header views, and no rows where nothing was loaded.
     auto rows = [&screen](Section s) { return screen.numberOfRowsInSection(screen.sections().positionOf(s)); };
@@ -195,9 +195,9 @@ TEST_F(TonightSectionsTest, HiddenSectionsKeepTheirPlaceWithoutRows)
 
 TEST_F(TonightSectionsTest, SectionPageWritesSwitchesAtOnceAndHandsBackTheOrder)
 {
-    TonightSections sections;
+    TonightSections sections(fnd::UserDefaults::standard());
     sections.loadTonightSectionPositions();
-    tonightscreen::TonightOrderViewController page;
+    tonightscreen::TonightOrderViewController page(fnd::UserDefaults::standard());
     std::vector<std::vector<std::string>> received;
     page.setSortedSections(sections.buildSectionSortingArray());
     page.setSortingStorageDelegate([&received](const std::vector<std::string>& order) { received.push_back(order); });

@@ -79,8 +79,8 @@ protected:
         app::TonightWidgetData::generateDataForWidgetWithBlock(
             [this] { return chart.get(); },
             [](const CSkyChart* c, double minJD, double maxJD, app::TonightWidgetData::CalendarBlock block) {
-                CalendarFeed::downloadCalendarForMinJD_maxJD_withBlock(c ? &c->mechanics() : nullptr, minJD, maxJD,
-                                                                       std::move(block));
+                CalendarFeed::downloadCalendarForMinJD_maxJD_withBlock(
+                    fnd::UserDefaults::standard(), c ? &c->mechanics() : nullptr, minJD, maxJD, std::move(block));
             },
             [&done](bool success, const nlohmann::json& document) {
                 if (success) app::WidgetDataStorage().publishInWidgetWithData(document);

@@ -246,8 +246,8 @@ TEST_F(SoundsTest, TheInformationScreenShowsAndDrivesTheTourAndThePronunciation)
     tone("SkyAudio/" + name + ".m4a", 20);
     tone("Pronunciations/" + name + ".mp3", 0.2);
     const SkyObjectID m42 = find("M 42");
-    std::unique_ptr<info::ObjectInfoViewController> screen(
-        info::ObjectInfoViewController::create({*model, app::UserProfile::userProfile(), delegate.get()}));
+    std::unique_ptr<info::ObjectInfoViewController> screen(info::ObjectInfoViewController::create(
+        {*model, app::UserProfile::userProfile(), fnd::UserDefaults::standard(), delegate.get()}));
     screen->setObjectID(m42);
     screen->show();
     ASSERT_TRUE(screen->audioBtn()->isVisibleTo(screen.get()));

@@ -248,8 +248,8 @@ protected:
     // The screen at its full height once every section is filled.
     std::unique_ptr<TonightAtAGlanceViewController> openFilledScreen()
     {
-        auto screen =
-            std::make_unique<TonightAtAGlanceViewController>(info::InfoContext{model, app::UserProfile::userProfile()});
+        auto screen = std::make_unique<TonightAtAGlanceViewController>(
+            info::InfoContext{model, app::UserProfile::userProfile(), fnd::UserDefaults::standard()});
         screen->resize(420, 760);
         screen->show();
         EXPECT_TRUE(runUntil([&] {
@@ -419,8 +419,8 @@ TEST_F(TonightFeaturedServer, ARefusedOrFailedArticleChangesNothing)
         SCOPED_TRACE(status);
         host.serve(kArticlePath, {status, "text/html", status == 204 ? "" : ArticlePage()});
         const int asked = host.requestsFor(kArticlePath);
-        auto screen =
-            std::make_unique<TonightAtAGlanceViewController>(info::InfoContext{model, app::UserProfile::userProfile()});
+        auto screen = std::make_unique<TonightAtAGlanceViewController>(
+            info::InfoContext{model, app::UserProfile::userProfile(), fnd::UserDefaults::standard()});
         ASSERT_TRUE(
             runUntil([&] { return host.requestsFor(kArticlePath) > asked && screen->pictureOfTheDayObject(); }));
         settle();
@@ -452,8 +452,8 @@ TEST_F(TonightFeaturedServer, HostileArticlePagesAreBoundedAndNothingInThemIsFol
         SCOPED_TRACE(c.page.size());
         host.serve(kArticlePath, {200, "text/html; charset=utf-8", c.page});
         const int asked = host.requestsFor(kArticlePath);
-        auto screen =
-            std::make_unique<TonightAtAGlanceViewController>(info::InfoContext{model, app::UserProfile::userProfile()});
+        auto screen = std::make_unique<TonightAtAGlanceViewController>(
+            info::InfoContext{model, app::UserProfile::userProfile(), fnd::UserDefaults::standard()});
         ASSERT_TRUE(
             runUntil([&] { return host.requestsFor(kArticlePath) > asked && screen->pictureOfTheDayObject(); }));
         if (c.title) {
@@ -474,15 +474,15 @@ TEST_F(TonightFeaturedServer, OfflineTheKeptArticleIsShownWithoutAsking)
     bool offline = false;
     tonightscreen::FeaturedServices::current().isOffline = [&offline] { return offline; };
     {
-        auto screen =
-            std::make_unique<TonightAtAGlanceViewController>(info::InfoContext{model, app::UserProfile::userProfile()});
+        auto screen = std::make_unique<TonightAtAGlanceViewController>(
+            info::InfoContext{model, app::UserProfile::userProfile(), fnd::UserDefaults::standard()});
         ASSERT_TRUE(runUntil([&] { return !screen->downloadedArticleData().empty(); }));
     }
     // The site fails now; offline, the page kept from the last visit fills the story unasked.
     host.serve(kArticlePath, {500, "text/html", ""});
     offline = true;
-    auto screen =
-        std::make_unique<TonightAtAGlanceViewController>(info::InfoContext{model, app::UserProfile::userProfile()});
+    auto screen = std::make_unique<TonightAtAGlanceViewController>(
+        info::InfoContext{model, app::UserProfile::userProfile(), fnd::UserDefaults::standard()});
     ASSERT_TRUE(runUntil(
         [&] { return screen->articleCell() && screen->articleCell()->title->text() == "The Geminids Peak Tonight"; }));
     EXPECT_EQ(host.requestsFor(kArticlePath), 1);
@@ -491,8 +491,8 @@ TEST_F(TonightFeaturedServer, OfflineTheKeptArticleIsShownWithoutAsking)
 TEST_F(TonightFeaturedServer, HidingTheFeaturedEventBeforeLoadFetchesNothing)
 {
     fnd::UserDefaults::standard().setBool("ShowFeaturedEventSection", false);
-    auto screen =
-        std::make_unique<TonightAtAGlanceViewController>(info::InfoContext{model, app::UserProfile::userProfile()});
+    auto screen = std::make_unique<TonightAtAGlanceViewController>(
+        info::InfoContext{model, app::UserProfile::userProfile(), fnd::UserDefaults::standard()});
     ASSERT_TRUE(runUntil([&] { return screen->pictureOfTheDayObject() != nullptr; }));
     settle();
     EXPECT_EQ(screen->fetchesStarted(), 3);
@@ -514,7 +514,8 @@ TEST_F(TonightFeaturedServer, TheFeaturedEventOpensTheSavedEventScreenOnlyWithAM
     for (const auto& c : cases) {
         SCOPED_TRACE(c.featured);
         feature(c.featured);
-        auto* screen = new TonightAtAGlanceViewController(info::InfoContext{model, app::UserProfile::userProfile()});
+        auto* screen = new TonightAtAGlanceViewController(
+            info::InfoContext{model, app::UserProfile::userProfile(), fnd::UserDefaults::standard()});
         ui::NavigationController stack(screen);
         stack.resize(420, 760);
         ASSERT_TRUE(runUntil([&] { return screen->featuredSkyEvent() != nullptr; }));
@@ -552,8 +553,8 @@ TEST_F(TonightFeaturedServer, ThePictureIsLaidOnTheChartOrTheUserIsToldWhyNot)
     for (const bool solved : {false, true}) {
         SCOPED_TRACE(solved);
         if (solved) cloudtest::Rest().sendAsMaster("DELETE", std::string(kPictureClass) + "/" + unsolvedId, {});
-        auto screen =
-            std::make_unique<TonightAtAGlanceViewController>(info::InfoContext{model, app::UserProfile::userProfile()});
+        auto screen = std::make_unique<TonightAtAGlanceViewController>(
+            info::InfoContext{model, app::UserProfile::userProfile(), fnd::UserDefaults::standard()});
         screen->show();
         ASSERT_TRUE(runUntil([&] { return screen->pictureOfTheDayTableViewCell() != nullptr; }));
         EXPECT_EQ(screen->pictureOfTheDayTableViewCell()->canDisplayPictureOfTheDayInChartView(), solved);
