@@ -15,8 +15,9 @@ std::string EventsFinderSettingsSubviewController::prefsKeyWithKey(const std::st
 
 EventsFinderSettingsSubviewController::EventsFinderSettingsSubviewController(const char* title,
                                                                              std::vector<Section> sections,
+                                                                             fnd::UserDefaults& defaults,
                                                                              QWidget* parent)
-    : settings::SettingsSubviewController(parent), sections_(std::move(sections))
+    : settings::SettingsSubviewController(parent), sections_(std::move(sections)), defaults_(defaults)
 {
     setWindowTitle(settings::L(title));
     setWantsDone(false);
@@ -34,8 +35,8 @@ void EventsFinderSettingsSubviewController::buildRows()
     for (const Section& section : sections_) {
         EventsFinderSettingsViewController::addFilterSectionHeader(table, section.title);
         for (const Row& row : section.rows) {
-            auto* cell = kit::CheckboxTableViewCell::cellWithText_defaultsKey(
-                settings::L(row.caption), prefsKeyWithKey(row.key), fnd::UserDefaults::standard());
+            auto* cell = kit::CheckboxTableViewCell::cellWithText_defaultsKey(settings::L(row.caption),
+                                                                              prefsKeyWithKey(row.key), defaults_);
             cell->setObjectName(row.key);
             cell->setSelectionStyle(kit::KVTableViewCell::SelectionStyle::None);
             if (row.indentation) cell->setIndentationLevel(row.indentation);
@@ -52,31 +53,34 @@ kit::CheckboxTableViewCell* EventsFinderSettingsSubviewController::cellForKey(co
     return nullptr;
 }
 
-EventsFinderLunarPhaseSettingsViewController::EventsFinderLunarPhaseSettingsViewController(QWidget* parent)
+EventsFinderLunarPhaseSettingsViewController::EventsFinderLunarPhaseSettingsViewController(fnd::UserDefaults& defaults,
+                                                                                           QWidget* parent)
     : EventsFinderSettingsSubviewController("Lunar Phases",
                                             {{"Show",
                                               {{"New Moon", "ShowMoonEventsNewMoon"},
                                                {"First Quarter", "ShowMoonEventsFirstQuarterMoon"},
                                                {"Full Moon", "ShowMoonEventsFullMoon"},
                                                {"Last Quarter", "ShowMoonEventsLastQuarterMoon"}}}},
-                                            parent)
+                                            defaults, parent)
 {
     setObjectName("EventsFinderLunarPhaseSettingsViewController");
 }
 
-EventsFinderSolsticeEquinoxSettingsViewController::EventsFinderSolsticeEquinoxSettingsViewController(QWidget* parent)
+EventsFinderSolsticeEquinoxSettingsViewController::EventsFinderSolsticeEquinoxSettingsViewController(
+    fnd::UserDefaults& defaults, QWidget* parent)
     : EventsFinderSettingsSubviewController("Solstice and Equinox",
                                             {{"Show",
                                               {{"March Equinox", "ShowSolsticeEquinoxEventsMarchEquinox"},
                                                {"June Solstice", "ShowSolsticeEquinoxEventsJuneSolstice"},
                                                {"September Equinox", "ShowSolsticeEquinoxEventsSeptemberEquinox"},
                                                {"December Solstice", "ShowSolsticeEquinoxEventsDecemberSolstice"}}}},
-                                            parent)
+                                            defaults, parent)
 {
     setObjectName("EventsFinderSolsticeEquinoxSettingsViewController");
 }
 
-EventsFinderEclipsesSettingsViewController::EventsFinderEclipsesSettingsViewController(QWidget* parent)
+EventsFinderEclipsesSettingsViewController::EventsFinderEclipsesSettingsViewController(fnd::UserDefaults& defaults,
+                                                                                       QWidget* parent)
     : EventsFinderSettingsSubviewController("Lunar & Solar Eclipses",
                                             {{"Show",
                                               {{"Lunar Eclipses", "ShowEventsEclipsesLunar"},
@@ -88,12 +92,13 @@ EventsFinderEclipsesSettingsViewController::EventsFinderEclipsesSettingsViewCont
                                                {"Total", "ShowEventsEclipsesSolarTotal", 1},
                                                {"Annular", "ShowEventsEclipsesSolarAnnular", 1},
                                                {"Hybrid", "ShowEventsEclipsesSolarHybrid", 1}}}},
-                                            parent)
+                                            defaults, parent)
 {
     setObjectName("EventsFinderEclipsesSettingsViewController");
 }
 
-EventsFinderPlanetaryMoonSettingsViewController::EventsFinderPlanetaryMoonSettingsViewController(QWidget* parent)
+EventsFinderPlanetaryMoonSettingsViewController::EventsFinderPlanetaryMoonSettingsViewController(
+    fnd::UserDefaults& defaults, QWidget* parent)
     : EventsFinderSettingsSubviewController("Planetary Moon Events",
                                             {{"Show",
                                               {{"Shadow Transits", "ShowPlanetaryMoonEventsShadowTransits"},
@@ -106,12 +111,13 @@ EventsFinderPlanetaryMoonSettingsViewController::EventsFinderPlanetaryMoonSettin
                                                {"Saturnian Moons", "ShowPlanetaryMoonEventsSaturnian"},
                                                {"Uranian Moons", "ShowPlanetaryMoonEventsUranian"},
                                                {"Neptunian Moons", "ShowPlanetaryMoonEventsNeptunian"}}}},
-                                            parent)
+                                            defaults, parent)
 {
     setObjectName("EventsFinderPlanetaryMoonSettingsViewController");
 }
 
-EventsFinderPlanetarySettingsViewController::EventsFinderPlanetarySettingsViewController(QWidget* parent)
+EventsFinderPlanetarySettingsViewController::EventsFinderPlanetarySettingsViewController(fnd::UserDefaults& defaults,
+                                                                                         QWidget* parent)
     : EventsFinderSettingsSubviewController("Planetary Events",
                                             {{"Show",
                                               {{"Solar Transits", "ShowPlanetaryEventsSolarTransits"},
@@ -127,7 +133,7 @@ EventsFinderPlanetarySettingsViewController::EventsFinderPlanetarySettingsViewCo
                                                {"Uranus", "ShowPlanetaryEventTargetUranus"},
                                                {"Neptune", "ShowPlanetaryEventTargetNeptune"},
                                                {"Pluto", "ShowPlanetaryEventTargetPluto"}}}},
-                                            parent)
+                                            defaults, parent)
 {
     setObjectName("EventsFinderPlanetarySettingsViewController");
 }

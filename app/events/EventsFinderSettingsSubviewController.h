@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+namespace fnd {
+class UserDefaults;
+}
+
 namespace kit {
 class CheckboxTableViewCell;
 }
@@ -39,40 +43,42 @@ public:
     kit::CheckboxTableViewCell* cellForKey(const std::string& key) const;
 
 protected:
-    EventsFinderSettingsSubviewController(const char* title, std::vector<Section> sections, QWidget* parent);
+    EventsFinderSettingsSubviewController(const char* title, std::vector<Section> sections, fnd::UserDefaults& defaults,
+                                          QWidget* parent);
     void viewWillAppear() override;
 
 private:
     void buildRows();
 
     std::vector<Section> sections_;
+    fnd::UserDefaults& defaults_;
     std::optional<std::string> prefsSuffix_;
     std::vector<std::pair<std::string, kit::CheckboxTableViewCell*>> cells_;
 };
 
 class EventsFinderLunarPhaseSettingsViewController : public EventsFinderSettingsSubviewController {
 public:
-    explicit EventsFinderLunarPhaseSettingsViewController(QWidget* parent = nullptr);
+    explicit EventsFinderLunarPhaseSettingsViewController(fnd::UserDefaults& defaults, QWidget* parent = nullptr);
 };
 
 class EventsFinderSolsticeEquinoxSettingsViewController : public EventsFinderSettingsSubviewController {
 public:
-    explicit EventsFinderSolsticeEquinoxSettingsViewController(QWidget* parent = nullptr);
+    explicit EventsFinderSolsticeEquinoxSettingsViewController(fnd::UserDefaults& defaults, QWidget* parent = nullptr);
 };
 
 class EventsFinderEclipsesSettingsViewController : public EventsFinderSettingsSubviewController {
 public:
-    explicit EventsFinderEclipsesSettingsViewController(QWidget* parent = nullptr);
+    explicit EventsFinderEclipsesSettingsViewController(fnd::UserDefaults& defaults, QWidget* parent = nullptr);
 };
 
 class EventsFinderPlanetaryMoonSettingsViewController : public EventsFinderSettingsSubviewController {
 public:
-    explicit EventsFinderPlanetaryMoonSettingsViewController(QWidget* parent = nullptr);
+    explicit EventsFinderPlanetaryMoonSettingsViewController(fnd::UserDefaults& defaults, QWidget* parent = nullptr);
 };
 
 class EventsFinderPlanetarySettingsViewController : public EventsFinderSettingsSubviewController {
 public:
-    explicit EventsFinderPlanetarySettingsViewController(QWidget* parent = nullptr);
+    explicit EventsFinderPlanetarySettingsViewController(fnd::UserDefaults& defaults, QWidget* parent = nullptr);
 };
 
 }  // namespace events

@@ -25,20 +25,22 @@ struct KindRow {
     const char* caption;
     const char* key;
     // The kind's detail page; none for a kind without one.
-    std::function<EventsFinderSettingsSubviewController*()> page;
+    std::function<EventsFinderSettingsSubviewController*(fnd::UserDefaults&)> page;
 };
 
 const std::vector<KindRow>& KindRows()
 {
     static const std::vector<KindRow> kRows = {
-        {"Lunar Phase", "ShowEventsLunarPhase", [] { return new EventsFinderLunarPhaseSettingsViewController; }},
+        {"Lunar Phase", "ShowEventsLunarPhase",
+         [](fnd::UserDefaults& defaults) { return new EventsFinderLunarPhaseSettingsViewController(defaults); }},
         {"Solstice and Equinox", "ShowEventsSolsticeEquinox",
-         [] { return new EventsFinderSolsticeEquinoxSettingsViewController; }},
+         [](fnd::UserDefaults& defaults) { return new EventsFinderSolsticeEquinoxSettingsViewController(defaults); }},
         {"Lunar & Solar Eclipses", "ShowEventsLunarSolarEclipses",
-         [] { return new EventsFinderEclipsesSettingsViewController; }},
+         [](fnd::UserDefaults& defaults) { return new EventsFinderEclipsesSettingsViewController(defaults); }},
         {"Planetary Moon Events", "ShowEventsPlanetaryMoon",
-         [] { return new EventsFinderPlanetaryMoonSettingsViewController; }},
-        {"Planetary Events", "ShowEventsPlanetary", [] { return new EventsFinderPlanetarySettingsViewController; }},
+         [](fnd::UserDefaults& defaults) { return new EventsFinderPlanetaryMoonSettingsViewController(defaults); }},
+        {"Planetary Events", "ShowEventsPlanetary",
+         [](fnd::UserDefaults& defaults) { return new EventsFinderPlanetarySettingsViewController(defaults); }},
         {"Jupiter GRS Transits", "ShowEventsJupiterGRS", nullptr},
         {"Meteor Events", "ShowEventsMeteor", nullptr},
     };
@@ -72,8 +74,8 @@ EventsFinderSettingsViewController::EventsFinderSettingsViewController(fnd::User
 
     addFilterSectionHeader(table, "Event Types");
     for (const KindRow& kind : KindRows()) {
-        auto* cell = kit::CheckboxTableViewCell::cellWithText_defaultsKey(settings::L(kind.caption), kind.key,
-                                                                          fnd::UserDefaults::standard());
+        auto* cell =
+            kit::CheckboxTableViewCell::cellWithText_defaultsKey(settings::L(kind.caption), kind.key, defaults_);
         cell->setObjectName(kind.key);
         if (kind.page) cell->setAccessoryType(kit::KVTableViewCell::kDisclosureIndicator);
         table->addCell(cell);
@@ -105,7 +107,7 @@ void EventsFinderSettingsViewController::selectRow(int row)
         if (kinds_[i].second != cell) continue;
         // No suffix: the detail pages edit the finder's own keys.
         if (const auto& page = KindRows()[i].page) {
-            EventsFinderSettingsSubviewController* detail = page();
+            EventsFinderSettingsSubviewController* detail = page(defaults_);
             if (!pushPage(detail)) delete detail;
         }
         return;
