@@ -134,7 +134,7 @@ void CradloChartMode::installCradloViewController()
         settings->allowRotation = false;
     }
     controller->requestFrame();
-    if (const std::optional<std::string> model = CradloScopeModelName())
+    if (const std::optional<std::string> model = CradloScopeModelName(defaults_))
         ApplyCradloScopeFovIndicators(*model, services_.telescope);
     if (services_.scopeButton) services_.scopeButton->stopPulsate();
     if (defaults_.boolForKey("Unused_AutoZoom")) controller->pSkyChart()->screen().autoZoom = true;

@@ -75,7 +75,8 @@ void CradloMenuViewController::updateTable()
           switchRow("Store Demo Mode", "FakePlateSolve", &CradloMenuViewController::fakePlateSolveChanged)})
         kit::Utility::setCell_enabled(cell, !locked);
     plainRow(TrCradloMenuViewController("Location"), {});
-    plainRow(TrCradloMenuViewController("Dock Telescope"), QString::fromStdString(CradloScopeModelName().value_or("")));
+    plainRow(TrCradloMenuViewController("Dock Telescope"),
+             QString::fromStdString(CradloScopeModelName(defaults_).value_or("")));
     if (selectedRow_ >= 0 && selectedRow_ < kRowCount) mainTable_->selectRow(selectedRow_);
 }
 
@@ -120,7 +121,7 @@ void CradloMenuViewController::didSelectRow(int row)
         models->needsDone = false;
         models->autoBack = true;
         QStringList names;
-        const std::string current = CradloScopeModelName().value_or("");
+        const std::string current = CradloScopeModelName(defaults_).value_or("");
         std::optional<int> chosen;
         for (int i = 0; i < CradloScopeModelCount(); ++i) {
             CradloScopeModelRow model;

@@ -272,7 +272,7 @@ CradloViewController::CradloViewController(CSkyMechanics& sky, CradloChartLink& 
     webView()->show();
 
     // The one camera utility of the dock mode, started on the camera.
-    utility_ = std::make_unique<CradloCameraUtility>(sky, link, telescope);
+    utility_ = std::make_unique<CradloCameraUtility>(sky, link, telescope, defaults_);
     if (camera) utility_->setupVideoOutput(*camera);
     {
         const QSignalBlocker quiet(longExposureSwitch_);

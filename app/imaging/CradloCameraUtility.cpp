@@ -86,10 +86,12 @@ Matrix3 InitialCalibration()
 
 }  // namespace
 
-CradloCameraUtility::CradloCameraUtility(CSkyMechanics& sky, CradloChartLink& chart, CTelescope* telescope)
+CradloCameraUtility::CradloCameraUtility(CSkyMechanics& sky, CradloChartLink& chart, CTelescope* telescope,
+                                         fnd::UserDefaults& defaults)
     : sky_(sky),
       chart_(chart),
       telescope_(telescope),
+      defaults_(defaults),
       sessionQueue_(fnd::DispatchQueue::serial("session queue")),
       captureQueue_(fnd::DispatchQueue::serial("captureQueue")),
       alive_(std::make_shared<std::atomic<bool>>(true)),
@@ -132,15 +134,14 @@ void CradloCameraUtility::showOnScreenStatus(const std::string& text)
 
 void CradloCameraUtility::setupVideoOutput(CameraSource& camera)
 {
-    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
     camera_ = &camera;
-    nightExposure_ = defaults.integerForKey("NightExposure") != 0;
-    continualPlateSolve_ = defaults.boolForKey("Unused_ContinualPlateSolve");
-    saveImages_ = defaults.boolForKey("SaveCradloImages");
-    fakePlateSolve_ = defaults.boolForKey("FakePlateSolve");
-    showStatusMessages_ = defaults.boolForKey("Unused_ShowStatusMessages");
-    calibrationOffsetX_ = defaults.floatForKey("CalibrationOffsetX");
-    calibrationOffsetY_ = defaults.floatForKey("CalibrationOffsetY");
+    nightExposure_ = defaults_.integerForKey("NightExposure") != 0;
+    continualPlateSolve_ = defaults_.boolForKey("Unused_ContinualPlateSolve");
+    saveImages_ = defaults_.boolForKey("SaveCradloImages");
+    fakePlateSolve_ = defaults_.boolForKey("FakePlateSolve");
+    showStatusMessages_ = defaults_.boolForKey("Unused_ShowStatusMessages");
+    calibrationOffsetX_ = defaults_.floatForKey("CalibrationOffsetX");
+    calibrationOffsetY_ = defaults_.floatForKey("CalibrationOffsetY");
     {
         std::lock_guard<std::mutex> lock(stackMutex_);
         if (nightExposure_) totalExposure_ = kNightTotalExposure;
@@ -235,8 +236,8 @@ void CradloCameraUtility::setNightExposureOn(bool on)
 {
     nightExposure_ = on;
     exposureChanged(nullptr);
-    fnd::UserDefaults::standard().setInteger("NightExposure", on ? 1 : 0);
-    fnd::UserDefaults::standard().synchronize();
+    defaults_.setInteger("NightExposure", on ? 1 : 0);
+    defaults_.synchronize();
 }
 
 void CradloCameraUtility::capturePhoto()
@@ -379,7 +380,7 @@ double CradloCameraUtility::cameraFieldOfView() const
     if (camera_ && camera_->fieldOfView() > 0) return camera_->fieldOfView();
     // A camera that does not say: the dock model's camera field.
     CradloScopeModelRow row;
-    if (std::optional<std::string> name = CradloScopeModelName(); name && FindCradloScopeModel(*name, &row))
+    if (std::optional<std::string> name = CradloScopeModelName(defaults_); name && FindCradloScopeModel(*name, &row))
         return row.cameraField;
     return 0;
 }
@@ -665,7 +666,7 @@ void CradloCameraUtility::processMotionWithRotationMatrix(const std::array<doubl
     if (telescope_) {
         const TelescopeField& first = telescope_->telescopeFields[0];
         if (first.width == 0)
-            if (std::optional<std::string> name = CradloScopeModelName())
+            if (std::optional<std::string> name = CradloScopeModelName(defaults_))
                 ApplyCradloScopeFovIndicators(*name, telescope_);
         radius = telescope_->telescopeFields[0].width / 2;
     }
@@ -732,10 +733,9 @@ void CradloCameraUtility::applyCalibrationOffset(float x, float y)
 {
     calibrationOffsetX_ = x;
     calibrationOffsetY_ = y;
-    fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
-    defaults.setObject("CalibrationDate", fnd::RunLoop::main().date());
-    defaults.setObject("CalibrationOffsetX", x);
-    defaults.setObject("CalibrationOffsetY", y);
+    defaults_.setObject("CalibrationDate", fnd::RunLoop::main().date());
+    defaults_.setObject("CalibrationOffsetX", x);
+    defaults_.setObject("CalibrationOffsetY", y);
     std::lock_guard<std::mutex> lock(alignMutex_);
     if (solvedImage_)
         A3PixelToVector(solvedImage_.get(), solvedImage_->centerX + x, solvedImage_->centerY + y, calibrationVector_);

@@ -51,7 +51,8 @@ struct A3Image;
 
 namespace fnd {
 class DispatchQueue;
-}
+class UserDefaults;
+}  // namespace fnd
 
 namespace app {
 
@@ -106,7 +107,8 @@ public:
 
     // The sky (place, time, database) and the chart link are borrowed; the telescope (its field
     // indicators) may be null. syncTelescope carries a J2000 position to the dock's telescope.
-    CradloCameraUtility(CSkyMechanics& sky, CradloChartLink& chart, CTelescope* telescope);
+    // The utility keeps its switches and the calibration in the settings store it is given.
+    CradloCameraUtility(CSkyMechanics& sky, CradloChartLink& chart, CTelescope* telescope, fnd::UserDefaults& defaults);
     ~CradloCameraUtility();
     CradloCameraUtility(const CradloCameraUtility&) = delete;
     CradloCameraUtility& operator=(const CradloCameraUtility&) = delete;
@@ -198,6 +200,7 @@ private:
     CSkyMechanics& sky_;
     CradloChartLink& chart_;
     CTelescope* telescope_;
+    fnd::UserDefaults& defaults_;
     CameraSource* camera_ = nullptr;
     std::shared_ptr<fnd::DispatchQueue> sessionQueue_, captureQueue_;
     // Cleared when the utility goes: work it queued on the main loop then does nothing.

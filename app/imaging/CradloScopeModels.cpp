@@ -137,7 +137,7 @@ void SetCradloPresetModelProvider(std::function<std::optional<std::string>()> pr
     t.presetModel = std::move(provider);
 }
 
-std::optional<std::string> CradloScopeModelName()
+std::optional<std::string> CradloScopeModelName(const fnd::UserDefaults& defaults)
 {
     std::function<std::optional<std::string>()> preset;
     {
@@ -147,7 +147,7 @@ std::optional<std::string> CradloScopeModelName()
     }
     if (preset)
         if (std::optional<std::string> name = preset(); name && !name->empty()) return name;
-    std::optional<std::string> stored = fnd::UserDefaults::standard().stringForKey("CradloScopeModel");
+    std::optional<std::string> stored = defaults.stringForKey("CradloScopeModel");
     if (stored && !stored->empty()) return stored;
     return std::nullopt;
 }

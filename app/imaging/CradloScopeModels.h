@@ -11,6 +11,10 @@
 
 class CTelescope;
 
+namespace fnd {
+class UserDefaults;
+}
+
 namespace app {
 
 struct CradloScopeModelRow {
@@ -40,8 +44,8 @@ bool FindCradloScopeModel(const std::string& name, CradloScopeModelRow* row);
 int ApplyCradloScopeFovIndicators(const std::string& name, CTelescope* telescope);
 
 // The selected telescope preset's name when it is a phone-dock preset with a name (the telescope
-// screens install the provider), else the "CradloScopeModel" user default, else none.
+// screens install the provider), else the store's "CradloScopeModel", else none.
 void SetCradloPresetModelProvider(std::function<std::optional<std::string>()> provider);
-std::optional<std::string> CradloScopeModelName();
+std::optional<std::string> CradloScopeModelName(const fnd::UserDefaults& defaults);
 
 }  // namespace app

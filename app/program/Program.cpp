@@ -439,8 +439,9 @@ ScopeControlViewController::ChartHooks Program::scopePanelHooks() const
             if (auto preset = std::dynamic_pointer_cast<EquipmentSettings>(record)) all.push_back(preset);
         return all;
     };
-    hooks.selectPreset = [controller, telescope = delegate.telescope()](const EquipmentSettings::Ptr& p) {
-        presets::SetSelectedScopeSettings(p, telescope);
+    hooks.selectPreset = [controller, &profile = profile_,
+                          telescope = delegate.telescope()](const EquipmentSettings::Ptr& p) {
+        presets::SetSelectedScopeSettings(profile, p, telescope);
         controller->settings()->applyFOVs();
     };
     hooks.stopTimeFlow = [controller] { controller->timeFlowStopTimeFlowTimer(); };

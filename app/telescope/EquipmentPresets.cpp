@@ -102,7 +102,7 @@ void AddEquipmentSettings(UserProfile& profile, const EquipmentSettings::Ptr& pr
 void RemoveEquipmentSettings(UserProfile& profile, const EquipmentSettings::Ptr& preset,
                              ZNPFObjectClass::ResultBlock block)
 {
-    auto& defaults = fnd::UserDefaults::standard();
+    fnd::UserDefaults& defaults = profile.defaults();
     for (const char* key : {kSelectedEquipmentSettingsIdKey, kSelectedCameraEquipmentSettingsIdKey}) {
         if (auto selected = defaults.stringForKey(key);
             selected && (preset->matchesId(*selected) || preset->objectForKey("uuid") == *selected))
@@ -175,9 +175,8 @@ void ShareEquipmentSettings(UserProfile& profile, const EquipmentSettings::Ptr& 
 
 namespace {
 
-void StoreSelection(const char* key, const EquipmentSettings::Ptr& preset)
+void StoreSelection(fnd::UserDefaults& defaults, const char* key, const EquipmentSettings::Ptr& preset)
 {
-    auto& defaults = fnd::UserDefaults::standard();
     if (preset)
         defaults.setString(key, preset->getUniqueId());
     else
@@ -197,7 +196,7 @@ std::mutex& SelectionLock()
 EquipmentSettings::Ptr SelectedScopeSettings(UserProfile& profile)
 {
     std::lock_guard<std::mutex> hold(SelectionLock());
-    if (const auto identifier = fnd::UserDefaults::standard().stringForKey(kSelectedEquipmentSettingsIdKey);
+    if (const auto identifier = profile.defaults().stringForKey(kSelectedEquipmentSettingsIdKey);
         identifier && !identifier->empty()) {
         // FindEquipmentSettingsWithIdentifier passes over deleted presets.
         const EquipmentSettings::Ptr found = FindEquipmentSettingsWithIdentifier(profile, *identifier);
@@ -213,15 +212,15 @@ EquipmentSettings::Ptr SelectedScopeSettings(UserProfile& profile)
         if (preset->deviceProtocolType() != EquipmentSettings::kDemo) break;
     }
     if (!taken || taken->isImagerSettings()) return nullptr;
-    SetSelectedScopeSettings(taken);
+    SetSelectedScopeSettings(profile, taken);
     return taken;
 }
 
-bool SetSelectedScopeSettings(const EquipmentSettings::Ptr& preset, CTelescope* telescope)
+bool SetSelectedScopeSettings(UserProfile& profile, const EquipmentSettings::Ptr& preset, CTelescope* telescope)
 {
     if (preset && preset->isImagerSettings()) return false;
     const EquipmentSettings::Ptr kept = preset && !preset->isDeleted() ? preset : nullptr;
-    StoreSelection(kSelectedEquipmentSettingsIdKey, kept);
+    StoreSelection(profile.defaults(), kSelectedEquipmentSettingsIdKey, kept);
     // The application's telescope takes the preset's protocol and mount type at once, so that
     // its controls match the preset before it connects.
     if (telescope && kept) {
@@ -233,20 +232,21 @@ bool SetSelectedScopeSettings(const EquipmentSettings::Ptr& preset, CTelescope* 
 
 EquipmentSettings::Ptr SelectedCameraSettings(UserProfile& profile)
 {
-    if (const auto identifier = fnd::UserDefaults::standard().stringForKey(kSelectedCameraEquipmentSettingsIdKey);
+    if (const auto identifier = profile.defaults().stringForKey(kSelectedCameraEquipmentSettingsIdKey);
         identifier && !identifier->empty()) {
         const EquipmentSettings::Ptr found = FindEquipmentSettingsWithIdentifier(profile, *identifier);
         if (found && found->isImagerSettings()) return found;
     }
     // Otherwise the first camera preset of the list becomes the selection.
     const EquipmentSettings::Ptr first = FindPreset(profile, [](EquipmentSettings& p) { return p.isImagerSettings(); });
-    if (first) SetSelectedCameraSettings(first);
+    if (first) SetSelectedCameraSettings(profile, first);
     return first;
 }
 
-void SetSelectedCameraSettings(const EquipmentSettings::Ptr& preset)
+void SetSelectedCameraSettings(UserProfile& profile, const EquipmentSettings::Ptr& preset)
 {
-    StoreSelection(kSelectedCameraEquipmentSettingsIdKey, preset && !preset->isDeleted() ? preset : nullptr);
+    StoreSelection(profile.defaults(), kSelectedCameraEquipmentSettingsIdKey,
+                   preset && !preset->isDeleted() ? preset : nullptr);
 }
 
 EquipmentSettings::Ptr GlimmeraCameraSettings(UserProfile& profile)
@@ -270,19 +270,19 @@ void PostEquipmentSettingsChanged(UserProfile& profile)
 
 void ResolveSelectedPresets(UserProfile& profile)
 {
-    auto& defaults = fnd::UserDefaults::standard();
+    fnd::UserDefaults& defaults = profile.defaults();
     if (const auto identifier = defaults.stringForKey(kSelectedEquipmentSettingsIdKey);
         identifier && !identifier->empty()) {
         const EquipmentSettings::Ptr found = FindEquipmentSettingsWithIdentifier(profile, *identifier);
         if (!found)
-            SetSelectedScopeSettings(nullptr);
+            SetSelectedScopeSettings(profile, nullptr);
         else if (!found->isImagerSettings())
-            SetSelectedScopeSettings(found);
+            SetSelectedScopeSettings(profile, found);
     }
     if (const auto identifier = defaults.stringForKey(kSelectedCameraEquipmentSettingsIdKey);
         identifier && !identifier->empty()) {
         const EquipmentSettings::Ptr found = FindEquipmentSettingsWithIdentifier(profile, *identifier);
-        if (found && found->isImagerSettings()) SetSelectedCameraSettings(found);
+        if (found && found->isImagerSettings()) SetSelectedCameraSettings(profile, found);
     }
 }
 

@@ -79,15 +79,16 @@ void JoinChartToPresets(ChartViewController& controller, std::function<void()> c
 // demonstration telescope (the last one when all are) becomes the selection, unless it is a
 // camera preset, which leaves none. Safe to call from the telescope connect thread.
 EquipmentSettings::Ptr SelectedScopeSettings(UserProfile& profile);
-// Stores the selection (a deleted preset as none) and gives the telescope, when one is given (the
+// Stores the selection in the profile's settings store (a deleted preset as none) and gives the telescope, when one is given (the
 // application's), the preset's protocol and mount type. A camera preset is refused (false) and
 // nothing changes.
-bool SetSelectedScopeSettings(const EquipmentSettings::Ptr& preset, CTelescope* telescope = nullptr);
+bool SetSelectedScopeSettings(UserProfile& profile, const EquipmentSettings::Ptr& preset,
+                              CTelescope* telescope = nullptr);
 // The selected camera preset: the stored one while it is a camera preset that exists, else the
 // first camera preset of the list, which is then selected.
 EquipmentSettings::Ptr SelectedCameraSettings(UserProfile& profile);
-// Stores any preset as the camera selection (a deleted one as none).
-void SetSelectedCameraSettings(const EquipmentSettings::Ptr& preset);
+// Stores any preset as the profile's camera selection (a deleted one as none).
+void SetSelectedCameraSettings(UserProfile& profile, const EquipmentSettings::Ptr& preset);
 // The user's camera preset of the Glimmera camera and the Wi-Fi AUX module's preset, while the
 // profile is loaded for the current user.
 EquipmentSettings::Ptr GlimmeraCameraSettings(UserProfile& profile);

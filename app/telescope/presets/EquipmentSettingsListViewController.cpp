@@ -320,12 +320,12 @@ void EquipmentSettingsListViewController::select(const Preset& preset)
         if (hooks_.setSelectedCameraSettings)
             hooks_.setSelectedCameraSettings(preset);
         else
-            presets::SetSelectedCameraSettings(preset);
+            presets::SetSelectedCameraSettings(hooks_.userProfile(), preset);
     } else {
         if (hooks_.setSelectedScopeSettings)
             hooks_.setSelectedScopeSettings(preset);
         else
-            presets::SetSelectedScopeSettings(preset);
+            presets::SetSelectedScopeSettings(hooks_.userProfile(), preset);
     }
     rebuildRows();
 }

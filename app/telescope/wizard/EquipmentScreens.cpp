@@ -50,7 +50,7 @@ void JoinEquipmentScreens(ZenitharaAppDelegate& delegate, ScreenDirectory& scree
         if (app::CameraSession* cameras = app::CameraSession::application()) cameras->setPCameraConnection(nullptr);
     };
     hooks.setSelectedScopeSettings = [&delegate](const Preset& preset) {
-        app::presets::SetSelectedScopeSettings(preset, delegate.telescope());
+        app::presets::SetSelectedScopeSettings(delegate.profile(), preset, delegate.telescope());
         if (app::ChartViewController* controller = delegate.chartViewController()) controller->settings()->applyFOVs();
     };
     // The chart screen hears of a changed preset through the profile's listeners.

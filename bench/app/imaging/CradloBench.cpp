@@ -18,6 +18,7 @@
 #include "SkyConstants.h"
 #include "SkyImage.h"
 #include "SyntheticStarField.h"
+#include "UserDefaults.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ void BM_StackOneFrame(benchmark::State& state)
 {
     CSkyMechanics sky(nullptr);
     ShownCamera chart;
-    app::CradloCameraUtility utility(sky, chart, nullptr);
+    app::CradloCameraUtility utility(sky, chart, nullptr, fnd::UserDefaults::standard());
     std::vector<uint8_t> frame(1280 * 720 * 4);
     std::mt19937 random(1);
     for (auto& b : frame) b = uint8_t(random());
@@ -59,7 +60,7 @@ void BM_MotionUpdate(benchmark::State& state)
     app::CradloChartLink chart;
     CTelescope telescope;
     telescope.telescopeFields[0].width = float(kDeg);
-    app::CradloCameraUtility utility(sky, chart, &telescope);
+    app::CradloCameraUtility utility(sky, chart, &telescope, fnd::UserDefaults::standard());
     const auto m = dockframes::SensorMatrix(kSite, dockframes::DockPlan(305 * kDeg, 40 * kDeg, 0.3, 50 * kDeg), 1);
     for (auto _ : state) utility.processMotionWithRotationMatrix(m, {0, 0, 0});
     fnd::RunLoop::main().runUntilIdle();

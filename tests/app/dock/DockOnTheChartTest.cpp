@@ -6,6 +6,7 @@
 // the selection (as does the dock preset's GoTo on the telescope panel), and the chart's own
 // reticle returns when the mode ends.
 #include "DockFixture.h"
+#include "UserDefaults.h"
 
 #include <ChartView.h>
 #include <CradloCameraUtility.h>
@@ -36,7 +37,8 @@ protected:
 TEST_F(DockOnTheChart, FirstPanReticleColoursAndGuideArrow)
 {
     connectTelescope();
-    auto owned = std::make_unique<app::CradloCameraUtility>(chart()->editableMechanics(), *mode, telescope.get());
+    auto owned = std::make_unique<app::CradloCameraUtility>(chart()->editableMechanics(), *mode, telescope.get(),
+                                                            fnd::UserDefaults::standard());
     app::CradloCameraUtility& engine = *owned;
     engine.setSyncTelescope([this](double ra, double dec) { session->syncPhoneDock(ra, dec); });
     // The phone's top looks 53 degrees up.

@@ -28,6 +28,7 @@
 #include "SkyMath.h"
 #include "SyntheticCameraSource.h"
 #include "SyntheticStarField.h"
+#include "UserDefaults.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ protected:
     // The utility over the sky, with the test's hooks.
     void MakeUtility(CSkyMechanics& over)
     {
-        utility = std::make_unique<app::CradloCameraUtility>(over, chart, &telescope);
+        utility = std::make_unique<app::CradloCameraUtility>(over, chart, &telescope, fnd::UserDefaults::standard());
         utility->setFailurePause([](double) {});
         // The solver's limit is wall-clock time, which a loaded machine stretches; these tests ask
         // for solutions, not their speed (the dock benchmarks measure that).

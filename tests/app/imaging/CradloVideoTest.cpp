@@ -29,6 +29,7 @@
 #include "MissingPeer.h"
 #include "SkyMath.h"
 #include "SyntheticStarField.h"
+#include "UserDefaults.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ protected:
         sky.setLocation(kSite.longitude, kSite.latitude, 0);
         sky.setJulianDate(kSite.julianDate);
         camera = app::DeviceCameraSource::makeForVideoFile(path);
-        utility = std::make_unique<app::CradloCameraUtility>(sky, chart, &telescope);
+        utility = std::make_unique<app::CradloCameraUtility>(sky, chart, &telescope, fnd::UserDefaults::standard());
         utility->setFailurePause([](double) {});
         utility->setSyncTelescope([this](double ra, double dec) { synced = {ra, dec}; });
         utility->setupVideoOutput(*camera);

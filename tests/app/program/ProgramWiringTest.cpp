@@ -124,7 +124,7 @@ protected:
         bool saved = false;
         app::presets::AddEquipmentSettings(profile, preset, [&](bool, const fnd::Error*) { saved = true; });
         EXPECT_TRUE(fnd::RunLoop::main().runUntil([&] { return saved; }, 30));
-        EXPECT_TRUE(app::presets::SetSelectedScopeSettings(preset));
+        EXPECT_TRUE(app::presets::SetSelectedScopeSettings(app::UserProfile::userProfile(), preset));
         return preset;
     }
 
@@ -332,7 +332,7 @@ TEST_F(ProgramWiring, DockPresetMarksTheTelescopeAndGuidesOnTheProgramsChart)
     app::TelescopeSession& session = *program->delegate().telescopeSession();
     CTelescope& telescope = *program->delegate().telescope();
     // The dock engine on the program's chart and dock mode, as the dock screen makes it.
-    app::CradloCameraUtility engine(chart().editableMechanics(), *mode, &telescope);
+    app::CradloCameraUtility engine(chart().editableMechanics(), *mode, &telescope, fnd::UserDefaults::standard());
     engine.setSyncTelescope([&session](double ra, double dec) { session.syncPhoneDock(ra, dec); });
     // The phone's top looks 53 degrees up.
     const std::array<double, 9> attitude = {0, 1, 0, -0.6, 0, 0.8, 0.8, 0, 0.6};

@@ -63,7 +63,7 @@ protected:
         bool saved = false;
         app::presets::AddEquipmentSettings(profile, preset, [&](bool, const fnd::Error*) { saved = true; });
         ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return saved; }, 30));
-        app::presets::SetSelectedScopeSettings(preset);
+        app::presets::SetSelectedScopeSettings(app::UserProfile::userProfile(), preset);
 
         char center[64];
         std::snprintf(center, sizeof center, "%.7f,%.7f", kM31Ra / kDegree, kM31Dec / kDegree);

@@ -26,16 +26,16 @@ protected:
         SessionFixture::SetUp();
         if (IsSkipped()) return;
         app::RegisterObservingRecordClasses();
-        presets::SetSelectedScopeSettings(nullptr);
-        presets::SetSelectedCameraSettings(nullptr);
+        presets::SetSelectedScopeSettings(app::UserProfile::userProfile(), nullptr);
+        presets::SetSelectedCameraSettings(app::UserProfile::userProfile(), nullptr);
         presets::JoinChartToPresets(*controller, [this] { ++refreshes; });
     }
     void TearDown() override
     {
         installPresets({});
         app::FOVIndicatorClass().installObjects_intoUserProfile({}, profile());
-        presets::SetSelectedScopeSettings(nullptr);
-        presets::SetSelectedCameraSettings(nullptr);
+        presets::SetSelectedScopeSettings(app::UserProfile::userProfile(), nullptr);
+        presets::SetSelectedCameraSettings(app::UserProfile::userProfile(), nullptr);
         SessionFixture::TearDown();
     }
     static app::UserProfile& profile() { return app::UserProfile::userProfile(); }
@@ -67,8 +67,8 @@ TEST_F(ChartPresetEvents, PresetAndIndicatorChangesReachTheChart)
     const auto scope = Scope(7, 2);
     auto camera = app::EquipmentSettings::createDefaultEquipmentSettings();
     camera->initForGlimmera();
-    presets::SetSelectedScopeSettings(scope);
-    presets::SetSelectedCameraSettings(camera);
+    presets::SetSelectedScopeSettings(app::UserProfile::userProfile(), scope);
+    presets::SetSelectedCameraSettings(app::UserProfile::userProfile(), camera);
     installPresets({scope, camera});
     EXPECT_EQ(refreshes, 1) << "a loaded preset list is heard";
     EXPECT_EQ(telescope->scopeId, 7);
@@ -126,7 +126,7 @@ TEST_F(ChartPresetEvents, AnOpenLinkKeepsItsProtocol)
     const uint16_t protocol = telescope->scopeId;
     const auto other = Scope(7, 2);
     installPresets({other});
-    presets::SetSelectedScopeSettings(other);
+    presets::SetSelectedScopeSettings(app::UserProfile::userProfile(), other);
     presets::PostEquipmentSettingsChanged(profile());
     EXPECT_EQ(telescope->scopeId, protocol);
     session->disconnectScope();

@@ -296,7 +296,7 @@ TEST(EquipmentPresets, StoredPresetsWorkSignedOutAndOfflineButAddingNeedsAnAccou
     EXPECT_FALSE(app::presets::HasEquipmentSettings(profile, refused.get()));
     EXPECT_FALSE(refused->alreadyPinned());
 
-    app::presets::SetSelectedScopeSettings(preset);
+    app::presets::SetSelectedScopeSettings(app::UserProfile::userProfile(), preset);
     EXPECT_EQ(app::presets::SelectedScopeSettings(profile), preset);
     EXPECT_EQ(app::presets::FindEquipmentSettingsWithDeviceProtocolType(profile, 1001), preset);
     EXPECT_EQ(app::presets::EquipmentSettingsWithTitle(profile, "Simulator"), preset);

@@ -2,6 +2,7 @@
 // updates sync its telescope on the link, the poll moves the reticle there, and nothing is sent
 // once it is closed or while another preset's telescope is connected.
 #include "SessionFixture.h"
+#include "UserDefaults.h"
 
 #include <CradloCameraUtility.h>
 #include <TelescopeResults.h>
@@ -28,7 +29,7 @@ TEST_F(PhoneDockSession, ConnectsAndFollowsTheDockEngine)
     // A motion update of the dock engine (not yet aligned): the telescope is synced where the
     // engine puts it, and the poll draws the reticle there.
     CradloTestChart link;
-    app::CradloCameraUtility dock(chart()->editableMechanics(), link, telescope.get());
+    app::CradloCameraUtility dock(chart()->editableMechanics(), link, telescope.get(), fnd::UserDefaults::standard());
     dock.setSyncTelescope([this](double ra, double dec) { session->syncPhoneDock(ra, dec); });
     fnd::RunLoop::main().runFor(0.04);
     dock.processMotionWithRotationMatrix({0, 1, 0, -0.6, 0, 0.8, 0.8, 0, 0.6}, {0, 0, 0});

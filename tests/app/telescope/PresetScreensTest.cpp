@@ -94,8 +94,8 @@ protected:
         cloud::Client::shared().setCurrentUser(cloud::User::create());
         profile().setParseServerConnected(false);
         presets::EquipmentSettingsList(profile()).clear();
-        presets::SetSelectedScopeSettings(nullptr);
-        presets::SetSelectedCameraSettings(nullptr);
+        presets::SetSelectedScopeSettings(app::UserProfile::userProfile(), nullptr);
+        presets::SetSelectedCameraSettings(app::UserProfile::userProfile(), nullptr);
         kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
 
         hooks.profile = &profile();
@@ -225,8 +225,8 @@ TEST_F(PresetScreens, RemovingTheSelectedCameraPresetClearsItsSelection)
     Preset scope = add("Scope", 1);
     Preset camera = add("Camera", 0, true);
     Preset last = add("Last", 1);
-    presets::SetSelectedScopeSettings(scope);
-    presets::SetSelectedCameraSettings(camera);
+    presets::SetSelectedScopeSettings(app::UserProfile::userProfile(), scope);
+    presets::SetSelectedCameraSettings(app::UserProfile::userProfile(), camera);
     bool done = false;
     presets::RemoveEquipmentSettings(profile(), camera, [&](bool, const fnd::Error*) { done = true; });
     ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return done; }, 30));
@@ -284,28 +284,28 @@ TEST_F(PresetScreens, SelectedPresetsResolveFromTheDefaultsOrTheList)
     Preset scope = add("Scope", 1);
     Preset first = add("First Camera", 0, true);
     Preset second = add("Second Camera", 0, true);
-    presets::SetSelectedCameraSettings(nullptr);
+    presets::SetSelectedCameraSettings(app::UserProfile::userProfile(), nullptr);
     EXPECT_EQ(presets::SelectedCameraSettings(profile()), first);
     EXPECT_EQ(fnd::UserDefaults::standard().stringForKey(presets::kSelectedCameraEquipmentSettingsIdKey),
               first->getUniqueId());
-    presets::SetSelectedCameraSettings(second);
+    presets::SetSelectedCameraSettings(app::UserProfile::userProfile(), second);
     EXPECT_EQ(presets::SelectedCameraSettings(profile()), second);
     // The camera setter stores any preset, but only a camera preset is the camera selection.
-    presets::SetSelectedCameraSettings(scope);
+    presets::SetSelectedCameraSettings(app::UserProfile::userProfile(), scope);
     EXPECT_EQ(presets::SelectedCameraSettings(profile()), first);
     // The telescope setter refuses a camera preset and keeps what was selected.
-    ASSERT_TRUE(presets::SetSelectedScopeSettings(scope));
-    EXPECT_FALSE(presets::SetSelectedScopeSettings(second));
+    ASSERT_TRUE(presets::SetSelectedScopeSettings(app::UserProfile::userProfile(), scope));
+    EXPECT_FALSE(presets::SetSelectedScopeSettings(app::UserProfile::userProfile(), second));
     EXPECT_EQ(presets::SelectedScopeSettings(profile()), scope);
     // A deleted preset is stored as none.
     Preset gone = add("Gone", 2);
     gone->setObject("deleted", true);
-    presets::SetSelectedScopeSettings(gone);
+    presets::SetSelectedScopeSettings(app::UserProfile::userProfile(), gone);
     EXPECT_FALSE(fnd::UserDefaults::standard().stringForKey(presets::kSelectedEquipmentSettingsIdKey));
 
     // The preset list marks the resolved presets when nothing was chosen yet.
-    presets::SetSelectedScopeSettings(nullptr);
-    presets::SetSelectedCameraSettings(nullptr);
+    presets::SetSelectedScopeSettings(app::UserProfile::userProfile(), nullptr);
+    presets::SetSelectedCameraSettings(app::UserProfile::userProfile(), nullptr);
     app::EquipmentSettingsListViewController list(hooks);
     EXPECT_EQ(accessory(list, 0), kit::KVTableViewCell::kCheckmark);
     list.setCameraAndImagerSettings(true);
@@ -378,8 +378,8 @@ TEST_F(PresetScreens, ListShowsItsModeAndMarksThePresetInUse)
     Preset a = add("Alpha", 1);
     Preset camera = add("Glimmera One", 0, true);
     Preset b = add("Beta", 2);
-    presets::SetSelectedScopeSettings(b);
-    presets::SetSelectedCameraSettings(camera);
+    presets::SetSelectedScopeSettings(app::UserProfile::userProfile(), b);
+    presets::SetSelectedCameraSettings(app::UserProfile::userProfile(), camera);
     app::EquipmentSettingsListViewController list(hooks);
     EXPECT_EQ(names(list), (std::vector<std::string>{"Alpha", "Beta"}));
     EXPECT_EQ(accessory(list, 0), kit::KVTableViewCell::kAccessoryNone);
@@ -426,7 +426,7 @@ TEST_F(PresetScreens, UseAndEditAskToDisconnectAnOpenTelescope)
 {
     Preset a = add("Alpha", 1);
     Preset b = add("Beta", 2);
-    presets::SetSelectedScopeSettings(a);
+    presets::SetSelectedScopeSettings(app::UserProfile::userProfile(), a);
     app::EquipmentSettingsListViewController list(hooks);
     telescopeOpen = true;
 
@@ -489,7 +489,7 @@ TEST_F(PresetScreens, CameraModeDisconnectsTheCameraFirst)
 {
     Preset a = add("Cam A", 0, true);
     Preset b = add("Cam B", 0, true);
-    presets::SetSelectedCameraSettings(a);
+    presets::SetSelectedCameraSettings(app::UserProfile::userProfile(), a);
     int drops = 0;
     hooks.dropCameraConnection = [&] { ++drops; };
     app::EquipmentSettingsListViewController list(hooks);
@@ -519,7 +519,7 @@ TEST_F(PresetScreens, DeleteConfirmsDisconnectsFirstAndRefreshesTheList)
 {
     Preset a = add("Alpha", 1);
     Preset b = add("Beta", 2);
-    presets::SetSelectedScopeSettings(a);
+    presets::SetSelectedScopeSettings(app::UserProfile::userProfile(), a);
     app::EquipmentSettingsListViewController list(hooks);
 
     list.deleteSettingsAfterConfirming(b);
@@ -600,7 +600,7 @@ TEST_F(PresetScreens, ListIsAModelWithDrawnRowsAndControls)
     list->setCameraAndImagerSettings(true);
     EXPECT_EQ(list->model()->rowCount(), 2);
     list->setCameraAndImagerSettings(false);
-    presets::SetSelectedScopeSettings(s3);
+    presets::SetSelectedScopeSettings(app::UserProfile::userProfile(), s3);
     list->useSettings(s2);
     EXPECT_EQ(accessory(*list, 1), kit::KVTableViewCell::kCheckmark);
     EXPECT_EQ(accessory(*list, 2), kit::KVTableViewCell::kAccessoryNone);
@@ -1001,7 +1001,7 @@ TEST_F(PresetScreens, WirloSearchAsksForTheEditedPresetsAdapter)
     Preset selected = add("Selected", 1);
     selected->initForWirlo();
     selected->setScopeWirloName("Other");
-    presets::SetSelectedScopeSettings(selected);
+    presets::SetSelectedScopeSettings(app::UserProfile::userProfile(), selected);
     Preset p = EquipmentSettings::createDefaultEquipmentSettings();
     p->initForWirlo();
     p->setScopeWirloName("Scope1");
@@ -1064,7 +1064,7 @@ TEST_F(PresetScreens, PicturesDayAndNight)
     wirlo->initForWirlo();
     Preset dock = add("Explorer 80", 93);
     dock->initForLumisightExplorer();
-    presets::SetSelectedScopeSettings(scope);
+    presets::SetSelectedScopeSettings(app::UserProfile::userProfile(), scope);
     // The dock's page shows why it cannot connect.
     hooks.phoneDockUnavailableReason = [] {
         return std::string("The phone dock needs a camera, and this computer has none.");
