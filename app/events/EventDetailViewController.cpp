@@ -623,7 +623,8 @@ void EventDetailViewController::shareTouched()
     auto record = app::ZenitharaAppDelegate::createSavedSettingsWithSettings_andName(*preview->settings(), name);
     if (!record) return;
     QPointer<EventDetailViewController> self(this);
-    app::UserProfile& profile = app::UserProfile::userProfile();
+    // The preview works on the main chart's profile.
+    app::UserProfile& profile = preview->profile();
     profile.addSettingsFile_withBlock(record, [self, record, name, &profile](bool success, const fnd::Error* error) {
         if (!success) {
             if (error) kit::Utility::showAlertWithTitle_message(Tr("Could Not Create Settings File"), ErrorText(error));
