@@ -2,14 +2,15 @@
 # up. This module counts, in every C++ source under a folder with its comments left out, the
 # global look-ups of the chart's controller (ChartViewController::currentController()), of the
 # application delegate (ZenitharaAppDelegate::instance()) and of the chart (CurrentChart(),
-# LiveChart()), and fails when there are more than the ceiling, listing each one. It also reports
-# the look-ups of the user profile (UserProfile::userProfile()) and of the settings
-# (UserDefaults::standard), which it does not limit.
+# LiveChart()), and fails when there are more than the ceiling, listing each one. It also counts
+# the look-ups of the user profile (UserProfile::userProfile()) and of the settings store
+# (UserDefaults::standard), which the composition root and the store's own makers keep: each has
+# a ceiling of its own, so that no screen takes them up again.
 #
-#   zenithara_check_global_lookups(ROOT <folder> CEILING <n>)
+#   zenithara_check_global_lookups(ROOT <folder> CEILING <n> PROFILE_CEILING <n> SETTINGS_CEILING <n>)
 #
 # The top CMakeLists.txt calls the check at configure time; a test runs it on the tree as it is:
-#   cmake -DROOT=<folder> -DCEILING=<n> -P GlobalLookups.cmake
+#   cmake -DROOT=<folder> -DCEILING=<n> -DPROFILE_CEILING=<n> -DSETTINGS_CEILING=<n> -P GlobalLookups.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/SourceLines.cmake)
 
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
@@ -17,7 +18,7 @@ if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
 endif()
 
 function(zenithara_check_global_lookups)
-  cmake_parse_arguments(PARSE_ARGV 0 ARG "" "ROOT;CEILING" "")
+  cmake_parse_arguments(PARSE_ARGV 0 ARG "" "ROOT;CEILING;PROFILE_CEILING;SETTINGS_CEILING" "")
   file(GLOB_RECURSE sources LIST_DIRECTORIES false ${ARG_ROOT}/*.cpp ${ARG_ROOT}/*.h)
   list(SORT sources)
   # Each kind: its name and the pattern of one look-up.
@@ -55,6 +56,8 @@ function(zenithara_check_global_lookups)
           math(EXPR count_${kind} "${count_${kind}} + ${n}")
           if(kind MATCHES "controller|delegate|chart")
             list(APPEND listed "${shown}:${number}")
+          else()
+            list(APPEND listed_${kind} "${shown}:${number}")
           endif()
         endif()
       endforeach()
@@ -62,16 +65,27 @@ function(zenithara_check_global_lookups)
   endforeach()
   math(EXPR limited "${count_controller} + ${count_delegate} + ${count_chart}")
   string(CONCAT summary "controller ${count_controller}, delegate ${count_delegate}, chart ${count_chart}: "
-                "${limited} (ceiling ${ARG_CEILING}), user profile ${count_profile}, settings ${count_settings}")
+                "${limited} (ceiling ${ARG_CEILING}), user profile ${count_profile} (ceiling ${ARG_PROFILE_CEILING}), "
+                "settings ${count_settings} (ceiling ${ARG_SETTINGS_CEILING})")
   if(limited GREATER ARG_CEILING)
     list(REMOVE_DUPLICATES listed)
     list(JOIN listed "\n  " where)
     message(FATAL_ERROR "More global look-ups of the chart's controller, the delegate or the chart than the "
                         "ceiling (hand the screen what it uses instead): ${summary}\n  ${where}")
   endif()
+  foreach(kind profile settings)
+    string(TOUPPER ${kind} upper)
+    if(count_${kind} GREATER ARG_${upper}_CEILING)
+      list(REMOVE_DUPLICATES listed_${kind})
+      list(JOIN listed_${kind} "\n  " where)
+      message(FATAL_ERROR "More look-ups of the ${kind} than its ceiling (hand the screen or the object "
+                          "the profile or the settings store where it is made instead): ${summary}\n  ${where}")
+    endif()
+  endforeach()
   message(STATUS "Global look-ups in ${ARG_ROOT}: ${summary}")
 endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
-  zenithara_check_global_lookups(ROOT ${ROOT} CEILING ${CEILING})
+  zenithara_check_global_lookups(ROOT ${ROOT} CEILING ${CEILING} PROFILE_CEILING ${PROFILE_CEILING}
+                                 SETTINGS_CEILING ${SETTINGS_CEILING})
 endif()

@@ -1,7 +1,8 @@
 # Writes a small application folder with one look-up of each limited kind in code and more of
-# them in comments, and checks that the check counts three and passes at a ceiling of three; then
-# plants one more look-up of each kind, one at a time, and checks that the check fails naming the
-# file and line; once the planted one is gone the tree passes again.
+# them in comments, and checks that the check counts three and passes at a ceiling of three (and
+# one each of the profile and the settings store, at ceilings of one); then plants one more
+# look-up of each kind, one at a time, and checks that the check fails naming the file and line;
+# once the planted one is gone the tree passes again.
 #   cmake -DMODULES=<cmake folder> -DWORK=<scratch folder> -P GlobalLookupsTest.cmake
 file(REMOVE_RECURSE ${WORK})
 set(clean [=[
@@ -22,14 +23,15 @@ void Read(ChartModel& model)
 file(WRITE ${WORK}/screens/Clean.cpp "${clean}")
 
 function(check_tree ceiling result output)
-  execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${WORK} -DCEILING=${ceiling} -P ${MODULES}/GlobalLookups.cmake
+  execute_process(COMMAND ${CMAKE_COMMAND} -DROOT=${WORK} -DCEILING=${ceiling} -DPROFILE_CEILING=1
+                          -DSETTINGS_CEILING=1 -P ${MODULES}/GlobalLookups.cmake
                   RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
   set(${result} ${code} PARENT_SCOPE)
   set(${output} "${out}${err}" PARENT_SCOPE)
 endfunction()
 
 check_tree(3 code output)
-if(NOT code EQUAL 0 OR NOT output MATCHES "controller 1, delegate 1, chart 1: 3 .*user profile 1, settings 1")
+if(NOT code EQUAL 0 OR NOT output MATCHES "controller 1, delegate 1, chart 1: 3 .*user profile 1 .*settings 1")
   message(FATAL_ERROR "the check did not count the look-ups of the clean tree as three:\n${output}")
 endif()
 check_tree(2 code output)
@@ -41,7 +43,9 @@ set(lookups
   "ChartViewController::currentController()->pSkyChart()"
   "ZenitharaAppDelegate::instance()->showMessage(text)"
   "CurrentChart()->revision()"
-  "if (CSkyChart* c = LiveChart()) c->revision()")
+  "if (CSkyChart* c = LiveChart()) c->revision()"
+  "UserProfile::userProfile().observingStatus()"
+  "fnd::UserDefaults::standard().boolForKey(key)")
 set(semicolon ";")
 foreach(lookup IN LISTS lookups)
   file(WRITE ${WORK}/screens/Planted.h "#pragma once\ninline void Plant()\n{\n    ${lookup}${semicolon}\n}\n")
