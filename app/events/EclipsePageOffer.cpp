@@ -31,10 +31,10 @@ std::shared_ptr<app::StaticSavedSkyEvent> SavedSkyEventForFoundEvent(const SkyEv
     return record;
 }
 
-EclipseViewController* ShowEclipsePage(app::ChartModel* mainChart, QWidget* from,
+EclipseViewController* ShowEclipsePage(app::UserProfile& profile, app::ChartModel* mainChart, QWidget* from,
                                        std::shared_ptr<app::SavedSkyEvent> event)
 {
-    EclipseViewController* page = EclipseViewController::showEclipse(mainChart, from);
+    EclipseViewController* page = EclipseViewController::showEclipse(profile, mainChart, from);
     if (event) {
         page->setGeocentricSkyEvent(std::move(event));
         page->updateUIForEvent();
@@ -42,27 +42,29 @@ EclipseViewController* ShowEclipsePage(app::ChartModel* mainChart, QWidget* from
     return page;
 }
 
-void OfferEclipsePage(QAbstractItemView* list, QWidget* from, std::function<app::ChartModel*()> mainChart,
+void OfferEclipsePage(QAbstractItemView* list, QWidget* from, app::UserProfile& profile,
+                      std::function<app::ChartModel*()> mainChart,
                       std::function<std::shared_ptr<app::SavedSkyEvent>(int row)> eclipseAt)
 {
     list->setContextMenuPolicy(Qt::CustomContextMenu);
     QPointer<QWidget> over(from);
-    QObject::connect(
-        list, &QWidget::customContextMenuRequested, list, [list, over, mainChart, eclipseAt](const QPoint& point) {
-            QModelIndex index = list->indexAt(point);
-            if (!index.isValid()) index = list->currentIndex();
-            std::shared_ptr<app::SavedSkyEvent> event = index.isValid() ? eclipseAt(index.row()) : nullptr;
-            if (!event) return;
-            auto* menu = new QMenu(list);
-            menu->setObjectName("eclipsePageMenu");
-            menu->setAttribute(Qt::WA_DeleteOnClose);
-            QAction* open = menu->addAction(QCoreApplication::translate("EclipsePageOffer", "Eclipse Page…"));
-            open->setObjectName("eclipsePageAction");
-            QObject::connect(open, &QAction::triggered, list, [over, mainChart, event] {
-                if (over) ShowEclipsePage(mainChart(), over, event);
-            });
-            menu->popup(list->viewport()->mapToGlobal(point));
-        });
+    QObject::connect(list, &QWidget::customContextMenuRequested, list,
+                     [list, over, &profile, mainChart, eclipseAt](const QPoint& point) {
+                         QModelIndex index = list->indexAt(point);
+                         if (!index.isValid()) index = list->currentIndex();
+                         std::shared_ptr<app::SavedSkyEvent> event = index.isValid() ? eclipseAt(index.row()) : nullptr;
+                         if (!event) return;
+                         auto* menu = new QMenu(list);
+                         menu->setObjectName("eclipsePageMenu");
+                         menu->setAttribute(Qt::WA_DeleteOnClose);
+                         QAction* open =
+                             menu->addAction(QCoreApplication::translate("EclipsePageOffer", "Eclipse Page…"));
+                         open->setObjectName("eclipsePageAction");
+                         QObject::connect(open, &QAction::triggered, list, [over, &profile, mainChart, event] {
+                             if (over) ShowEclipsePage(profile, mainChart(), over, event);
+                         });
+                         menu->popup(list->viewport()->mapToGlobal(point));
+                     });
 }
 
 }  // namespace events

@@ -36,8 +36,8 @@ constexpr const char* kGuide2024Path = "/zenithara-feature-articles/2024-total-s
 
 }  // namespace
 
-EclipseViewController::EclipseViewController(QWidget* parent)
-    : kit::KVViewController(parent), alive_(std::make_shared<bool>(true))
+EclipseViewController::EclipseViewController(app::UserProfile& profile, QWidget* parent)
+    : kit::KVViewController(parent), profile_(profile), alive_(std::make_shared<bool>(true))
 {
     setObjectName("EclipseViewController");
     setWindowTitle(L("Eclipse"));
@@ -64,7 +64,7 @@ EclipseViewController::EclipseViewController(QWidget* parent)
     connect(buttons_[3], &QPushButton::clicked, this, [this] { shareYourStoryButtonTapped(); });
     connect(buttons_[4], &QPushButton::clicked, this, [this] { recyleYourGlassedTapped(); });
     applyTheme();
-    event_ = createMostRecentEclipseSavedSkyEvent();
+    event_ = createMostRecentEclipseSavedSkyEvent(profile_.defaults());
     updateUIForEvent();
     getStaticSavedEventFromRemoteConfiguration();
 }
@@ -75,9 +75,9 @@ EclipseViewController::~EclipseViewController()
     if (timer_) timer_->invalidate();
 }
 
-std::string EclipseViewController::articleURL(const std::string& path)
+std::string EclipseViewController::articleURL(const fnd::UserDefaults& defaults, const std::string& path)
 {
-    std::string host = fnd::UserDefaults::standard().stringForKey(kArticlesHostKey).value_or(kDefaultArticlesHost);
+    std::string host = defaults.stringForKey(kArticlesHostKey).value_or(kDefaultArticlesHost);
     if (host.empty()) host = kDefaultArticlesHost;
     while (!host.empty() && host.back() == '/') host.pop_back();
     return host + path;
@@ -112,12 +112,14 @@ gfx::Bitmap EclipseViewController::eclipse2024Picture(int side)
 
 QImage EclipseViewController::eclipseIcon(int side) { return app::AppIcons::image("EclipseIcon", side); }
 
-std::shared_ptr<app::StaticSavedSkyEvent> EclipseViewController::createMostRecentEclipseSavedSkyEvent()
+std::shared_ptr<app::StaticSavedSkyEvent> EclipseViewController::createMostRecentEclipseSavedSkyEvent(
+    const fnd::UserDefaults& defaults)
 {
-    return create2024EclipseSavedSkyEvent();
+    return create2024EclipseSavedSkyEvent(defaults);
 }
 
-std::shared_ptr<app::StaticSavedSkyEvent> EclipseViewController::create2024EclipseSavedSkyEvent()
+std::shared_ptr<app::StaticSavedSkyEvent> EclipseViewController::create2024EclipseSavedSkyEvent(
+    const fnd::UserDefaults& defaults)
 {
     app::StaticSavedSkyEvent::load();
     auto event = app::StaticSavedSkyEvent::create();
@@ -137,7 +139,7 @@ std::shared_ptr<app::StaticSavedSkyEvent> EclipseViewController::create2024Eclip
     event->setObject("jdEnd", 2460409.36597);
     event->setLatLonMax(25.119, -104.136612806);
     event->setObject("elevationMax", 1);
-    event->setObject("descriptiveHTMLURL", articleURL(kGuide2024Path));
+    event->setObject("descriptiveHTMLURL", articleURL(defaults, kGuide2024Path));
     // The settings document that shows the eclipse from orbit, when the bundle has it.
     const std::string skyset = fnd::Paths::bundleFilePath("SkyData/SkySets/2024EclipseFromOrbit.skyset");
     if (std::ifstream in{skyset, std::ios::binary}) {
@@ -153,9 +155,10 @@ std::shared_ptr<app::StaticSavedSkyEvent> EclipseViewController::create2024Eclip
     return event;
 }
 
-EclipseViewController* EclipseViewController::showEclipse(app::ChartModel* mainChart, QWidget* from)
+EclipseViewController* EclipseViewController::showEclipse(app::UserProfile& profile, app::ChartModel* mainChart,
+                                                          QWidget* from)
 {
-    auto* screen = new EclipseViewController;
+    auto* screen = new EclipseViewController(profile);
     screen->setMainChart(mainChart);
     PushOrPresent(screen, from, "eclipseStack");
     return screen;
@@ -178,7 +181,7 @@ void EclipseViewController::updateCountdownTimer()
 
 void EclipseViewController::getStaticSavedEventFromRemoteConfiguration()
 {
-    if (!app::UserProfile::userProfile().parseServerConnected()) return;
+    if (!profile_.parseServerConnected()) return;
     std::weak_ptr<bool> alive = alive_;
     cloud::Config::fetchInBackground([this, alive](const fnd::Error* error) {
         if (error || alive.expired()) return;
@@ -210,7 +213,7 @@ void EclipseViewController::showInteractiveEclipseGuideTapped()
 void EclipseViewController::openArticle(const char* path, bool showSettingsFiles)
 {
     auto* browser = new tonight::WebBrowserViewController;
-    browser->setHome(articleURL(path));
+    browser->setHome(articleURL(profile_.defaults(), path));
     browser->setShowSettingsFiles(showSettingsFiles);
     browser->setHideToolbar(true);
     browser->setWantsDone(false);
@@ -221,7 +224,7 @@ void EclipseViewController::showViewingGuideTapped()
 {
     // The built-in 2024 record's own guide is the 2024 page; other records open the guide the
     // page has always offered.
-    if (event_ && event_->descriptiveHTMLURL() == articleURL(kGuide2024Path))
+    if (event_ && event_->descriptiveHTMLURL() == articleURL(profile_.defaults(), kGuide2024Path))
         openArticle(kGuide2024Path, true);
     else
         openArticle("/zenithara-feature-articles/2023-annular-solar-eclipse-awb.html", true);

@@ -19,11 +19,13 @@ class QPushButton;
 
 namespace app {
 class ChartModel;
-}
+class UserProfile;
+}  // namespace app
 
 namespace fnd {
 class Timer;
-}
+class UserDefaults;
+}  // namespace fnd
 
 namespace kit {
 class KVRoundedBorderedButton;
@@ -41,21 +43,24 @@ public:
     static constexpr const char* kArticlesHostKey = "FeatureArticlesHost";
     static constexpr const char* kDefaultArticlesHost = "https://articles.zenithara.example";
 
-    explicit EclipseViewController(QWidget* parent = nullptr);
+    // The page works on the user's profile (borrowed): its cloud connection and settings store.
+    explicit EclipseViewController(app::UserProfile& profile, QWidget* parent = nullptr);
     ~EclipseViewController() override;
 
-    // New, unsaved records of the built-in eclipses.
-    static std::shared_ptr<app::StaticSavedSkyEvent> createMostRecentEclipseSavedSkyEvent();
-    static std::shared_ptr<app::StaticSavedSkyEvent> create2024EclipseSavedSkyEvent();
-    // The address of a feature article: the configured host and the path.
-    static std::string articleURL(const std::string& path);
+    // New, unsaved records of the built-in eclipses, their guides on the feature articles' host
+    // that the settings store names.
+    static std::shared_ptr<app::StaticSavedSkyEvent> createMostRecentEclipseSavedSkyEvent(
+        const fnd::UserDefaults& defaults);
+    static std::shared_ptr<app::StaticSavedSkyEvent> create2024EclipseSavedSkyEvent(const fnd::UserDefaults& defaults);
+    // The address of a feature article: the host the settings store names and the path.
+    static std::string articleURL(const fnd::UserDefaults& defaults, const std::string& path);
     // The pictures of the built-in eclipse and of the list's placeholder, drawn here.
     static gfx::Bitmap eclipse2024Picture(int side);
     static QImage eclipseIcon(int side);
 
     // Opens the page inside a new navigation stack over the window of from, on the main chart's
     // model.
-    static EclipseViewController* showEclipse(app::ChartModel* mainChart, QWidget* from);
+    static EclipseViewController* showEclipse(app::UserProfile& profile, app::ChartModel* mainChart, QWidget* from);
     // The main chart's model, handed to the event detail screens opened from here (borrowed;
     // null: they open without a preview).
     void setMainChart(app::ChartModel* model);
@@ -90,6 +95,7 @@ protected:
 private:
     void openArticle(const char* path, bool showSettingsFiles);
 
+    app::UserProfile& profile_;
     std::shared_ptr<app::SavedSkyEvent> event_;
     QPointer<app::ChartModel> mainChart_;
     EventCountdown* countdown_;

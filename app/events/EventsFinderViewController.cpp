@@ -19,6 +19,8 @@
 #include "Utility.h"
 #include "ZenitharaAppDelegate.h"
 
+#include <UserProfile.h>
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -86,13 +88,14 @@ double JulianDateOf(const QDateTime& dateTime)
 }  // namespace
 
 EventsFinderViewController::EventsFinderViewController(app::ChartModel* mainChart, Chart chart,
-                                                       app::ZenitharaAppDelegate* delegate, fnd::UserDefaults& defaults,
+                                                       app::ZenitharaAppDelegate* delegate, app::UserProfile& profile,
                                                        QWidget* parent)
     : kit::KVViewController(parent),
       chart_(std::move(chart)),
       delegate_(delegate),
       mainChart_(mainChart),
-      defaults_(defaults),
+      profile_(profile),
+      defaults_(profile.defaults()),
       alive_(std::make_shared<EventsFinderViewController*>(this))
 {
     setObjectName("EventsFinderViewController");
@@ -141,7 +144,7 @@ EventsFinderViewController::EventsFinderViewController(app::ChartModel* mainChar
             [this](const QModelIndex& index) { tableView_didSelectRowAtIndexPath(index.row()); });
     // A solar eclipse's row also opens the eclipse page, counting down to that eclipse.
     OfferEclipsePage(
-        mainTable_, this, [this] { return mainChart_.data(); },
+        mainTable_, this, profile_, [this] { return mainChart_.data(); },
         [this](int row) -> std::shared_ptr<app::SavedSkyEvent> {
             const SkyEvent* event = model_->eventAt(row);
             if (!event || !IsSolarEclipseKind(event->type, event->subType)) return nullptr;
@@ -180,9 +183,9 @@ EventsFinderViewController::~EventsFinderViewController()
 EventsFinderViewController* EventsFinderViewController::showEventsFinder(QWidget* from, app::ChartModel* mainChart,
                                                                          Chart chart,
                                                                          app::ZenitharaAppDelegate* delegate,
-                                                                         fnd::UserDefaults& defaults)
+                                                                         app::UserProfile& profile)
 {
-    auto* screen = new EventsFinderViewController(mainChart, std::move(chart), delegate, defaults);
+    auto* screen = new EventsFinderViewController(mainChart, std::move(chart), delegate, profile);
     if (ui::NavigationController* stack = StackHoldingEventsFinderViewController(from)) {
         stack->pushViewController(screen);
         return screen;
@@ -198,11 +201,11 @@ EventsFinderViewController* EventsFinderViewController::showEventsFinder(QWidget
 }
 
 int64_t EventsFinderViewController::findEvents_forStart_end(std::vector<SkyEvent>* events, double start, double end,
-                                                            const CSkyChart* chart)
+                                                            const CSkyChart* chart, fnd::UserDefaults& defaults)
 {
     if (!events) return 0;
     EventSearchRequest request;
-    fillSkyEventConfiguration_fromUserDefaultsWithKeySuffix(&request, std::string());
+    fillSkyEventConfiguration_fromUserDefaultsWithKeySuffix(defaults, &request, std::string());
     return findEvents_forStart_end_config(events, start, end, &request, chart);
 }
 

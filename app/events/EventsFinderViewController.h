@@ -29,6 +29,7 @@ class QFrame;
 
 namespace app {
 class ChartModel;
+class UserProfile;
 class ZenitharaAppDelegate;
 }  // namespace app
 
@@ -51,23 +52,23 @@ public:
     // picked event opens through the delegate (null: the event screen opens on its own, on the
     // main chart's model, borrowed, as the eclipse page does).
     using Chart = std::function<CSkyChart*()>;
-    // The range and the filters are kept in the given settings store.
+    // The range and the filters are kept in the settings store of the given profile (borrowed),
+    // on which the eclipse page opens too.
     EventsFinderViewController(app::ChartModel* mainChart, Chart chart, app::ZenitharaAppDelegate* delegate,
-                               fnd::UserDefaults& defaults, QWidget* parent = nullptr);
+                               app::UserProfile& profile, QWidget* parent = nullptr);
     ~EventsFinderViewController() override;
 
     // Opens the finder: pushed on the navigation stack that holds from, else as the root of a
     // new stack presented over from's window (over the chart screen when from is a menu that
     // closes by itself).
     static EventsFinderViewController* showEventsFinder(QWidget* from, app::ChartModel* mainChart, Chart chart,
-                                                        app::ZenitharaAppDelegate* delegate,
-                                                        fnd::UserDefaults& defaults);
+                                                        app::ZenitharaAppDelegate* delegate, app::UserProfile& profile);
 
     // The searches of the chart's observer (none without a chart), run at once on the calling
-    // (main) thread: the events finder's own filters, or the given request.
+    // (main) thread: the events finder's own filters in the settings store, or the given request.
     using EventSearchConfiguration::findEvents_forStart_end_config;
     static int64_t findEvents_forStart_end(std::vector<SkyEvent>* events, double start, double end,
-                                           const CSkyChart* chart);
+                                           const CSkyChart* chart, fnd::UserDefaults& defaults);
     static int64_t findEvents_forStart_end_config(std::vector<SkyEvent>* events, double start, double end,
                                                   const EventSearchRequest* config, const CSkyChart* chart);
     // Waits until no search of any finder runs (a finder's search outlives its screen until it
@@ -117,6 +118,7 @@ private:
     Chart chart_;
     app::ZenitharaAppDelegate* delegate_;
     QPointer<app::ChartModel> mainChart_;
+    app::UserProfile& profile_;
     fnd::UserDefaults& defaults_;
     QListView* mainTable_ = nullptr;
     EventsFinderModel* model_ = nullptr;

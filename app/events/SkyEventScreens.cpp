@@ -13,6 +13,7 @@
 #include "ZenitharaAppDelegate.h"
 
 #include <Query.h>
+#include <UserProfile.h>
 
 #include <QPointer>
 
@@ -28,10 +29,10 @@ std::shared_ptr<app::SavedSkyEvent> EventFromRecord(const nlohmann::json& record
 }
 
 // The featured event's record (the answers come on the main loop) (none without a configuration or a server).
-void FeaturedEvent(std::function<void(std::shared_ptr<app::SavedSkyEvent>)> block)
+void FeaturedEvent(const app::UserProfile& profile, std::function<void(std::shared_ptr<app::SavedSkyEvent>)> block)
 {
     app::RemoteConfig::getFeaturedSkyEventWithBlock(
-        [block](const nlohmann::json& record, const fnd::Error*) { block(EventFromRecord(record)); });
+        profile, [block](const nlohmann::json& record, const fnd::Error*) { block(EventFromRecord(record)); });
 }
 
 void ShowEventScreen(app::ChartModel* mainChart, QWidget* from, const std::shared_ptr<app::SavedSkyEvent>& event)
@@ -44,13 +45,17 @@ void ShowEventScreen(app::ChartModel* mainChart, QWidget* from, const std::share
 
 }  // namespace
 
-void JoinSkyEventScreens(app::ScreenDirectory& screens, app::ChartModel* mainChart)
+void JoinSkyEventScreens(app::ScreenDirectory& screens, app::UserProfile& profile, app::ChartModel* mainChart)
 {
-    screens.setOpener("specialEvents", [mainChart](QWidget* from) {
-        StaticSavedSkyEventsViewController::showSpecialEvents(mainChart, from);
+    screens.setOpener("specialEvents", [&profile, mainChart](QWidget* from) {
+        StaticSavedSkyEventsViewController::showSpecialEvents(profile, mainChart, from);
     });
-    screens.setOpener("featuredEvent", [mainChart](QWidget* from) { ShowFeaturedEventInItsOwnView(mainChart, from); });
-    screens.setOpener("eclipse", [mainChart](QWidget* from) { EclipseViewController::showEclipse(mainChart, from); });
+    screens.setOpener("featuredEvent", [&profile, mainChart](QWidget* from) {
+        ShowFeaturedEventInItsOwnView(profile, mainChart, from);
+    });
+    screens.setOpener("eclipse", [&profile, mainChart](QWidget* from) {
+        EclipseViewController::showEclipse(profile, mainChart, from);
+    });
 }
 
 void JoinDeviceLocation(app::DeviceLocator* locator)
@@ -84,25 +89,27 @@ void JoinEventSources(std::function<CSkyChart*()> chart, app::ZenitharaAppDelega
         });
 }
 
-void ShowSavedSkyEvent(app::ChartModel* mainChart, QWidget* from, std::shared_ptr<app::SavedSkyEvent> event)
+void ShowSavedSkyEvent(app::UserProfile& profile, app::ChartModel* mainChart, QWidget* from,
+                       std::shared_ptr<app::SavedSkyEvent> event)
 {
     if (!event) {
-        StaticSavedSkyEventsViewController::showSpecialEvents(mainChart, from);
+        StaticSavedSkyEventsViewController::showSpecialEvents(profile, mainChart, from);
         return;
     }
     ShowEventScreen(mainChart, from, event);
 }
 
-void ShowFeaturedEvent(app::ChartModel* mainChart, QWidget* from, const std::string& identifier)
+void ShowFeaturedEvent(app::UserProfile& profile, app::ChartModel* mainChart, QWidget* from,
+                       const std::string& identifier)
 {
     // The screen that asked may be gone when the answer comes: the event then opens over nothing.
     QPointer<QWidget> parent(from);
     QPointer<app::ChartModel> chart(mainChart);
-    auto show = [parent, chart](std::shared_ptr<app::SavedSkyEvent> event) {
-        ShowSavedSkyEvent(chart.data(), parent.data(), event);
+    auto show = [&profile, parent, chart](std::shared_ptr<app::SavedSkyEvent> event) {
+        ShowSavedSkyEvent(profile, chart.data(), parent.data(), event);
     };
     if (identifier.empty()) {
-        FeaturedEvent(show);
+        FeaturedEvent(profile, show);
         return;
     }
     app::StaticSavedSkyEvent::load();
@@ -114,13 +121,14 @@ void ShowFeaturedEvent(app::ChartModel* mainChart, QWidget* from, const std::str
     });
 }
 
-void ShowFeaturedEventInItsOwnView(app::ChartModel* mainChart, QWidget* from)
+void ShowFeaturedEventInItsOwnView(app::UserProfile& profile, app::ChartModel* mainChart, QWidget* from)
 {
     QPointer<QWidget> parent(from);
     QPointer<app::ChartModel> chart(mainChart);
-    FeaturedEvent([parent, chart](std::shared_ptr<app::SavedSkyEvent> event) {
-        ShowEventScreen(chart.data(), parent.data(),
-                        event ? event : EclipseViewController::createMostRecentEclipseSavedSkyEvent());
+    FeaturedEvent(profile, [&profile, parent, chart](std::shared_ptr<app::SavedSkyEvent> event) {
+        ShowEventScreen(
+            chart.data(), parent.data(),
+            event ? event : EclipseViewController::createMostRecentEclipseSavedSkyEvent(profile.defaults()));
     });
 }
 

@@ -16,12 +16,14 @@ class DeviceLocator;
 class ZenitharaAppDelegate;
 class SavedSkyEvent;
 class ScreenDirectory;
+class UserProfile;
 }  // namespace app
 
 namespace events {
 
-// The screens open event screens on the main chart's model (borrowed).
-void JoinSkyEventScreens(app::ScreenDirectory& screens, app::ChartModel* mainChart);
+// The screens open event screens on the user's profile and the main chart's model (both
+// borrowed).
+void JoinSkyEventScreens(app::ScreenDirectory& screens, app::UserProfile& profile, app::ChartModel* mainChart);
 // "Use Device Location" of the saved event screens made from now on asks the locator for the
 // machine's position (disabled with the locator's reason when it has none); null lets go.
 void JoinDeviceLocation(app::DeviceLocator* locator);
@@ -32,12 +34,14 @@ void JoinEventSources(std::function<CSkyChart*()> chart, app::ZenitharaAppDelega
 
 // The event's own screen over from: the saved sky event screen for an event with a map, the event
 // detail screen for any other, and the special events list without an event.
-void ShowSavedSkyEvent(app::ChartModel* mainChart, QWidget* from, std::shared_ptr<app::SavedSkyEvent> event);
+void ShowSavedSkyEvent(app::UserProfile& profile, app::ChartModel* mainChart, QWidget* from,
+                       std::shared_ptr<app::SavedSkyEvent> event);
 // Reads the published event of the identifier, or the featured event when the identifier is
 // empty, and shows it as ShowSavedSkyEvent does; an unknown record, no featured event or a failed
 // read ends in the special events list. Returns at once; the screen opens on the main loop.
-void ShowFeaturedEvent(app::ChartModel* mainChart, QWidget* from, const std::string& identifier);
+void ShowFeaturedEvent(app::UserProfile& profile, app::ChartModel* mainChart, QWidget* from,
+                       const std::string& identifier);
 // The featured event, or the built-in most recent eclipse when there is none; never the list.
-void ShowFeaturedEventInItsOwnView(app::ChartModel* mainChart, QWidget* from);
+void ShowFeaturedEventInItsOwnView(app::UserProfile& profile, app::ChartModel* mainChart, QWidget* from);
 
 }  // namespace events

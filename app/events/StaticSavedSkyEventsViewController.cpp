@@ -11,6 +11,7 @@
 #include "Utility.h"
 
 #include <Query.h>
+#include <UserProfile.h>
 
 #include <QAction>
 #include <QApplication>
@@ -134,8 +135,8 @@ void StaticSavedSkyEventsModel::refresh()
     if (!events_.empty()) emit dataChanged(index(0), index(rowCount() - 1));
 }
 
-StaticSavedSkyEventsViewController::StaticSavedSkyEventsViewController(QWidget* parent)
-    : kit::KVViewController(parent), alive_(std::make_shared<bool>(true))
+StaticSavedSkyEventsViewController::StaticSavedSkyEventsViewController(app::UserProfile& profile, QWidget* parent)
+    : kit::KVViewController(parent), profile_(profile), alive_(std::make_shared<bool>(true))
 {
     setObjectName("StaticSavedSkyEventsViewController");
     setWindowTitle(app::Localized("Special Events"));
@@ -153,7 +154,7 @@ StaticSavedSkyEventsViewController::StaticSavedSkyEventsViewController(QWidget* 
             [this](const QModelIndex& index) { tableView_didSelectRowAtIndexPath(index.row()); });
     // A solar eclipse's record also opens the eclipse page, counting down to that eclipse.
     OfferEclipsePage(
-        table_, this, [this] { return mainChart_.data(); },
+        table_, this, profile_, [this] { return mainChart_.data(); },
         [this](int row) -> std::shared_ptr<app::SavedSkyEvent> {
             const auto& events = model_->events();
             if (row < 0 || size_t(row) >= events.size() || !events[size_t(row)]) return nullptr;
@@ -166,10 +167,11 @@ StaticSavedSkyEventsViewController::StaticSavedSkyEventsViewController(QWidget* 
 
 StaticSavedSkyEventsViewController::~StaticSavedSkyEventsViewController() { *alive_ = false; }
 
-StaticSavedSkyEventsViewController* StaticSavedSkyEventsViewController::showSpecialEvents(app::ChartModel* mainChart,
+StaticSavedSkyEventsViewController* StaticSavedSkyEventsViewController::showSpecialEvents(app::UserProfile& profile,
+                                                                                          app::ChartModel* mainChart,
                                                                                           QWidget* from)
 {
-    auto* screen = new StaticSavedSkyEventsViewController;
+    auto* screen = new StaticSavedSkyEventsViewController(profile);
     screen->setMainChart(mainChart);
     PushOrPresent(screen, from, "specialEventsStack", QSize(480, 720));
     return screen;
@@ -215,7 +217,7 @@ void StaticSavedSkyEventsViewController::finish(const std::vector<std::shared_pt
 {
     --refreshing_;
     if (failed || read.empty())
-        model_->setEvents({EclipseViewController::createMostRecentEclipseSavedSkyEvent()});
+        model_->setEvents({EclipseViewController::createMostRecentEclipseSavedSkyEvent(profile_.defaults())});
     else
         model_->setEvents(read);
 }

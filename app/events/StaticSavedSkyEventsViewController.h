@@ -19,7 +19,8 @@ class QListView;
 
 namespace app {
 class ChartModel;
-}
+class UserProfile;
+}  // namespace app
 
 namespace events {
 
@@ -44,12 +45,15 @@ public:
     static constexpr int kMaximumEvents = 2000;
     static constexpr int kPageSize = 1000;
 
-    explicit StaticSavedSkyEventsViewController(QWidget* parent = nullptr);
+    // The list works on the user's profile (borrowed): the eclipse page opens on it, and the
+    // built-in eclipse that stands in for an empty list takes its settings store's articles host.
+    explicit StaticSavedSkyEventsViewController(app::UserProfile& profile, QWidget* parent = nullptr);
     ~StaticSavedSkyEventsViewController() override;
 
     // Opens the list inside a navigation stack (from's, or a new one over its window), on the
-    // main chart's model.
-    static StaticSavedSkyEventsViewController* showSpecialEvents(app::ChartModel* mainChart, QWidget* from);
+    // profile and the main chart's model.
+    static StaticSavedSkyEventsViewController* showSpecialEvents(app::UserProfile& profile, app::ChartModel* mainChart,
+                                                                 QWidget* from);
     // The main chart's model, handed to the event detail screens opened from here (borrowed;
     // null: they open without a preview).
     void setMainChart(app::ChartModel* model);
@@ -73,6 +77,7 @@ private:
     void readPage(int skip, std::shared_ptr<std::vector<std::shared_ptr<app::SavedSkyEvent>>> read);
     void finish(const std::vector<std::shared_ptr<app::SavedSkyEvent>>& read, bool failed);
 
+    app::UserProfile& profile_;
     StaticSavedSkyEventsModel* model_;
     QPointer<app::ChartModel> mainChart_;
     QListView* table_;

@@ -185,12 +185,6 @@ uint64_t EventSearchConfiguration::filterFrom(const fnd::UserDefaults& defaults,
     return mask;
 }
 
-void EventSearchConfiguration::fillSkyEventConfiguration_fromUserDefaultsWithKeySuffix(EventSearchRequest* config,
-                                                                                       const std::string& suffix)
-{
-    fillSkyEventConfiguration_fromUserDefaultsWithKeySuffix(fnd::UserDefaults::standard(), config, suffix);
-}
-
 void EventSearchConfiguration::fillSkyEventConfiguration_fromUserDefaultsWithKeySuffix(fnd::UserDefaults& defaults,
                                                                                        EventSearchRequest* config,
                                                                                        const std::string& suffix)

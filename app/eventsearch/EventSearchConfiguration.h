@@ -56,10 +56,6 @@ public:
     static void fillSkyEventConfiguration_fromUserDefaultsWithKeySuffix(fnd::UserDefaults& defaults,
                                                                         EventSearchRequest* config,
                                                                         const std::string& suffix);
-    // The same in the process's settings store, for the widget document, which is built where no
-    // screen hands it the store.
-    static void fillSkyEventConfiguration_fromUserDefaultsWithKeySuffix(EventSearchRequest* config,
-                                                                        const std::string& suffix);
 
     // Empties the list and fills it with the events of the request between start and end (UT,
     // passed on as given: an end before the start finds nothing) seen by the observer, at most

@@ -157,7 +157,8 @@ HelpListViewController::HelpListViewController(fnd::UserDefaults& defaults, doub
                 events->setRequest(events->requestForSite(siteLongitudeDegrees, siteLatitudeDegrees));
                 return events;
             }));
-    general.rows.push_back(push(app::Localized("Links"), [] { return new LinksViewController; }));
+    general.rows.push_back(
+        push(app::Localized("Links"), [store = &defaults] { return new LinksViewController(*store); }));
 
     Section specific{app::Localized("App Specific"), {}};
     specific.rows = {

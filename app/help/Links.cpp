@@ -81,9 +81,9 @@ const std::vector<LinkEntry>& BuiltInLinks()
     return links;
 }
 
-std::string LinksFileURL()
+std::string LinksFileURL(const fnd::UserDefaults& defaults)
 {
-    return app::AnnouncementChecker::host(fnd::UserDefaults::standard()) + "/help/" + kEdition + "/ios/links.txt";
+    return app::AnnouncementChecker::host(defaults) + "/help/" + kEdition + "/ios/links.txt";
 }
 
 void LinksViewController::setAnnouncementSource(AnnouncementSource source)
@@ -91,7 +91,7 @@ void LinksViewController::setAnnouncementSource(AnnouncementSource source)
     TheAnnouncementSource() = std::move(source);
 }
 
-LinksViewController::LinksViewController(QWidget* parent)
+LinksViewController::LinksViewController(const fnd::UserDefaults& defaults, QWidget* parent)
     : kit::KVViewController(parent), table_(new kit::KVTableView(this)), model_(new QStandardItemModel(this))
 {
     setObjectName("LinksView");
@@ -105,7 +105,7 @@ LinksViewController::LinksViewController(QWidget* parent)
     connect(table_, &QAbstractItemView::activated, this, [this](const QModelIndex& index) { selectRow(index.row()); });
     // The built-in list shows at once; the file replaces it when it arrives.
     fillRows(nullptr);
-    net::HTTPRequest request("GET", LinksFileURL());
+    net::HTTPRequest request("GET", LinksFileURL(defaults));
     request.timeout = kRequestTimeout;
     request.maxResponseBytes = kMaxFileBytes;
     QPointer<LinksViewController> self(this);

@@ -16,6 +16,10 @@
 
 class QStandardItemModel;
 
+namespace fnd {
+class UserDefaults;
+}
+
 namespace kit {
 class KVTableView;
 }
@@ -39,15 +43,16 @@ std::vector<LinkEntry> ParseLinksFile(const std::string& text);
 std::string DecodeLinksFile(const std::string& bytes);
 // The built-in list (twelve sites).
 const std::vector<LinkEntry>& BuiltInLinks();
-// The links file's address on the news host.
-std::string LinksFileURL();
+// The links file's address on the news host the settings store names.
+std::string LinksFileURL(const fnd::UserDefaults& defaults);
 
 class LinksViewController : public kit::KVViewController {
 public:
     static constexpr double kRequestTimeout = 30;
     static constexpr size_t kMaxFileBytes = 256 * 1024;
 
-    explicit LinksViewController(QWidget* parent = nullptr);
+    // The list asks for the links file on the news host the settings store names.
+    explicit LinksViewController(const fnd::UserDefaults& defaults, QWidget* parent = nullptr);
     // Where the announcement of the moment comes from (the application's announcement checker
     // unless set): its title and address, or nothing.
     using AnnouncementSource = std::function<std::optional<LinkEntry>()>;

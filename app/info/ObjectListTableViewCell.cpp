@@ -22,16 +22,6 @@ namespace info {
 
 namespace {
 
-ObjectListTableViewCell::ImageOnDevice& OnDevice()
-{
-    static ObjectListTableViewCell::ImageOnDevice check = [](const std::string& uuid) {
-        if (uuid.empty()) return false;
-        const app::ZNPFObject::Ptr image = app::UserProfile::userProfile().skyObjectImageWithUUID(uuid);
-        return image && image->isDataAvailable();
-    };
-    return check;
-}
-
 QProgressBar* Spinner(QWidget* parent)
 {
     auto* spinner = new QProgressBar(parent);
@@ -55,9 +45,19 @@ void SetAlpha(QWidget* label, double alpha)
 
 }  // namespace
 
-ObjectListTableViewCell::ObjectListTableViewCell(app::ChartModel& model, QWidget* parent)
+ObjectListTableViewCell::ImageOnDevice ObjectListTableViewCell::imagesOf(app::UserProfile& profile)
+{
+    return [&profile](const std::string& uuid) {
+        if (uuid.empty()) return false;
+        const app::ZNPFObject::Ptr image = profile.skyObjectImageWithUUID(uuid);
+        return image && image->isDataAvailable();
+    };
+}
+
+ObjectListTableViewCell::ObjectListTableViewCell(app::ChartModel& model, ImageOnDevice onDevice, QWidget* parent)
     : KVTableViewCell(CellStyle::Default, parent),
       model_(model),
+      onDevice_(std::move(onDevice)),
       iconView_(new QLabel(this)),
       nameLabel_(new QLabel(this)),
       detailLabel_(new QLabel(this)),
@@ -97,8 +97,6 @@ ObjectListTableViewCell::ObjectListTableViewCell(app::ChartModel& model, QWidget
     contentView()->setLayout(row);
     textLabel()->hide();
 }
-
-void ObjectListTableViewCell::setImageOnDevice(ImageOnDevice check) { OnDevice() = std::move(check); }
 
 void ObjectListTableViewCell::setLabelAlpha(double alpha)
 {
@@ -169,7 +167,8 @@ QString ObjectListTableViewCell::iconForForObjectInfo(const Halcyon::ObjectImagi
     }
 }
 
-QString ObjectListTableViewCell::statusStringForObjectInfo(const Halcyon::ObjectImagingInfoType* info)
+QString ObjectListTableViewCell::statusStringForObjectInfo(const Halcyon::ObjectImagingInfoType* info,
+                                                           const ImageOnDevice& onDevice)
 {
     const QString name =
         info && info->objectName.present ? QString::fromStdString(info->objectName.value) : tr("Object");
@@ -179,7 +178,7 @@ QString ObjectListTableViewCell::statusStringForObjectInfo(const Halcyon::Object
     case kFocusingAndMovingToObject: return tr("Focusing and moving to %1").arg(name);
     case kCompleted: {
         const QString done = tr("Imaging Successful");
-        const bool here = info->uuid.present && OnDevice()(info->uuid.value);
+        const bool here = info->uuid.present && onDevice && onDevice(info->uuid.value);
         return here ? QString("%1 - %2").arg(done, tr("Already Downloaded")) : done;
     }
     case kRunning: return tr("Imaging %1").arg(name);
@@ -213,7 +212,7 @@ void ObjectListTableViewCell::setStackDepthText(const Halcyon::ObjectImagingInfo
 void ObjectListTableViewCell::updateDownloadButtonForObjectImagingState(const Halcyon::ObjectImagingInfoType* info)
 {
     if (!info) return;
-    const bool here = info->uuid.present && OnDevice()(info->uuid.value);
+    const bool here = info->uuid.present && onDevice_ && onDevice_(info->uuid.value);
     if (here) {
         downloadButtonImageName_ = "checkmark.square";
         downloadImageButton_->setEnabled(false);
@@ -243,7 +242,7 @@ void ObjectListTableViewCell::updateUIForCurrentlyRunningImagingSchedule_andObje
     setAccessoryType(kAccessoryNone);
     downloadImageButton_->hide();
     downloadImageActivitySpinner_->hide();
-    riseSetLabel_->setText(statusStringForObjectInfo(info));
+    riseSetLabel_->setText(statusStringForObjectInfo(info, onDevice_));
     setStatusIcon(iconForForObjectInfo(info));
     const Status status = statusOf(info);
     imagingActivitySpinner_->setVisible(status == kRunning);
@@ -265,7 +264,7 @@ void ObjectListTableViewCell::updateUIForPreviouslyRunImagingSchedule_andObjectI
     imagingActivitySpinner_->hide();
     imagingStatusIconView_->hide();
     if (!info || !info->filled) return;
-    riseSetLabel_->setText(statusStringForObjectInfo(info));
+    riseSetLabel_->setText(statusStringForObjectInfo(info, onDevice_));
     setStatusIcon(iconForForObjectInfo(info));
     updateDownloadButtonForObjectImagingState(info);
     setStackDepthText(info);

@@ -24,6 +24,7 @@ class ObjectImagingInfoType;
 namespace app {
 class ChartModel;
 class SkyObjectDictionary;
+class UserProfile;
 class ZNPFObject;
 }  // namespace app
 
@@ -42,7 +43,14 @@ public:
         kFailed = 5
     };
 
-    explicit ObjectListTableViewCell(app::ChartModel& model, QWidget* parent = nullptr);
+    // Whether the image of that identifier is on the device.
+    using ImageOnDevice = std::function<bool(const std::string& uuid)>;
+    // The profile's answer (borrowed: it outlives the check): a user image record of that
+    // identifier whose data has arrived.
+    static ImageOnDevice imagesOf(app::UserProfile& profile);
+
+    // The cell asks the check whether a finished image is already on the device.
+    ObjectListTableViewCell(app::ChartModel& model, ImageOnDevice onDevice, QWidget* parent = nullptr);
 
     QLabel* nameLabel() const { return nameLabel_; }
     QLabel* detailLabel() const { return detailLabel_; }
@@ -66,7 +74,7 @@ public:
     static Status statusOf(const Halcyon::ObjectImagingInfoType* info);
     static bool canDownloadImageForObjectInfo(const Halcyon::ObjectImagingInfoType* info);
     static QString iconForForObjectInfo(const Halcyon::ObjectImagingInfoType* info);
-    static QString statusStringForObjectInfo(const Halcyon::ObjectImagingInfoType* info);
+    static QString statusStringForObjectInfo(const Halcyon::ObjectImagingInfoType* info, const ImageOnDevice& onDevice);
     // Whole seconds as hours, minutes and seconds ("1:02:05", "2:05", "0:05").
     static QString formattedImagingTime(double seconds);
 
@@ -78,13 +86,9 @@ public:
     void updateUIForImagingSchedule_andObjectImagingState(const app::ZNPFObject* schedule,
                                                           const Halcyon::ObjectImagingInfoType* info);
 
-    // Whether the image of that identifier is on the device; by default, a user image record of
-    // that identifier whose data has arrived.
-    using ImageOnDevice = std::function<bool(const std::string& uuid)>;
-    static void setImageOnDevice(ImageOnDevice check);
-
 private:
     app::ChartModel& model_;
+    ImageOnDevice onDevice_;
 
     void setLabelAlpha(double alpha);
     void setStatusIcon(const QString& name);

@@ -236,13 +236,13 @@ void Program::joinScreens()
     });
     // The events finder: the Observe menu, the Events quick action and the tonight events link.
     screens.setOpener("eventsFinder", [d = &delegate, model = model_.get(), chart = chartHooks_.chart,
-                                       &defaults = context.defaults](QWidget* from) {
-        events::EventsFinderViewController::showEventsFinder(from, model, chart, d, defaults);
+                                       &profile = context.profile](QWidget* from) {
+        events::EventsFinderViewController::showEventsFinder(from, model, chart, d, profile);
     });
     // The saved event screens compute for the chart's observer and time sounds with the delegate.
     events::JoinEventSources(chartHooks_.chart, &delegate);
     // Published sky events: the main and Observe menus' special events and the eclipse page.
-    events::JoinSkyEventScreens(screens, model_.get());
+    events::JoinSkyEventScreens(screens, context.profile, model_.get());
     // The user's images (the toolbar's Gallery) and the imaging schedules, whose targets open
     // their imaging settings.
     JoinImagingScreens(
@@ -260,9 +260,10 @@ void Program::joinScreens()
         ask->open();
     });
     // URL commands name a published event, or ask for the featured one.
-    navigator_->setFeaturedEventOpener([model = model_.get()](QWidget* from, const std::string& identifier) {
-        events::ShowFeaturedEvent(model, from, identifier);
-    });
+    navigator_->setFeaturedEventOpener(
+        [&profile = context.profile, model = model_.get()](QWidget* from, const std::string& identifier) {
+            events::ShowFeaturedEvent(profile, model, from, identifier);
+        });
     // Observing conditions: the Observe menu's weather pages.
     tonight::JoinObservingConditions(screens, context.defaults);
     tonight::JoinWebServices([model = model_.get()] { return model->chart(); }, delegate, context.profile,

@@ -107,8 +107,7 @@ fnd::Error Redacted(fnd::Error error)
 AstroWeatherClient::Services AstroWeatherClient::defaultServices()
 {
     Services services;
-    services.defaults = &fnd::UserDefaults::standard();
-    services.query = [defaults = services.defaults] { return queryForSite(*defaults, nullptr); };
+    services.query = [] { return Query{}; };
     services.isOffline = [] { return false; };
     services.cacheFolder = fnd::Paths::join(fnd::Paths::cachesDirectory(), "AstroWeather");
     return services;

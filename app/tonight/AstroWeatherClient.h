@@ -64,8 +64,8 @@ public:
 
     // The seams the client reaches its surroundings through; tests set their own.
     struct Services {
-        // The query of this moment; by default queryForSite without a chart (the program's
-        // registration asks for its chart's site).
+        // The query of this moment; by default an empty one (the program's registration asks
+        // queryForSite for its chart's site).
         std::function<Query()> query;
         // Whether the device is offline; by default online (the program's registration asks the
         // application delegate).
@@ -75,8 +75,8 @@ public:
         net::URLSession* session = nullptr;
         // The folder of the reply cache; by default "AstroWeather" in the Caches folder.
         std::string cacheFolder;
-        // The store the host and the key are read from; by default the process's own (the
-        // program's registration hands the store it was given).
+        // The store the host and the key are read from; by default none, and the client is not
+        // configured (the program's registration hands the store it was given).
         fnd::UserDefaults* defaults = nullptr;
     };
     static Services defaultServices();

@@ -694,11 +694,11 @@ void TonightAtAGlanceViewController::reloadObjectData()
 }
 
 void TonightAtAGlanceViewController::generateDataForWidgetWithBlock(
-    const app::ChartModel& model, const fnd::UserDefaults& defaults,
+    const app::ChartModel& model, fnd::UserDefaults& defaults,
     std::function<void(bool success, const nlohmann::json& document)> block)
 {
     app::TonightWidgetData::generateDataForWidgetWithBlock(
-        [&model] { return info::ChartOf(model); },
+        [&model] { return info::ChartOf(model); }, defaults,
         [&defaults](const CSkyChart* chart, double minJD, double maxJD, app::TonightWidgetData::CalendarBlock done) {
             CalendarFeed::downloadCalendarForMinJD_maxJD_withBlock(defaults, chart ? &chart->mechanics() : nullptr,
                                                                    minJD, maxJD, std::move(done));
@@ -711,8 +711,7 @@ void TonightAtAGlanceViewController::generateDataForWidgets()
     publishDataForWidgets(context_.model, context_.defaults);
 }
 
-void TonightAtAGlanceViewController::publishDataForWidgets(const app::ChartModel& model,
-                                                           const fnd::UserDefaults& defaults)
+void TonightAtAGlanceViewController::publishDataForWidgets(const app::ChartModel& model, fnd::UserDefaults& defaults)
 {
     generateDataForWidgetWithBlock(model, defaults, [](bool success, const nlohmann::json& document) {
         if (success && !document.is_null()) app::WidgetDataStorage().publishInWidgetWithData(document);
@@ -743,7 +742,8 @@ void TonightAtAGlanceViewController::searchEvents()
     if (chart) {
         double start = 0;
         nightWindows(*chart, &start, nullptr);
-        events::EventsFinderViewController::findEvents_forStart_end(&events_, start, start + 1, chart);
+        events::EventsFinderViewController::findEvents_forStart_end(&events_, start, start + 1, chart,
+                                                                    context_.defaults);
     }
     reloadTable();
 }
@@ -865,12 +865,13 @@ void TonightAtAGlanceViewController::downloadFeaturedSkyEvent()
     if (!sections_.isVisible(Section::FeaturedEvent)) return;
     fetchesStarted_++;
     std::weak_ptr<bool> alive = alive_;
-    app::RemoteConfig::getFeaturedSkyEventWithBlock([this, alive](const nlohmann::json& record, const fnd::Error*) {
-        const auto living = alive.lock();
-        if (!living || !*living) return;
-        featuredSkyEvent_ = FeaturedSkyEventFromRecord(record);
-        reloadSection(Section::FeaturedEvent);
-    });
+    app::RemoteConfig::getFeaturedSkyEventWithBlock(
+        context_.profile, [this, alive](const nlohmann::json& record, const fnd::Error*) {
+            const auto living = alive.lock();
+            if (!living || !*living) return;
+            featuredSkyEvent_ = FeaturedSkyEventFromRecord(record, context_.defaults);
+            reloadSection(Section::FeaturedEvent);
+        });
 }
 
 void TonightAtAGlanceViewController::downloadAstroWeather()

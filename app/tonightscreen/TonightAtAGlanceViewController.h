@@ -115,12 +115,12 @@ public:
     // The widget document with each day's "tonight" entry from the calendar feed: the block runs
     // once, with true and the document, once the calendar answered (nothing without a chart).
     // The calendar's settings are the store's.
-    static void generateDataForWidgetWithBlock(const app::ChartModel& model, const fnd::UserDefaults& defaults,
+    static void generateDataForWidgetWithBlock(const app::ChartModel& model, fnd::UserDefaults& defaults,
                                                std::function<void(bool success, const nlohmann::json& document)> block);
     // Builds the document and publishes it in the application group's suite.
     void generateDataForWidgets();
     // The same without a tonight screen: what the application core's republishing calls.
-    static void publishDataForWidgets(const app::ChartModel& model, const fnd::UserDefaults& defaults);
+    static void publishDataForWidgets(const app::ChartModel& model, fnd::UserDefaults& defaults);
     const std::vector<ObjectRow>& solarSystemRows() const { return solarSystemRows_; }
     const std::vector<ObjectRow>& deepSkyRows() const { return deepSkyRows_; }
     SunAndMoonCard sunAndMoonCard() const;

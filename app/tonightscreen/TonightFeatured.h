@@ -73,8 +73,9 @@ struct FeaturedServices {
 constexpr size_t kMaxFeaturedPictureBytes = 16u << 20;
 
 // The featured event of a configuration's record (the published class), or the most recent
-// eclipse when there is none.
-std::shared_ptr<app::SavedSkyEvent> FeaturedSkyEventFromRecord(const nlohmann::json& record);
+// eclipse when there is none (its guide on the articles host the settings store names).
+std::shared_ptr<app::SavedSkyEvent> FeaturedSkyEventFromRecord(const nlohmann::json& record,
+                                                               const fnd::UserDefaults& defaults);
 // Pushes the saved event screen for a record with a map, the event detail screen otherwise, on
 // the main chart's model.
 void OpenFeaturedSkyEvent(app::ChartModel& mainChart, const std::shared_ptr<app::SavedSkyEvent>& event,

@@ -16,7 +16,8 @@
 
 namespace tonightscreen {
 
-std::shared_ptr<app::SavedSkyEvent> FeaturedSkyEventFromRecord(const nlohmann::json& record)
+std::shared_ptr<app::SavedSkyEvent> FeaturedSkyEventFromRecord(const nlohmann::json& record,
+                                                               const fnd::UserDefaults& defaults)
 {
     std::shared_ptr<app::SavedSkyEvent> event;
     if (record.is_object()) {
@@ -24,7 +25,7 @@ std::shared_ptr<app::SavedSkyEvent> FeaturedSkyEventFromRecord(const nlohmann::j
         event = app::SavedSkyEvent::cast(cloud::Object::fromServer(app::StaticSavedSkyEvent::kClassName, record));
     }
     // Without a featured record the most recent eclipse stands in.
-    return event ? event : events::EclipseViewController::createMostRecentEclipseSavedSkyEvent();
+    return event ? event : events::EclipseViewController::createMostRecentEclipseSavedSkyEvent(defaults);
 }
 
 void OpenFeaturedSkyEvent(app::ChartModel& mainChart, const std::shared_ptr<app::SavedSkyEvent>& event,

@@ -98,10 +98,10 @@ bool RemoteConfig::isFeaturedSkyEvent(const std::string& objectId)
 }
 
 void RemoteConfig::getFeaturedSkyEventWithBlock(
-    const std::function<void(const nlohmann::json& event, const fnd::Error* error)>& block)
+    const UserProfile& profile, const std::function<void(const nlohmann::json& event, const fnd::Error* error)>& block)
 {
     const std::optional<std::string> identifier = Text("featuredStaticSkyEventID");
-    if (!identifier || !UserProfile::userProfile().parseServerConnected()) {
+    if (!identifier || !profile.parseServerConnected()) {
         if (block) block(nullptr, nullptr);
         return;
     }

@@ -32,8 +32,10 @@ public:
     static bool hasFeaturedSkyEvent();
     // Whether the record (its cloud identifier; empty for none) is the featured sky event.
     static bool isFeaturedSkyEvent(const std::string& objectId);
-    // The featured event's record (null when there is none) or the error, once, on the main loop.
+    // The featured event's record (null when there is none, or while the profile's cloud server
+    // does not answer) or the error, once, on the main loop.
     static void getFeaturedSkyEventWithBlock(
+        const UserProfile& profile,
         const std::function<void(const nlohmann::json& event, const fnd::Error* error)>& block);
 };
 

@@ -349,7 +349,7 @@ void ZenitharaAppDelegate::publishWidgetData()
         TonightWidgetData::publisher()();
         return;
     }
-    TonightWidgetData::generateDataForWidgetWithBlock(chartView_ ? chartView_->chart() : nullptr,
+    TonightWidgetData::generateDataForWidgetWithBlock(chartView_ ? chartView_->chart() : nullptr, defaults_,
                                                       [](bool success, const nlohmann::json& document) {
                                                           if (success && !document.is_null())
                                                               WidgetDataStorage().publishInWidgetWithData(document);

@@ -46,16 +46,18 @@ void WidgetDataStorage::publishInWidgetWithData(const nlohmann::json& data)
     userDefaults_->synchronize();
 }
 
-EventSearchRequest TonightWidgetData::eventsFinderRequestFromUserDefaults()
+EventSearchRequest TonightWidgetData::eventsFinderRequestFromUserDefaults(fnd::UserDefaults& defaults)
 {
     EventSearchRequest request;
-    events::EventSearchConfiguration::fillSkyEventConfiguration_fromUserDefaultsWithKeySuffix(&request, std::string());
+    events::EventSearchConfiguration::fillSkyEventConfiguration_fromUserDefaultsWithKeySuffix(defaults, &request,
+                                                                                              std::string());
     return request;
 }
 
-std::vector<SkyEvent> TonightWidgetData::findEvents(CSkyChart& chart, double start, double end)
+std::vector<SkyEvent> TonightWidgetData::findEvents(CSkyChart& chart, fnd::UserDefaults& defaults, double start,
+                                                    double end)
 {
-    const EventSearchRequest request = eventsFinderRequestFromUserDefaults();
+    const EventSearchRequest request = eventsFinderRequestFromUserDefaults(defaults);
     std::vector<SkyEvent> events;
     FindSkyEvents(ObserverState(chart.mechanics()), &request, &events, kMaximumEvents, start, end);
     return events;
@@ -67,12 +69,13 @@ double TonightWidgetData::firstDayStart(const CSkyChart& chart, double now)
     return ObserverState(chart.mechanics()).at(now).localDayStart();
 }
 
-void TonightWidgetData::generateDataForWidgetWithBlock(CSkyChart* chart, const Block& block)
+void TonightWidgetData::generateDataForWidgetWithBlock(CSkyChart* chart, fnd::UserDefaults& defaults,
+                                                       const Block& block)
 {
     if (!chart) return;
     const double now = CurrentJulianDate();
     const double start = firstDayStart(*chart, now);
-    const std::vector<SkyEvent> events = findEvents(*chart, start, start + kDays - 1);
+    const std::vector<SkyEvent> events = findEvents(*chart, defaults, start, start + kDays - 1);
     const nlohmann::json document = buildDocument(*chart, now, events);
     if (block) block(true, document);
 }
@@ -84,18 +87,19 @@ std::function<void()>& TonightWidgetData::publisher()
 }
 
 void TonightWidgetData::generateDataForWidgetWithBlock(const std::function<CSkyChart*()>& chart,
-                                                       const CalendarDownload& download, const Block& block)
+                                                       fnd::UserDefaults& defaults, const CalendarDownload& download,
+                                                       const Block& block)
 {
     CSkyChart* current = chart ? chart() : nullptr;
     if (!current) return;
     const double now = CurrentJulianDate();
     const double start = firstDayStart(*current, now);
     const double end = start + kDays - 1;
-    CalendarBlock built = [chart, now, start, end, block](bool success, std::vector<SkyEvent> entries) {
+    CalendarBlock built = [chart, &defaults, now, start, end, block](bool success, std::vector<SkyEvent> entries) {
         // The chart screen may have gone while the calendar was asked.
         CSkyChart* current = chart();
         if (!current) return;
-        const std::vector<SkyEvent> events = findEvents(*current, start, end);
+        const std::vector<SkyEvent> events = findEvents(*current, defaults, start, end);
         const nlohmann::json document = buildDocument(*current, now, events, success ? &entries : nullptr);
         if (block) block(true, document);
     };

@@ -56,14 +56,16 @@ public:
     // Builds the document for now from the chart's observer (its place, zone, formats and
     // database), computed apart from the chart, whose time and place never move, and calls the
     // block once with it. Without a chart nothing happens.
-    static void generateDataForWidgetWithBlock(CSkyChart* chart, const Block& block);
+    // The events come under the events finder's filters of the given settings store.
+    static void generateDataForWidgetWithBlock(CSkyChart* chart, fnd::UserDefaults& defaults, const Block& block);
     // What the application's republishing calls in place of the build above (the tonight
     // screens set it, to publish with the calendar's entries); none by default.
     static std::function<void()>& publisher();
     // The same with the calendar's "tonight" entries: asks the download for the range's entries
     // and builds in its block, with the chart that chart() gives then (nothing is built, and the
     // block is not called, when there is none).
-    static void generateDataForWidgetWithBlock(const std::function<CSkyChart*()>& chart,
+    // The store is borrowed until the block has run.
+    static void generateDataForWidgetWithBlock(const std::function<CSkyChart*()>& chart, fnd::UserDefaults& defaults,
                                                const CalendarDownload& download, const Block& block);
     // The document for the given present (UT Julian date), with the events found in its range and
     // the calendar's entries (none: the download failed).
@@ -76,10 +78,10 @@ public:
     static std::string removingHTMLTags(const std::string& text);
     // Julian date of the local midnight that began the day of now, in the chart's zone.
     static double firstDayStart(const CSkyChart& chart, double now);
-    // The events of the range under the events finder's filters in the user defaults (each filter
-    // key read with its default when nothing is stored), at most 500.
-    static std::vector<SkyEvent> findEvents(CSkyChart& chart, double start, double end);
-    static EventSearchRequest eventsFinderRequestFromUserDefaults();
+    // The events of the range under the events finder's filters in the settings store (each
+    // filter key read with its default when nothing is stored), at most 500.
+    static std::vector<SkyEvent> findEvents(CSkyChart& chart, fnd::UserDefaults& defaults, double start, double end);
+    static EventSearchRequest eventsFinderRequestFromUserDefaults(fnd::UserDefaults& defaults);
 };
 
 }  // namespace app

@@ -103,7 +103,8 @@ void BM_SearchEveryCategory(benchmark::State& state)
     }
     EveryCategoryOn();
     EventSearchRequest request;
-    events::EventSearchConfiguration::fillSkyEventConfiguration_fromUserDefaultsWithKeySuffix(&request, "");
+    events::EventSearchConfiguration::fillSkyEventConfiguration_fromUserDefaultsWithKeySuffix(
+        fnd::UserDefaults::standard(), &request, "");
     const ObserverState observer(Chart().view->chart()->mechanics());
     std::vector<SkyEvent> events;
     for (auto _ : state)
@@ -167,7 +168,7 @@ void ScreenBench(benchmark::State& state, double days, bool everyCategory)
     }
     everyCategory ? EveryCategoryOn() : FreshInstallFilters();
     events::EventsFinderViewController finder(
-        &Chart().model, [] { return Chart().view->chart(); }, nullptr, fnd::UserDefaults::standard());
+        &Chart().model, [] { return Chart().view->chart(); }, nullptr, app::UserProfile::userProfile());
     finder.resize(480, 720);
     finder.show();
     ListRange(finder, k2025, k2025 + 1, nullptr);  // the window drawn once before

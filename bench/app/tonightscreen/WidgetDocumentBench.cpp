@@ -6,6 +6,7 @@
 #include "CSkyChart.h"
 #include "DefaultSkyDatabase.h"
 #include "SkyConstants.h"
+#include "UserDefaults.h"
 #include "WidgetData.h"
 
 #include <benchmark/benchmark.h>
@@ -34,7 +35,8 @@ void BM_BuildWidgetDocument(benchmark::State& state)
         // A minute later each time, so that nothing of the previous build is reused.
         const double now = kMorning + (minute++ % 60) / 1440.0;
         const double start = app::TonightWidgetData::firstDayStart(chart, now);
-        const std::vector<SkyEvent> found = app::TonightWidgetData::findEvents(chart, start, start + 30);
+        const std::vector<SkyEvent> found =
+            app::TonightWidgetData::findEvents(chart, fnd::UserDefaults::standard(), start, start + 30);
         const std::string text = app::TonightWidgetData::buildDocument(chart, now, found).dump(2);
         bytes = text.size();
         events = found.size();

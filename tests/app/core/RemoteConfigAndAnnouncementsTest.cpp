@@ -89,19 +89,21 @@ TEST(RemoteConfig, FetchedFromTheServerAndAFailedFetchKeepsTheOldOne)
     server.serve(200, R"({"objectId":"ev7","title":"Eclipse"})");
     nlohmann::json event;
     int calls = 0;
-    app::RemoteConfig::getFeaturedSkyEventWithBlock([&](const nlohmann::json& record, const fnd::Error* error) {
-        calls++;
-        EXPECT_EQ(error, nullptr);
-        event = record;
-    });
+    app::RemoteConfig::getFeaturedSkyEventWithBlock(app::UserProfile::userProfile(),
+                                                    [&](const nlohmann::json& record, const fnd::Error* error) {
+                                                        calls++;
+                                                        EXPECT_EQ(error, nullptr);
+                                                        event = record;
+                                                    });
     ASSERT_TRUE(RunUntil([&] { return calls == 1; }));
     EXPECT_EQ(event.value("title", ""), "Eclipse");
     EXPECT_EQ(server.paths.back(), "/1/classes/StaticSavedSkyEvent/ev7");
     app::UserProfile::userProfile().setParseServerConnected(false);
-    app::RemoteConfig::getFeaturedSkyEventWithBlock([&](const nlohmann::json& record, const fnd::Error*) {
-        calls++;
-        EXPECT_TRUE(record.is_null());
-    });
+    app::RemoteConfig::getFeaturedSkyEventWithBlock(app::UserProfile::userProfile(),
+                                                    [&](const nlohmann::json& record, const fnd::Error*) {
+                                                        calls++;
+                                                        EXPECT_TRUE(record.is_null());
+                                                    });
     EXPECT_EQ(calls, 2);
     cloud::Config::setCurrent(std::nullopt);
     cloud::Client::reset();

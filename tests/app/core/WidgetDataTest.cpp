@@ -88,7 +88,8 @@ TEST_F(WidgetDocument, TheLiveChartNeverMovesWhileTheyAreComputed)
                           [&announced](unsigned changes) { announced.push_back(changes); });
 
     nlohmann::json document;
-    TonightWidgetData::generateDataForWidgetWithBlock(chart(), [&](bool, const nlohmann::json& d) { document = d; });
+    TonightWidgetData::generateDataForWidgetWithBlock(chart(), fnd::UserDefaults::standard(),
+                                                      [&](bool, const nlohmann::json& d) { document = d; });
     EXPECT_EQ(document["dates"].size(), 31u);
     BasicObjectInfo planets[20], passes[20], tomorrow[20];
     const int planetRows = app::LocalNotifications::FillRowsFromChart(*chart(), true, Now(), planets, 20);
@@ -155,7 +156,7 @@ TEST(WidgetEvents, TheEventsFinderFiltersOfTheUserDefaults)
 
     // A fresh install: eclipses, phases, transits and elongations of Mercury and Venus, Jupiter's
     // shadow transits and meteors; no solstices or equinoxes.
-    EventSearchRequest request = TonightWidgetData::eventsFinderRequestFromUserDefaults();
+    EventSearchRequest request = TonightWidgetData::eventsFinderRequestFromUserDefaults(defaults);
     EXPECT_EQ(request.categories, 0x2Fu);
     EXPECT_EQ(request.eclipseKinds, 0x7Fu);
     EXPECT_EQ(request.moonPhaseKinds, 0xFu);
@@ -171,7 +172,7 @@ TEST(WidgetEvents, TheEventsFinderFiltersOfTheUserDefaults)
     defaults.setBool("ShowPlanetaryEventTargetPluto", true);
     defaults.setBool("ShowEventsSolsticeEquinox", true);
     defaults.setBool("ShowSolsticeEquinoxEventsJuneSolstice", true);
-    request = TonightWidgetData::eventsFinderRequestFromUserDefaults();
+    request = TonightWidgetData::eventsFinderRequestFromUserDefaults(defaults);
     EXPECT_EQ(request.categories, 0x6Eu);
     EXPECT_EQ(request.eclipseKinds, 0u) << "eclipse kinds need their category";
     EXPECT_EQ(request.planets, (std::vector<int32_t>{1, 2, 4, 9}));
@@ -235,7 +236,7 @@ TEST_F(WidgetDocument, TheCalendarIsAskedForTheMonthAndTheDocumentBuiltInItsAnsw
     };
     std::vector<nlohmann::json> built;
     CSkyChart* current = chart();
-    TonightWidgetData::generateDataForWidgetWithBlock([&] { return current; }, download,
+    TonightWidgetData::generateDataForWidgetWithBlock([&] { return current; }, fnd::UserDefaults::standard(), download,
                                                       [&](bool ok, const nlohmann::json& d) {
                                                           EXPECT_TRUE(ok);
                                                           built.push_back(d);
@@ -251,7 +252,7 @@ TEST_F(WidgetDocument, TheCalendarIsAskedForTheMonthAndTheDocumentBuiltInItsAnsw
     EXPECT_EQ(built[0]["dates"][0]["tonight"]["title"], "Tonight");
 
     // A failed download: the full document without any "tonight".
-    TonightWidgetData::generateDataForWidgetWithBlock([&] { return current; }, download,
+    TonightWidgetData::generateDataForWidgetWithBlock([&] { return current; }, fnd::UserDefaults::standard(), download,
                                                       [&](bool, const nlohmann::json& d) { built.push_back(d); });
     answer(false, {CalendarEntry("Tonight", "Body", start + 0.8)});
     ASSERT_EQ(built.size(), 2u);
@@ -259,7 +260,7 @@ TEST_F(WidgetDocument, TheCalendarIsAskedForTheMonthAndTheDocumentBuiltInItsAnsw
     EXPECT_FALSE(built[1]["dates"][0].contains("tonight"));
 
     // The chart screen went while the calendar was asked: nothing is built.
-    TonightWidgetData::generateDataForWidgetWithBlock([&] { return current; }, download,
+    TonightWidgetData::generateDataForWidgetWithBlock([&] { return current; }, fnd::UserDefaults::standard(), download,
                                                       [&](bool, const nlohmann::json& d) { built.push_back(d); });
     current = nullptr;
     answer(true, {});

@@ -17,6 +17,7 @@
 #include "ScreenLookup.h"
 #include "Settings.h"
 #include "SkyEventScreens.h"
+#include "UserDefaults.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -90,7 +91,8 @@ protected:
     static events::SavedSkyEventViewController* openEclipse(QWidget* over)
     {
         events::SavedSkyEventViewController::showSavedSkyEvent(
-            nullptr, events::EclipseViewController::create2024EclipseSavedSkyEvent(), over);
+            nullptr, events::EclipseViewController::create2024EclipseSavedSkyEvent(fnd::UserDefaults::standard()),
+            over);
         return screenlookup::FindScreen<events::SavedSkyEventViewController>();
     }
 

@@ -21,6 +21,7 @@
 #include "SkyEventScreens.h"
 #include "StaticSavedSkyEventsViewController.h"
 #include "UserDefaults.h"
+#include "UserProfile.h"
 
 #include <gtest/gtest.h>
 #include <QAction>
@@ -58,11 +59,11 @@ protected:
         program.delegate =
             std::make_unique<app::ZenitharaAppDelegate>(app::UserProfile::userProfile(), fnd::UserDefaults::standard());
         program.delegate->setNavigator(navigator.get());
-        events::JoinSkyEventScreens(directory(), &model);
+        events::JoinSkyEventScreens(directory(), app::UserProfile::userProfile(), &model);
         directory().setOpener("eventsFinder", [this](QWidget* from) {
             events::EventsFinderViewController::showEventsFinder(
                 from, &model, [this] { return program.delegate->chartViewController()->pSkyChart(); },
-                program.delegate.get(), fnd::UserDefaults::standard());
+                program.delegate.get(), app::UserProfile::userProfile());
         });
         ASSERT_NO_FATAL_FAILURE(program.launch({"--time", "2024-04-01T12:00Z", "--lat", "48.85", "--lon", "2.35"}));
         model.attach(program.delegate->chartViewController());

@@ -31,6 +31,7 @@
 #include "Settings.h"
 #include "SkyMath.h"
 #include "User.h"
+#include "UserDefaults.h"
 #include "UserProfile.h"
 #include "Utility.h"
 #include "VisibleAlert.h"
@@ -372,7 +373,7 @@ TEST_F(EventDetail, ASavedEclipseSeesTheEarthFromItsOwnSettings)
 // from the map the build traced, on the face it sees.
 TEST_F(EventDetail, TheBuiltInEclipseIsSeenFromTheMoonsSideWithItsPath)
 {
-    auto record = events::EclipseViewController::create2024EclipseSavedSkyEvent();
+    auto record = events::EclipseViewController::create2024EclipseSavedSkyEvent(fnd::UserDefaults::standard());
     ASSERT_EQ(record->skysetData().rfind("ZenitharaSettingsVersion=", 0), 0u) << "the build's document, found";
     events::EventDetailViewController& page =
         present(events::EventDetailViewController::initWithSavedSkyEvent(&model, record, nullptr));

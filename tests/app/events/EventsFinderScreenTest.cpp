@@ -31,6 +31,7 @@
 #include "ScreenLookup.h"
 #include "ScreenPicture.h"
 #include "UserDefaults.h"
+#include "UserProfile.h"
 #include "Utility.h"
 
 #include <gtest/gtest.h>
@@ -100,7 +101,7 @@ protected:
         app::ScreenDirectory::shared().setOpener("eventsFinder", [this](QWidget* from) {
             events::EventsFinderViewController::showEventsFinder(
                 from, &model, [this] { return program.delegate->chartViewController()->pSkyChart(); },
-                program.delegate.get(), fnd::UserDefaults::standard());
+                program.delegate.get(), app::UserProfile::userProfile());
         });
     }
     void TearDown() override

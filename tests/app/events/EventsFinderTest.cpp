@@ -225,7 +225,8 @@ TEST(EventSearchConfiguration, UserDefaultsToRequest)
         EventSearchRequest request;
         request.appulseKinds = 0xFF;  // whatever the request held is replaced
         request.planets = {3};
-        EventSearchConfiguration::fillSkyEventConfiguration_fromUserDefaultsWithKeySuffix(&request, c.suffix);
+        EventSearchConfiguration::fillSkyEventConfiguration_fromUserDefaultsWithKeySuffix(fnd::UserDefaults::standard(),
+                                                                                          &request, c.suffix);
         EXPECT_EQ(request.categories, c.categories) << c.name;
         EXPECT_EQ(request.eclipseKinds, c.eclipseKinds) << c.name;
         EXPECT_EQ(request.moonPhaseKinds, c.moonPhaseKinds) << c.name;
@@ -250,7 +251,8 @@ TEST(EventSearchConfiguration, RegisteredDefaultsAndResetStoreTheirOwnKeys)
     ClearFilterKeys(suffix);
     fnd::UserDefaults& defaults = fnd::UserDefaults::standard();
     EventSearchRequest request;
-    EventSearchConfiguration::fillSkyEventConfiguration_fromUserDefaultsWithKeySuffix(&request, suffix);
+    EventSearchConfiguration::fillSkyEventConfiguration_fromUserDefaultsWithKeySuffix(fnd::UserDefaults::standard(),
+                                                                                      &request, suffix);
     EXPECT_TRUE(defaults.objectForKey("ShowEventsLunarPhase").is_null()) << "the finder's own keys are untouched";
     EXPECT_TRUE(defaults.boolForKey("ShowEventsMeteor" + suffix)) << "the family's defaults are stored";
     EXPECT_EQ(defaults.objectForKey("ShowEventsVisibleAnywhere" + suffix), nlohmann::json(false));
@@ -316,7 +318,8 @@ TEST_F(EventsFinderSearch, Year2024MatchesAnIndependentLibrary)
     SetKeys({"ShowEventsVisibleAnywhere"}, true);
     SetKeys({"ShowEventsPlanetaryMoon", "ShowEventsMeteor"}, false);
     EventSearchRequest request;
-    EventSearchConfiguration::fillSkyEventConfiguration_fromUserDefaultsWithKeySuffix(&request, "");
+    EventSearchConfiguration::fillSkyEventConfiguration_fromUserDefaultsWithKeySuffix(fnd::UserDefaults::standard(),
+                                                                                      &request, "");
     const std::vector<SkyEvent> events = find(request, k2024, k2025);
 
     // Eclipses and Moon quarters agree within 2 minutes. A greatest elongation is so flat a
@@ -400,7 +403,8 @@ TEST_F(EventsFinderSearch, EndBeforeStartFindsNothing)
     EventSearchConfiguration::resetFilters(fnd::UserDefaults::standard());
     SetKeys({"ShowEventsSolsticeEquinox", "ShowSolsticeEquinoxEventsMarchEquinox"}, true);
     EventSearchRequest request;
-    EventSearchConfiguration::fillSkyEventConfiguration_fromUserDefaultsWithKeySuffix(&request, "");
+    EventSearchConfiguration::fillSkyEventConfiguration_fromUserDefaultsWithKeySuffix(fnd::UserDefaults::standard(),
+                                                                                      &request, "");
     ASSERT_EQ(request.categories, 0x7Fu);
     std::vector<SkyEvent> events(3);
     EXPECT_EQ(EventSearchConfiguration::findEvents_forStart_end_config(&events, k2024, k2024 - 30, &request,

@@ -13,6 +13,7 @@
 #include "SavedSkyEventViewController.h"
 #include "Settings.h"
 #include "SkyEventScreens.h"
+#include "UserDefaults.h"
 
 #include "ScreenLookup.h"
 #include "TemporaryPaths.h"
@@ -68,7 +69,8 @@ TEST(SavedSkyEventInProgram, TheChartKeepsItsPlaceZoneAndDocument)
 
     // The built-in eclipse, as the special events list opens it when offline.
     events::SavedSkyEventViewController::showSavedSkyEvent(
-        nullptr, events::EclipseViewController::create2024EclipseSavedSkyEvent(), program.window.get());
+        nullptr, events::EclipseViewController::create2024EclipseSavedSkyEvent(fnd::UserDefaults::standard()),
+        program.window.get());
     auto* screen = Find<events::SavedSkyEventViewController>();
     ASSERT_TRUE(screen);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(screen->window()));

@@ -24,7 +24,9 @@
 #include "SavedSkyEventViewController.h"
 #include "ScreenPicture.h"
 #include "StaticSavedSkyEventsViewController.h"
+#include "TemporaryPaths.h"
 #include "UserDefaults.h"
+#include "UserProfile.h"
 #include "VisibleAlert.h"
 #include "WebBrowserViewController.h"
 
@@ -117,7 +119,8 @@ TEST_F(SkyEventScreens, TheViewingPlaceGivesItsCityZoneAndTimings)
     // The wall clock a week before: 2024-04-01 12:00 UT.
     fnd::RunLoop::main().useVirtualClock(1711972800);
     SavedSkyEventViewController screen;
-    screen.setGeocentricSkyEvent(events::EclipseViewController::create2024EclipseSavedSkyEvent());
+    screen.setGeocentricSkyEvent(
+        events::EclipseViewController::create2024EclipseSavedSkyEvent(fnd::UserDefaults::standard()));
     screen.resize(520, 1100);
     screen.show();
     QApplication::processEvents();
@@ -213,7 +216,8 @@ TEST_F(SkyEventScreens, APastEventSaysItHasPassed)
     // The wall clock at 2026-12-17 12:00 UT, 983 days after the eclipse.
     fnd::RunLoop::main().useVirtualClock(1797508800);
     SavedSkyEventViewController screen;
-    screen.setGeocentricSkyEvent(events::EclipseViewController::create2024EclipseSavedSkyEvent());
+    screen.setGeocentricSkyEvent(
+        events::EclipseViewController::create2024EclipseSavedSkyEvent(fnd::UserDefaults::standard()));
     screen.resize(520, 1100);
     screen.show();
     QApplication::processEvents();
@@ -226,7 +230,7 @@ TEST_F(SkyEventScreens, APastEventSaysItHasPassed)
         EXPECT_EQ(value->text(), "00");
 
     fnd::UserDefaults::standard().setString(events::EclipseViewController::kArticlesHostKey, "http://127.0.0.1:9/");
-    events::EclipseViewController page;
+    events::EclipseViewController page(app::UserProfile::userProfile());
     page.resize(520, 1100);
     page.show();
     QApplication::processEvents();
@@ -245,9 +249,15 @@ TEST_F(SkyEventScreens, EclipsePageAndList)
 {
     // The wall clock a week before the eclipse: the countdown counts to its first contact.
     fnd::RunLoop::main().useVirtualClock(1711972800);
-    // The articles' host on the loopback: the guide's page is never fetched from outside.
-    fnd::UserDefaults::standard().setString(events::EclipseViewController::kArticlesHostKey, "http://127.0.0.1:9/");
-    events::EclipseViewController page;
+    // The articles' host on the loopback: the guide's page is never fetched from outside. The page
+    // reads the settings store of the profile it is handed, not the program's own.
+    const std::string folder = testpaths::MakeTemporaryFolder("eclipse-page");
+    ASSERT_FALSE(folder.empty());
+    fnd::UserDefaults store(folder + "/UserDefaults.json");
+    store.setString(events::EclipseViewController::kArticlesHostKey, "http://127.0.0.1:9/");
+    fnd::UserDefaults::standard().setString(events::EclipseViewController::kArticlesHostKey, "http://127.0.0.1:8/");
+    app::UserProfile profile(store);
+    events::EclipseViewController page(profile);
     page.resize(480, 640);
     page.show();
     QApplication::processEvents();
@@ -268,7 +278,7 @@ TEST_F(SkyEventScreens, EclipsePageAndList)
     EXPECT_TRUE(guide->showSettingsFiles());
     fnd::UserDefaults::standard().removeObjectForKey(events::EclipseViewController::kArticlesHostKey);
 
-    events::StaticSavedSkyEventsViewController list;
+    events::StaticSavedSkyEventsViewController list(app::UserProfile::userProfile());
     list.resize(480, 400);
     list.show();
     QElapsedTimer clock;
@@ -290,7 +300,7 @@ TEST_F(SkyEventScreens, EclipsePageAndList)
 
 TEST_F(SkyEventScreens, DetailScreenOfASavedEventCarriesItsDocumentMapAndGuide)
 {
-    auto record = events::EclipseViewController::create2024EclipseSavedSkyEvent();
+    auto record = events::EclipseViewController::create2024EclipseSavedSkyEvent(fnd::UserDefaults::standard());
     record->setObject("skysetData", "ZenitharaSettingsVersion=3.0\n");
     std::unique_ptr<events::EventDetailViewController> detail(
         events::EventDetailViewController::initWithSavedSkyEvent(nullptr, record));
@@ -353,7 +363,8 @@ protected:
             return SavedSkyEventViewController::AudioNotifications{center.get(), notifications.get()};
         });
         screen = std::make_unique<SavedSkyEventViewController>();
-        screen->setGeocentricSkyEvent(events::EclipseViewController::create2024EclipseSavedSkyEvent());
+        screen->setGeocentricSkyEvent(
+            events::EclipseViewController::create2024EclipseSavedSkyEvent(fnd::UserDefaults::standard()));
         screen->show();
         QApplication::processEvents();
         screen->setEventViewingLocation(32.7767, -96.797);

@@ -120,7 +120,9 @@ TEST_F(HelpScreens, APageOpensAtItsAnchorWithTheThemesSheet)
     ASSERT_FALSE(page->address().empty());
     EXPECT_NE(page->address().find("/Object%20Info.html?cssfile="), std::string::npos) << page->address();
     EXPECT_TRUE(page->address().ends_with("/Onyx.css#GalaxyView")) << page->address();
-    EXPECT_TRUE(page->styleSheetPath().ends_with("/html/Onyx.css"));
+    // The page is read and sanitised off the window's thread; its sheet and anchor come with it.
+    ASSERT_TRUE(RunUntil([&] { return !page->styleSheetPath().empty(); })) << "the page arrives";
+    EXPECT_TRUE(page->styleSheetPath().ends_with("/html/Onyx.css")) << page->styleSheetPath();
     EXPECT_EQ(page->anchor(), "GalaxyView");
     EXPECT_GT(page->webView()->verticalScrollBar()->value(), 0) << "scrolled down to the anchor";
     EXPECT_TRUE(RunUntil([&] { return page->blackView() == nullptr; })) << "the cover goes";

@@ -65,14 +65,14 @@ TEST_F(LinksScreen, ReadsTheNewsHostsFileAndFallsBackToItsOwnList)
     });
     fnd::UserDefaults::standard().setString(app::AnnouncementChecker::kHostKey, host.base());
     {
-        LinksViewController screen;
+        LinksViewController screen(fnd::UserDefaults::standard());
         ASSERT_TRUE(RunUntil([&] { return screen.fileAnswered(); }));
         EXPECT_EQ(Titles(screen), (std::vector<std::string>{"Comet tonight", "Sky", "Moon"}));
         EXPECT_EQ(screen.mainTable()->model()->rowCount(), 3);
     }
     // An unreadable file: the announcement, then the twelve sites of the built-in list.
     host.setHandler([](const httplib::Request&, httplib::Response& response) { response.status = 404; });
-    LinksViewController screen;
+    LinksViewController screen(fnd::UserDefaults::standard());
     ASSERT_TRUE(RunUntil([&] { return screen.fileAnswered(); }));
     ASSERT_EQ(screen.entries().size(), 13u);
     EXPECT_EQ(screen.entries()[0].title, "Comet tonight");
@@ -89,7 +89,7 @@ TEST_F(LinksScreen, AHostThatNeverAnswersKeepsNothingWaiting)
     fnd::UserDefaults::standard().setString(app::AnnouncementChecker::kHostKey,
                                             "http://127.0.0.1:" + std::to_string(port));
     {
-        LinksViewController screen;
+        LinksViewController screen(fnd::UserDefaults::standard());
         // The screen is there at once with the built-in list, and the loop keeps turning.
         EXPECT_EQ(screen.entries().size(), 13u);
         helptest::Settle(50);

@@ -75,7 +75,6 @@ protected:
         }
         if (chart()) chart()->setTelescope(nullptr);
         clearRecords();
-        ObjectListTableViewCell::setImageOnDevice(nullptr);
         InfoScreenTest::TearDown();
     }
     static void clearRecords()
@@ -554,7 +553,9 @@ TEST_F(ObservingListEditing, TheRepositoryShowsFoldersFirstAndCopiesAListEachTim
 TEST_F(ObservingListEditing, TheCellShowsTheSmartTelescopesImagingStates)
 {
     std::set<std::string> onDevice = {"kept"};
-    ObjectListTableViewCell::setImageOnDevice([&](const std::string& uuid) { return onDevice.count(uuid) > 0; });
+    const ObjectListTableViewCell::ImageOnDevice check = [&](const std::string& uuid) {
+        return onDevice.count(uuid) > 0;
+    };
     const auto state = [](int status, std::optional<int> depth, const char* uuid = "img",
                           std::optional<double> time = std::nullopt) {
         Halcyon::ObjectImagingInfoType info;
@@ -588,12 +589,12 @@ TEST_F(ObservingListEditing, TheCellShowsTheSmartTelescopesImagingStates)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
-        EXPECT_EQ(ObjectListTableViewCell::statusStringForObjectInfo(&c.info), c.status);
+        EXPECT_EQ(ObjectListTableViewCell::statusStringForObjectInfo(&c.info, check), c.status);
         EXPECT_EQ(ObjectListTableViewCell::iconForForObjectInfo(&c.info), c.icon);
         EXPECT_EQ(ObjectListTableViewCell::canDownloadImageForObjectInfo(&c.info), c.download);
     }
 
-    ObjectListTableViewCell cell(*model);
+    ObjectListTableViewCell cell(*model, check);
     // Completed and on the device: a disabled check-mark button and a disclosure.
     Halcyon::ObjectImagingInfoType kept = state(3, 4, "kept", 3725.7);
     cell.updateUIForCurrentlyRunningImagingSchedule_andObjectImagingState(nullptr, &kept);

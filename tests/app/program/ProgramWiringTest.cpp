@@ -424,7 +424,8 @@ TEST_F(ProgramWiring, UseDeviceLocationTakesTheFixOfTheNmeaLog)
     setenv("ZENITHARA_NMEA_FILE", log.c_str(), 1);
     ASSERT_NO_FATAL_FAILURE(assemble());
     events::SavedSkyEventViewController::showSavedSkyEvent(
-        &program->model(), events::EclipseViewController::create2024EclipseSavedSkyEvent(), &program->screen());
+        &program->model(), events::EclipseViewController::create2024EclipseSavedSkyEvent(fnd::UserDefaults::standard()),
+        &program->screen());
     auto* page = screenlookup::FindScreen<events::SavedSkyEventViewController>();
     ASSERT_TRUE(page);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(page->window()));

@@ -56,6 +56,7 @@ protected:
         query.metric = true;
         query.timeZone = "Etc/GMT+5";
         AstroWeatherClient::Services services = AstroWeatherClient::defaultServices();
+        services.defaults = &fnd::UserDefaults::standard();
         services.query = [this] { return query; };
         services.isOffline = [this] { return offline; };
         services.cacheFolder = cacheFolder;

@@ -100,6 +100,7 @@ protected:
         fnd::UserDefaults::standard().setBool(AstroWeatherSingleDayViewController::kCoachMarksShownKey, true);
         cacheFolder = fnd::Paths::join(fnd::Paths::cachesDirectory(), "AstroWeather-pages-" + std::to_string(getpid()));
         AstroWeatherClient::Services services = AstroWeatherClient::defaultServices();
+        services.defaults = &fnd::UserDefaults::standard();
         services.query = [] {
             AstroWeatherClient::Query query;
             query.latitude = 48.2;

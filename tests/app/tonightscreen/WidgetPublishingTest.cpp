@@ -77,7 +77,7 @@ protected:
         const std::string before = suitePath();
         bool done = false;
         app::TonightWidgetData::generateDataForWidgetWithBlock(
-            [this] { return chart.get(); },
+            [this] { return chart.get(); }, fnd::UserDefaults::standard(),
             [](const CSkyChart* c, double minJD, double maxJD, app::TonightWidgetData::CalendarBlock block) {
                 CalendarFeed::downloadCalendarForMinJD_maxJD_withBlock(
                     fnd::UserDefaults::standard(), c ? &c->mechanics() : nullptr, minJD, maxJD, std::move(block));

@@ -72,7 +72,7 @@ protected:
     // The list shown and refreshed.
     std::unique_ptr<events::StaticSavedSkyEventsViewController> openList()
     {
-        auto list = std::make_unique<events::StaticSavedSkyEventsViewController>();
+        auto list = std::make_unique<events::StaticSavedSkyEventsViewController>(app::UserProfile::userProfile());
         list->resize(480, 720);
         list->show();
         cloudtest::waitFor([&] {
@@ -144,7 +144,7 @@ TEST_F(SavedSkyEventsServer, OfflineTheListHoldsTheBuiltInEclipse)
 TEST_F(SavedSkyEventsServer, TheConfiguredRecordTitlesTheEclipsePage)
 {
     {
-        events::EclipseViewController page;
+        events::EclipseViewController page(app::UserProfile::userProfile());
         // Without a configured record: the built-in eclipse.
         cloudtest::waitFor([&] {
             QApplication::processEvents();
@@ -156,7 +156,7 @@ TEST_F(SavedSkyEventsServer, TheConfiguredRecordTitlesTheEclipsePage)
         "event '{\"title\": \"Featured Eclipse\", \"type\": 1, \"subType\": 32, "
         "\"jdStart\": 2468205.2, \"jdEnd\": 2468205.4, \"kmlFilePath\": \"\"}'");
     Seed("config umbravaAppStaticSavedSkyEventID " + id.substr(0, id.find('\n')));
-    events::EclipseViewController page;
+    events::EclipseViewController page(app::UserProfile::userProfile());
     EXPECT_TRUE(cloudtest::waitFor([&] {
         QApplication::processEvents();
         return page.countdown()->eventCountDownTitle()->text() == "FEATURED ECLIPSE COUNTDOWN";
@@ -180,8 +180,9 @@ TEST_F(SavedSkyEventsServer, TheFeaturedEventCommandOpensTheNamedOrFeaturedEvent
     ASSERT_FALSE(shower.empty());
     QWidget chartScreen;
     app::ScreenNavigator navigator(app::ScreenDirectory::shared(), [&] { return &chartScreen; });
-    navigator.setFeaturedEventOpener(
-        [](QWidget* from, const std::string& identifier) { events::ShowFeaturedEvent(nullptr, from, identifier); });
+    navigator.setFeaturedEventOpener([](QWidget* from, const std::string& identifier) {
+        events::ShowFeaturedEvent(app::UserProfile::userProfile(), nullptr, from, identifier);
+    });
     app::URLCommands commands(navigator);
 
     // A named record opens whatever the featured event is.

@@ -108,6 +108,12 @@ protected:
         defaults.setString(tonightscreen::FeaturedHosts::kPictureSiteKey, "https://pictures.example");
         defaults.setString(tonight::AstroWeatherClient::kHostKey, host.base());
         defaults.setString(tonight::AstroWeatherClient::kAPIKeyKey, "key");
+        // The weather client reads its host and key from the store it is handed, as the program
+        // hands it its own.
+        tonight::AstroWeatherClient::Services weather = tonight::AstroWeatherClient::defaultServices();
+        weather.defaults = &defaults;
+        weather.query = [&defaults] { return tonight::AstroWeatherClient::queryForSite(defaults, nullptr); };
+        tonight::AstroWeatherClient::setServices(weather);
         defaults.setString(settings::LightPollutionViewController::kTileHostKey, tiles.host());
         tonightscreen::FeaturedServices::current().openExternally = [this](const QUrl& url) {
             opened.push_back(url.toString().toStdString());
@@ -145,6 +151,7 @@ protected:
         if (qApp) {
             kit::AppTheme::setAppTheme(kit::AppTheme::kDefault);
             tonightscreen::FeaturedServices::current() = {};
+            tonight::AstroWeatherClient::setServices(tonight::AstroWeatherClient::defaultServices());
             // Windows that others own go with their owners.
             std::vector<QPointer<QWidget>> windows;
             for (QWidget* top : QApplication::topLevelWidgets()) windows.emplace_back(top);
