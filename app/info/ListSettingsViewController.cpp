@@ -23,11 +23,12 @@ constexpr int kFilterCount = 4;
 
 }  // namespace
 
-ListSettingsViewController::ListSettingsViewController(app::ChartModel& model, ListSettingsDelegate* delegate,
-                                                       int sortType, bool isMeteorShowerList, bool tonightOnly,
-                                                       QWidget* parent)
+ListSettingsViewController::ListSettingsViewController(app::ChartModel& model, fnd::UserDefaults& defaults,
+                                                       ListSettingsDelegate* delegate, int sortType,
+                                                       bool isMeteorShowerList, bool tonightOnly, QWidget* parent)
     : KVViewController(parent),
       model_(model),
+      defaults_(defaults),
       delegate_(delegate),
       sortType_(sortType),
       isMeteorShowerList_(isMeteorShowerList),
@@ -93,7 +94,7 @@ int ListSettingsViewController::checkedRow(int section) const
     }
     if (!isForObservingList_) return visibleTonightCheckbox_->checked() ? 0 : -1;
     const std::shared_ptr<app::ObservingList> list = delegate_ ? delegate_->getObservingList() : nullptr;
-    return list ? list->filterType() : 0;
+    return list ? list->filterType(defaults_) : 0;
 }
 
 void ListSettingsViewController::buildRows()
@@ -141,7 +142,7 @@ void ListSettingsViewController::tableView_didSelectRowAtIndexPath(int section, 
     if (!isForObservingList_ || row < 0 || row >= kFilterCount) return;
     const std::shared_ptr<app::ObservingList> list = delegate_ ? delegate_->getObservingList() : nullptr;
     if (!list) return;
-    list->setFilterType(row);
+    list->setFilterType(defaults_, row);
     // The chart shows the filtered objects of a highlighted list at once.
     app::ChartViewController* controller = model_.controller();
     if (controller && controller->isListHighlighted(list->listName())) controller->refreshHighlightedList();

@@ -16,6 +16,9 @@ namespace app {
 class ChartModel;
 class ObservingList;
 }  // namespace app
+namespace fnd {
+class UserDefaults;
+}
 namespace kit {
 class CheckboxTableViewCell;
 class KVTableView;
@@ -41,9 +44,10 @@ public:
     static constexpr int kFilterSection = 0;
     static constexpr int kSortSection = 1;
 
-    // The delegate is not owned and must outlive the screen (the presenter sits under it).
-    ListSettingsViewController(app::ChartModel& model, ListSettingsDelegate* delegate, int sortType,
-                               bool isMeteorShowerList, bool tonightOnly, QWidget* parent = nullptr);
+    // The delegate is not owned and must outlive the screen (the presenter sits under it); an
+    // observing list's filter is kept in the given settings store.
+    ListSettingsViewController(app::ChartModel& model, fnd::UserDefaults& defaults, ListSettingsDelegate* delegate,
+                               int sortType, bool isMeteorShowerList, bool tonightOnly, QWidget* parent = nullptr);
 
     ListSettingsDelegate* listSettingsDelegate() const { return delegate_; }
     int sortType() const { return sortType_; }
@@ -70,6 +74,7 @@ protected:
 
 private:
     app::ChartModel& model_;
+    fnd::UserDefaults& defaults_;
 
     void buildRows();
     // Moves the marks to the current sort type and filter.

@@ -325,7 +325,7 @@ ListSettingsViewController* ObjectListViewController::showFiltersView()
 {
     ui::NavigationController* stack = NavigationControllerOf(this);
     if (!stack || !objectListObj_) return nullptr;
-    auto* settings = new ListSettingsViewController(context_.model, this, objectListObj_->sortType(),
+    auto* settings = new ListSettingsViewController(context_.model, context_.defaults, this, objectListObj_->sortType(),
                                                     isMeteorShowerList(), tonightOnly_);
     stack->pushViewController(settings);
     return settings;

@@ -278,8 +278,9 @@ void ObservingListViewController::setNeedsDone(bool on)
 
 void ObservingListViewController::refreshObjects()
 {
-    sortedSkyObjects_ = observingList_ ? observingList_->sortedAndFilteredObjects() : app::ObservingListBase::Entries{};
-    observations_ = observingList_ ? observingList_->getObservations() : app::ZNPFObjectClass::List{};
+    sortedSkyObjects_ =
+        observingList_ ? observingList_->sortedAndFilteredObjects(context_.profile) : app::ObservingListBase::Entries{};
+    observations_ = observingList_ ? observingList_->getObservations(context_.profile) : app::ZNPFObjectClass::List{};
     reloadRows();
 }
 
@@ -330,7 +331,7 @@ void ObservingListViewController::reloadRows()
     const std::string notes = observingList_ ? observingList_->listDescription() : std::string();
     if (!observingListDescriptionTV_->hasFocus())
         observingListDescriptionTV_->setPlainText(QString::fromStdString(notes));
-    const int filter = observingList_ ? observingList_->filterType() : 0;
+    const int filter = observingList_ ? observingList_->filterType(context_.defaults) : 0;
     filterTypeLabel_->setText(QString("( %1 )").arg(FilterText(filter)));
     QPalette palette = filterTypeLabel_->palette();
     palette.setColor(QPalette::WindowText, kit::AppTheme::themeHighlightColor());
@@ -394,7 +395,7 @@ void ObservingListViewController::showEditAlert()
 
 void ObservingListViewController::setEditing(bool editing)
 {
-    if (editing && observingList_ && observingList_->filterType() != 0) {
+    if (editing && observingList_ && observingList_->filterType(context_.defaults) != 0) {
         showEditAlert();
         return;
     }
@@ -441,7 +442,7 @@ bool ObservingListViewController::eventFilter(QObject* watched, QEvent* event)
 
 void ObservingListViewController::tableView_commitEditingStyle_forRowAtIndexPath(int row)
 {
-    if (observingList_ && observingList_->filterType() != 0) {
+    if (observingList_ && observingList_->filterType(context_.defaults) != 0) {
         showEditAlert();
         return;
     }
@@ -466,10 +467,10 @@ void ObservingListViewController::tableView_moveRowAtIndexPath_toIndexPath(int f
 
 void ObservingListViewController::writeBackChanges()
 {
-    if (!observingList_ || !listChanged_ || observingList_->filterType() != 0) return;
+    if (!observingList_ || !listChanged_ || observingList_->filterType(context_.defaults) != 0) return;
     observingList_->repopulateObservingListWithOrderedArray(sortedSkyObjects_);
     listChanged_ = false;
-    observations_ = observingList_->getObservations();
+    observations_ = observingList_->getObservations(context_.profile);
     // The chart's highlight is drawn again from the stored entries.
     app::ChartViewController* controller = context_.model.controller();
     if (controller && controller->isListHighlighted(observingList_->listName()))
@@ -844,7 +845,8 @@ void ObservingListViewController::showFiltersView()
     if (!observingList_) return;
     ui::NavigationController* stack = NavigationControllerOf(this);
     if (!stack) return;
-    auto* settings = new ListSettingsViewController(context_.model, this, observingList_->sortType(), false, false);
+    auto* settings = new ListSettingsViewController(context_.model, context_.defaults, this, observingList_->sortType(),
+                                                    false, false);
     settings->setWindowTitle(QString::fromStdString(observingList_->title()));
     stack->pushViewController(settings);
 }

@@ -6,6 +6,7 @@
 
 #include <CloudLog.h>
 #include <UserDefaults.h>
+#include <UserProfile.h>
 
 #include <deque>
 #include <map>
@@ -37,16 +38,16 @@ int ObservingList::sortType() const
     return t.is_number_integer() ? t.get<int>() : 0;
 }
 
-int ObservingList::filterType() const
+int ObservingList::filterType(const fnd::UserDefaults& defaults) const
 {
     if (objectId().empty()) return 0;
-    return static_cast<int>(fnd::UserDefaults::standard().integerForKey(objectId() + "_FilterKey"));
+    return static_cast<int>(defaults.integerForKey(objectId() + "_FilterKey"));
 }
 
-void ObservingList::setFilterType(int type)
+void ObservingList::setFilterType(fnd::UserDefaults& defaults, int type)
 {
     if (objectId().empty()) return;
-    fnd::UserDefaults::standard().setInteger(objectId() + "_FilterKey", type);
+    defaults.setInteger(objectId() + "_FilterKey", type);
 }
 
 ObservingList::Entries ObservingList::sortedObjects()
@@ -83,13 +84,13 @@ ObservingList::Entries ObservingList::sortedObjects()
     return sorted;
 }
 
-ObservingList::Entries ObservingList::sortedAndFilteredObjects()
+ObservingList::Entries ObservingList::sortedAndFilteredObjects(UserProfile& profile)
 {
     Entries sorted = sortedObjects();
-    int filter = filterType();
+    int filter = filterType(profile.defaults());
     if (filter < 1 || filter > 3) return sorted;
-    ZNPFObjectClass::List own = getObservations();
-    const ZNPFObjectClass::List& all = records::Observations(UserProfile::userProfile());
+    ZNPFObjectClass::List own = getObservations(profile);
+    const ZNPFObjectClass::List& all = records::Observations(profile);
     Entries shown;
     for (const auto& entry : sorted) {
         bool keep = filter == 1   ? findObservationFor_inObservations(entry.get(), own) != nullptr

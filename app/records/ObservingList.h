@@ -5,6 +5,10 @@
 
 #include "ObservingListBase.h"
 
+namespace fnd {
+class UserDefaults;
+}
+
 namespace app {
 
 class ObservingList : public ObservingListBase {
@@ -16,15 +20,16 @@ public:
 
     int sortType() const;
     void setSortType(int type) { setObject("sortType", type); }
-    // 0 to 3, kept in the user defaults under the record's identifier; a list never saved to the
-    // server answers 0 and keeps nothing.
-    int filterType() const;
-    void setFilterType(int type);
+    // 0 to 3, kept in the given settings store under the record's identifier; a list never saved
+    // to the server answers 0 and keeps nothing.
+    int filterType(const fnd::UserDefaults& defaults) const;
+    void setFilterType(fnd::UserDefaults& defaults, int type);
 
     // Sort type 0: the list's own order; 1 to 14: the catalogue's sort at the chart's date, time
     // and place (SkyObjectCatalogue::sort). Either way the entries are renumbered in the new order.
     Entries sortedObjects();
-    Entries sortedAndFilteredObjects();
+    // The same under the filter kept in the profile's store, against the profile's observations.
+    Entries sortedAndFilteredObjects(UserProfile& profile);
 
     void finalizeForUserProfile(UserProfile& profile) override;
     void prepareAuxToPersistForUserProfile_withBlock(UserProfile& profile, ResultBlock block) override;

@@ -75,17 +75,17 @@ int ObservingListBase::getArrayOfSkyObjectIDs_withLength(SkyObjectID* ids, int m
     return n;
 }
 
-ZNPFObjectClass::List ObservingListBase::getObservations()
+ZNPFObjectClass::List ObservingListBase::getObservations(UserProfile& profile)
 {
     ZNPFObjectClass::List own;
-    for (const auto& record : records::Observations(UserProfile::userProfile()))
+    for (const auto& record : records::Observations(profile))
         if (records::PointsTo(record->objectForKey("observingList"), *this)) own.push_back(record);
     return own;
 }
 
-ZNPFObject::Ptr ObservingListBase::findObservationFor(const SkyObjectDictionary* entry)
+ZNPFObject::Ptr ObservingListBase::findObservationFor(const SkyObjectDictionary* entry, UserProfile& profile)
 {
-    return findObservationFor_inObservations(entry, getObservations());
+    return findObservationFor_inObservations(entry, getObservations(profile));
 }
 
 ZNPFObject::Ptr ObservingListBase::findObservationFor_inObservations(const SkyObjectDictionary* entry,

@@ -34,9 +34,9 @@ public:
     int count() const;
     int getArrayOfSkyObjectIDs_withLength(SkyObjectID* ids, int max) const;
 
-    // The user's observations whose list is this very record.
-    ZNPFObjectClass::List getObservations();
-    ZNPFObject::Ptr findObservationFor(const SkyObjectDictionary* entry);
+    // The observations of the profile whose list is this very record.
+    ZNPFObjectClass::List getObservations(UserProfile& profile);
+    ZNPFObject::Ptr findObservationFor(const SkyObjectDictionary* entry, UserProfile& profile);
     static ZNPFObject::Ptr findObservationFor_inObservations(const SkyObjectDictionary* entry,
                                                              const ZNPFObjectClass::List& observations);
     static ZNPFObjectClass::List findObservationsFor_inObservations(const SkyObjectDictionary* entry,

@@ -133,7 +133,7 @@ void ChartViewController::refreshHighlightedList()
         }
     } else if (EndsWith(highlightedListName_, kListExtension)) {
         if (std::shared_ptr<ObservingList> list = highlightedObservingList())
-            ids = EntryIDs(list->sortedAndFilteredObjects());
+            ids = EntryIDs(list->sortedAndFilteredObjects(profile_));
     } else {
         // The live list of what others observe is read like a built-in list's title while the
         // statistics are not followed.
@@ -255,7 +255,7 @@ void ChartViewController::selectNextObjectInHighlightedList()
     // The walk is cyclic and ends back at the selection.
     for (size_t step = 1; step < ids.size(); ++step) {
         const size_t i = (start + step) % ids.size();
-        if (isUserList && userList->findObservationFor(entries[i].get())) continue;
+        if (isUserList && userList->findObservationFor(entries[i].get(), profile_)) continue;
         if (!aboveHorizon(ids[i])) continue;
         selectFromList(ids[i], true);
         return;
@@ -334,7 +334,7 @@ void ChartViewController::surpriseMeInHighlightedList()
             entries.push_back(entry);
             ids.push_back(entry && entry->isValid() && entry->getSkyObjectID(&id) ? id : SkyObjectID{});
         }
-        observations = list->getObservations();
+        observations = list->getObservations(profile_);
     } else {
         ids = BuiltInListIDs(highlightedListName_);
     }

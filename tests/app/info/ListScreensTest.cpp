@@ -21,6 +21,7 @@
 #include "SkyObjectObservation.h"
 #include "SkyObjectResultDelegate.h"
 #include "SkyObjectResultsModel.h"
+#include "UserDefaults.h"
 #include "UserProfile.h"
 #include "Utility.h"
 
@@ -330,12 +331,12 @@ TEST_F(ListScreens, EmptyListsAndListsThatNoLongerExist)
     EXPECT_TRUE(screen->emptyFooterView()->isVisible());
     EXPECT_TRUE(screen->emptyFooterView()->text().startsWith("To add an object to an observing list:"));
     // Under a filter an empty result shows a blank space, without the instructions.
-    list->setFilterType(1);
+    list->setFilterType(fnd::UserDefaults::standard(), 1);
     screen->refreshObjects();
     EXPECT_TRUE(screen->emptyFooterView()->isVisible());
     EXPECT_TRUE(screen->emptyFooterView()->text().isEmpty());
     EXPECT_EQ(screen->filterTypeLabel()->text(), "( Showing objects observed in this list only )");
-    list->setFilterType(0);
+    list->setFilterType(fnd::UserDefaults::standard(), 0);
     screen->doneTouched();
 
     // The list goes away while it is highlighted: the object-list screen opens without a list.

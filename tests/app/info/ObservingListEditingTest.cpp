@@ -33,6 +33,7 @@
 #include "SkyObjectDictionary.h"
 #include "SkyObjectObservation.h"
 #include "StaticObservingListsViewController.h"
+#include "UserDefaults.h"
 #include "UserProfile.h"
 #include "Utility.h"
 #include "VisibleAlert.h"
@@ -161,7 +162,7 @@ TEST_F(ObservingListEditing, TheFilterAndSortScreenOffersWhatEachListCanUse)
         {&messier, false, "Filter & Sort Objects", {"Visible Tonight"}, 14, "Transit Time"},
     };
     for (const Case& c : cases) {
-        ListSettingsViewController screen(*model, c.delegate, 2, c.meteor, false);
+        ListSettingsViewController screen(*model, fnd::UserDefaults::standard(), c.delegate, 2, c.meteor, false);
         SCOPED_TRACE(c.title);
         EXPECT_EQ(screen.windowTitle(), c.title);
         EXPECT_EQ(screen.rowTitles(ListSettingsViewController::kFilterSection), c.filters);
@@ -174,7 +175,7 @@ TEST_F(ObservingListEditing, TheFilterAndSortScreenOffersWhatEachListCanUse)
     }
 
     // A sort row reaches the presenter at once and moves the mark; the tonight box filters.
-    ListSettingsViewController objects(*model, &messier, 0, false, false);
+    ListSettingsViewController objects(*model, fnd::UserDefaults::standard(), &messier, 0, false, false);
     objects.tableView_didSelectRowAtIndexPath(ListSettingsViewController::kSortSection, 4);
     EXPECT_EQ(messier.objectListObj()->sortType(), 4);
     EXPECT_EQ(objects.checkedRow(ListSettingsViewController::kSortSection), 4);
@@ -193,7 +194,7 @@ TEST_F(ObservingListEditing, TheFilterAndSortScreenOffersWhatEachListCanUse)
     // A list never saved keeps "Show All" whatever is tapped.
     auto fresh = userList("Fresh", {"M31"});
     observing.setObservingList(fresh);
-    ListSettingsViewController unsaved(*model, &observing, 0, false, false);
+    ListSettingsViewController unsaved(*model, fnd::UserDefaults::standard(), &observing, 0, false, false);
     unsaved.tableView_didSelectRowAtIndexPath(ListSettingsViewController::kFilterSection, 2);
     EXPECT_EQ(unsaved.checkedRow(ListSettingsViewController::kFilterSection), 0);
 }
@@ -208,11 +209,12 @@ TEST_F(ObservingListEditing, UnobservedInAnyListNarrowsTheChartsHighlightAtOnce)
     ASSERT_EQ(chart()->highlightedCount(), 3);
     ObservingListViewController observing(context());
     observing.setObservingList(list);
-    ListSettingsViewController screen(*model, &observing, list->sortType(), false, false);
+    ListSettingsViewController screen(*model, fnd::UserDefaults::standard(), &observing, list->sortType(), false,
+                                      false);
     const std::pair<int, int> cases[] = {{3, 1}, {1, 1}, {2, 2}, {0, 3}};
     for (const auto& [filter, highlighted] : cases) {
         screen.tableView_didSelectRowAtIndexPath(ListSettingsViewController::kFilterSection, filter);
-        EXPECT_EQ(list->filterType(), filter);
+        EXPECT_EQ(list->filterType(fnd::UserDefaults::standard()), filter);
         EXPECT_EQ(screen.checkedRow(ListSettingsViewController::kFilterSection), filter);
         EXPECT_EQ(chart()->highlightedCount(), highlighted) << filter;
     }
@@ -295,7 +297,7 @@ TEST_F(ObservingListEditing, AVeryLongNameIsElidedAndATypedOneIsBounded)
 TEST_F(ObservingListEditing, EditingUnderAFilterIsRefusedAndADeletionRedrawsTheHighlightOnLeaving)
 {
     auto list = userList("Filtered", {"M31", "Vega", "Deneb"}, "list-filtered");
-    list->setFilterType(2);
+    list->setFilterType(fnd::UserDefaults::standard(), 2);
     controller->highlightList(list->listName());
     ObservingListViewController* screen = shown(new ObservingListViewController(context()));
     screen->setObservingList(list);
@@ -305,7 +307,7 @@ TEST_F(ObservingListEditing, EditingUnderAFilterIsRefusedAndADeletionRedrawsTheH
     EXPECT_EQ(alerts(), QStringList{"Edit List: Please switch to showing all objects before editing this list."});
     closeAlerts();
 
-    list->setFilterType(0);
+    list->setFilterType(fnd::UserDefaults::standard(), 0);
     screen->setEditing(true);
     ASSERT_TRUE(screen->isEditing());
     screen->tableView_commitEditingStyle_forRowAtIndexPath(1);
@@ -709,7 +711,8 @@ TEST_F(ObservingListEditing, PicturesOfTheListScreensDayAndNight)
         observing.setObservingList(autumn);
         std::vector<std::pair<std::string, QWidget*>> shots = {
             {"observing-lists", shown(new info::ObservingListsViewController(context()))},
-            {"list-settings", shown(new ListSettingsViewController(*model, &observing, 4, false, false))},
+            {"list-settings",
+             shown(new ListSettingsViewController(*model, fnd::UserDefaults::standard(), &observing, 4, false, false))},
             {"list-picker", shown(new info::ObservingListPickerViewController(
                                 app::UserProfile::userProfile(), std::weak_ptr<info::ObservingListPickerDelegate>(),
                                 true, 0, app::SkyObjectDictionary::initWithSkyObjectID(find("M31"))))},

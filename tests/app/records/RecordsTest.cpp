@@ -11,7 +11,9 @@
 #include <ObservingStatusStatistics.h>
 #include <SkyObjectObservation.h>
 #include <StaticEquipment.h>
+#include <UserDefaults.h>
 #include <UserEquipment.h>
+#include <UserProfile.h>
 
 #include <CTelescope.h>
 #include <Query.h>
@@ -548,8 +550,8 @@ TEST_F(Records, AddingEntriesSortingDuplicatesAndTheNeverSavedList)
     EXPECT_EQ(sorted[1]->placeKey(), sorted[2]->placeKey());
 
     // Never saved: filter type 0 whatever is set.
-    list->setFilterType(2);
-    EXPECT_EQ(list->filterType(), 0);
+    list->setFilterType(fnd::UserDefaults::standard(), 2);
+    EXPECT_EQ(list->filterType(fnd::UserDefaults::standard()), 0);
 }
 
 TEST_F(Records, FiltersShowWhatWasObservedInThisListOrAnywhere)
@@ -565,10 +567,10 @@ TEST_F(Records, FiltersShowWhatWasObservedInThisListOrAnywhere)
     observations.push_back(
         SkyObjectObservation::createObservationFor_session_observingList_julianDate(entry(2), nullptr, other, 2460000));
     auto shown = [&](int filter) {
-        list->setFilterType(filter);
-        EXPECT_EQ(list->filterType(), filter);
+        list->setFilterType(fnd::UserDefaults::standard(), filter);
+        EXPECT_EQ(list->filterType(fnd::UserDefaults::standard()), filter);
         std::vector<int> indexes;
-        for (const auto& e : list->sortedAndFilteredObjects())
+        for (const auto& e : list->sortedAndFilteredObjects(app::UserProfile::userProfile()))
             indexes.push_back(std::stoi(e->parseDict()["index"].get<std::string>()));
         return indexes;
     };
@@ -576,7 +578,7 @@ TEST_F(Records, FiltersShowWhatWasObservedInThisListOrAnywhere)
     EXPECT_EQ(shown(1), (std::vector<int>{1}));
     EXPECT_EQ(shown(2), (std::vector<int>{2, 3}));
     EXPECT_EQ(shown(3), (std::vector<int>{3}));
-    EXPECT_EQ(list->getObservations().size(), 1u);
+    EXPECT_EQ(list->getObservations(app::UserProfile::userProfile()).size(), 1u);
 }
 
 TEST_F(Records, RebuildOrdersEntriesBySortOrderWhateverTheirPageAndKey)

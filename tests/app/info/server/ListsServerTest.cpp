@@ -17,6 +17,7 @@
 #include "OldStyleObservingList.h"
 #include "ProfileCollections.h"
 #include "SkyObjectDictionary.h"
+#include "UserDefaults.h"
 #include "UserProfile.h"
 
 #include <QAbstractButton>
@@ -230,7 +231,7 @@ TEST_F(ListsOnServer, ALongListReorderedFilteredAndReloadedStaysWhole)
     ASSERT_TRUE(cloudtest::waitFor([&] { return serverPlaces(list->objectId()) == expected; }));
 
     // Under a filter nothing is written back; every entry stays.
-    list->setFilterType(2);
+    list->setFilterType(fnd::UserDefaults::standard(), 2);
     stack->show();
     QApplication::processEvents();
     EXPECT_EQ(screen->sortedSkyObjects().size(), 801u);
@@ -238,7 +239,7 @@ TEST_F(ListsOnServer, ALongListReorderedFilteredAndReloadedStaysWhole)
     EXPECT_EQ(screen->sortedSkyObjects().size(), 801u);  // refused with the "Edit List" alert
     EXPECT_EQ(alerts(), QStringList{"Edit List: Please switch to showing all objects before editing this list."});
     closeAlerts();
-    list->setFilterType(0);
+    list->setFilterType(fnd::UserDefaults::standard(), 0);
 
     // A synchronisation while a deletion waits for the screen to be left keeps the deletion.
     screen->refreshObjects();
