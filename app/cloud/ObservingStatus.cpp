@@ -93,9 +93,9 @@ void ObservingStatus::saveInBackgroundIfNecessaryWithBlock(ResultBlock block)
     });
 }
 
-std::string ObservingStatus::shareURL() const
+std::string ObservingStatus::shareURL(const UserProfile& profile) const
 {
-    return "https://" + UserProfile::accountWebHost() + "/relayo/#observing-status/" + objectId();
+    return "https://" + profile.accountWebHost() + "/relayo/#observing-status/" + objectId();
 }
 
 }  // namespace app

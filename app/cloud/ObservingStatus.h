@@ -55,9 +55,10 @@ public:
     // back afterwards (it brings the server's follower count), whose outcome completes the call.
     void saveInBackgroundIfNecessaryWithBlock(ResultBlock block);
 
-    // The link that lets others follow this record: "https://<account web host>/relayo/
-    // #observing-status/<identifier>", and the subject that goes with it when it is passed on.
-    std::string shareURL() const;
+    // The link that lets others follow this record: "https://<account web host of the profile>/
+    // relayo/#observing-status/<identifier>", and the subject that goes with it when it is passed
+    // on.
+    std::string shareURL(const UserProfile& profile) const;
     static constexpr const char* kShareSubject = "Follow my Relayo by clicking this link.";
 
     // Wall-clock time (seconds since 1970) of this device's last successful save.

@@ -305,8 +305,8 @@ public:
     // the "No Internet" alert.
     using LinkBlock = std::function<void(const std::optional<std::string>& link, const fnd::Error* error)>;
     void shareSettingsFile_withBlock(const Ptr& entry, LinkBlock block);
-    // The account service's web site ("AccountWebHost" of the user defaults).
-    static std::string accountWebHost();
+    // The account service's web site ("AccountWebHost" of the profile's settings store).
+    std::string accountWebHost() const;
 
     // Imaging schedules.
     void addImagingSchedule_withBlock(const Ptr& schedule, ResultBlock block);

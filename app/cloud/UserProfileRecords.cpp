@@ -311,9 +311,9 @@ bool UserProfile::hasSettingsFile(const ZNPFObject* entry)
            std::any_of(entries->begin(), entries->end(), [&](const Ptr& e) { return e.get() == entry; });
 }
 
-std::string UserProfile::accountWebHost()
+std::string UserProfile::accountWebHost() const
 {
-    std::string host = fnd::UserDefaults::standard().stringForKey("AccountWebHost").value_or(kDefaultAccountWebHost);
+    std::string host = defaults_.stringForKey("AccountWebHost").value_or(kDefaultAccountWebHost);
     for (const char* scheme : {"https://", "http://"})
         if (host.rfind(scheme, 0) == 0) host.erase(0, std::string(scheme).size());
     while (!host.empty() && host.back() == '/') host.pop_back();
@@ -336,32 +336,34 @@ void UserProfile::shareSettingsFile_withBlock(const Ptr& entry, LinkBlock block)
             if (!acl.contains(user->objectId())) acl[user->objectId()] = {{"read", true}, {"write", true}};
         entry->setObject("ACL", acl);
     }
-    entry->persistForUserProfile_withBlock(*this, [entry, block](bool ok, const fnd::Error* error) {
-        if (!ok) {
-            if (block) block(std::nullopt, error);
-            return;
-        }
-        if (entry->objectId().empty()) {
-            // Kept on this device only (backup off): there is nothing on the server to share.
-            fnd::Error local = profileError("These settings are not saved to the server and cannot be shared.");
-            if (block) block(std::nullopt, &local);
-            return;
-        }
-        cloud::CloudFunction::callFunctionInBackground(
-            "Share", {{"className", "SavedSettings"}, {"objectId", entry->objectId()}},
-            [block](const nlohmann::json& result, const fnd::Error* error) {
-                const bool answered = !error && result.is_array() && !result.empty() && result[0].is_object() &&
-                                      fnd::jsonMemberOr(result[0], "objectId", "") != "";
-                if (!answered) {
-                    fnd::Error none = profileError("The server did not share the settings.");
-                    if (block) block(std::nullopt, error ? error : &none);
-                    return;
-                }
-                std::string link = "https://" + accountWebHost() + "/shared.html#SavedSettings/" +
-                                   result[0]["objectId"].get<std::string>();
-                if (block) block(link, nullptr);
-            });
-    });
+    // The link names the account web host of this profile's store.
+    entry->persistForUserProfile_withBlock(
+        *this, [entry, block, host = accountWebHost()](bool ok, const fnd::Error* error) {
+            if (!ok) {
+                if (block) block(std::nullopt, error);
+                return;
+            }
+            if (entry->objectId().empty()) {
+                // Kept on this device only (backup off): there is nothing on the server to share.
+                fnd::Error local = profileError("These settings are not saved to the server and cannot be shared.");
+                if (block) block(std::nullopt, &local);
+                return;
+            }
+            cloud::CloudFunction::callFunctionInBackground(
+                "Share", {{"className", "SavedSettings"}, {"objectId", entry->objectId()}},
+                [block, host](const nlohmann::json& result, const fnd::Error* error) {
+                    const bool answered = !error && result.is_array() && !result.empty() && result[0].is_object() &&
+                                          fnd::jsonMemberOr(result[0], "objectId", "") != "";
+                    if (!answered) {
+                        fnd::Error none = profileError("The server did not share the settings.");
+                        if (block) block(std::nullopt, error ? error : &none);
+                        return;
+                    }
+                    std::string link =
+                        "https://" + host + "/shared.html#SavedSettings/" + result[0]["objectId"].get<std::string>();
+                    if (block) block(link, nullptr);
+                });
+        });
 }
 
 // --- Imaging schedules

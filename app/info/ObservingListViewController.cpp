@@ -749,11 +749,11 @@ std::string ObservingListViewController::attachmentName(const std::string& title
     return app::MailComposer::safeFileName(title + ".skylist");
 }
 
-std::string ObservingListViewController::mailBody(const std::string& portalURL)
+std::string ObservingListViewController::mailBody(const std::string& portalURL, const fnd::UserDefaults& defaults)
 {
     const QString portal = QString::fromStdString(portalURL);
     QString host = QUrl(portal).host();
-    if (host.isEmpty()) host = QString::fromStdString(app::URLCommands::accountWebHost());
+    if (host.isEmpty()) host = QString::fromStdString(app::URLCommands::accountWebHost(defaults));
     return tr("Tap the .skylist item below to import it into Zenithara and be sure to visit %1 for more import, "
               "export and sharing options.")
         .arg(QString("<a href=\"%1\">%2</a>").arg(portal.toHtmlEscaped(), host.toHtmlEscaped()))
@@ -806,7 +806,8 @@ void ObservingListViewController::exportList(const QString& failureTitle, std::f
     const std::string listTitle = observingList_->title();
     cloud::CloudFunction::callFunctionInBackground(
         "exportObservingList", {{"observingListID", observingList_->objectId()}},
-        [listTitle, failureTitle, then](const nlohmann::json& result, const fnd::Error* error) {
+        [listTitle, failureTitle, then, defaults = &context_.defaults](const nlohmann::json& result,
+                                                                       const fnd::Error* error) {
             const QString title = QString::fromStdString(listTitle);
             if (error || !result.is_string()) {
                 kit::Utility::showAlertWithTitle_message(
@@ -816,7 +817,8 @@ void ObservingListViewController::exportList(const QString& failureTitle, std::f
             }
             MailMessage message;
             message.subject = tr("Zenithara Observing List: %1").arg(title).toStdString();
-            message.htmlBody = mailBody(app::RemoteConfig::getWebPortalURLwithCurrentUsername(false));
+            message.htmlBody =
+                mailBody(app::RemoteConfig::getWebPortalURLwithCurrentUsername(*defaults, false), *defaults);
             message.attachment = result.get<std::string>();
             message.mimeType = "application/x-zenithara_list";
             message.fileName = attachmentName(listTitle);

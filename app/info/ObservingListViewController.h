@@ -161,8 +161,9 @@ public:
     // The list's .skylist from the server as a message, handed to then; an alert titled
     // failureTitle when the list is not on the server or the export fails.
     void exportList(const QString& failureTitle, std::function<void(const MailMessage&)> then);
-    // The body's HTML with the portal's address as link target and its host as text, escaped.
-    static std::string mailBody(const std::string& portalURL);
+    // The body's HTML with the portal's address as link target and its host as text (the account
+    // web host of the store when the address has none), escaped.
+    static std::string mailBody(const std::string& portalURL, const fnd::UserDefaults& defaults);
 
 protected:
     void showEvent(QShowEvent* event) override;

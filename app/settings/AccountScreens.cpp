@@ -36,9 +36,9 @@ std::function<void(const std::string&)>& URLOpener()
     return opener;
 }
 
-std::string WebSite()
+std::string WebSite(const fnd::UserDefaults& defaults)
 {
-    std::string site = app::URLCommands::accountWebHost();
+    std::string site = app::URLCommands::accountWebHost(defaults);
     if (site.find("://") == std::string::npos) site = "https://" + site;
     if (site.back() != '/') site += '/';
     return site;
@@ -70,12 +70,12 @@ std::string TermsOfServiceURL(const fnd::UserDefaults& defaults)
             return value->get<std::string>();
     }
     const std::string stored = defaults.stringForKey("TermsOfServiceURL").value_or("");
-    return stored.empty() ? WebSite() + "terms.html" : stored;
+    return stored.empty() ? WebSite(defaults) + "terms.html" : stored;
 }
 
-QString WebPortalDomain()
+QString WebPortalDomain(const fnd::UserDefaults& defaults)
 {
-    std::string host = WebSite();
+    std::string host = WebSite(defaults);
     host.erase(0, host.find("://") + 3);
     host.erase(host.find('/'));
     return QString::fromStdString(host);

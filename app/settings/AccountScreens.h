@@ -49,7 +49,7 @@ void ShowAccountActivity(bool show);
 // "TermsOfServiceURL", else the account web site's "terms.html".
 std::string TermsOfServiceURL(const fnd::UserDefaults& defaults);
 // The web portal's host name ("orbitra.example.org") for the sign-up text and the portal alerts.
-QString WebPortalDomain();
+QString WebPortalDomain(const fnd::UserDefaults& defaults);
 
 // What the account pages are built from: a rounded button filled with the control colour and
 // titled in white, a plain button titled in a colour, a thin line (dim red in night vision), and

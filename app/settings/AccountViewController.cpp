@@ -88,7 +88,7 @@ AccountViewController::AccountViewController(app::UserProfile& profile, fnd::Use
     descriptionL_ = new kit::KVLabel(
         L("Join Orbitra for free to sync your observing data to another device, or to access it from any web "
           "browser at ") +
-        WebPortalDomain() + ".");
+        WebPortalDomain(defaults_) + ".");
     descriptionL_->setObjectName("descriptionL");
     descriptionL_->setWordWrap(true);
     form->addWidget(descriptionL_);
@@ -139,7 +139,7 @@ AccountViewController::AccountViewController(app::UserProfile& profile, fnd::Use
     privacyPolicyButton_->setObjectName("privacyPolicyButton");
     eulaButton_ = AccountLinkButton(L("( %1 )").arg(L("Terms of Service")), kit::AppTheme::themeHighlight2Color());
     eulaButton_->setObjectName("eulaButton");
-    webPortalButton_ = AccountLinkButton(WebPortalDomain(), kit::AppTheme::themeHighlight2Color());
+    webPortalButton_ = AccountLinkButton(WebPortalDomain(defaults_), kit::AppTheme::themeHighlight2Color());
     webPortalButton_->setObjectName("webPortalButton");
     separatorView_ = AccountSeparator();
     userIDLabel_ = new kit::KVLabel({}, footer);
@@ -431,18 +431,21 @@ void AccountViewController::switchAccountTouched()
 
 void AccountViewController::launchLoginController() { pushPage(new AccountLoginViewController(profile_, defaults_)); }
 
-void AccountViewController::privacyPolicyButtonTapped() { OpenAccountURL(app::RemoteConfig::getPrivacyPolicyURL()); }
+void AccountViewController::privacyPolicyButtonTapped()
+{
+    OpenAccountURL(app::RemoteConfig::getPrivacyPolicyURL(defaults_));
+}
 
 void AccountViewController::eulaButtonTapped() { OpenAccountURL(TermsOfServiceURL(defaults_)); }
 
 void AccountViewController::goToWebPortal(app::UserProfile& profile, fnd::UserDefaults& defaults)
 {
-    const QString domain = WebPortalDomain();
+    const QString domain = WebPortalDomain(defaults);
     if (AccountIsOffline())
         return alertNeedsConnectivity(
             QStringList{L("The"), domain, L("Website is only available when you have internet access")}.join(' '));
     if (SignedUp()) {
-        OpenAccountURL(app::RemoteConfig::getWebPortalURLwithCurrentUsername(true));
+        OpenAccountURL(app::RemoteConfig::getWebPortalURLwithCurrentUsername(defaults, true));
         return;
     }
     kit::KVAlertController* alert = kit::Utility::makeAlertWithTitle_message(

@@ -444,8 +444,9 @@ void SavedSettingsEditViewController::shareSettings()
         kit::Utility::showAlertWithTitle_message(title, L("Could Not Export Settings File. No data available."));
         return;
     }
-    const QString portal = QString::fromStdString(app::RemoteConfig::getWebPortalURLwithCurrentUsername(true));
-    const QString site = QString::fromStdString(app::URLCommands::accountWebHost());
+    const QString portal =
+        QString::fromStdString(app::RemoteConfig::getWebPortalURLwithCurrentUsername(profile_.defaults(), true));
+    const QString site = QString::fromStdString(app::URLCommands::accountWebHost(profile_.defaults()));
     MailMessage message;
     message.subject = L("Zenithara Settings File: %1").arg(QString::fromStdString(entry_->title())).toStdString();
     message.htmlBody = (L("Tap the .skyset item below to import it into Zenithara and be sure to visit ") +

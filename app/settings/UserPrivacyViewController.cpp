@@ -65,7 +65,7 @@ void UserPrivacyViewController::excludeFromStatisticsToggled()
 
 void UserPrivacyViewController::privacyPolicyButtonTapped()
 {
-    OpenAccountURL(app::RemoteConfig::getPrivacyPolicyURL());
+    OpenAccountURL(app::RemoteConfig::getPrivacyPolicyURL(profile_.defaults()));
 }
 
 }  // namespace settings

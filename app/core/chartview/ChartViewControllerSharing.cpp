@@ -284,7 +284,7 @@ void ChartViewController::displayRelayoLinkShare()
     profile_.observingStatusInitializeWithBlock([this](bool success, const fnd::Error*) {
         const std::shared_ptr<ObservingStatus> own = profile_.observingStatus();
         if (!success || !own || !screen_) return;
-        screen_->shareLink(own->shareURL(), ObservingStatus::kShareSubject);
+        screen_->shareLink(own->shareURL(profile_), ObservingStatus::kShareSubject);
     });
 }
 

@@ -35,9 +35,9 @@ std::optional<double> Number(const char* key)
     return value->get<double>();
 }
 
-std::string WebSite()
+std::string WebSite(const fnd::UserDefaults& defaults)
 {
-    std::string site = URLCommands::accountWebHost();
+    std::string site = URLCommands::accountWebHost(defaults);
     if (site.empty() || site.back() != '/') site += '/';
     return site;
 }
@@ -54,14 +54,14 @@ void RemoteConfig::updateCurrentConfigFromRemote(const UserProfile& profile)
     });
 }
 
-std::string RemoteConfig::getPrivacyPolicyURL()
+std::string RemoteConfig::getPrivacyPolicyURL(const fnd::UserDefaults& defaults)
 {
-    return Text("privacyPolicyURL").value_or(WebSite() + "privacy.html");
+    return Text("privacyPolicyURL").value_or(WebSite(defaults) + "privacy.html");
 }
 
-std::string RemoteConfig::getWebPortalURLwithCurrentUsername(bool withUser)
+std::string RemoteConfig::getWebPortalURLwithCurrentUsername(const fnd::UserDefaults& defaults, bool withUser)
 {
-    const std::string base = Text("portalURL").value_or(WebSite());
+    const std::string base = Text("portalURL").value_or(WebSite(defaults));
     if (!withUser) return base;
     const auto user = cloud::Client::shared().currentUser();
     const std::string email = user ? user->email() : std::string();

@@ -11,6 +11,10 @@
 #include <functional>
 #include <string>
 
+namespace fnd {
+class UserDefaults;
+}
+
 namespace app {
 
 class UserProfile;
@@ -23,10 +27,11 @@ public:
     // Fetches the configuration when the profile's server is reachable and the user's login is
     // not known to be invalid; a failed fetch is logged and changes nothing.
     static void updateCurrentConfigFromRemote(const UserProfile& profile);
-    static std::string getPrivacyPolicyURL();
+    // The addresses the configuration gives, else those of the account web host of the store.
+    static std::string getPrivacyPolicyURL(const fnd::UserDefaults& defaults);
     // The portal address; with true and a signed-in user with an e-mail address, its "user"
     // query item names that address (last, replacing any earlier one).
-    static std::string getWebPortalURLwithCurrentUsername(bool withUser);
+    static std::string getWebPortalURLwithCurrentUsername(const fnd::UserDefaults& defaults, bool withUser);
     static long long getObservingStatusLevel();
     static float getObservingStatusInterval();
     static bool hasFeaturedSkyEvent();

@@ -118,7 +118,7 @@ int ZenitharaAppDelegate::EngineLanguageForLocale(const std::string& identifier)
 ZenitharaAppDelegate::ZenitharaAppDelegate(UserProfile& profile, fnd::UserDefaults& defaults)
     : profile_(profile),
       defaults_(defaults),
-      urlCommands_(std::make_unique<URLCommands>(*this)),
+      urlCommands_(std::make_unique<URLCommands>(*this, defaults)),
       filePresenter_(std::make_unique<FilePresenterForDocumentsDirectory>([this] { documentDirectoryDidChange(); })),
       settingsImport_(std::make_unique<SettingsDocumentImport>(settingsImportServices())),
       observingListImport_(std::make_unique<ObservingListImport>(observingListImportServices())),

@@ -196,14 +196,18 @@ bool URLCommands::isSharedSettingsLink(std::string_view url, std::string_view we
            LinkBeginsWith(url, ReferenceAddress(webHost, "/shared.html", "SavedSettings"));
 }
 
-std::string URLCommands::accountWebHost()
+std::string URLCommands::accountWebHost(const fnd::UserDefaults& defaults)
 {
-    return fnd::UserDefaults::standard().stringForKey("AccountWebHost").value_or(kDefaultAccountWebHost);
+    return defaults.stringForKey("AccountWebHost").value_or(kDefaultAccountWebHost);
 }
 
-URLCommands::URLCommands(Target& target) : URLCommands(target, fnd::RunLoop::main()) {}
+URLCommands::URLCommands(Target& target, const fnd::UserDefaults& defaults)
+    : URLCommands(target, defaults, fnd::RunLoop::main())
+{}
 
-URLCommands::URLCommands(Target& target, fnd::RunLoop& loop) : target_(target), loop_(loop) {}
+URLCommands::URLCommands(Target& target, const fnd::UserDefaults& defaults, fnd::RunLoop& loop)
+    : target_(target), defaults_(defaults), loop_(loop)
+{}
 
 URLCommands::~URLCommands()
 {
@@ -223,7 +227,7 @@ void URLCommands::applicationHandleOpenURL(const std::string& text)
     if (action.ownScheme && target_.handleSynScanAppConnectionReturn(text)) return;
     // A live-sharing or shared-settings web link handed to the program is taken as the desktop
     // would hand it on; other web addresses are not the program's.
-    const std::string host = accountWebHost();
+    const std::string host = accountWebHost(defaults_);
     if (isRelayoLink(text, host) || isSharedSettingsLink(text, host)) {
         continueUserActivity(text);
         return;
@@ -283,7 +287,7 @@ void URLCommands::showSettingsBytes(const std::string& bytes)
 
 bool URLCommands::continueUserActivity(const std::string& webURL)
 {
-    const std::string host = accountWebHost();
+    const std::string host = accountWebHost(defaults_);
     if (isRelayoLink(webURL, host)) {
         const std::string user = FragmentLastComponent(webURL);
         if (!user.empty())

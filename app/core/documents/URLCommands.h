@@ -17,7 +17,8 @@
 
 namespace fnd {
 class RunLoop;
-}
+class UserDefaults;
+}  // namespace fnd
 
 namespace app {
 
@@ -96,8 +97,9 @@ public:
     static bool isRelayoLink(std::string_view url, std::string_view webHost);
     static bool isSharedSettingsLink(std::string_view url, std::string_view webHost);
 
-    explicit URLCommands(Target& target);
-    URLCommands(Target& target, fnd::RunLoop& loop);
+    // Web links are compared with the account web host of the given settings store (borrowed).
+    URLCommands(Target& target, const fnd::UserDefaults& defaults);
+    URLCommands(Target& target, const fnd::UserDefaults& defaults, fnd::RunLoop& loop);
     ~URLCommands();
     URLCommands(const URLCommands&) = delete;
     URLCommands& operator=(const URLCommands&) = delete;
@@ -111,8 +113,8 @@ public:
     void performActionForShortcutItem(const std::string& type, const std::function<void(bool)>& completion);
 
     // The account service's web site the universal links are compared with; a setting
-    // ("AccountWebHost") of the user defaults.
-    static std::string accountWebHost();
+    // ("AccountWebHost") of the settings store.
+    static std::string accountWebHost(const fnd::UserDefaults& defaults);
     // Most bytes a "skyset://" address may deliver.
     static constexpr size_t kMaxSettingsBytes = 1u << 20;
 
@@ -121,6 +123,7 @@ private:
     void showSettingsBytes(const std::string& bytes);
 
     Target& target_;
+    const fnd::UserDefaults& defaults_;
     fnd::RunLoop& loop_;
     // Cleared when the dispatcher goes, so late fetches do nothing.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -6,6 +6,7 @@
 #include "ScreenDirectory.h"
 #include "ScreenNavigator.h"
 #include "URLCommands.h"
+#include "UserDefaults.h"
 
 #include <gtest/gtest.h>
 #include <QWidget>
@@ -46,7 +47,7 @@ protected:
     ui::Application& application_ = appfixture::QtTestApplication();
     QWidget chartScreen;
     app::ScreenNavigator navigator{directory(), [this] { return &chartScreen; }};
-    app::URLCommands commands{navigator};
+    app::URLCommands commands{navigator, fnd::UserDefaults::standard()};
     std::vector<std::string> opened;
     std::vector<app::ScreenDirectory::Opener> kept_;
 };

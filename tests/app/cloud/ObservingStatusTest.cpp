@@ -376,7 +376,7 @@ TEST_F(ObservingStatusOffline, BeginningToShareMarksTheRecordOrFailsWithoutAServ
     auto named =
         ObservingStatus::cast(cloud::Object::fromServer(ObservingStatus::kClassName, {{"objectId", "st4tus"}}));
     ASSERT_TRUE(named);
-    EXPECT_EQ(named->shareURL(), "https://web.example/relayo/#observing-status/st4tus");
+    EXPECT_EQ(named->shareURL(app::UserProfile::userProfile()), "https://web.example/relayo/#observing-status/st4tus");
 }
 
 TEST_F(ObservingStatusOffline, AFollowedRecordIsPausedResumedAndStopped)

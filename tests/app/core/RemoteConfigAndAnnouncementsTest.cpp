@@ -30,8 +30,10 @@ TEST(RemoteConfig, AnswersAndFallbacks)
 {
     fnd::UserDefaults::standard().setString("AccountWebHost", "https://orbitra.example.org");
     cloud::Config::setCurrent(std::nullopt);
-    EXPECT_EQ(app::RemoteConfig::getPrivacyPolicyURL(), "https://orbitra.example.org/privacy.html");
-    EXPECT_EQ(app::RemoteConfig::getWebPortalURLwithCurrentUsername(true), "https://orbitra.example.org/");
+    EXPECT_EQ(app::RemoteConfig::getPrivacyPolicyURL(fnd::UserDefaults::standard()),
+              "https://orbitra.example.org/privacy.html");
+    EXPECT_EQ(app::RemoteConfig::getWebPortalURLwithCurrentUsername(fnd::UserDefaults::standard(), true),
+              "https://orbitra.example.org/");
     EXPECT_EQ(app::RemoteConfig::getObservingStatusLevel(), 0);
     EXPECT_FALSE(app::RemoteConfig::hasFeaturedSkyEvent());
     EXPECT_FALSE(app::RemoteConfig::isFeaturedSkyEvent(""));
@@ -41,7 +43,8 @@ TEST(RemoteConfig, AnswersAndFallbacks)
                                              {"observingStatusLevel", "3"},
                                              {"observingStatusInterval", 2.5},
                                              {"featuredStaticSkyEventID", "ev42"}});
-    EXPECT_EQ(app::RemoteConfig::getPrivacyPolicyURL(), "https://orbitra.example.org/privacy.html");
+    EXPECT_EQ(app::RemoteConfig::getPrivacyPolicyURL(fnd::UserDefaults::standard()),
+              "https://orbitra.example.org/privacy.html");
     EXPECT_EQ(app::RemoteConfig::getObservingStatusLevel(), 0);  // a text where a number belongs
     EXPECT_FLOAT_EQ(app::RemoteConfig::getObservingStatusInterval(), 2.5f);
     EXPECT_TRUE(app::RemoteConfig::hasFeaturedSkyEvent());
@@ -50,14 +53,14 @@ TEST(RemoteConfig, AnswersAndFallbacks)
 
     // Without a signed-in user the portal is the base; with one, "user" names the address, last.
     cloud::Client::configure(cloud::Client::Configuration{});
-    EXPECT_EQ(app::RemoteConfig::getWebPortalURLwithCurrentUsername(true),
+    EXPECT_EQ(app::RemoteConfig::getWebPortalURLwithCurrentUsername(fnd::UserDefaults::standard(), true),
               "https://portal.example.org/app?a=1&user=old&b=2");
     auto user = std::make_shared<cloud::User>();
     user->setEmail("ann+sky@example.org");
     cloud::Client::shared().setCurrentUser(user);
-    EXPECT_EQ(app::RemoteConfig::getWebPortalURLwithCurrentUsername(true),
+    EXPECT_EQ(app::RemoteConfig::getWebPortalURLwithCurrentUsername(fnd::UserDefaults::standard(), true),
               "https://portal.example.org/app?a=1&b=2&user=ann%2Bsky@example.org");
-    EXPECT_EQ(app::RemoteConfig::getWebPortalURLwithCurrentUsername(false),
+    EXPECT_EQ(app::RemoteConfig::getWebPortalURLwithCurrentUsername(fnd::UserDefaults::standard(), false),
               "https://portal.example.org/app?a=1&user=old&b=2");
     cloud::Client::reset();
 }

@@ -7,6 +7,7 @@
 #include "RunLoop.h"
 #include "SingleInstance.h"
 #include "URLCommands.h"
+#include "UserDefaults.h"
 
 #include <httplib.h>
 #include <QCoreApplication>
@@ -71,7 +72,7 @@ protected:
         return target.calls;
     }
     RecordingTarget target;
-    app::URLCommands commands{target};
+    app::URLCommands commands{target, fnd::UserDefaults::standard()};
 };
 
 using Calls = std::vector<std::string>;
@@ -230,7 +231,7 @@ TEST_F(URLCommandsTest, UniversalLinksMatchWithoutCaseOrEscapes)
 
 TEST_F(URLCommandsTest, ContinuedWebLinks)
 {
-    const std::string host = app::URLCommands::accountWebHost();
+    const std::string host = app::URLCommands::accountWebHost(fnd::UserDefaults::standard());
     EXPECT_TRUE(commands.continueUserActivity(host + "/relayo/#observing-status/u42"));
     EXPECT_TRUE(commands.continueUserActivity(host + "/shared.html#/saved-settings/rec7"));
     EXPECT_TRUE(commands.continueUserActivity(host + "/shared.html#/saved-settings/"));
@@ -244,7 +245,7 @@ TEST_F(URLCommandsTest, ContinuedWebLinks)
 // record; another web address is not the program's.
 TEST_F(URLCommandsTest, HandedSharingLinksStartFollowing)
 {
-    const std::string host = app::URLCommands::accountWebHost();
+    const std::string host = app::URLCommands::accountWebHost(fnd::UserDefaults::standard());
     EXPECT_EQ(open(host + "/relayo/#observing-status/u42"), (Calls{"follow u42"}));
     EXPECT_EQ(open(host + "/Relayo/#observing-status%2Fu43"), (Calls{"follow u43"}));
     EXPECT_EQ(open("zenithara://relayo/u44"), (Calls{"follow u44"}));

@@ -685,7 +685,8 @@ TEST_F(ObservingListEditing, TheObserveMenusEntriesOpenTheListsAndThePickerAndTh
     EXPECT_TRUE(lists);
     EXPECT_TRUE(picker);
 
-    const std::string body = ObservingListViewController::mailBody("https://portal.test/u/a&b?\"x\"<y>");
+    const std::string body =
+        ObservingListViewController::mailBody("https://portal.test/u/a&b?\"x\"<y>", fnd::UserDefaults::standard());
     EXPECT_NE(body.find(R"(<a href="https://portal.test/u/a&amp;b?&quot;x&quot;&lt;y&gt;">portal.test</a>)"),
               std::string::npos)
         << body;

@@ -768,8 +768,9 @@ TEST_F(ProgramWalk, APlaceChangeKeepsTheViewAboveTheHorizon)
 // and asks whether to follow, as a link handed to the program does.
 TEST_F(ProgramWalk, FollowARelayoAsksToFollowTheLinksUser)
 {
-    for (const std::string& link : {app::URLCommands::accountWebHost() + "/relayo/#observing-status/u42",
-                                    std::string("zenithara://relayo/u42")}) {
+    for (const std::string& link :
+         {app::URLCommands::accountWebHost(fnd::UserDefaults::standard()) + "/relayo/#observing-status/u42",
+          std::string("zenithara://relayo/u42")}) {
         SCOPED_TRACE(link);
         QAction* follow = program->menuBar().action("followRelayo");
         ASSERT_NE(follow, nullptr);

@@ -191,7 +191,7 @@ TEST(WidgetLinks, EachAreaOpensItsScreenInTheRunningProgram)
         directory.setOpener(key, [&opened, key](QWidget*) { opened.push_back(key); });
     }
     app::ScreenNavigator navigator(directory, [] { return nullptr; });
-    app::URLCommands commands(navigator);
+    app::URLCommands commands(navigator, fnd::UserDefaults::standard());
     const std::string name = ui::SingleInstance::socketName(fnd::Paths::preferencesDirectory() + "/links");
     std::unique_ptr<ui::SingleInstance> program = ui::SingleInstance::listen(name);
     ASSERT_TRUE(program);

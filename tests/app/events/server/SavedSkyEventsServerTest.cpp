@@ -19,6 +19,7 @@
 #include <SkyEventScreens.h>
 #include <StaticSavedSkyEventsViewController.h>
 #include <URLCommands.h>
+#include <UserDefaults.h>
 #include <UserProfile.h>
 
 #include "ScreenLookup.h"
@@ -183,7 +184,7 @@ TEST_F(SavedSkyEventsServer, TheFeaturedEventCommandOpensTheNamedOrFeaturedEvent
     navigator.setFeaturedEventOpener([](QWidget* from, const std::string& identifier) {
         events::ShowFeaturedEvent(app::UserProfile::userProfile(), nullptr, from, identifier);
     });
-    app::URLCommands commands(navigator);
+    app::URLCommands commands(navigator, fnd::UserDefaults::standard());
 
     // A named record opens whatever the featured event is.
     enum class Opens { SavedEvent, EventDetail, List };
