@@ -19,6 +19,7 @@
 #include <KVTableViewCell.h>
 #include <LoopAnimation.h>
 #include <LumisightEngine.h>
+#include <PeakMemory.h>
 #include <QtTestApplication.h>
 #include <ScopeControlViewController.h>
 #include <ScopeFocuserControlViewController.h>
@@ -1086,8 +1087,10 @@ TEST_F(AuxPanel, EveryButtonLeavesTheLoopFreeWhileTheMountTakesTwoSeconds)
                                     return panel->goToCoordsViewController() == nullptr;
                                 });
     // Its loop stays free as the screens' presses do, well inside a frame's budget however loaded
-    // the machine (the thread's own stall, its run-queue delay left out).
-    EXPECT_LT(boxStall, 50);
+    // the machine (the thread's own stall, its run-queue delay left out). Under the sanitizers,
+    // which slow every computation several times, the bound is the screens' own: far from the
+    // mount's two seconds.
+    EXPECT_LT(boxStall, peakmemory::kUnderSanitizer ? kLongestStallMs : 50.0);
     bool slewed = false;
     for (const auto& r : peer.takeLog())
         slewed = slewed || ((r.destination == AuxAzmMotor || r.destination == AuxAltMotor) &&
