@@ -273,6 +273,7 @@ bool Append(const std::string& path, const std::string& bytes, bool truncate)
            static_cast<bool>(out.flush());
 }
 
+constexpr double kDeadlineMargin = 0.05;
 constexpr const char* kTooLong = "The download took too long; it stopped and will resume where it left off.";
 
 // Fetches the rest of the package into partial; "" when complete, else why not.
@@ -288,6 +289,10 @@ std::string Fetch(PackageDownloadState& state, const std::string& partial)
         if (left <= 0) return kTooLong;
         net::HTTPRequest request("GET", url);
         request.timeout = std::min(DataPackageDownload::kRequestTimeout, left);
+        // The idle time-out is looked at only as often as curl reports progress (about once a
+        // second while nothing moves) and a host that trickles bytes restarts it: the request as a
+        // whole ends at the download's deadline too, a moment after it so that it has passed.
+        request.resourceTimeout = left + kDeadlineMargin;
         request.maxResponseBytes = static_cast<size_t>(state.rangeBytes);
         request.header("Range",
                        "bytes=" + std::to_string(offset) + "-" + std::to_string(offset + state.rangeBytes - 1));

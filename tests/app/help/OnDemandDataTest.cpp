@@ -66,7 +66,16 @@ struct DataHost : helptest::HttpPeer {
                   response.set_header("Content-Range", "bytes 0-99/" + std::to_string(announcedTotal));
                   return response.set_content(file.substr(0, 100), "application/octet-stream");
               }
-              if (delay.count() > 0 && answered.fetch_add(1) > 0) std::this_thread::sleep_for(delay);
+              const auto held = delay.load(), pause = trickle.load();
+              const bool later = (held.count() > 0 || pause.count() > 0) && answered.fetch_add(1) > 0;
+              if (later && held.count() > 0) std::this_thread::sleep_for(held);
+              if (later && pause.count() > 0)
+                  return response.set_content_provider(
+                      file.size(), "application/octet-stream",
+                      [this, pause](size_t offset, size_t length, httplib::DataSink& sink) {
+                          std::this_thread::sleep_for(pause);
+                          return sink.write(file.data() + offset, std::min<size_t>(length, 16));
+                      });
               response.set_content(file, "application/octet-stream");  // the server cuts the range asked
           }),
           file(std::move(content))
@@ -100,7 +109,9 @@ struct DataHost : helptest::HttpPeer {
     // Answers every request with 100 bytes of a file of this size.
     int64_t announcedTotal = -1;
     // Held back before every answer after the first.
-    std::chrono::milliseconds delay{0};
+    std::atomic<std::chrono::milliseconds> delay{};
+    // Every answer after the first sent 16 bytes at a time, this long apart.
+    std::atomic<std::chrono::milliseconds> trickle{};
 };
 
 class OnDemandData : public ::testing::Test {
@@ -225,15 +236,29 @@ TEST_F(OnDemandData, AnAbsurdSizeAndAnEndlessDownloadAreRefused)
     EXPECT_NE(huge.message.find("more than a package can be"), std::string::npos) << huge.message;
     EXPECT_EQ(host.seen().size(), 1u);
 
-    // A host slower than the whole download may take: the download ends at its deadline, what
-    // came is kept for the next one.
+    // A host slower than the whole download may take, silent for 2 s or sending 16 bytes every
+    // 50 ms (a range in 13 s, never idle long enough for a request's time-out): the download ends
+    // at its deadline, what came is kept for the next one.
     host.announcedTotal = -1;
-    host.delay = std::chrono::milliseconds(2000);
-    fs::remove(DataPackageDownload::partialPath(package));
-    const Outcome slow = download(package, 4096, 1.0);
-    EXPECT_FALSE(slow.installed);
-    EXPECT_NE(slow.message.find("took too long"), std::string::npos) << slow.message;
-    EXPECT_EQ(fs::file_size(DataPackageDownload::partialPath(package)), 4096u);
+    const struct {
+        const char* host;
+        std::chrono::milliseconds delay, trickle;
+    } slowHosts[] = {{"silent", std::chrono::milliseconds(2000), {}}, {"trickling", {}, std::chrono::milliseconds(50)}};
+    for (const auto& slowHost : slowHosts) {
+        SCOPED_TRACE(slowHost.host);
+        host.answered = 0;
+        host.delay = slowHost.delay;
+        host.trickle = slowHost.trickle;
+        fs::remove(DataPackageDownload::partialPath(package));
+        const auto started = std::chrono::steady_clock::now();
+        const Outcome slow = download(package, 4096, 1.0);
+        EXPECT_FALSE(slow.installed);
+        EXPECT_NE(slow.message.find("took too long"), std::string::npos) << slow.message;
+        EXPECT_EQ(fs::file_size(DataPackageDownload::partialPath(package)), 4096u);
+        // Not the trickle's 13 s: the end comes at the deadline (a bound far above it, for a
+        // loaded machine).
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
+    }
 }
 
 TEST_F(OnDemandData, RefusesAWrongChecksumAndAPathOutOfItsFolder)
