@@ -5,10 +5,10 @@
 // mount's delay until the command's outcome has come back. A gap counts the time the window's
 // thread ran or slept, not the time it stood ready while a loaded machine's processors ran other
 // work (the kernel's run-queue delay of the thread), so that only a wait of the thread itself
-// shows; the bound is a quarter of the mount's delay, since a loaded machine still stretches a
-// turn of the loop by page faults and cache misses that no counter separates from the thread's own
-// work. The information screen's Slew To of the Sun asks first, as the chart screen's does, and its
-// Align asks for confirmation.
+// shows; the bound is a quarter of the mount's delay (half under the sanitizers), since a loaded
+// machine still stretches a turn of the loop by page faults and cache misses that no counter
+// separates from the thread's own work. The information screen's Slew To of the Sun asks first,
+// as the chart screen's does, and its Align asks for confirmation.
 #include "SessionFixture.h"
 #include "UserDefaults.h"
 #include "UserProfile.h"
@@ -17,6 +17,7 @@
 #include <GoToCoordsViewController.h>
 #include <KVSegmentedControl.h>
 #include <ObjectInfoViewController.h>
+#include <PeakMemory.h>
 #include <QtTestApplication.h>
 #include <ResolvedSkyObject.h>
 #include <SkyObjects.h>
@@ -30,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 
@@ -55,13 +57,17 @@ protected:
 
     static constexpr int kMountDelayMs = 2000;
     // A gap this long can only be the thread waiting; the loop's own turns take milliseconds.
-    static constexpr double kLongestGapMs = kMountDelayMs / 4.0;
+    // Under the sanitizers one turn can take hundreds on a loaded machine: there the bound is half
+    // the mount's delay, which a wait on the mount (its whole delay) still exceeds.
+    static constexpr double kLongestGapMs = kMountDelayMs / (peakmemory::kUnderSanitizer ? 2.0 : 4.0);
 
     // Runs Qt's event loop from start() until the session has no command left (at most 10 s) and
-    // answers the longest stall of the window's thread in milliseconds.
+    // answers the longest stall of the window's thread in milliseconds, which it prints.
     double longestStall(const std::function<void()>& start)
     {
-        return LongestStall(start, [this] { return session->commandsPending() == 0; });
+        const double stall = LongestStall(start, [this] { return session->commandsPending() == 0; });
+        std::printf("longest stall: %.1f ms\n", stall);
+        return stall;
     }
 
     // The object's J2000 direction as the chart computes it now; false when it does not resolve.
