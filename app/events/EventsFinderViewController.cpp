@@ -95,7 +95,6 @@ EventsFinderViewController::EventsFinderViewController(app::ChartModel* mainChar
       delegate_(delegate),
       mainChart_(mainChart),
       profile_(profile),
-      defaults_(profile.defaults()),
       alive_(std::make_shared<EventsFinderViewController*>(this))
 {
     setObjectName("EventsFinderViewController");
@@ -235,10 +234,11 @@ double EventsFinderViewController::endJulianDate() const { return JulianDateOf(e
 
 void EventsFinderViewController::setRangeFromDefaults()
 {
+    const fnd::UserDefaults& defaults = profile_.defaults();
     QDateTime start, end;
-    if (!defaults_.objectForKey(kStartKey).is_null() && !defaults_.objectForKey(kEndKey).is_null()) {
-        start = DateTimeOf(defaults_.doubleForKey(kStartKey));
-        end = DateTimeOf(defaults_.doubleForKey(kEndKey));
+    if (!defaults.objectForKey(kStartKey).is_null() && !defaults.objectForKey(kEndKey).is_null()) {
+        start = DateTimeOf(defaults.doubleForKey(kStartKey));
+        end = DateTimeOf(defaults.doubleForKey(kEndKey));
     } else {
         start = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(kit::Utility::currentTimeInSeconds() * 1000.0)));
         end = start.addSecs(qint64(kDefaultRangeSeconds));
@@ -250,9 +250,10 @@ void EventsFinderViewController::setRangeFromDefaults()
 
 void EventsFinderViewController::storeRange() const
 {
-    defaults_.setDouble(kStartKey, startJulianDate());
-    defaults_.setDouble(kEndKey, endJulianDate());
-    defaults_.synchronize();
+    fnd::UserDefaults& defaults = profile_.defaults();
+    defaults.setDouble(kStartKey, startJulianDate());
+    defaults.setDouble(kEndKey, endJulianDate());
+    defaults.synchronize();
 }
 
 void EventsFinderViewController::showEvent(QShowEvent* event)
@@ -262,7 +263,7 @@ void EventsFinderViewController::showEvent(QShowEvent* event)
     onScreen_ = true;
     if (ui::NavigationController* stack = StackHoldingEventsFinderViewController(parentWidget()))
         stack->navigationBar()->addAction(filter_);
-    initializeUserDefaults(defaults_);
+    initializeUserDefaults(profile_.defaults());
     mainTable_->setFocus();
     refreshEvents();
 }
@@ -296,7 +297,7 @@ void EventsFinderViewController::updateNote()
     QStringList notes;
     if (endJulianDate() < startJulianDate())
         notes << TrEventsFinderViewController("The end date is before the start date: no events are listed.");
-    const fnd::UserDefaults& defaults = defaults_;
+    const fnd::UserDefaults& defaults = profile_.defaults();
     if (defaults.boolForKey("ShowEventsSolsticeEquinox")) {
         bool any = false;
         for (const char* key :
@@ -324,7 +325,7 @@ void EventsFinderViewController::refreshEvents()
     // The rows read their dates in the chart's formats.
     model_->setChart(chart ? &chart->mechanics() : nullptr);
     EventSearchRequest request;
-    fillSkyEventConfiguration_fromUserDefaultsWithKeySuffix(defaults_, &request, std::string());
+    fillSkyEventConfiguration_fromUserDefaultsWithKeySuffix(profile_.defaults(), &request, std::string());
     // The observer as the chart stands now: the worker never reads the chart itself.
     auto observer = std::make_shared<const ObserverState>(chart->mechanics());
     const double start = startJulianDate(), end = endJulianDate();
@@ -370,7 +371,7 @@ void EventsFinderViewController::settingsTouched()
 {
     ui::NavigationController* stack = StackHoldingEventsFinderViewController(parentWidget());
     if (!stack) return;
-    stack->pushViewController(new EventsFinderSettingsViewController(defaults_));
+    stack->pushViewController(new EventsFinderSettingsViewController(profile_.defaults()));
 }
 
 void EventsFinderViewController::doneTouched()

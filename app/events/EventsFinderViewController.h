@@ -119,7 +119,6 @@ private:
     app::ZenitharaAppDelegate* delegate_;
     QPointer<app::ChartModel> mainChart_;
     app::UserProfile& profile_;
-    fnd::UserDefaults& defaults_;
     QListView* mainTable_ = nullptr;
     EventsFinderModel* model_ = nullptr;
     kit::KVDatePicker *startDateTime_ = nullptr, *endDateTime_ = nullptr;
