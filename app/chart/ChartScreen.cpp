@@ -610,6 +610,7 @@ void ChartScreen::adjustColorScheme()
     const QString highlight = QString("color: %1;").arg(kit::AppTheme::themeHighlightColor().name());
     locationLabel_->setStyleSheet(highlight);
     dateLabel_->setStyleSheet(highlight);
+    styleBanners();
     for (kit::KVRoundedButton* b : {timeDateButton_, compassButton_, zoomInButton_, zoomOutButton_, slewRateButton_})
         b->setBackgroundColor(kit::AppTheme::controlBackgroundColor());
     if (voice_) voice_->recordButton()->setBackgroundColor(kit::AppTheme::controlBackgroundColor());

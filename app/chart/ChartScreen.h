@@ -289,6 +289,9 @@ private:
 
     void setupPointingAndSelection();
     void layoutPointingAndSelection();
+    // The selection's label and the message banner in the theme's colours (again when it changes
+    // while one shows).
+    void styleBanners();
     void setupSharingButtons();
     void layoutSharingButtons();
 

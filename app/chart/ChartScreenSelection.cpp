@@ -201,14 +201,21 @@ void ChartScreen::showAlert(const std::string& title, const std::string& message
     kit::Utility::showAlertWithTitle_message(QString::fromStdString(title), QString::fromStdString(message));
 }
 
+void ChartScreen::styleBanners()
+{
+    const QString colours = QString("color: %1; background: %2;")
+                                .arg(kit::AppTheme::themeHighlightColor().name(),
+                                     kit::AppTheme::controlBackgroundColor().name(QColor::HexArgb));
+    selectedObjectLabel_->setStyleSheet(colours + " border-radius: 6px;");
+    messageLabel_->setStyleSheet(colours + " border-radius: 8px;");
+}
+
 void ChartScreen::showMessage(const std::string& title, const std::string& text, double seconds)
 {
     const QString body = QString::fromStdString(text).toHtmlEscaped().replace("\n", "<br>");
     messageLabel_->setText(title.empty() ? body
                                          : "<b>" + QString::fromStdString(title).toHtmlEscaped() + "</b><br>" + body);
-    messageLabel_->setStyleSheet(QString("color: %1; background: %2; border-radius: 8px;")
-                                     .arg(kit::AppTheme::themeHighlightColor().name(),
-                                          kit::AppTheme::controlBackgroundColor().name(QColor::HexArgb)));
+    styleBanners();
     messageLabel_->show();
     messageLabel_->raise();
     layoutPointingAndSelection();
@@ -300,9 +307,7 @@ QMenu* ChartScreen::selectionPullDownMenu()
 void ChartScreen::showSelectionLabel(const std::string& text)
 {
     selectedObjectLabel_->setText(QString::fromStdString(text));
-    selectedObjectLabel_->setStyleSheet(QString("color: %1; background: %2; border-radius: 6px;")
-                                            .arg(kit::AppTheme::themeHighlightColor().name(),
-                                                 kit::AppTheme::controlBackgroundColor().name(QColor::HexArgb)));
+    styleBanners();
     layoutPointingAndSelection();
     selectedObjectLabel_->show();
     selectedObjectLabel_->raise();

@@ -150,6 +150,9 @@ TEST_F(ChartScreenIII, AHighlightedListWithTheMenuOpenedByADoubleTapOnTheCentred
     picture("highlighted-list-with-menu-day");
     kit::AppTheme::setAppTheme(kit::AppTheme::kNightVision);
     screen->adjustColorScheme();
+    // The label still showing takes the night's colours.
+    EXPECT_TRUE(screen->selectedObjectLabel()->styleSheet().contains(kit::AppTheme::themeHighlightColor().name()))
+        << screen->selectedObjectLabel()->styleSheet().toStdString();
     picture("highlighted-list-with-menu-night");
     fnd::RunLoop::main().runFor(4.1);
     EXPECT_FALSE(screen->selectedObjectLabel()->isVisible());
